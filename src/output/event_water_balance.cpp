@@ -1,0 +1,93 @@
+// The water balance of an event: what was stored at its start and came in,
+// against what left and is stored at its close. The error is (in - out) / in,
+// so a positive error means water was lost; -1 marks an event without input.
+#include <algorithm>
+
+#include "core/model_state.h"
+#include "output/state_access.h"
+#include "output/summary_writers.h"
+
+double balance_error_pct(double in, double out, double threshold)
+{
+    return in > threshold ? (in - out) / in * 100.0 : 0.0;
+}
+
+bool routed_link(const model_state& s, int link)
+{
+    const int type = value_at(s.ltype, link);
+    if (type & (32 | 64))
+        return false;
+    return !((type & 128) && (type & (4 | 8 | 16)));
+}
+
+double channel_water_volume(const model_state& s, bool lake_nodes_out)
+{
+    double vol = 0.0;
+    const int links = std::min({s.num_links, s.nx.size(), s.link_dx.size()});
+    for (int l = 1; l <= links; ++l) {
+        if (!routed_link(s, l))
+            continue;
+        int nodes = std::min(s.nx[l], s.area.rows());
+        if (lake_nodes_out)
+            nodes = std::min(nodes, value_at(s.og_nx1, l));
+        if (l > s.area.cols())
+            continue;
+        for (int n = 1; n <= nodes; ++n)
+            vol += s.area[n][l] * s.link_dx[l];
+    }
+    return vol;
+}
+
+void event_water_balance(model_state& s)
+{
+    if (!(s.chan_explicit || s.chan_mesh)) {
+        const double given = s.init_surface_vol + s.rain_vol + s.event_exfil_vol + s.snow_initial_volume +
+                             s.ov_point_vol + s.head_bc_in_event;
+        s.event_mass_in = given + s.discharge_bc_in_event;
+        s.event_mass_out = s.infil_vol + s.surface_vol + s.event_outflow_vol + s.et_volume_event +
+                           s.snow_final_volume + s.head_bc_out_event + s.slope_bc_out_event +
+                           s.gw_to_tile_event + s.discharge_bc_out_event;
+        s.mass_error_pct = given > 0.0 && s.event_mass_in > 0.0
+                               ? (s.event_mass_in - s.event_mass_out) / s.event_mass_in
+                               : -1.0;
+        return;
+    }
+
+    s.chan_vol = channel_water_volume(s, false);
+    if (s.sacramento) {
+        s.sac_subsurface_end_event = (s.uztwc + s.uzfwc + s.lztwc + s.lzfsc + s.lzfpc) * s.sac_area / 1000.0;
+        s.et_volume_event = s.sac_aet_event;
+    }
+    const double given = s.event_lake_rain_vol + s.rain_vol + s.event_exfil_vol + s.init_chan_vol +
+                         s.init_surface_vol + s.gw_to_chan_event + s.snow_initial_volume + s.ov_point_vol +
+                         s.sac_baseflow_event + s.lake_run_initial_volume + s.head_bc_in_event +
+                         s.lake_point_source_event + s.stream_point_source_event + s.discharge_bc_in_event;
+
+    if (s.sacramento) {
+        // The lumped soil stores take the place of infiltration and the
+        // groundwater exchanges of the channel: their base flow reaches the
+        // outlet through the channels.
+        s.event_mass_in = s.rain_vol + s.event_lake_rain_vol + s.sac_subsurface_start_event +
+                          s.event_exfil_vol + s.init_chan_vol + s.init_surface_vol + s.gw_to_chan_event +
+                          s.gw_to_lake_event + s.lake_initial_volume + s.snow_initial_volume +
+                          s.ov_point_vol + s.head_bc_in_event + s.discharge_bc_in_event;
+        s.event_mass_out = s.surface_vol + s.chan_vol + s.event_outflow_vol + s.sac_subsurface_end_event +
+                           s.et_volume_event + s.snow_final_volume + s.lake_final_volume +
+                           s.chan_to_gw_event + s.lake_to_gw_event + s.slope_bc_out_event +
+                           s.head_bc_out_event + s.discharge_bc_out_event;
+    } else {
+        s.event_mass_in = s.event_lake_rain_vol + s.rain_vol + s.event_exfil_vol + s.init_chan_vol +
+                          s.init_surface_vol + s.gw_to_chan_event + s.gw_to_lake_event +
+                          s.lake_initial_volume + s.snow_initial_volume + s.ov_point_vol +
+                          s.head_bc_in_event + s.lake_point_source_event + s.stream_point_source_event +
+                          s.discharge_bc_in_event + s.superlink_to_chan_event + s.superlink_to_ov_event;
+        s.event_mass_out = s.infil_vol + s.surface_vol + s.chan_vol + s.event_outflow_vol +
+                           s.et_volume_event + s.snow_final_volume + s.lake_final_volume +
+                           s.chan_to_gw_event + s.lake_to_gw_event + s.head_bc_out_event +
+                           s.slope_bc_out_event + s.lake_point_sink_event + s.stream_point_sink_event +
+                           s.lake_evap_event + s.discharge_bc_out_event + s.superlink_ov_in_event;
+    }
+    s.mass_error_pct = given > 1e-16 && s.event_mass_in > 1e-16
+                           ? (s.event_mass_in - s.event_mass_out) / s.event_mass_in
+                           : -1.0;
+}
