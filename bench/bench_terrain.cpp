@@ -1,0 +1,781 @@
+// Whole runs of the program on terrains where many cells are stiff for the
+// overland routing: level ponds, pits, closed bowls, flat floodplains and
+// fixed-level boundaries. Each case writes its grids, its boundary tables
+// and series and one project per thread count into a work folder (nothing is
+// kept in the repository), runs the project in-process and prints one line:
+// the wall time, the ADE sub-steps per overland step, the share of cell
+// updates made by the implicit solve of the stiff cells, the run's own
+// overall mass balance error and a digest of the depths at the last step
+// (two builds whose digests agree gave the same bits). Before it, the
+// run's water balance as the summary file reports it.
+//
+// A run that passes its wall-clock bound is ended after the step in which
+// the bound passed, as if that were its last step, so the program still
+// writes its summary and balance; the line then says where it stopped. A
+// run that stops on an error says so too, and the driver then exits 1.
+//
+//   torva_bench_terrain <case> [-t threads ...] [-m minutes] [-s step]
+//                       [-b bound] [-d folder] [-w]
+//
+//   -t  thread counts (default: 1 and 4 for the planes, the rough terrain
+//       and the bowls; 1 for the others)
+//   -m  simulated minutes (default: the case's own)
+//   -s  base step TIMESTEP in seconds (default: the case's own)
+//   -b  wall-clock bound per run in seconds (default 300)
+//   -d  work folder (default /tmp/torva_bench_terrain)
+//   -w  only write the folder and print the commands that run it
+//
+// Cases: plane1000, plane2000, rough, bowls, bowls600, strip, strip1,
+// depressions, floodplain.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/model_state.h"
+#include "core/platform.h"
+#include "core/run_simulation.h"
+#include "overland/ade_kernels.h"
+
+namespace
+{
+
+// ---------------------------------------------------------------------------
+// Deterministic numbers: splitmix64, so every build and platform makes the
+// same terrain.
+
+std::uint64_t splitmix64(std::uint64_t& state)
+{
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+// Uniform in [0, 1) from the next number of the sequence.
+double next_unit(std::uint64_t& state)
+{
+    return static_cast<double>(splitmix64(state) >> 11) * (1.0 / 9007199254740992.0);
+}
+
+// Uniform in [-1, 1) at an integer lattice point of an octave.
+double lattice_value(std::uint64_t seed, int octave, int i, int j)
+{
+    std::uint64_t state = seed ^ (static_cast<std::uint64_t>(octave) << 56) ^
+                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(i)) << 28) ^
+                          static_cast<std::uint64_t>(static_cast<std::uint32_t>(j));
+    splitmix64(state);
+    return 2.0 * next_unit(state) - 1.0;
+}
+
+// ---------------------------------------------------------------------------
+// A terrain and its project: the grid, the boundary cells with their table
+// rows and time series, and the run's cards.
+
+// A series of (minutes from the start of the run, value) samples.
+struct time_series {
+    std::string name;
+    std::vector<std::pair<double, double>> samples;
+};
+
+// One row of the OVERLAND_BOUNDARY table: its type and value (a slope, or
+// the number of a series for the types that follow one).
+struct boundary_row {
+    int type = 0;
+    double value = 0.0;
+    std::string text;
+};
+
+struct terrain {
+    std::string name;
+    int rows = 0;
+    int cols = 0;
+    double dx = 10.0;
+    std::vector<double> z; // ground elevation, row by row from the north
+    // Per cell the boundary row it takes (1-based into rows_bc), 0 none;
+    // empty without boundaries.
+    std::vector<int> bc;
+    std::vector<boundary_row> rows_bc;
+    std::vector<time_series> series;
+    int out_row = 0;
+    int out_col = 0;
+    double outslope = 0.01;
+    double manning = 0.03;
+    double rain_mm_h = 0.0; // over the whole run, 0 none
+    int minutes = 60;
+    int step = 10;                  // TIMESTEP, s
+    std::vector<int> threads = {1}; // default thread counts
+    bool level_check = false;       // print the range of the water surface at the end
+
+    double& at(int r, int c) { return z[static_cast<size_t>(r - 1) * cols + (c - 1)]; }
+    int& bc_at(int r, int c) { return bc[static_cast<size_t>(r - 1) * cols + (c - 1)]; }
+    void resize(int r, int c)
+    {
+        rows = r;
+        cols = c;
+        z.assign(static_cast<size_t>(r) * c, 0.0);
+    }
+    // Adds a boundary row and returns its number.
+    int add_boundary(int type, double value, const std::string& text)
+    {
+        if (bc.empty())
+            bc.assign(z.size(), 0);
+        rows_bc.push_back({type, value, text});
+        return static_cast<int>(rows_bc.size());
+    }
+};
+
+// The tilted plane of the overland benchmarks: 10 m cells falling 1 % toward
+// the last column and 0.5 % toward the last row, n 0.03, the outlet at the
+// bottom-right corner with OUTSLOPE 0.01, 50 mm/h of rain, 10 s steps.
+terrain tilted_plane(const std::string& name, int side)
+{
+    terrain t;
+    t.name = name;
+    t.resize(side, side);
+    for (int r = 1; r <= side; ++r)
+        for (int c = 1; c <= side; ++c)
+            t.at(r, c) = 10000.0 - 0.1 * (c - 1) - 0.05 * (r - 1);
+    t.out_row = side;
+    t.out_col = side;
+    t.outslope = 0.01;
+    t.manning = 0.03;
+    t.rain_mm_h = 50.0;
+    t.minutes = 60;
+    t.step = 10;
+    t.threads = {1, 4};
+    return t;
+}
+
+// Lowers the ground of a round depression of radius `radius` cells centred
+// at (cr, cc) to a bowl whose floor lies `depth` below its rim's lowest
+// point (its spill level): the ground inside is that level minus depth *
+// (1 - (d / radius)^2), never above the ground it replaces. On a sloping
+// plane the bowl is cut into the slope, so it is closed and holds `depth`
+// of water however steep the slope is.
+void cut_bowl(terrain& t, double cr, double cc, double radius, double depth)
+{
+    const int r0 = std::max(1, static_cast<int>(std::floor(cr - radius - 1)));
+    const int r1 = std::min(t.rows, static_cast<int>(std::ceil(cr + radius + 1)));
+    const int c0 = std::max(1, static_cast<int>(std::floor(cc - radius - 1)));
+    const int c1 = std::min(t.cols, static_cast<int>(std::ceil(cc + radius + 1)));
+    // The spill level: the lowest ground of the cells outside the bowl that
+    // share a side with a cell inside it.
+    auto inside = [&](int r, int c) { return std::hypot(r - cr, c - cc) <= radius; };
+    double spill = 1e300;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (!inside(r, c) && (inside(r - 1, c) || inside(r + 1, c) || inside(r, c - 1) || inside(r, c + 1)))
+                spill = std::min(spill, t.at(r, c));
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (inside(r, c)) {
+                const double u = std::hypot(r - cr, c - cc) / radius;
+                t.at(r, c) = std::min(t.at(r, c), spill - depth * (1.0 - u * u));
+            }
+}
+
+// ---------------------------------------------------------------------------
+// The cases, one function each.
+
+terrain plane_case(int side)
+{
+    return tilted_plane("plane" + std::to_string(side), side);
+}
+
+// The 1,000 plane under fractal value noise (seven octaves of 128 to 2
+// cells, amplitudes 0.2 m halving with each, so within +/-0.4 m) and 2,000
+// closed pits at seeded places, apart from each other: bowls of radius 2 to
+// 4 cells, 0.2 to 0.5 m deep below their spill level.
+terrain rough_case()
+{
+    terrain t = tilted_plane("rough", 1000);
+    const std::uint64_t seed = 0x5eed2000ULL;
+    double amplitude = 0.2;
+    for (int o = 0, w = 128; w >= 2; ++o, w /= 2, amplitude *= 0.5) {
+        for (int r = 1; r <= t.rows; ++r) {
+            const int i = (r - 1) / w;
+            const double fr = static_cast<double>((r - 1) % w) / w;
+            const double sr = fr * fr * (3.0 - 2.0 * fr);
+            for (int c = 1; c <= t.cols; ++c) {
+                const int j = (c - 1) / w;
+                const double fc = static_cast<double>((c - 1) % w) / w;
+                const double sc = fc * fc * (3.0 - 2.0 * fc);
+                const double top = lattice_value(seed, o, i, j) * (1.0 - sc) + lattice_value(seed, o, i, j + 1) * sc;
+                const double bottom =
+                    lattice_value(seed, o, i + 1, j) * (1.0 - sc) + lattice_value(seed, o, i + 1, j + 1) * sc;
+                t.at(r, c) += amplitude * (top * (1.0 - sr) + bottom * sr);
+            }
+        }
+    }
+    // Pits do not overlap: a place within 9 cells of an earlier pit is
+    // drawn again.
+    std::vector<char> taken(t.z.size(), 0);
+    std::uint64_t state = seed;
+    for (int k = 0; k < 2000;) {
+        const int r = 6 + static_cast<int>(next_unit(state) * (t.rows - 11));
+        const int c = 6 + static_cast<int>(next_unit(state) * (t.cols - 11));
+        const double radius = 2.0 + 2.0 * next_unit(state);
+        const double depth = 0.2 + 0.3 * next_unit(state);
+        if (taken[static_cast<size_t>(r - 1) * t.cols + (c - 1)])
+            continue;
+        for (int rr = std::max(1, r - 9); rr <= std::min(t.rows, r + 9); ++rr)
+            for (int cc = std::max(1, c - 9); cc <= std::min(t.cols, c + 9); ++cc)
+                taken[static_cast<size_t>(rr - 1) * t.cols + (cc - 1)] = 1;
+        cut_bowl(t, r, c, radius, depth);
+        ++k;
+    }
+    return t;
+}
+
+// The plane with a lattice of closed bowls, one in each 20 x 20 block:
+// radius 8 cells, 0.5 m deep below the bowl's spill level.
+terrain bowls_case(const std::string& name, int side)
+{
+    terrain t = tilted_plane(name, side);
+    for (int br = 0; br < side / 20; ++br)
+        for (int bc = 0; bc < side / 20; ++bc)
+            cut_bowl(t, 20.0 * br + 10.5, 20.0 * bc + 10.5, 8.0, 0.5);
+    return t;
+}
+
+// A 700 m strip of 10 m cells, `rows` wide. From the west end (9.5 m) the
+// ground rises 0.03 m per cell to a crest of 10.1 m at column 21, falls
+// 0.11 m per cell to a flat floor of 9.0 m from column 31, and a wall of
+// 11.0 m closes the east end (column 70, which holds the dry outlet). The
+// west column is a fixed-level boundary (type 3) following `level`.
+terrain level_strip(const std::string& name, int rows, const time_series& level, int minutes)
+{
+    terrain t;
+    t.name = name;
+    t.resize(rows, 70);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= 70; ++c)
+            t.at(r, c) = c <= 21 ? 9.5 + 0.03 * (c - 1) : c <= 31 ? 10.1 - 0.11 * (c - 21) : c < 70 ? 9.0 : 11.0;
+    t.series.push_back(level);
+    const int west = t.add_boundary(3, 1, "fixed level, series 1");
+    for (int r = 1; r <= rows; ++r)
+        t.bc_at(r, 1) = west;
+    t.out_row = rows;
+    t.out_col = 70;
+    t.outslope = 0.01;
+    t.manning = 0.03;
+    t.minutes = minutes;
+    t.step = 5;
+    t.threads = {1};
+    return t;
+}
+
+// Ten rows; the level rises from 9.7 to 10.35 m over two hours (over the
+// crest), holds for eight, falls back to 9.7 m (below the crest) over four
+// and holds there: 20 hours.
+terrain strip_case()
+{
+    const time_series level{"west_level", {{0, 9.7}, {120, 10.35}, {600, 10.35}, {840, 9.7}, {1200, 9.7}}};
+    return level_strip("strip", 10, level, 1200);
+}
+
+// One row; the level rises from 9.7 to 10.35 m in the first hour and then
+// holds for four: the depression ends as a level pond at 10.35 m.
+terrain strip1_case()
+{
+    const time_series level{"west_level", {{0, 9.7}, {60, 10.35}, {300, 10.35}}};
+    terrain t = level_strip("strip1", 1, level, 300);
+    t.level_check = true;
+    return t;
+}
+
+// 2 x 2 km of 10 m cells falling 0.1 % toward the last column and toward
+// the last row, n 0.03, outlet at the bottom-right corner (OUTSLOPE 0.001),
+// 16 bowls (4 x 4, one in each 500 m block, radius 150 m, 1 m deep below
+// their spill level), filled from an inflow on the 2 x 2 cells of the
+// upper-left corner: 0 to 15 m3/s in six hours, back to 0 at 24 h; 48 hours.
+terrain depressions_case()
+{
+    terrain t;
+    t.name = "depressions";
+    t.resize(200, 200);
+    for (int r = 1; r <= 200; ++r)
+        for (int c = 1; c <= 200; ++c)
+            t.at(r, c) = 100.0 - 0.01 * (c - 1) - 0.01 * (r - 1);
+    for (int br = 0; br < 4; ++br)
+        for (int bc = 0; bc < 4; ++bc)
+            cut_bowl(t, 50.0 * br + 25.5, 50.0 * bc + 25.5, 15.0, 1.0);
+    // Each of the four inflow cells takes a quarter of the discharge.
+    t.series.push_back({"corner_inflow", {{0, 0.0}, {360, 15.0 / 4}, {1440, 0.0}, {2880, 0.0}}});
+    const int inflow = t.add_boundary(5, 1, "inflow per cell (m3/s), series 1");
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 2; ++c)
+            t.bc_at(r, c) = inflow;
+    t.out_row = 200;
+    t.out_col = 200;
+    t.outslope = 0.001;
+    t.manning = 0.03;
+    t.minutes = 2880;
+    t.step = 10;
+    t.threads = {1};
+    return t;
+}
+
+// A flat floodplain (5.0 m) of 200 x 400 cells of 5 m (1 km north-south, 2 km
+// west-east), n 0.05, closed on three sides; the east edge lets water out
+// freely (type 1, slope 0.001, and the outlet in its bottom cell with the
+// same OUTSLOPE). An inflow hydrograph rising to 20 m3/s at 90 minutes and
+// falling to 0 at 5 h enters on the 4 cells (20 m) in the middle of the
+// west edge; 5 hours.
+terrain floodplain_case()
+{
+    terrain t;
+    t.name = "floodplain";
+    t.dx = 5.0;
+    t.resize(200, 400);
+    std::fill(t.z.begin(), t.z.end(), 5.0);
+    t.series.push_back({"west_inflow", {{0, 0.0}, {90, 20.0 / 4}, {300, 0.0}}});
+    const int inflow = t.add_boundary(5, 1, "inflow per cell (m3/s), series 1");
+    const int edge = t.add_boundary(1, 0.001, "free outflow, slope 0.001");
+    for (int r = 99; r <= 102; ++r)
+        t.bc_at(r, 1) = inflow;
+    for (int r = 2; r < 200; ++r)
+        t.bc_at(r, 400) = edge;
+    t.out_row = 200;
+    t.out_col = 400;
+    t.outslope = 0.001;
+    t.manning = 0.05;
+    t.minutes = 300;
+    t.step = 10;
+    t.threads = {1};
+    return t;
+}
+
+struct named_case {
+    const char* name;
+    std::function<terrain()> make;
+};
+
+const std::vector<named_case>& cases()
+{
+    static const std::vector<named_case> list = {
+        {"plane1000", [] { return plane_case(1000); }},
+        {"plane2000", [] { return plane_case(2000); }},
+        {"rough", rough_case},
+        {"bowls", [] { return bowls_case("bowls", 1000); }},
+        {"bowls600", [] { return bowls_case("bowls600", 600); }},
+        {"strip", strip_case},
+        {"strip1", strip1_case},
+        {"depressions", depressions_case},
+        {"floodplain", floodplain_case},
+    };
+    return list;
+}
+
+// ---------------------------------------------------------------------------
+// The shared writer: grids, the mapping table with its index map, the time
+// series and the project.
+
+// Makes the folder and the folders above it that are missing.
+bool make_folders(const std::string& path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        if (!folder_exists(path.substr(0, at)) && !make_folder(path.substr(0, at)))
+            return false;
+    return folder_exists(path) || make_folder(path);
+}
+
+bool write_text(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A grid of the terrain's layout; value(k) prints cell k (row by row).
+bool write_grid(const std::string& path, const terrain& t, const std::function<void(std::FILE*, size_t)>& value)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    std::fprintf(f, "north: %.2f\nsouth: 0.00\neast: %.2f\nwest: 0.00\nrows: %d\ncols: %d\n", t.rows * t.dx,
+                 t.cols * t.dx, t.rows, t.cols);
+    size_t k = 0;
+    for (int r = 1; r <= t.rows; ++r)
+        for (int c = 1; c <= t.cols; ++c, ++k) {
+            value(f, k);
+            std::fputc(c < t.cols ? ' ' : '\n', f);
+        }
+    return std::fclose(f) == 0;
+}
+
+// Longest run the series cover: they hold their last value to the end of
+// January 2000 and the runs start on its first day at noon.
+constexpr int max_minutes = 40000;
+
+// Minutes from the run's start (2000-01-01 12:00) as a series date line.
+std::string series_date(double minutes)
+{
+    const long total = 720 + std::lround(minutes);
+    char line[64];
+    std::snprintf(line, sizeof line, "2000 1 %ld %ld %ld", 1 + total / 1440, total % 1440 / 60, total % 60);
+    return line;
+}
+
+// The series file and the mapping table with the boundary index map. A
+// series holds its last value to the end of January.
+bool write_boundaries(const std::string& folder, const terrain& t)
+{
+    std::ostringstream ts;
+    for (const time_series& s : t.series) {
+        ts << "TORVA_TS\n" << s.name << "\nABSOLUTE\n";
+        for (const auto& p : s.samples)
+            ts << series_date(p.first) << ' ' << p.second << '\n';
+        ts << "2000 1 31 0 0 " << s.samples.back().second << "\nEND_TS\n";
+    }
+    std::ostringstream cmt;
+    char row[256];
+    cmt << "TORVA_INDEX_MAP_TABLES\nINDEX_MAP  " << t.name << ".idx  \"Boundary cells\"\n";
+    cmt << "TIME_SERIES_INDEX\nNUM_IDS " << t.series.size() << "\nID  NAME\n";
+    for (size_t k = 0; k < t.series.size(); ++k) {
+        std::snprintf(row, sizeof row, "%6zu %s\n", k + 1, t.series[k].name.c_str());
+        cmt << row;
+    }
+    cmt << "OVERLAND_BOUNDARY  \"Boundary cells\"\nNUM_IDS " << t.rows_bc.size() + 1 << "\n";
+    std::snprintf(row, sizeof row, "%-6s%-80s%s\n", "ID", "    DESCRIPTION", "TYPE  VALUE");
+    cmt << row;
+    std::snprintf(row, sizeof row, "%6d%-80s%s\n", 1, "  no boundary", "0 0");
+    cmt << row;
+    for (size_t k = 0; k < t.rows_bc.size(); ++k) {
+        char values[64];
+        std::snprintf(values, sizeof values, "%d %g", t.rows_bc[k].type, t.rows_bc[k].value);
+        std::snprintf(row, sizeof row, "%6zu%-80s%s\n", k + 2, ("  " + t.rows_bc[k].text).c_str(), values);
+        cmt << row;
+    }
+    return write_text(folder + "/" + t.name + ".ts", ts.str()) &&
+           write_text(folder + "/" + t.name + ".cmt", cmt.str()) &&
+           write_grid(folder + "/" + t.name + ".idx", t,
+                      [&](std::FILE* f, size_t k) { std::fprintf(f, "%d", t.bc[k] + 1); });
+}
+
+bool write_terrain(const std::string& folder, const terrain& t)
+{
+    const std::string base = folder + "/" + t.name;
+    if (!write_grid(base + ".msk", t, [](std::FILE* f, size_t) { std::fputc('1', f); }) ||
+        !write_grid(base + ".ele", t, [&](std::FILE* f, size_t k) { std::fprintf(f, "%.4f", t.z[k]); }))
+        return false;
+    return t.bc.empty() || write_boundaries(folder, t);
+}
+
+struct run_settings {
+    int threads = 1;
+    int minutes = 60;
+    int step = 10;
+};
+
+std::string project_name(const terrain& t, const run_settings& run)
+{
+    return t.name + "_t" + std::to_string(run.threads);
+}
+
+// The project of one run; its file names are relative to its folder, which
+// PROJECT_FOLDER names (the work folder, made absolute), so the program
+// finds them from any working directory.
+std::string write_project(const std::string& folder, const terrain& t, const run_settings& run)
+{
+    const std::string name = project_name(t, run);
+    std::ostringstream p;
+    p << "TORVAPROJECT\nPROJECT_FOLDER " << folder << "\nWATERSHED_MASK " << t.name << ".msk\nELEVATION " << t.name << ".ele\nGRIDSIZE " << t.dx
+      << "\nROWS " << t.rows << "\nCOLS " << t.cols << "\nTOT_TIME " << run.minutes << "\nTIMESTEP " << run.step
+      << "\nOUTROW " << t.out_row << "\nOUTCOL " << t.out_col << "\nOUTSLOPE " << t.outslope << "\nMANNING_N "
+      << t.manning << "\n";
+    // The program asks every run for rain; a case without rain takes a trace
+    // (0.001 mm/h for one minute, a few litres per square kilometre).
+    if (t.rain_mm_h > 0.0)
+        p << "PRECIP_UNIF\nRAIN_INTENSITY " << t.rain_mm_h << "\nRAIN_DURATION " << run.minutes << "\n";
+    else
+        p << "PRECIP_UNIF\nRAIN_INTENSITY 0.001\nRAIN_DURATION 1\n";
+    p << "START_DATE 2000 1 1\nSTART_TIME 12 0\nHYD_FREQ 1\nMAP_FREQ 100000\n";
+    if (!t.bc.empty())
+        p << "TIME_SERIES_FILE " << t.name << ".ts\nMAPPING_TABLE " << t.name << ".cmt\nOV_BOUNDARY\n";
+    p << "SUMMARY " << name << ".sum\nOUTLET_HYDRO " << name << ".otl\nNUM_THREADS " << run.threads
+      << "\nSUPER_QUIET\n";
+    const std::string path = folder + "/" + name + ".prj";
+    return write_text(path, p.str()) ? path : "";
+}
+
+// ---------------------------------------------------------------------------
+// The run: a step observer keeps the time, ends the run at its wall-clock
+// bound and, at the last step, takes the digest and the level of the pond.
+
+struct run_watch {
+    std::chrono::steady_clock::time_point start;
+    double bound = 300.0;
+    bool level_check = false;
+    int last_step = 0;      // the last step the observer saw
+    bool stopped = false;   // ended at the bound
+    double stop_wall = 0.0; // wall seconds when it was ended
+    bool finished = false;  // the observer saw the last step
+    std::uint64_t digest = 0;
+    int cells = 0;
+    double surface_low = 0.0; // lowest and highest water surface over cells with water
+    double surface_high = 0.0;
+    int wet_cells = 0;
+};
+
+run_watch watch;
+
+// A cell holds water for the level check above this depth (m).
+constexpr double wet_depth = 0.001;
+
+void observe_last_step(const model_state& s)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (int i = 1; i <= s.num_cells; ++i) {
+        unsigned char b[sizeof(double)];
+        std::memcpy(b, &s.ov_depth[i], sizeof b);
+        for (const unsigned char c : b)
+            h = (h ^ c) * 1099511628211ULL;
+    }
+    watch.digest = h;
+    watch.cells = s.num_cells;
+    watch.finished = true;
+    if (!watch.level_check)
+        return;
+    double lo = 1e300, hi = -1e300;
+    watch.wet_cells = 0;
+    for (int i = 1; i <= s.num_cells; ++i) {
+        if (s.ov_depth[i] <= wet_depth)
+            continue;
+        const double surface = s.ov_depth[i] + s.ground_elev[i];
+        lo = std::min(lo, surface);
+        hi = std::max(hi, surface);
+        ++watch.wet_cells;
+    }
+    watch.surface_low = lo;
+    watch.surface_high = hi;
+}
+
+void observe_step(const model_state& s)
+{
+    watch.last_step = s.step_count;
+    watch.cells = s.num_cells;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.start).count();
+    if (s.keep_running && wall > watch.bound) {
+        // The run's own end after this step: its summary and balance follow.
+        const_cast<model_state&>(s).keep_running = 0;
+        watch.stopped = true;
+        watch.stop_wall = wall;
+    }
+    if (!s.keep_running)
+        observe_last_step(s);
+}
+
+// The value after `label` on the summary's line that holds it, or NaN.
+double summary_value(const std::string& summary, const std::string& label)
+{
+    const size_t at = summary.rfind(label);
+    if (at == std::string::npos)
+        return std::nan("");
+    return std::strtod(summary.c_str() + at + label.size(), nullptr);
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The whole-run balance of the summary file, from its SIMULATION TOTALS to
+// the overall error, without blank lines.
+void print_summary_balance(const std::string& summary)
+{
+    const size_t from = summary.rfind("SIMULATION TOTALS");
+    if (from == std::string::npos) {
+        std::printf("  (the summary holds no whole-run balance)\n");
+        return;
+    }
+    const size_t last = summary.find("Overall mass balance error", from);
+    const size_t to = last == std::string::npos ? summary.size() : summary.find('\n', last);
+    std::istringstream lines(summary.substr(from, to - from));
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find_first_not_of(" \r") != std::string::npos)
+            std::printf("  | %s\n", line.c_str());
+}
+
+// Runs one project and returns its result line; counts a run that failed
+// (or could not be written) in `failures`.
+std::string run_project(const std::string& folder, const terrain& t, const run_settings& run, double bound,
+                        int& failures)
+{
+    const std::string project = write_project(folder, t, run);
+    if (project.empty()) {
+        ++failures;
+        return t.name + ": cannot write the project into " + folder;
+    }
+    watch = run_watch{};
+    watch.bound = bound;
+    watch.level_check = t.level_check;
+    run_step_observer = observe_step;
+    std::printf("== %s, %d thread(s), %d simulated minutes, TIMESTEP %d s, bound %.0f s\n", t.name.c_str(),
+                run.threads, run.minutes, run.step, bound);
+    std::fflush(stdout);
+    watch.start = std::chrono::steady_clock::now();
+    const int code = run_simulation(project, nullptr, "");
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.start).count();
+    run_step_observer = nullptr;
+
+    const std::string summary = read_text(folder + "/" + project_name(t, run) + ".sum");
+    print_summary_balance(summary);
+    const double balance = summary_value(summary, "Overall mass balance error =");
+
+    // A run starts the routing state afresh, so its counters hold this run
+    // alone.
+    const ade_state& st = ade_process_state();
+    const double substeps = 0.5 * static_cast<double>(st.sweeps);
+    const int steps = st.calls_made;
+    const double cells = watch.cells > 0 ? watch.cells : static_cast<double>(t.rows) * t.cols;
+    char digest[20] = "-";
+    if (watch.finished)
+        std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(watch.digest));
+    const double minute = watch.last_step * run.step / 60.0;
+    char end[160];
+    if (code != 0) {
+        ++failures;
+        std::snprintf(end, sizeof end, "failed (status %d) after minute %.1f", code, minute);
+    }
+    else if (watch.stopped)
+        std::snprintf(end, sizeof end, "stopped at minute %.1f after %.0f s", minute, watch.stop_wall);
+    else
+        std::snprintf(end, sizeof end, "done");
+    char level[128] = "";
+    if (t.level_check && watch.finished && watch.wet_cells > 0)
+        std::snprintf(level, sizeof level, "  surface %.4f to %.4f m (range %.4f m) over %d cells",
+                      watch.surface_low, watch.surface_high, watch.surface_high - watch.surface_low,
+                      watch.wet_cells);
+    char line[512];
+    std::snprintf(line, sizeof line, "%-11s %3d %8.1f %6d %10.2f %9.3f %12.6f  %-16s  %s%s", t.name.c_str(),
+                  run.threads, wall, steps, steps > 0 ? substeps / steps : 0.0,
+                  substeps > 0.0 ? 100.0 * static_cast<double>(st.implicit_updates) / (substeps * cells) : 0.0,
+                  balance, digest, end, level);
+    return line;
+}
+
+const char* const table_head =
+    "case    threads   wall s  steps  sub/step implicit%  balance err%  depth digest      end";
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+bool read_int(const char* text, int low, int high, int& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < low || v > high)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: torva_bench_terrain <case> [-t threads ...] [-m minutes] [-s step] [-b bound s] "
+                         "[-d folder] [-w]\ncases:");
+    for (const named_case& c : cases())
+        std::fprintf(stderr, " %s", c.name);
+    std::fprintf(stderr, "\n");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    const named_case* chosen = nullptr;
+    for (const named_case& c : cases())
+        if (std::strcmp(argv[1], c.name) == 0)
+            chosen = &c;
+    if (!chosen)
+        return usage();
+
+    std::vector<int> threads;
+    int minutes = 0, step = 0, bound = 300;
+    std::string folder = "/tmp/torva_bench_terrain";
+    bool write_only = false;
+    for (int k = 2; k < argc; ++k) {
+        const std::string opt = argv[k];
+        const bool has_value = k + 1 < argc;
+        if (opt == "-t" && has_value) {
+            int n = 0;
+            while (k + 1 < argc && read_int(argv[k + 1], 1, 4096, n)) {
+                threads.push_back(n);
+                ++k;
+            }
+            if (threads.empty())
+                return usage();
+        } else if (opt == "-m" && has_value) {
+            if (!read_int(argv[++k], 1, max_minutes, minutes))
+                return usage();
+        } else if (opt == "-s" && has_value) {
+            if (!read_int(argv[++k], 1, 3600, step))
+                return usage();
+        } else if (opt == "-b" && has_value) {
+            if (!read_int(argv[++k], 1, 1000000, bound))
+                return usage();
+        } else if (opt == "-d" && has_value) {
+            folder = argv[++k];
+        } else if (opt == "-w") {
+            write_only = true;
+        } else {
+            return usage();
+        }
+    }
+
+    const terrain t = chosen->make();
+    if (threads.empty())
+        threads = t.threads;
+    folder = absolute_path(folder);
+    if (!make_folders(folder)) {
+        std::fprintf(stderr, "cannot make the folder %s\n", folder.c_str());
+        return 1;
+    }
+    if (!write_terrain(folder, t)) {
+        std::fprintf(stderr, "cannot write the terrain into %s\n", folder.c_str());
+        return 1;
+    }
+    std::printf("%s: %d x %d cells of %g m, %d simulated minutes of %d s steps, folder %s\n", t.name.c_str(),
+                t.rows, t.cols, t.dx, minutes > 0 ? minutes : t.minutes, step > 0 ? step : t.step,
+                folder.c_str());
+    std::vector<std::string> lines;
+    int failures = 0;
+    for (const int n : threads) {
+        const run_settings run{n, minutes > 0 ? minutes : t.minutes, step > 0 ? step : t.step};
+        if (write_only) {
+            const std::string project = write_project(folder, t, run);
+            if (project.empty())
+                return 1;
+            std::printf("torva %s\n", project.c_str());
+            continue;
+        }
+        lines.push_back(run_project(folder, t, run, bound, failures));
+        std::printf("%s\n%s\n", table_head, lines.back().c_str());
+        std::fflush(stdout);
+    }
+    if (lines.size() > 1) {
+        std::printf("\n%s\n", table_head);
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+    }
+    return failures > 0 ? 1 : 0;
+}
