@@ -133,6 +133,17 @@ struct terrain {
     }
 };
 
+// The outlet and the run's cards of a case.
+void set_run(terrain& t, int out_row, int out_col, double outslope, double manning, int minutes, int step)
+{
+    t.out_row = out_row;
+    t.out_col = out_col;
+    t.outslope = outslope;
+    t.manning = manning;
+    t.minutes = minutes;
+    t.step = step;
+}
+
 // The tilted plane of the overland benchmarks: 10 m cells falling 1 % toward
 // the last column and 0.5 % toward the last row, n 0.03, the outlet at the
 // bottom-right corner with OUTSLOPE 0.01, 50 mm/h of rain, 10 s steps.
@@ -144,13 +155,8 @@ terrain tilted_plane(const std::string& name, int side)
     for (int r = 1; r <= side; ++r)
         for (int c = 1; c <= side; ++c)
             t.at(r, c) = 10000.0 - 0.1 * (c - 1) - 0.05 * (r - 1);
-    t.out_row = side;
-    t.out_col = side;
-    t.outslope = 0.01;
-    t.manning = 0.03;
+    set_run(t, side, side, 0.01, 0.03, 60, 10);
     t.rain_mm_h = 50.0;
-    t.minutes = 60;
-    t.step = 10;
     t.threads = {1, 4};
     return t;
 }
@@ -264,13 +270,7 @@ terrain level_strip(const std::string& name, int rows, const time_series& level,
     const int west = t.add_boundary(3, 1, "fixed level, series 1");
     for (int r = 1; r <= rows; ++r)
         t.bc_at(r, 1) = west;
-    t.out_row = rows;
-    t.out_col = 70;
-    t.outslope = 0.01;
-    t.manning = 0.03;
-    t.minutes = minutes;
-    t.step = 5;
-    t.threads = {1};
+    set_run(t, rows, 70, 0.01, 0.03, minutes, 5);
     return t;
 }
 
@@ -315,13 +315,7 @@ terrain depressions_case()
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 2; ++c)
             t.bc_at(r, c) = inflow;
-    t.out_row = 200;
-    t.out_col = 200;
-    t.outslope = 0.001;
-    t.manning = 0.03;
-    t.minutes = 2880;
-    t.step = 10;
-    t.threads = {1};
+    set_run(t, 200, 200, 0.001, 0.03, 2880, 10);
     return t;
 }
 
@@ -345,13 +339,7 @@ terrain floodplain_case()
         t.bc_at(r, 1) = inflow;
     for (int r = 2; r < 200; ++r)
         t.bc_at(r, 400) = edge;
-    t.out_row = 200;
-    t.out_col = 400;
-    t.outslope = 0.001;
-    t.manning = 0.05;
-    t.minutes = 300;
-    t.step = 10;
-    t.threads = {1};
+    set_run(t, 200, 400, 0.001, 0.05, 300, 10);
     return t;
 }
 
