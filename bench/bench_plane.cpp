@@ -136,7 +136,8 @@ int main(int argc, char** argv)
 
     std::printf("plane of %d x %d cells, %d simulated minutes of 10 s steps, %d processors\n", side, side,
                 minutes, cores);
-    std::printf("threads  wall s  s per sim h  steps  sub-steps/step  implicit %%  cell-updates/s  depth digest\n");
+    std::printf("threads  wall s  s per sim h  steps  sub-steps/step  implicit %%  cell-updates/s  depth digest"
+                "      solves  its/solve  worst\n");
     std::fflush(stdout);
     for (const int threads : counts) {
         const std::string project = write_project(folder, side, minutes, threads);
@@ -159,11 +160,15 @@ int main(int argc, char** argv)
         const int steps = st.calls_made;
         const double substeps = 0.5 * static_cast<double>(sweeps);
         const double cells = static_cast<double>(side) * side;
-        std::printf("%7d %7.1f %12.1f %6d %15.2f %10.3f %15.3e  %016llx\n", threads, wall, wall * 60.0 / minutes,
+        std::printf("%7d %7.1f %12.1f %6d %15.2f %10.3f %15.3e  %016llx %10lld %10.2f %6d\n", threads, wall,
+                    wall * 60.0 / minutes,
                     steps, steps > 0 ? substeps / steps : 0.0,
                     substeps > 0.0 ? 100.0 * static_cast<double>(st.implicit_updates) / (substeps * cells)
                                    : 0.0,
-                    static_cast<double>(sweeps) * cells / wall, static_cast<unsigned long long>(depth_digest));
+                    static_cast<double>(sweeps) * cells / wall, static_cast<unsigned long long>(depth_digest),
+                    st.stiff.solves,
+                    st.stiff.solves > 0 ? static_cast<double>(st.stiff.iterations) / st.stiff.solves : 0.0,
+                    st.stiff.worst_iterations);
         std::fflush(stdout);
     }
     return 0;

@@ -2,4 +2,41 @@
 // threads would cost more than the work.
 #pragma once
 
+#include <cmath>
+
 constexpr int parallel_min_cells = 4096;
+
+// body(i) for i in [first, last): split statically over the threads when
+// `threads` is set, else on the calling thread without entering a parallel
+// region at all (even a region on one thread costs a system call).
+template <class F> inline void parallel_for(int first, int last, bool threads, F&& body)
+{
+    if (!threads) {
+        for (int i = first; i < last; ++i)
+            body(i);
+        return;
+    }
+#pragma omp parallel for schedule(static)
+    for (int i = first; i < last; ++i)
+        body(i);
+}
+
+// The largest of value(i) over [first, last), 0 for none; a value that is
+// not a number counts as infinite, so that it is never passed over.
+template <class F> inline double parallel_max(int first, int last, bool threads, F&& value)
+{
+    double worst = 0.0;
+    if (!threads) {
+        for (int i = first; i < last; ++i) {
+            const double v = value(i);
+            worst = v <= worst ? worst : (v == v ? v : HUGE_VAL);
+        }
+        return worst;
+    }
+#pragma omp parallel for schedule(static) reduction(max : worst)
+    for (int i = first; i < last; ++i) {
+        const double v = value(i);
+        worst = v <= worst ? worst : (v == v ? v : HUGE_VAL);
+    }
+    return worst;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/parallel.h"
+#include "overland/amg.h"
 
 #include <cmath>
 #include <cstdint>
@@ -102,18 +103,22 @@ struct ade_stability {
 // most of the wet plane into the solve.
 constexpr double ade_implicit_limit = 3.0;
 
-// Most band entries (doubles) and cells the stiff cells' solve may take,
-// which bounds its memory; beyond them the limit above is halved for the
-// step.
-constexpr size_t ade_stiff_band_cap = size_t(1) << 19;
-constexpr size_t ade_stiff_cell_cap = size_t(1) << 15;
+// The implicit solve stops when no cell's equation is off by more than this
+// depth (m) over the sub-step, and is given up (the sub-step is halved)
+// after this many iterations.
+constexpr double ade_stiff_tolerance = 1e-5;
+constexpr int ade_stiff_iterations = 30;
 
 // Per-cell bits of ade_state::cell_flags: the cell is too stiff for an
 // explicit update in a direction; the cell's downstream face in a direction
 // belongs to a stiff cell (its discharge comes from the implicit solve).
 constexpr unsigned char ade_implicit_bit[2] = {1, 2};
 constexpr unsigned char ade_stiff_face_bit[2] = {4, 8};
-constexpr unsigned char ade_seen_bit = 16;
+// The cell was stiff in the last step: it stays so until its faces answer
+// at half the rate that made it stiff, so that cells near the bound do not
+// change sides from step to step (and the sweeps' alternating order with
+// them make the outflow alternate).
+constexpr unsigned char ade_was_stiff_bit = 16;
 
 // Discharge of a face at the start of a sub-step and its response to the
 // depths of the cell it leaves (a) and the cell it enters (b).
@@ -123,39 +128,30 @@ struct ade_face_line {
     double b = 0.0;
 };
 
-// The stiff cells of a sub-step, grouped into connected parts, each solved
-// as one banded linear system. The per-cell vectors are indexed by a cell's
-// place in `cells`; all are reserved at the caps (ade_stiff_reserve) and
-// sized to each set within them.
+// The stiff cells of a step and the linear system of their implicit update.
+// Per-place vectors are indexed by a cell's place in `cells`.
 struct ade_stiff_set {
-    std::vector<int> cells;                  // grouped by part, each part in solve order
-    std::vector<std::pair<int, int>> lookup; // per part: (cell, place in cells), by cell
-    std::vector<int> part;                   // part k holds cells[part[k]] .. cells[part[k + 1] - 1]
-    std::vector<int> width;                  // half-bandwidth of each part
-    std::vector<size_t> at;                  // offset of each part's band in `band`
-    std::vector<double> band;                // the band matrices, factored in place
-    std::vector<size_t> diag;                // per cell: offset of its diagonal entry in `band`
-    std::vector<int> half;                   // per cell: half-bandwidth of its part
-    std::vector<double> delta;               // per cell: right-hand side, then the depth change
-    std::vector<int> near;            // per cell: place of its left, right, upper, lower neighbour, or -1
-    std::vector<ade_face_line> lines; // per cell: its faces out in x and in y
-    std::vector<int> marked;          // the cells the pre-check marked, in cell order (at most the cap + 1)
+    std::vector<int> cells;           // the stiff cells, in cell order
+    std::vector<int> place;           // per cell 0..n: its place in cells, or -1
+    std::vector<ade_face_line> lines; // 4 per place: faces out in x and y, faces in from outside in x and y
+    std::vector<double> scale;        // per place: dt over the cell's open area, s/m2
+    std::vector<int> marked;          // the cells the pre-check marked, in cell order
     std::vector<std::vector<int>> found; // the same per thread of the pre-check
-    int drain_cell = 0;                  // the outlet, when it drains inside the solve
-    int drain_at = -1;                   // its place in cells during a solve
-    double drain_q = 0.0;                // its drain and the drain's response to its depth
-    double drain_dq = 0.0;
-    double drained = 0.0; // volume drained by the last solve, m3
+    amg_system amg;                   // the system of the depth changes
+    std::vector<int> last_cells;      // the cells its coarse levels were built for
+    bool fresh = true;                // the coarse levels are to be built anew
+    std::vector<double> last_delta;   // per cell 0..n: the depth change of its last solve, m
+    std::vector<long long> last_solve; // per cell 0..n: the number of that solve
+    long long solves = 0;             // solves made
+    long long iterations = 0;         // their iterations
+    int worst_iterations = 0;         // of the longest solve
+    double last_dt = 0.0;             // sub-step of the last solve
+    int drain_cell = 0;               // the draining outlet, when it is one of the cells
+    double drained = 0.0;             // the volume it drained in the last solve, m3
 
-    int parts() const { return part.empty() ? 0 : static_cast<int>(part.size()) - 1; }
     void clear()
     {
         cells.clear();
-        part.clear();
-        width.clear();
-        at.clear();
-        lookup.clear();
-        drained = 0.0;
     }
 };
 
@@ -187,8 +183,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
 // by the previous step: per direction, the depth change against the depth
 // and the stiffness of the cell's faces against its area. One parallel pass
 // over the cells; prints "green" once per direction that met a NaN. With
-// flags, a cell whose four faces (and, for the draining outlet drain_cell,
-// the response of its drain, drain_k in m2/s) would need an explicit
+// flags, a cell whose four faces would need an explicit
 // sub-step below `implicit_below` seconds is marked implicit and left out
 // of the ratios, and with `found` the marked cells are listed in cell order
 // in found->marked.
@@ -198,28 +193,28 @@ struct ade_precheck {
 };
 ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const double* qy, double dt,
                                  const double* depth, double courant, double implicit_below = 0.0,
-                                 unsigned char* flags = nullptr, int drain_cell = 0, double drain_k = 0.0,
+                                 unsigned char* flags = nullptr,
                                  ade_stiff_set* found = nullptr);
 
-// Reserves the set's storage for a grid of n cells and a pre-check on up
-// to `threads` threads, up to the caps (never shrinks).
+// Reserves the set's per-cell storage for a grid of n cells and a
+// pre-check on up to `threads` threads (never shrinks).
 void ade_stiff_reserve(ade_stiff_set& set, int n, int threads);
 
-// Gathers the cells the pre-check marked implicit (set.marked) into
-// connected parts, marks their faces and sizes the band matrices (up to
-// ade_stiff_band_cap entries); returns the number of band entries.
-size_t ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set);
+// Takes the cells the pre-check marked implicit (set.marked) as the stiff
+// set and marks their faces.
+void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set);
 
 // Clears the stiff marks of the set's cells and faces.
 void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set);
 
 // Linearised backward-Euler update of the stiff cells over dt from the
-// depths at the start of the sub-step: one banded system per part, over
-// both directions' faces (so the two sweeps do not trade water through
-// them). Writes the discharges of the stiff faces into qx and qy, for the
-// sweeps to carry, and the volume the outlet drains (when it is one of the
-// cells) into set.drained.
-void ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
+// depths at the start of the sub-step, over both directions' faces (so the
+// two sweeps do not trade water through them). Writes the discharges of the
+// stiff faces into qx and qy, for the sweeps to carry, and the volume that
+// the outlet drains (set.drain_cell, when it is one of the cells) into
+// set.drained. False when
+// the solve did not converge (nothing is written then).
+bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
                      ade_stiff_set& set);
 
 // Predictor-corrector loops over the whole step (tau = step / dx2 is the
@@ -291,6 +286,8 @@ struct ade_state {
     std::vector<unsigned char> cell_flags; // ade_implicit_bit and ade_stiff_face_bit per cell
     ade_stiff_set stiff;                   // the stiff cells of the current step
     std::vector<double> saved_depth;       // depths at the start of the step
+    std::vector<double> sweep_qx;          // face discharges of the last sweeps, m3/s
+    std::vector<double> sweep_qy;
     std::vector<double> lake_dv;           // channel-lake volume change of the attempt
     std::vector<double> olake_dv;          // overland-lake volume change of the attempt
     std::vector<int> lake_cells;           // the lake cells of the current step

@@ -2,6 +2,7 @@
 // adaptive sub-steps (OVERTYPE 2) or one predictor-corrector pass per
 // direction (OVERTYPE 3), the outlet drain, the lake volumes, the water
 // exchanged with fixed-head cells and the flow over embankment low spots.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -140,12 +141,40 @@ bool outlet_drains(const ade_grid& g)
            !g.lake_cell(g.outlet);
 }
 
+// Most Newton steps of the outlet drain.
+constexpr int max_drain_iterations = 60;
+
 // Blocked fraction of the outlet cell (OVR_FLOW_BLOCK): its water stands on
 // the rest, so a depth removed there is the volume over that part.
 double outlet_blocked_fraction(const ade_grid& g)
 {
     const int o = g.outlet;
     return g.block_frac && g.block_frac[o] < 1.0 ? g.block_frac[o] : 0.0;
+}
+
+// Depth the outlet drains over dt from depth h, the water standing on
+// `open` m2: backward Euler, h' = h - dt Q(h') / open, solved by Newton's
+// method (from h, which lies above the root, each step stays above it).
+// The drain is then stable at any sub-step, and it leaves the outlet as
+// the implicit update of the stiff cells does (at the depth whose discharge
+// it drains), so that the outlet joining or leaving those cells does not
+// move its water.
+double drain_removal(const ade_grid& g, double h, double dt, double open)
+{
+    if (!(h > 0.0))
+        return 0.0;
+    double x = h;
+    for (int k = 0; k < max_drain_iterations; ++k) {
+        const double q = ade_outlet_discharge(g, x);
+        const double f = x + dt * q / open - h;
+        const double df = 1.0 + dt * 5.0 / 3.0 * q / (x * open);
+        const double next = x - f / df;
+        const double done = std::fabs(next - x) <= 1e-13 * h;
+        x = next > 0.0 ? next : 0.5 * x;
+        if (done)
+            break;
+    }
+    return h - x;
 }
 
 struct step_sums {
@@ -228,8 +257,11 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
 {
     double* depth = s.ov_depth.data();
     double* change = s.ov_depth_change.data();
-    double* qx = s.ov_qx.data();
-    double* qy = s.ov_qy.data();
+    // The sweeps' own discharges: the overland step replaces the state's
+    // with their means over the step, in which a cell that swings back and
+    // forth would look still to the next pre-check.
+    double* qx = st.sweep_qx.data();
+    double* qy = st.sweep_qy.data();
     double* qx_sum = s.ov_qx_sum.data();
     double* qy_sum = s.ov_qy_sum.data();
     double* saved = st.saved_depth.data();
@@ -243,40 +275,25 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     // of implicit_below on their own are updated implicitly and left out
     // of the check; the rest set the sub-step.
     double dt = step;
+    double planned = 0.0; // the sub-step the explicit cells allow, before it divides the step evenly
     int worst_cell = 0;
-    double implicit_below = step < ade_implicit_limit ? step : ade_implicit_limit;
+    // The limit divides the step evenly, so that the explicit cells' sub-step
+    // (just above it where the stiff cells border them) fits the step a
+    // whole number of times.
+    const double implicit_below = step / std::max(1.0, std::round(step / ade_implicit_limit));
     unsigned char* flags = st.cell_flags.data();
     ade_stiff_set& stiff_set = st.stiff;
     ade_clear_stiff_set(g, flags, stiff_set);
     if (st.calls_made > 1 && st.last_dt > 0.0) {
         dt = step - st.last_dt > 0.001 ? st.last_dt : step;
         for (;;) {
-            // The drain answers the outlet depth with 5/3 Q / h (per unit
-            // of depth over the open part): it counts with the outlet's faces.
-            double drain_k = 0.0;
-            if (drains) {
-                const double h = depth[g.outlet];
-                drain_k = h > 0.0 ? 5.0 / 3.0 * ade_outlet_discharge(g, h) / (h * open_o) : 0.0;
-            }
-            const int drain_cell = drains ? g.outlet : 0;
             const ade_precheck r = ade_stability_ratio(g, qx, qy, dt, depth, st.courant, implicit_below, flags,
-                                                       drain_cell, drain_k, &stiff_set);
+                                                       &stiff_set);
             const ade_stability& rx = r.x;
             const ade_stability& ry = r.y;
-            size_t band = 0;
             if (rx.implicit > 0 || ry.implicit > 0)
-                band = ade_build_stiff_set(g, flags, stiff_set);
-            if (band > ade_stiff_band_cap && implicit_below > 0.01) {
-                // Too many stiff cells for one solve: fewer go implicit,
-                // and the explicit ones hold the sub-step shorter.
-                ade_clear_stiff_set(g, flags, stiff_set);
-                implicit_below *= 0.5;
-                continue;
-            }
-            // A stiff outlet drains inside the solve.
-            stiff_set.drain_cell =
-                drains && (flags[g.outlet] & (ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y])) ? g.outlet
-                                                                                                  : 0;
+                ade_build_stiff_set(g, flags, stiff_set);
+            stiff_set.drain_cell = drains && stiff_set.place[static_cast<size_t>(g.outlet)] >= 0 ? g.outlet : 0;
             const double worst = rx.ratio > ry.ratio ? rx.ratio : ry.ratio;
             const double stiff = rx.stiff > ry.stiff ? rx.stiff : ry.stiff;
             worst_cell = rx.cell != 0 ? rx.cell : ry.cell;
@@ -299,8 +316,14 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             }
             break;
         }
+        // Equal sub-steps: a remainder joined to the last one would make it
+        // up to half again as long as the explicit cells allow. The next
+        // step starts again from the sub-step the cells allow.
+        planned = dt; 
+        const double parts = std::ceil(step / dt / 1.1 - 1e-9);
+        if (parts > 1.0)
+            dt = step / parts;
     }
-    const bool drain_in_solve = drains && stiff_set.drain_cell != 0;
 
     begin_attempt(g, depth, saved, qx_sum, qy_sum);
     bool restart = false;
@@ -321,8 +344,10 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             return false;
         }
         // A restart begins again from the saved depths.
-        if (restart)
+        if (restart) {
             begin_attempt(g, saved, depth, qx_sum, qy_sum);
+            planned = 0.0;
+        }
         restart = true;
         sums = step_sums();
 
@@ -333,6 +358,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                 dt *= 0.6;
                 if (dt < st.min_dt)
                     dt = st.min_dt / 10.0 + st.min_dt;
+                planned = 0.0;
             }
             st.last_dt = dt;
             remaining -= dt;
@@ -344,7 +370,15 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
 
             const bool last = remaining <= 0.0;
             if (!stiff_set.cells.empty()) {
-                ade_solve_stiff(g, dt, depth, qx, qy, stiff_set);
+                if (!ade_solve_stiff(g, dt, depth, qx, qy, stiff_set)) {
+                    // As a failed sweep: the step starts again with half the
+                    // sub-step, which the solve finds easier.
+                    dt *= 0.5;
+                    st.courant *= 0.5;
+                    st.stable_count = 0;
+                    failed = true;
+                    break;
+                }
                 st.implicit_updates += static_cast<long long>(stiff_set.cells.size());
             }
             for (int k = 0; k < 2 && !failed; ++k) {
@@ -374,16 +408,15 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             if (drains) {
                 const int o = g.outlet;
                 const double h = depth[o];
-                // A stiff outlet drains what the solve found for it.
-                const double vol = drain_in_solve ? stiff_set.drained : dt * ade_outlet_discharge(g, h);
-                const double removal = vol / (area * open_o);
+                const double removal = stiff_set.drain_cell == o ? stiff_set.drained / (area * open_o)
+                                                                 : drain_removal(g, h, dt, area * open_o);
                 change[o] = removal;
                 if (removal > h) {
                     sums.outlet += area * open_o * h;
                     depth[o] = 0.0;
                 } else {
                     depth[o] = h - removal;
-                    sums.outlet += vol;
+                    sums.outlet += removal * area * open_o;
                 }
             }
         }
@@ -391,6 +424,10 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             break;
     }
     apply_lake_changes(s, g, st);
+    std::copy_n(qx, g.n + 1, s.ov_qx.data());
+    std::copy_n(qy, g.n + 1, s.ov_qy.data());
+    if (planned > 0.0 && st.shrink == 0)
+        st.last_dt = planned;
     return true;
 }
 
@@ -527,6 +564,8 @@ void ade_state_reserve(ade_state& st, int n, int num_lakes, int num_oland_lakes)
             v.resize(need, 0.0);
     };
     grow(st.saved_depth, n);
+    grow(st.sweep_qx, n);
+    grow(st.sweep_qy, n);
     if (st.cell_flags.size() < static_cast<size_t>(n) + 1)
         st.cell_flags.resize(static_cast<size_t>(n) + 1, 0);
     grow(st.lake_dv, num_lakes);

@@ -1,10 +1,11 @@
 // The stiff cells of an ADE sub-step: the cells whose faces answer a change
-// of depth too fast for an explicit update (the nearly level pool round an
-// outlet, where much water crosses small drops). They are updated by one
-// linearised backward-Euler solve over both directions' faces, one banded
-// system per connected part; the sweeps then carry the discharges of those
-// faces, so every face is booked once and the two sweeps do not trade
-// water through the pool.
+// of depth too fast for an explicit update (level pools and ponds, pits,
+// flat floodplains, the nearly level corner round an outlet, where much
+// water crosses small drops). They are updated together by one linearised
+// backward-Euler solve over both directions' faces, however many they are
+// (an aggregation multigrid keeps its cost close to linear in their
+// number); the sweeps then carry the discharges of those faces, so every
+// face is booked once and the two sweeps do not trade water through a pool.
 #include <algorithm>
 
 #include "overland/ade_face_discharge.h"
@@ -48,281 +49,194 @@ inline ade_face_line stiff_face(const ade_grid& g, const double* depth, ade_dire
     return f;
 }
 
-// Place of cell c in the part held by lookup[first, last) (pairs of cell
-// and place, by cell), or -1.
-inline int place_of(const std::pair<int, int>* lookup, int first, int last, int c)
-{
-    if (c == 0)
-        return -1;
-    const std::pair<int, int>* at = std::lower_bound(lookup + first, lookup + last, std::make_pair(c, -1));
-    return at != lookup + last && at->first == c ? at->second : -1;
-}
-
-// Cells below which a solve runs on one thread.
-constexpr int stiff_parallel_cells = 1024;
-
 } // namespace
 
 void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
 {
-    // Reserved once at the caps: pages are taken as a set first needs
-    // them, and the set never moves, so a pool that grows step by step
-    // leaves no freed blocks behind.
-    const size_t cells = std::min(static_cast<size_t>(n < 0 ? 0 : n), ade_stiff_cell_cap) + 1;
-    const size_t band = std::min(ade_stiff_band_cap, cells * (2 * cells + 1));
-    auto at_least = [](auto& v, size_t count) {
-        if (v.capacity() < count)
-            v.reserve(count);
-    };
-    at_least(set.cells, cells);
-    at_least(set.lookup, cells);
-    at_least(set.marked, cells);
-    at_least(set.near, 4 * cells);
-    at_least(set.diag, cells);
-    at_least(set.half, cells);
-    at_least(set.delta, cells);
-    at_least(set.lines, 2 * cells);
-    at_least(set.band, band);
+    const size_t cells = static_cast<size_t>(n < 0 ? 0 : n) + 1;
+    if (set.place.size() < cells) {
+        set.place.assign(cells, -1);
+        set.last_delta.assign(cells, 0.0);
+        set.last_solve.assign(cells, -1);
+    }
+    if (set.marked.capacity() < cells)
+        set.marked.reserve(cells);
     if (set.found.size() < static_cast<size_t>(threads))
         set.found.resize(static_cast<size_t>(threads));
+    const size_t share = cells / static_cast<size_t>(threads < 1 ? 1 : threads) + 2;
     for (std::vector<int>& list : set.found)
-        at_least(list, cells);
+        if (list.capacity() < share)
+            list.reserve(share);
 }
 
-size_t ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set)
+void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set)
 {
     set.clear();
-    if (set.marked.size() > ade_stiff_cell_cap)
-        return ade_stiff_band_cap + 1; // the caller takes fewer
-    const unsigned char stiff = ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-    // Breadth-first layers from `from`, appended to the set's cells.
-    auto layers = [&](int from) {
-        const size_t first = set.cells.size();
-        flags[from] |= ade_seen_bit;
-        set.cells.push_back(from);
-        for (size_t k = first; k < set.cells.size(); ++k) {
-            const int c = set.cells[k];
-            for (const int nb : {g.left[c], g.right[c], g.above[c], g.below[c]})
-                if (nb != 0 && (flags[nb] & stiff) && !(flags[nb] & ade_seen_bit)) {
-                    flags[nb] |= ade_seen_bit;
-                    set.cells.push_back(nb);
-                }
-        }
-    };
-    // Connected parts, each numbered in layers from a cell at its far end
-    // (the last one reached from any cell of it), which keeps the band of
-    // a long or bent part narrow.
-    for (const int i : set.marked) {
-        if (flags[i] & ade_seen_bit)
-            continue;
-        const int first = static_cast<int>(set.cells.size());
-        layers(i);
-        const int far = set.cells.back();
-        for (size_t k = static_cast<size_t>(first); k < set.cells.size(); ++k)
-            flags[set.cells[k]] &= static_cast<unsigned char>(~ade_seen_bit);
-        set.cells.resize(static_cast<size_t>(first));
-        layers(far);
-        set.part.push_back(first);
-        for (size_t k = static_cast<size_t>(first); k < set.cells.size(); ++k)
-            set.lookup.emplace_back(set.cells[k], static_cast<int>(k));
-        std::sort(set.lookup.begin() + first, set.lookup.end());
+    // The same cells as the last set keep its coarse levels.
+    set.fresh = set.marked != set.last_cells;
+    if (set.fresh)
+        set.last_cells.assign(set.marked.begin(), set.marked.end());
+    set.cells.assign(set.marked.begin(), set.marked.end());
+    const int m = static_cast<int>(set.cells.size());
+    for (int j = 0; j < m; ++j) {
+        const int c = set.cells[static_cast<size_t>(j)];
+        set.place[static_cast<size_t>(c)] = j;
+        // Every face of a stiff cell takes its discharge from the solve.
+        flags[c] |= ade_stiff_face_bit[ade_x] | ade_stiff_face_bit[ade_y];
+        if (g.left[c])
+            flags[g.left[c]] |= ade_stiff_face_bit[ade_x];
+        if (g.above[c])
+            flags[g.above[c]] |= ade_stiff_face_bit[ade_y];
     }
-    for (const int c : set.cells)
-        flags[c] &= static_cast<unsigned char>(~ade_seen_bit);
-    if (set.part.empty())
-        return 0;
-    set.part.push_back(static_cast<int>(set.cells.size()));
-
-    // Every face of a stiff cell takes its discharge from the solve; the
-    // half-bandwidth of a part is the farthest neighbour in its order.
-    const size_t m = set.cells.size();
-    set.near.resize(4 * m);
-    size_t entries = 0;
-    for (int k = 0; k < set.parts(); ++k) {
-        const int first = set.part[k];
-        const int last = set.part[k + 1];
-        int w = 0;
-        for (int j = first; j < last; ++j) {
-            const int c = set.cells[j];
-            const int nbs[4] = {g.left[c], g.right[c], g.above[c], g.below[c]};
-            for (int e = 0; e < 4; ++e) {
-                const int at = place_of(set.lookup.data(), first, last, nbs[e]);
-                set.near[4 * static_cast<size_t>(j) + e] = at;
-                if (at >= 0)
-                    w = std::max(w, std::abs(at - j));
-            }
-            flags[c] |= ade_stiff_face_bit[ade_x] | ade_stiff_face_bit[ade_y];
-            if (g.left[c])
-                flags[g.left[c]] |= ade_stiff_face_bit[ade_x];
-            if (g.above[c])
-                flags[g.above[c]] |= ade_stiff_face_bit[ade_y];
-        }
-        set.width.push_back(w);
-        set.at.push_back(entries);
-        entries += static_cast<size_t>(last - first) * (2 * w + 1);
-    }
-    if (entries > ade_stiff_band_cap)
-        return entries;
-    set.band.resize(entries);
-    set.diag.resize(m);
-    set.half.resize(m);
-    set.delta.resize(m);
-    set.lines.resize(2 * m);
-    for (int k = 0; k < set.parts(); ++k) {
-        const int w = set.width[static_cast<size_t>(k)];
-        for (int j = set.part[k]; j < set.part[k + 1]; ++j) {
-            set.diag[static_cast<size_t>(j)] =
-                set.at[static_cast<size_t>(k)] + static_cast<size_t>(j - set.part[k]) * (2 * w + 1) + w;
-            set.half[static_cast<size_t>(j)] = w;
-        }
-    }
-    return entries;
 }
 
 void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set)
 {
-    const unsigned char clear =
-        static_cast<unsigned char>(~(ade_stiff_face_bit[ade_x] | ade_stiff_face_bit[ade_y] | ade_seen_bit |
-                                     ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y]));
+    const unsigned char clear = static_cast<unsigned char>(
+        ~(ade_stiff_face_bit[ade_x] | ade_stiff_face_bit[ade_y] | ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y]));
     for (const int c : set.cells) {
-        flags[c] &= clear;
+        flags[c] = static_cast<unsigned char>((flags[c] & clear) | ade_was_stiff_bit);
         if (g.left[c])
             flags[g.left[c]] &= clear;
         if (g.above[c])
             flags[g.above[c]] &= clear;
+        set.place[static_cast<size_t>(c)] = -1;
     }
     set.clear();
+    set.drain_cell = 0;
 }
 
-namespace
-{
-
-// Factors the band of part k (rows of 2w + 1 around the diagonal) and
-// solves it for the right-hand side in x, in place.
-void solve_band(ade_stiff_set& set, int k)
-{
-    const int first = set.part[k];
-    const int m = set.part[k + 1] - first;
-    const int w = set.width[static_cast<size_t>(k)];
-    double* band = set.band.data() + set.at[static_cast<size_t>(k)];
-    double* x = set.delta.data() + first;
-    auto entry = [band, w](int i, int j) -> double& { return band[static_cast<size_t>(i) * (2 * w + 1) + (j - i + w)]; };
-    // Banded elimination without pivoting: every column of the matrix is
-    // diagonally dominant (the cell's area over dt plus the responses its
-    // neighbours see), so no pivot is small.
-    for (int p = 0; p < m; ++p) {
-        const double pivot = entry(p, p);
-        const int rows = std::min(p + w, m - 1);
-        for (int i = p + 1; i <= rows; ++i) {
-            double& lip = entry(i, p);
-            if (lip == 0.0)
-                continue;
-            const double l = lip / pivot;
-            lip = 0.0;
-            for (int j = p + 1; j <= rows; ++j)
-                entry(i, j) -= l * entry(p, j);
-            x[i] -= l * x[p];
-        }
-    }
-    for (int i = m - 1; i >= 0; --i) {
-        double sum = x[i];
-        const int cols = std::min(i + w, m - 1);
-        for (int j = i + 1; j <= cols; ++j)
-            sum -= entry(i, j) * x[j];
-        x[i] = sum / entry(i, i);
-    }
-}
-
-} // namespace
-
-void ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
+bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
                      ade_stiff_set& set)
 {
     const double area = g.dx * g.dx;
     const int m = static_cast<int>(set.cells.size());
-    const int parts = set.parts();
     const int* cells = set.cells.data();
-    const int* near = set.near.data();
-    const size_t* diag_at = set.diag.data();
-    double* band = set.band.data();
-    double* x = set.delta.data();
+    const int* place = set.place.data();
+    set.lines.resize(4 * static_cast<size_t>(m));
+    set.scale.resize(static_cast<size_t>(m));
     ade_face_line* lines = set.lines.data();
-    const int* half = set.half.data();
-    set.drain_at = -1;
+    double* scale = set.scale.data();
+    amg_system& amg = set.amg;
+    amg_level0(amg, m, 4);
+    amg_level& sys = amg.level[0];
+    int* col = sys.col.data();
+    double* val = sys.val.data();
+    double* diag = sys.diag.data();
+    double* rhs = sys.b.data();
+    double* x = sys.x.data();
+    const long long previous = set.solves;
+    const double grow = set.last_dt > 0.0 ? dt / set.last_dt : 1.0;
+    const double* last_delta = set.last_delta.data();
+    const long long* last_solve = set.last_solve.data();
+    const bool threads = amg_parallel(m);
 
-    // The face into cell j of the direction, from its upstream neighbour.
-    auto face_in = [&](int j, ade_direction dir) {
+    // The faces out of every stiff cell, then the faces into it from cells
+    // outside the set (a face in from a stiff cell is that cell's face out).
+#pragma omp parallel for schedule(static) if (threads)
+    for (int j = 0; j < m; ++j) {
         const int c = cells[j];
-        return stiff_face(g, depth, dir, dir == ade_x ? g.left[c] : g.above[c], c);
-    };
+        lines[4 * j + 0] = stiff_face(g, depth, ade_x, c, g.right[c]);
+        lines[4 * j + 1] = stiff_face(g, depth, ade_y, c, g.below[c]);
+        const int l = g.left[c];
+        const int u = g.above[c];
+        lines[4 * j + 2] = l != 0 && place[l] < 0 ? stiff_face(g, depth, ade_x, l, c) : ade_face_line();
+        lines[4 * j + 3] = u != 0 && place[u] < 0 ? stiff_face(g, depth, ade_y, u, c) : ade_face_line();
+    }
 
-#pragma omp parallel if (m >= stiff_parallel_cells)
-    {
-        // Row of cell c: (A_open / dt) dh_c = sum of its faces' discharges
-        // in minus out at the end of the sub-step, each linearised about
-        // the start; neighbours outside the set keep their depths. The
-        // faces out of the cell are kept for the discharges; a face in is
-        // found again here rather than waited for from the row that owns it.
-#pragma omp for schedule(static)
-        for (int j = 0; j < m; ++j) {
-            const int c = cells[j];
-            lines[2 * j + 0] = stiff_face(g, depth, ade_x, c, g.right[c]);
-            lines[2 * j + 1] = stiff_face(g, depth, ade_y, c, g.below[c]);
-            double* row = band + diag_at[j] - j; // row[col] is the entry of column col
-            const int w = half[j];
-            std::fill(row + j - w, row + j + w + 1, 0.0);
-            const double open = g.block_frac && g.block_frac[c] < 1.0 ? area * (1.0 - g.block_frac[c]) : area;
-            double diag = open / dt;
-            double rhs = 0.0;
-            for (const ade_direction dir : {ade_x, ade_y}) {
-                const ade_face_line& out = lines[2 * j + dir];
-                diag += out.a;
-                rhs -= out.q0;
-                const int t = near[4 * j + (dir == ade_x ? 1 : 3)];
-                if (t >= 0)
-                    row[t] += out.b;
-                const int p = near[4 * j + (dir == ade_x ? 0 : 2)];
-                const ade_face_line in = face_in(j, dir);
-                diag -= in.b;
-                rhs += in.q0;
-                if (p >= 0)
-                    row[p] -= in.a;
-            }
-            if (c == set.drain_cell && depth[c] > 0.0) {
-                // The outlet drains Q(h), linearised as Q + 5/3 Q / h dh.
-                set.drain_at = j;
-                set.drain_q = ade_outlet_discharge(g, depth[c]);
-                set.drain_dq = 5.0 / 3.0 * set.drain_q / depth[c];
-                diag += set.drain_dq;
-                rhs -= set.drain_q;
-            }
-            row[j] = diag;
-            x[j] = rhs;
+    // Row of cell c, each term times dt over the cell's open area (so that
+    // the row is in metres): dh_c = dt / A (the discharges in minus out at
+    // the end of the sub-step), each linearised about the start; cells
+    // outside the set keep their depths. Entries: west, east, north, south.
+    // The draining outlet, when it is one of the cells, drains Q(h) at the
+    // end of the sub-step, linearised as Q + 5/3 Q / h dh.
+    const int drain = set.drain_cell;
+    const double drain_q = drain > 0 ? ade_outlet_discharge(g, depth[drain]) : 0.0;
+    const double drain_dq = drain > 0 && depth[drain] > 0.0 ? 5.0 / 3.0 * drain_q / depth[drain] : 0.0;
+#pragma omp parallel for schedule(static) if (threads)
+    for (int j = 0; j < m; ++j) {
+        const int c = cells[j];
+        const double open = g.block_frac && g.block_frac[c] < 1.0 ? area * (1.0 - g.block_frac[c]) : area;
+        const double s = dt / open;
+        scale[j] = s;
+        double d = 0.0;
+        double r = 0.0;
+        const int nbs[4] = {g.left[c], g.right[c], g.above[c], g.below[c]};
+        for (int e = 0; e < 4; ++e) {
+            const int t = nbs[e];
+            col[4 * j + e] = t != 0 && place[t] >= 0 ? place[t] : m;
+            val[4 * j + e] = 0.0;
         }
+        for (const ade_direction dir : {ade_x, ade_y}) {
+            const ade_face_line& out = lines[4 * j + dir];
+            d += out.a;
+            r -= out.q0;
+            val[4 * j + (dir == ade_x ? 1 : 3)] = s * out.b;
+            const int w = dir == ade_x ? 0 : 2;
+            const int p = col[4 * j + w];
+            const ade_face_line& in = p != m ? lines[4 * p + dir] : lines[4 * j + 2 + dir];
+            d -= in.b;
+            r += in.q0;
+            val[4 * j + w] = -s * in.a;
+        }
+        if (c == drain) {
+            d += drain_dq;
+            r -= drain_q;
+        }
+        diag[j] = 1.0 + s * d;
+        rhs[j] = s * r;
+        // Start from the change of the last sub-step, for its length.
+        x[j] = last_solve[c] == previous ? grow * last_delta[c] : 0.0;
+    }
 
-        // The parts are independent systems.
-#pragma omp for schedule(dynamic)
-        for (int k = 0; k < parts; ++k)
-            solve_band(set, k);
+    // The coarse levels of the last set serve a set of the same cells; if
+    // its values have moved so far that the solve stalls, they are built
+    // anew from these values and the solve goes on from where it stopped.
+    const bool reused = !set.fresh;
+    if (set.fresh)
+        amg_setup(amg);
+    else
+        amg_refresh(amg);
+    set.fresh = false;
+    bool converged = amg_solve(amg, ade_stiff_tolerance, ade_stiff_iterations);
+    int iterations = amg.iterations;
+    if (!converged && reused) {
+        amg_setup(amg);
+        converged = amg_solve(amg, ade_stiff_tolerance, ade_stiff_iterations);
+        iterations += amg.iterations;
+    }
+    ++set.solves;
+    set.iterations += iterations;
+    set.worst_iterations = std::max(set.worst_iterations, iterations);
+    if (!converged)
+        return false;
+    set.last_dt = dt;
+    set.drained = 0.0;
+    if (drain > 0)
+        set.drained = dt * (drain_q + drain_dq * x[place[drain]]);
 
-        // Discharges of the set's faces at the end of the sub-step: each
-        // face is written once, by the cell it leaves (or, from a cell
-        // outside the set, by the cell it enters).
-#pragma omp for schedule(static)
-        for (int j = 0; j < m; ++j) {
-            const int c = cells[j];
-            for (const ade_direction dir : {ade_x, ade_y}) {
-                double* q = dir == ade_x ? qx : qy;
-                const int up = dir == ade_x ? g.left[c] : g.above[c];
-                const ade_face_line& out = lines[2 * j + dir];
-                const int t = near[4 * j + (dir == ade_x ? 1 : 3)];
-                q[c] = out.q0 + out.a * x[j] + (t >= 0 ? out.b * x[t] : 0.0);
-                if (up != 0 && near[4 * j + (dir == ade_x ? 0 : 2)] < 0) {
-                    const ade_face_line in = face_in(j, dir);
-                    q[up] = in.q0 + in.b * x[j];
-                }
+    // Discharges of the set's faces at the end of the sub-step: each face is
+    // written once, by the cell it leaves (or, from a cell outside the set,
+    // by the cell it enters).
+    long long* stamp = set.last_solve.data();
+    double* kept = set.last_delta.data();
+    const long long now = set.solves;
+#pragma omp parallel for schedule(static) if (threads)
+    for (int j = 0; j < m; ++j) {
+        const int c = cells[j];
+        kept[c] = x[j];
+        stamp[c] = now;
+        for (const ade_direction dir : {ade_x, ade_y}) {
+            double* q = dir == ade_x ? qx : qy;
+            const ade_face_line& out = lines[4 * j + dir];
+            const int t = col[4 * j + (dir == ade_x ? 1 : 3)];
+            q[c] = out.q0 + out.a * x[j] + out.b * x[t]; // x[m] is 0
+            const int up = dir == ade_x ? g.left[c] : g.above[c];
+            if (up != 0 && place[up] < 0) {
+                const ade_face_line& in = lines[4 * j + 2 + dir];
+                q[up] = in.q0 + in.b * x[j];
             }
         }
     }
-    set.drained = set.drain_at >= 0 ? dt * (set.drain_q + set.drain_dq * x[set.drain_at]) : 0.0;
+    return true;
 }

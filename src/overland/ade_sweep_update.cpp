@@ -344,37 +344,57 @@ namespace
 {
 
 // Smallest water-surface difference taken across a face by the stiffness
-// bound, m: it only keeps the bound finite, as a face without a drop
-// carries no water. A nearly level pool is as stiff as its drops say; its
-// cells go to the implicit solve rather than cut the sub-step.
+// bound, m: it only keeps the bound finite.
 constexpr double stiff_min_drop = 1e-9;
 
+// Response of the discharge of the face between cells i and t to the drop
+// between them, m2/s: the tangent |q| / (2 drop) of a discharge that goes
+// as the root of the drop. q is the discharge of the last sweep, found from
+// the depths at its start. On a nearly level pool (a drop below the flow
+// depth) the drop may have grown many times since, and a face that carried
+// nothing may be level: there the tangent at the present depths,
+// c / (2 root(drop)) with Manning's c = d^(5/3) / n root(dx), is taken when
+// it is larger, unless the face makes its cells `stiff` already.
+inline double drop_response(const ade_grid& g, const double* depth, double q, int i, int t, double stiff)
+{
+    const double wi = depth[i] + g.z[i];
+    const double wt = depth[t] + g.z[t];
+    const double drop = std::fabs(wi - wt);
+    const double tangent = 0.5 * std::fabs(q) / (drop > stiff_min_drop ? drop : stiff_min_drop);
+    if (tangent > stiff)
+        return tangent;
+    const int f = wi >= wt ? i : t;
+    const double d = depth[f] - (g.retent ? g.retent[f] : 0.0);
+    if (!(d > drop) || g.lake_cell(i) || g.lake_cell(t))
+        return tangent;
+    const double floor = stiff_min_drop * stiff_min_drop;
+    const double c = d * ade_cbrt(d * d) / g.rough[f] * std::sqrt(g.dx);
+    const double now = 0.5 * c / std::sqrt(drop > floor ? drop : floor);
+    return now > tangent ? now : tangent;
+}
+
 // How fast the faces of cell i in one direction answer a change of its
-// depth, m2/s: over its upstream and downstream faces, the drop term
-// dq/d(drop) = |q| / (2 drop) for q proportional to the root of the slope,
+// depth, m2/s: over its upstream and downstream faces, the drop response
 // and, on a face the cell feeds, the depth term 5/3 |q| / d of Manning's
 // d^(5/3). An explicit update of the cell is stable while dt times this
-// stays below the cell area.
+// stays below the cell area, and settles without ringing within half of it.
 inline double face_stiffness(const ade_grid& g, const double* q, const int* up, const int* down,
-                             const double* depth, int i)
+                             const double* depth, int i, double stiff)
 {
-    const double w = depth[i] + g.z[i];
     const double d = depth[i] - (g.retent ? g.retent[i] : 0.0);
     const double feed = d > 1e-16 ? 5.0 / 3.0 / d : 0.0;
     double k = 0.0;
     const int u = up[i];
     if (u) {
-        const double drop = std::fabs(depth[u] + g.z[u] - w);
         const double qu = q[u];
-        k += std::fabs(qu) / (2.0 * (drop > stiff_min_drop ? drop : stiff_min_drop));
+        k += drop_response(g, depth, qu, u, i, stiff);
         if (qu < 0.0)
             k -= qu * feed;
     }
     const int t = down[i];
     if (t) {
-        const double drop = std::fabs(w - depth[t] - g.z[t]);
         const double qi = q[i];
-        k += std::fabs(qi) / (2.0 * (drop > stiff_min_drop ? drop : stiff_min_drop));
+        k += drop_response(g, depth, qi, i, t, stiff);
         if (qi > 0.0)
             k += qi * feed;
     }
@@ -385,7 +405,7 @@ inline double face_stiffness(const ade_grid& g, const double* q, const int* up, 
 
 ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const double* qy, double dt,
                                  const double* depth, double courant, double implicit_below, unsigned char* flags,
-                                 int drain_cell, double drain_k, ade_stiff_set* found)
+                                 ade_stiff_set* found)
 {
     const int n = g.n;
     const double area = g.dx * g.dx;
@@ -419,7 +439,6 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     if (found && static_cast<int>(found->found.size()) < threads)
         ade_stiff_reserve(*found, n, threads);
     int used = 1;
-    int listed = 0;
     int green_x = 0;
     int green_y = 0;
 #pragma omp parallel num_threads(threads) reduction(max : green_x, green_y)
@@ -430,39 +449,51 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
             mine->clear();
 #pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
-            if (flags)
-                flags[i] &= clear;
+            bool was_stiff = false;
+            if (flags) {
+                was_stiff = (flags[i] & ade_was_stiff_bit) != 0;
+                flags[i] &= static_cast<unsigned char>(clear & ~ade_was_stiff_bit);
+            }
             if (g.lake_cell(i))
                 continue;
+            // Fixed-head cells keep their depth; inflow cells (types 4 and
+            // 5) are routed, so their faces count, but not their change.
+            bool inflow = false;
             if (g.bc_type) {
                 const int t = g.bc_type[i];
-                if (t == 2 || t == 3 || t == 4 || t == 5 || t == 9)
+                if (t == 2 || t == 3 || t == 9)
                     continue;
+                inflow = t == 4 || t == 5;
             }
             const double h = depth[i];
-            if (h <= 0.01)
+            if (!(h > 0.0))
                 continue;
             // The faces of both directions: the implicit solve couples them.
-            const double k_face[2] = {face_stiffness(g, qx, g.left, g.right, depth, i),
-                                      face_stiffness(g, qy, g.above, g.below, depth, i)};
-            const double k_drain = i == drain_cell ? drain_k : 0.0;
+            const double k_face[2] = {face_stiffness(g, qx, g.left, g.right, depth, i, implicit_stiffness),
+                                      face_stiffness(g, qy, g.above, g.below, depth, i, implicit_stiffness)};
+            if (k_face[0] + k_face[1] > (was_stiff ? 0.5 : 1.0) * implicit_stiffness) {
+                flags[i] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+                ++w[0].implicit;
+                ++w[1].implicit;
+                if (mine)
+                    mine->push_back(i);
+                continue;
+            }
             for (int d = 0; d < 2; ++d) {
-                double c = (qs[d][ups[d][i]] - qs[d][i]) * scale;
-                if (g.block_frac)
-                    c = g.block_frac[i] < 1.0 ? c / (1.0 - g.block_frac[i]) : 0.0;
-                const double ratio = std::fabs(c) / (limit * h);
-                if (std::isnan(ratio)) {
-                    (d == 0 ? green_x : green_y) = 1;
-                    continue;
+                // Every wet cell left explicit bounds the sub-step by its
+                // stiffness; a cell deeper than 1 cm also by its change.
+                const double stiff = 2.0 * k_face[d] * scale;
+                double ratio = 0.0;
+                if (h > 0.01 && !inflow) {
+                    double c = (qs[d][ups[d][i]] - qs[d][i]) * scale;
+                    if (g.block_frac)
+                        c = g.block_frac[i] < 1.0 ? c / (1.0 - g.block_frac[i]) : 0.0;
+                    ratio = std::fabs(c) / (limit * h);
+                    if (std::isnan(ratio)) {
+                        (d == 0 ? green_x : green_y) = 1;
+                        continue;
+                    }
                 }
-                // The drain of the outlet answers its depth too.
-                const double k = k_face[d] + k_drain;
-                if (k + k_face[1 - d] > implicit_stiffness) {
-                    flags[i] |= ade_implicit_bit[d];
-                    ++w[d].implicit;
-                    continue;
-                }
-                const double stiff = 2.0 * k * scale;
                 if (ratio > w[d].ratio)
                     w[d].ratio = ratio;
                 if (stiff > w[d].stiff)
@@ -474,14 +505,6 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                 }
                 if ((dt > 0.1 && ratio > 1.0) || stiff > 1.0)
                     w[d].unstable = 1;
-            }
-            if (mine && (flags[i] & ~clear)) {
-                // One more than a solve takes is enough to refuse the set.
-                int k;
-#pragma omp atomic capture
-                k = listed++;
-                if (k <= static_cast<int>(ade_stiff_cell_cap))
-                    mine->push_back(i);
             }
         }
         per_thread[omp_get_thread_num()][0] = w[0];

@@ -140,12 +140,12 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
         {"observation row with a fifth value",
          "calib",
          "-m3 mc.in",
-         {{"calib.obs", replaced("52.482439 1.0", "52.482439 1.0 7")}},
+         {{"calib.obs", replaced("52.387893 1.0", "52.387893 1.0 7")}},
          {"Error: line 2 of the observation file calib.obs holds \"7\" after its four numbers"}},
         {"observation row cut short",
          "calib",
          "-c sce.in",
-         {{"calib.obs", replaced("52.482439 1.0", "52.482439")}},
+         {{"calib.obs", replaced("52.387893 1.0", "52.387893")}},
          {"Error: line 2 of the observation file calib.obs needs four numbers"}},
 
         // Monte Carlo input file.
@@ -233,7 +233,7 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
         {"observation in an undeclared group",
          "slm",
          "-slm case.pst",
-         {{"case.pst", replaced("Q30 1.391 1.0 flows", "Q30 1.391 1.0 flowz")}},
+         {{"case.pst", replaced("Q30 1.381 1.0 flows", "Q30 1.381 1.0 flowz")}},
          {"Error in the control file case.pst, observation data, line 23: the group \"flowz\" of observation "
           "Q30 is not declared in the observation groups\n"}},
         {"parameter in an undeclared group",
@@ -245,7 +245,7 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
         {"observation given twice",
          "slm",
          "-slm case.pst",
-         {{"case.pst", replaced("Q30 1.391", "Q25 1.391")}},
+         {{"case.pst", replaced("Q30 1.381", "Q25 1.381")}},
          {"Error in the control file case.pst, observation data, line 23: observation \"Q25\" is given twice "
           "(first on line 22)\n"}},
         {"unknown transform",

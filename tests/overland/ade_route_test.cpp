@@ -218,15 +218,29 @@ TEST_F(AdeRoute, DepthCheckAtTheStartOfTheStep)
     }
 }
 
-TEST_F(AdeRoute, OutletThatWouldLoseMoreThanItsDepthIsEmptied)
+// A drain far stiffer than the sub-step drains by backward Euler: the
+// outlet keeps the depth h whose discharge over the step takes it there,
+// h + dt Q(h) / A = h0 (found here by bisection), and books exactly the
+// depth it lost; an explicit drain would empty the cell and ring.
+TEST_F(AdeRoute, StiffOutletDrainsByBackwardEulerAndBooksWhatItLost)
 {
     plane_desc desc;
     desc.cols = 1;
     desc.depth = 0.001;
     auto s = make_plane(desc);
     s->outslope = 100.0;
-    EXPECT_DOUBLE_EQ(ade_overland_route(*s, st, 60.0), 0.001 * 100.0);
-    EXPECT_EQ(s->ov_depth[1], 0.0);
+    const double h0 = 0.001;
+    const double area = desc.dx * desc.dx;
+    auto q = [&](double h) { return std::pow(h, 5.0 / 3.0) / desc.n * std::sqrt(100.0) * desc.dx; };
+    double lo = 0.0, hi = h0;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (mid + 60.0 * q(mid) / area > h0 ? hi : lo) = mid;
+    }
+    const double out = ade_overland_route(*s, st, 60.0);
+    EXPECT_NEAR(s->ov_depth[1], lo, 1e-12);
+    EXPECT_GT(s->ov_depth[1], 0.0);
+    EXPECT_NEAR(out, (h0 - s->ov_depth[1]) * area, 1e-12);
 }
 
 TEST_F(AdeRoute, OtherSchemeNumbersMoveNoWater)

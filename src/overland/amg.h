@@ -1,0 +1,103 @@
+// Sparse linear systems A x = b whose matrix is an M-matrix (positive
+// diagonal, off-diagonal entries of 0 or less, no column sum below 0), such
+// as the implicit update of the stiff overland cells: solved by a
+// minimal-residual Krylov iteration (GCR) preconditioned with an
+// aggregation multigrid cycle.
+//
+// Each coarser level joins the nodes in pairs along their strongest
+// couplings, so that the coarse equations (sums of the fine ones with a
+// shared correction) follow the coefficients however unevenly they vary; a
+// node whose diagonal outweighs its couplings is left to the smoother. Each
+// cycle smooths with Gauss-Seidel, forward before and backward after the
+// coarse correction, and on every other level accelerates the correction by
+// two minimal-residual steps on the coarser level (a K-cycle), which keeps
+// the number of iterations nearly independent of the size of the system.
+//
+// Every loop runs over fixed blocks of nodes (Gauss-Seidel within a block
+// takes the nodes of other blocks as they were at the start of the sweep),
+// and every sum is taken in those blocks and then in order: a solve gives
+// the same bits on any number of threads.
+#pragma once
+
+#include <vector>
+
+#include "core/parallel.h"
+
+struct amg_level {
+    int m = 0; // nodes; arrays of nodes have m + 1 entries, the last one for "no node"
+    int per_row = 0; // entries in every row (level 0), or 0 for rows of their own lengths
+    // Row j holds entries ptr[j] .. ptr[j + 1] - 1 of col and val, the
+    // off-diagonal coefficients; an entry may name node m with value 0.
+    std::vector<int> ptr;
+    std::vector<int> col;
+    std::vector<double> val;
+    std::vector<double> diag;
+    std::vector<double> inv; // 1 / diag
+    std::vector<double> x; // solution (level 0) or correction; x[m] stays 0
+    std::vector<double> b; // right-hand side
+    std::vector<double> r; // residual
+    std::vector<double> start; // x at the start of a sweep
+    // Toward the next level: the coarse node of each node (-1: none), and
+    // the nodes of each coarse node (members[mptr[k]] .. members[mptr[k + 1] - 1]).
+    std::vector<int> agg;
+    std::vector<int> mptr;
+    std::vector<int> members;
+    std::vector<int> dest; // per entry: its place in the next level's entries (-1 diagonal, -2 none)
+    // Minimal-residual steps when this level is the coarse one of a cycle.
+    std::vector<double> v1, w1, v2, w2, rc;
+};
+
+struct amg_system {
+    std::vector<amg_level> level; // level 0 is the system itself
+    int levels = 0;               // levels set up for the current system
+    std::vector<double> lu;       // the coarsest level's matrix, factored
+    std::vector<int> pivot;
+    bool coarsest_direct = false;
+    std::vector<int> pair_of;     // work of the pairing
+    std::vector<double> strongest; // per node: its strongest coupling
+    std::vector<double> strength;  // per entry: the coupling it stands for
+    std::vector<int> heads;        // the pairing's lists, per block
+    std::vector<double> partial;  // blocked sums
+    std::vector<std::vector<double>> dir_z; // outer GCR directions and their images
+    std::vector<std::vector<double>> dir_w;
+    std::vector<double> res;
+    std::vector<double> sol;
+    int iterations = 0;     // of the last solve
+    double residual = 0.0;  // largest |residual| when it ended
+};
+
+// Sizes level 0 for m nodes with `per_row` entries per row (ptr[j] =
+// per_row * j); the caller then fills col (m where there is no entry), val,
+// diag, b and the starting x of every node, then calls amg_setup (or
+// amg_refresh when only the coefficients changed since the last setup).
+void amg_level0(amg_system& amg, int m, int per_row);
+
+// Builds the coarser levels from level 0's coefficients.
+void amg_setup(amg_system& amg);
+
+// New coefficients of level 0 in the same pattern: the coarser levels keep
+// their nodes and take the new sums.
+void amg_refresh(amg_system& amg);
+
+// Solves level 0 for x, from the x given there, until every |residual| is
+// at most tol or after max_iterations; true when it converged.
+bool amg_solve(amg_system& amg, double tol, int max_iterations);
+
+// Nodes per block of the loops and sums.
+constexpr int amg_block = 2048;
+// Most levels; the coarsest is solved directly when it has at most this
+// many nodes.
+constexpr int amg_max_levels = 24;
+constexpr int amg_direct_nodes = 24;
+// Outer GCR directions kept before a restart.
+constexpr int amg_directions = 10;
+
+inline bool amg_parallel(int m)
+{
+    return m >= parallel_min_cells;
+}
+
+inline int amg_blocks(int m)
+{
+    return (m + amg_block - 1) / amg_block;
+}

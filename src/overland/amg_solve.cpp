@@ -1,0 +1,331 @@
+// Solve of an M-matrix system: GCR (each step takes the new direction that
+// most reduces the residual, made orthogonal in the image to the kept ones)
+// preconditioned with one aggregation multigrid K-cycle.
+#include <algorithm>
+#include <cmath>
+
+#include "overland/amg.h"
+
+namespace
+{
+
+// Symmetric Gauss-Seidel sweeps of the coarsest level when it is too large
+// to be factored (its nodes are then mostly dominant ones).
+constexpr int coarsest_sweeps = 8;
+
+// The second minimal-residual step of a K-cycle is skipped when the first
+// left less than this share of the coarse residual.
+constexpr double kcycle_enough = 0.25;
+
+// One Gauss-Seidel sweep, forward or backward through each block; a node of
+// another block is taken as it was at the start of the sweep. `from_zero`:
+// x is 0 at the start (the first sweep of a cycle).
+// Gauss-Seidel over nodes [lo, hi), forward or backward; `near` gives the
+// value of a node (this block's as updated, another's as it was at the
+// start of the sweep). A level of four entries a row (level 0) takes its
+// four products in pairs, which shortens the chain of dependent additions.
+template <class Near>
+inline void sweep_block(const amg_level& lv, int lo, int hi, bool forward, double* x, const Near& near)
+{
+    const int* ptr = lv.ptr.data();
+    const int* col = lv.col.data();
+    const double* val = lv.val.data();
+    const double* inv = lv.inv.data();
+    const double* b = lv.b.data();
+    const bool four = lv.per_row == 4;
+    for (int q = 0; q < hi - lo; ++q) {
+        const int i = forward ? lo + q : hi - 1 - q;
+        double s;
+        if (four) {
+            const int* c = col + 4 * i;
+            const double* v = val + 4 * i;
+            s = b[i] - ((v[0] * near(c[0]) + v[1] * near(c[1])) + (v[2] * near(c[2]) + v[3] * near(c[3])));
+        } else {
+            s = b[i];
+            for (int e = ptr[i]; e < ptr[i + 1]; ++e)
+                s -= val[e] * near(col[e]);
+        }
+        x[i] = s * inv[i];
+    }
+}
+
+void sweep(amg_level& lv, bool forward, bool from_zero)
+{
+    const int m = lv.m;
+    const int blocks = amg_blocks(m);
+    double* x = lv.x.data();
+    double* start = lv.start.data();
+    if (from_zero)
+        std::fill_n(x, m, 0.0);
+    if (blocks == 1) {
+        sweep_block(lv, 0, m, forward, x, [x](int j) { return x[j]; });
+        return;
+    }
+    if (from_zero)
+        std::fill_n(start, m, 0.0);
+    else
+        std::copy_n(x, m, start);
+    parallel_for(0, blocks, amg_parallel(m), [&](int k) {
+        const int lo = k * amg_block;
+        const int hi = std::min(m, lo + amg_block);
+        sweep_block(lv, lo, hi, forward, x,
+                    [x, start, lo, hi](int j) { return j >= lo && j < hi ? x[j] : start[j]; });
+    });
+}
+
+// out = A v (v[m] must be 0).
+void apply(const amg_level& lv, const double* v, double* out)
+{
+    const int* ptr = lv.ptr.data();
+    const int* col = lv.col.data();
+    const double* val = lv.val.data();
+    const double* diag = lv.diag.data();
+    if (lv.per_row == 4) {
+        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
+            const int* c = col + 4 * i;
+            const double* a = val + 4 * i;
+            out[i] = diag[i] * v[i] + ((a[0] * v[c[0]] + a[1] * v[c[1]]) + (a[2] * v[c[2]] + a[3] * v[c[3]]));
+        });
+        return;
+    }
+    parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
+        double s = diag[i] * v[i];
+        for (int e = ptr[i]; e < ptr[i + 1]; ++e)
+            s += val[e] * v[col[e]];
+        out[i] = s;
+    });
+}
+
+void residual(amg_level& lv)
+{
+    const int* ptr = lv.ptr.data();
+    const int* col = lv.col.data();
+    const double* val = lv.val.data();
+    const double* diag = lv.diag.data();
+    const double* b = lv.b.data();
+    const double* x = lv.x.data();
+    double* r = lv.r.data();
+    if (lv.per_row == 4) {
+        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
+            const int* c = col + 4 * i;
+            const double* a = val + 4 * i;
+            r[i] = b[i] - diag[i] * x[i] - ((a[0] * x[c[0]] + a[1] * x[c[1]]) + (a[2] * x[c[2]] + a[3] * x[c[3]]));
+        });
+        return;
+    }
+    parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
+        double s = b[i] - diag[i] * x[i];
+        for (int e = ptr[i]; e < ptr[i + 1]; ++e)
+            s -= val[e] * x[col[e]];
+        r[i] = s;
+    });
+}
+
+// a . b over m entries, summed in fixed blocks and then in order.
+double dot(amg_system& amg, const double* a, const double* b, int m)
+{
+    const int blocks = amg_blocks(m);
+    amg.partial.resize(static_cast<size_t>(blocks));
+    double* part = amg.partial.data();
+    parallel_for(0, blocks, amg_parallel(m), [&](int k) {
+        const int end = std::min(m, (k + 1) * amg_block);
+        double s = 0.0;
+        for (int j = k * amg_block; j < end; ++j)
+            s += a[j] * b[j];
+        part[k] = s;
+    });
+    double s = 0.0;
+    for (int k = 0; k < blocks; ++k)
+        s += part[k];
+    return s;
+}
+
+void solve_coarsest(amg_system& amg, amg_level& lv)
+{
+    const int m = lv.m;
+    if (!amg.coarsest_direct) {
+        sweep(lv, true, true);
+        sweep(lv, false, false);
+        for (int s = 1; s < coarsest_sweeps; ++s) {
+            sweep(lv, true, false);
+            sweep(lv, false, false);
+        }
+        return;
+    }
+    const double* a = amg.lu.data();
+    double* x = lv.x.data();
+    std::copy_n(lv.b.data(), m, x);
+    for (int i = 0; i < m; ++i) {
+        double s = x[i];
+        for (int j = 0; j < i; ++j)
+            s -= a[static_cast<size_t>(i) * m + j] * x[j];
+        x[i] = s;
+    }
+    for (int i = m - 1; i >= 0; --i) {
+        double s = x[i];
+        for (int j = i + 1; j < m; ++j)
+            s -= a[static_cast<size_t>(i) * m + j] * x[j];
+        x[i] = s / a[static_cast<size_t>(i) * m + i];
+    }
+}
+
+// One cycle on level l: x of the level from its b.
+void cycle(amg_system& amg, int l)
+{
+    amg_level& lv = amg.level[static_cast<size_t>(l)];
+    if (l + 1 >= amg.levels) {
+        solve_coarsest(amg, lv);
+        return;
+    }
+    sweep(lv, true, true);
+    residual(lv);
+    amg_level& c = amg.level[static_cast<size_t>(l) + 1];
+    const int mc = c.m;
+    const bool threads = amg_parallel(mc);
+    const size_t nc = static_cast<size_t>(mc) + 1;
+    c.rc.resize(nc);
+    {
+        const int* mptr = lv.mptr.data();
+        const int* mem = lv.members.data();
+        const double* r = lv.r.data();
+        double* rc = c.rc.data();
+        parallel_for(0, mc, threads, [&](int k) {
+            double s = 0.0;
+            for (int q = mptr[k]; q < mptr[k + 1]; ++q)
+                s += r[mem[q]];
+            rc[k] = s;
+        });
+    }
+    std::copy_n(c.rc.data(), mc, c.b.data());
+    cycle(amg, l + 1);
+    if (l + 2 < amg.levels && l % 2 == 0) {
+        // K-cycle (on every other level, which keeps its cost linear in
+        // the nodes while each level only halves them): the coarse
+        // correction is improved by minimal-residual steps with the coarse
+        // cycle as their preconditioner.
+        c.v1.resize(nc);
+        c.w1.resize(nc);
+        double* v1 = c.v1.data();
+        double* w1 = c.w1.data();
+        double* x = c.x.data();
+        double* b = c.b.data();
+        const double* rc = c.rc.data();
+        std::copy_n(x, nc, v1);
+        apply(c, v1, w1);
+        const double rho1 = dot(amg, w1, w1, mc);
+        const double rr = dot(amg, rc, rc, mc);
+        if (rho1 > 0.0 && std::isfinite(rho1)) {
+            const double alpha1 = dot(amg, w1, rc, mc) / rho1;
+            // The residual left: rr - alpha1^2 rho1.
+            const double left = rr - alpha1 * alpha1 * rho1;
+            if (left > kcycle_enough * kcycle_enough * rr) {
+                parallel_for(0, mc, threads, [&](int k) { b[k] = rc[k] - alpha1 * w1[k]; });
+                cycle(amg, l + 1);
+                c.v2.resize(nc);
+                c.w2.resize(nc);
+                double* v2 = c.v2.data();
+                double* w2 = c.w2.data();
+                std::copy_n(x, nc, v2);
+                apply(c, v2, w2);
+                const double beta = dot(amg, w2, w1, mc) / rho1;
+                parallel_for(0, mc, threads, [&](int k) {
+                    v2[k] -= beta * v1[k];
+                    w2[k] -= beta * w1[k];
+                });
+                const double rho2 = dot(amg, w2, w2, mc);
+                const double alpha2 = rho2 > 0.0 ? dot(amg, w2, b, mc) / rho2 : 0.0;
+                parallel_for(0, mc, threads, [&](int k) { x[k] = alpha1 * v1[k] + alpha2 * v2[k]; });
+            } else {
+                parallel_for(0, mc, threads, [&](int k) { x[k] = alpha1 * v1[k]; });
+            }
+        }
+    }
+    {
+        const int* agg = lv.agg.data();
+        const double* xc = c.x.data();
+        double* x = lv.x.data();
+        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
+            if (agg[i] >= 0)
+                x[i] += xc[agg[i]];
+        });
+    }
+    sweep(lv, false, false);
+}
+
+} // namespace
+
+bool amg_solve(amg_system& amg, double tol, int max_iterations)
+{
+    amg_level& lv = amg.level[0];
+    const int m = lv.m;
+    const size_t n = static_cast<size_t>(m) + 1;
+    const bool threads = amg_parallel(m);
+    amg.iterations = 0;
+    amg.residual = 0.0;
+    if (m == 0)
+        return true;
+    residual(lv);
+    amg.res.assign(lv.r.begin(), lv.r.begin() + static_cast<long>(n));
+    amg.sol.assign(lv.x.begin(), lv.x.begin() + static_cast<long>(n));
+    double* res = amg.res.data();
+    double* sol = amg.sol.data();
+    double* x = lv.x.data();
+    amg.residual = parallel_max(0, m, threads, [&](int j) { return std::fabs(res[j]); });
+    if (amg.residual <= tol)
+        return true;
+
+    if (amg.dir_z.size() < static_cast<size_t>(amg_directions)) {
+        amg.dir_z.resize(amg_directions);
+        amg.dir_w.resize(amg_directions);
+    }
+    int kept = 0; // directions kept
+    int next = 0; // the slot of the new one: the oldest when all are kept
+    bool converged = false;
+    for (int it = 1; it <= max_iterations && std::isfinite(amg.residual); ++it) {
+        amg.iterations = it;
+        std::vector<double>& zk = amg.dir_z[static_cast<size_t>(next)];
+        std::vector<double>& wk = amg.dir_w[static_cast<size_t>(next)];
+        zk.resize(n);
+        wk.resize(n);
+        double* z = zk.data();
+        double* w = wk.data();
+        std::copy_n(res, m, lv.b.data());
+        cycle(amg, 0);
+        std::copy_n(x, m, z);
+        z[m] = 0.0;
+        apply(lv, z, w);
+        for (int i = 0; i < kept; ++i) {
+            if (i == next)
+                continue;
+            const double* zi = amg.dir_z[static_cast<size_t>(i)].data();
+            const double* wi = amg.dir_w[static_cast<size_t>(i)].data();
+            const double beta = dot(amg, w, wi, m);
+            parallel_for(0, m, threads, [&](int j) {
+                z[j] -= beta * zi[j];
+                w[j] -= beta * wi[j];
+            });
+        }
+        const double norm2 = dot(amg, w, w, m);
+        if (!(norm2 > 0.0) || !std::isfinite(norm2))
+            break;
+        const double alpha = dot(amg, res, w, m) / norm2;
+        const double inv = 1.0 / std::sqrt(norm2);
+        // The step along the direction, which is then kept normalised in
+        // the image.
+        amg.residual = parallel_max(0, m, threads, [&](int j) {
+            sol[j] += alpha * z[j];
+            res[j] -= alpha * w[j];
+            z[j] *= inv;
+            w[j] *= inv;
+            return std::fabs(res[j]);
+        });
+        if (amg.residual <= tol) {
+            converged = true;
+            break;
+        }
+        kept = std::min(kept + 1, amg_directions);
+        next = (next + 1) % amg_directions;
+    }
+    std::copy_n(sol, m, x);
+    return converged;
+}

@@ -1,0 +1,181 @@
+// The aggregation multigrid solver against a dense elimination of the same systems, and
+// its iteration count on a large nearly level pool.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "overland/amg.h"
+
+namespace
+{
+
+// Small deterministic generator (xorshift), uniform in [0, 1).
+struct rng {
+    std::uint64_t s;
+    double next()
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<double>(s >> 11) / 9007199254740992.0;
+    }
+};
+
+// A grid of rows x cols places, some of them nodes, with a face between
+// neighbouring nodes that carries a conductance g (symmetric, log-uniform in
+// [g_lo, g_hi]) and an upwind term u from the node the flow leaves, as the
+// stiff overland faces do; each node has `shift` on its diagonal. Fills
+// level 0 of mg and a dense copy.
+struct test_system {
+    int m = 0;
+    std::vector<double> dense; // m x m
+    std::vector<double> rhs;
+};
+
+test_system make_system(amg_system& mg, int rows, int cols, double fill, double g_lo, double g_hi, double shift,
+                        double upwind, std::uint64_t seed)
+{
+    rng r{seed};
+    std::vector<int> node(static_cast<size_t>(rows * cols), -1);
+    test_system t;
+    for (int p = 0; p < rows * cols; ++p)
+        if (r.next() < fill)
+            node[static_cast<size_t>(p)] = t.m++;
+    amg_level0(mg, t.m, 4);
+    amg_level& lv = mg.level[0];
+    const bool dense = t.m <= 1000;
+    if (dense)
+        t.dense.assign(static_cast<size_t>(t.m) * t.m, 0.0);
+    t.rhs.assign(static_cast<size_t>(t.m), 0.0);
+    double none = 0.0;
+    auto at = [&](int i, int j) -> double& { return dense ? t.dense[static_cast<size_t>(i) * t.m + j] : none; };
+    for (int p = 0; p < rows * cols; ++p) {
+        const int j = node[static_cast<size_t>(p)];
+        if (j < 0)
+            continue;
+        const int rr = p / cols;
+        const int cc = p % cols;
+        const int nbp[4] = {cc > 0 ? p - 1 : -1, cc + 1 < cols ? p + 1 : -1, rr > 0 ? p - cols : -1,
+                            rr + 1 < rows ? p + cols : -1};
+        for (int e = 0; e < 4; ++e) {
+            const int t_node = nbp[e] >= 0 ? node[static_cast<size_t>(nbp[e])] : -1;
+            lv.col[static_cast<size_t>(4 * j + e)] = t_node >= 0 ? t_node : t.m;
+        }
+        lv.diag[static_cast<size_t>(j)] = shift;
+        at(j, j) = shift;
+        lv.b[static_cast<size_t>(j)] = t.rhs[static_cast<size_t>(j)] = 2.0 * r.next() - 1.0;
+        lv.x[static_cast<size_t>(j)] = 0.0;
+        for (int e = 0; e < 4; ++e)
+            lv.val[static_cast<size_t>(4 * j + e)] = 0.0;
+    }
+    // Faces east and south of each node.
+    for (int p = 0; p < rows * cols; ++p) {
+        const int j = node[static_cast<size_t>(p)];
+        if (j < 0)
+            continue;
+        for (const int e : {1, 3}) {
+            const int k = lv.col[static_cast<size_t>(4 * j + e)];
+            if (k == t.m)
+                continue;
+            const double g = g_lo * std::pow(g_hi / g_lo, r.next());
+            // Water flows east and south, as down a plane, its depth term
+            // up to `upwind` times the face's conductance. (On a nearly
+            // level pool that term is 10/3 drop / depth times the drop's:
+            // a small share.)
+            const double u = upwind * g * r.next();
+            const bool from_j = true;
+            // Flow j -> k: q = g (x_j - x_k) + u x_up, from the node it leaves.
+            const double dj = g + (from_j ? u : 0.0);
+            const double dk = -g + (from_j ? 0.0 : -u);
+            // Row j loses q, row k gains it.
+            const int back = e == 1 ? 0 : 2; // east -> west, south -> north
+            lv.diag[static_cast<size_t>(j)] += dj;
+            lv.val[static_cast<size_t>(4 * j + e)] += dk;
+            lv.diag[static_cast<size_t>(k)] -= dk;
+            lv.val[static_cast<size_t>(4 * k + back)] -= dj;
+            at(j, j) += dj;
+            at(j, k) += dk;
+            at(k, k) -= dk;
+            at(k, j) -= dj;
+        }
+    }
+    return t;
+}
+
+std::vector<double> dense_solve(test_system t)
+{
+    const int m = t.m;
+    std::vector<double>& a = t.dense;
+    std::vector<double> x = t.rhs;
+    for (int p = 0; p < m; ++p) {
+        int best = p;
+        for (int i = p + 1; i < m; ++i)
+            if (std::fabs(a[static_cast<size_t>(i) * m + p]) > std::fabs(a[static_cast<size_t>(best) * m + p]))
+                best = i;
+        for (int j = 0; j < m; ++j)
+            std::swap(a[static_cast<size_t>(p) * m + j], a[static_cast<size_t>(best) * m + j]);
+        std::swap(x[static_cast<size_t>(p)], x[static_cast<size_t>(best)]);
+        for (int i = p + 1; i < m; ++i) {
+            const double l = a[static_cast<size_t>(i) * m + p] / a[static_cast<size_t>(p) * m + p];
+            for (int j = p; j < m; ++j)
+                a[static_cast<size_t>(i) * m + j] -= l * a[static_cast<size_t>(p) * m + j];
+            x[static_cast<size_t>(i)] -= l * x[static_cast<size_t>(p)];
+        }
+    }
+    for (int i = m - 1; i >= 0; --i) {
+        double s = x[static_cast<size_t>(i)];
+        for (int j = i + 1; j < m; ++j)
+            s -= a[static_cast<size_t>(i) * m + j] * x[static_cast<size_t>(j)];
+        x[static_cast<size_t>(i)] = s / a[static_cast<size_t>(i) * m + i];
+    }
+    return x;
+}
+
+} // namespace
+
+TEST(Amg, SolvesMaskedGridsAsADenseEliminationDoes)
+{
+    struct shape {
+        int rows, cols;
+        double fill, g_lo, g_hi, shift, upwind;
+    } cases[] = {
+        {1, 1, 1.0, 1.0, 1.0, 1.0, 0.0},       // one node
+        {1, 40, 1.0, 1e-2, 1e4, 1.0, 0.5},     // a one-wide strip
+        {17, 13, 1.0, 1.0, 1.0, 1e-2, 0.0},    // a full block, odd sizes, little shift
+        {20, 20, 0.6, 1e-2, 1e5, 1.0, 0.0},    // scattered parts and lone nodes, wild conductances
+        {23, 19, 0.85, 1e3, 1e6, 1.0, 0.003},  // a nearly level pool with holes, water passing
+        {30, 30, 1.0, 1e-1, 1e1, 1.0, 3.0},    // flow that the depth term rules
+    };
+    for (const shape& c : cases) {
+        for (std::uint64_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols) + " seed " +
+                         std::to_string(seed));
+            amg_system mg;
+            const test_system t =
+                make_system(mg, c.rows, c.cols, c.fill, c.g_lo, c.g_hi, c.shift, c.upwind, seed);
+            const std::vector<double> want = dense_solve(t);
+            amg_setup(mg);
+            ASSERT_TRUE(amg_solve(mg, 1e-9, 200)) << mg.residual;
+            double scale = 0.0;
+            for (const double v : want)
+                scale = std::max(scale, std::fabs(v));
+            for (int j = 0; j < t.m; ++j)
+                ASSERT_NEAR(mg.level[0].x[static_cast<size_t>(j)], want[static_cast<size_t>(j)], 1e-8 * scale)
+                    << j;
+        }
+    }
+}
+
+TEST(Amg, ALargeNearlyLevelPoolTakesAFewIterations)
+{
+    // Faces a million times stronger than the cells' own term: without the
+    // coarse levels this takes thousands of iterations.
+    amg_system mg;
+    const test_system t = make_system(mg, 300, 300, 1.0, 1e5, 1e6, 1.0, 0.0, 7);
+    amg_setup(mg);
+    EXPECT_GE(mg.levels, 10);
+    ASSERT_TRUE(amg_solve(mg, 1e-9, 100)) << mg.residual;
+    EXPECT_LE(mg.iterations, 25);
+}
