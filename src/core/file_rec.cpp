@@ -20,6 +20,13 @@ std::vector<file_rec*>& open_writes()
     return records;
 }
 
+bool watching_reads = false;
+std::vector<file_read>& reads_noted()
+{
+    static std::vector<file_read> reads;
+    return reads;
+}
+
 bool writes_to(const file_rec& rec)
 {
     return !rec.mode.empty() && (rec.mode[0] == 'w' || rec.mode[0] == 'a');
@@ -57,8 +64,15 @@ bool flush_ok(std::FILE* fp, int& err)
 }
 
 // Closes the stream; a file written through the record is checked first.
+// The temporary of a file written whole that was not committed is removed.
 void close_stream(file_rec& rec)
 {
+    if (!rec.temp_name.empty()) {
+        forget_write(rec);
+        std::fclose(rec.fp);
+        std::remove(rec.temp_name.c_str());
+        return;
+    }
     int err = 0;
     bool ok = true;
     if (writes_to(rec)) {
@@ -87,6 +101,28 @@ void clear_fields(file_rec& rec)
     rec.mode.clear();
     rec.line_no = 0;
     rec.write_failed = false;
+    rec.temp_name.clear();
+}
+
+// Copies the file's bytes to the end of the stream; false when a read or a
+// write failed.
+bool copy_file_into(const std::string& name, std::FILE* to)
+{
+    std::FILE* from = std::fopen(name.c_str(), "rb");
+    if (!from)
+        return false;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, from);
+        if (n > 0 && std::fwrite(buffer, 1, n, to) != n)
+            ok = false;
+        if (n < sizeof buffer)
+            break;
+    }
+    ok = ok && !std::ferror(from);
+    std::fclose(from);
+    return ok;
 }
 
 } // namespace
@@ -144,13 +180,113 @@ bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
     rec.mode = mode;
     if (writes_to(rec))
         open_writes().push_back(&rec);
+    else if (watching_reads)
+        reads_noted().push_back({resolved, locate_file(resolved)});
     return true;
+}
+
+void file_rec_watch_reads(bool on)
+{
+    if (on)
+        reads_noted().clear();
+    watching_reads = on;
+}
+
+const std::vector<file_read>& files_read()
+{
+    return reads_noted();
 }
 
 bool file_rec_open(file_rec& rec, const std::string& name, const char* mode)
 {
     std::string copy = name;
     return file_rec_open(rec, copy, mode);
+}
+
+bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode)
+{
+    if (rec.fp != rec.fp_check) report_corrupt(rec);
+    if (name.empty() || !mode) return false;
+    const char first = mode[0];
+    if (first != 'w' && first != 'a') return false;
+    if (std::char_traits<char>::length(mode) > static_cast<size_t>(file_mode_capacity)) return false;
+    if (rec.fp) {
+        std::printf("\n\nError!!!!!!! opening a file when the previous file was not closed.\n"
+                    "Original file: %s\nNew file: %s\n\n\n",
+                    rec.name.c_str(), name.c_str());
+        close_stream(rec);
+        clear_fields(rec);
+    }
+    std::string resolved;
+    resolve_whole_file_name(name, mode, resolved);
+    if (resolved.size() > static_cast<size_t>(file_name_capacity)) {
+        std::printf("Error.... name too long!!!\n\n\n");
+        return false;
+    }
+    if (resolved.empty() || folder_exists(resolved)) return false;
+    const std::string target = follow_links(resolved);
+    // Something other than a regular file (a device, a pipe) is written directly.
+    if (any_file_exists(target) && !regular_file_exists(target))
+        return file_rec_open(rec, target, mode);
+    const std::string temp = whole_file_temp(target);
+    std::FILE* f = std::fopen(temp.c_str(), first == 'a' ? "wb" : mode);
+    if (!f) return false;
+    if (first == 'a' && regular_file_exists(target) && !copy_file_into(target, f)) {
+        std::fclose(f);
+        std::remove(temp.c_str());
+        return false;
+    }
+    rec.fp = f;
+    rec.fp_check = f;
+    rec.line_no = 0;
+    rec.write_failed = false;
+    rec.name = target;
+    rec.mode = mode;
+    rec.temp_name = temp;
+    open_writes().push_back(&rec);
+    return true;
+}
+
+bool file_rec_open_whole(file_rec& rec, const std::string& name, const char* mode)
+{
+    std::string copy = name;
+    return file_rec_open_whole(rec, copy, mode);
+}
+
+bool file_rec_commit(file_rec& rec)
+{
+    if (rec.fp != rec.fp_check) report_corrupt(rec);
+    if (!rec.fp) {
+        clear_fields(rec);
+        return true;
+    }
+    if (rec.temp_name.empty()) {
+        const bool ok = file_rec_flush(rec) && !rec.write_failed;
+        file_rec_close(rec);
+        return ok;
+    }
+    int err = 0;
+    bool ok = !rec.write_failed && flush_ok(rec.fp, err);
+    if (ok && !sync_file(rec.fp)) {
+        ok = false;
+        err = errno;
+    }
+    forget_write(rec);
+    errno = 0;
+    if (std::fclose(rec.fp) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(rec.temp_name.c_str(), rec.name.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        std::remove(rec.temp_name.c_str());
+        report_write_failure(rec, err);
+    }
+    clear_fields(rec);
+    return ok;
 }
 
 int file_rec_close(file_rec& rec)
@@ -178,6 +314,7 @@ void file_rec_hand_over(file_rec& dst, file_rec& src)
     dst.mode = std::move(src.mode);
     dst.line_no = src.line_no;
     dst.write_failed = src.write_failed;
+    dst.temp_name = std::move(src.temp_name);
     for (file_rec*& r : open_writes())
         if (r == &src)
             r = &dst;

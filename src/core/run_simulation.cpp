@@ -62,7 +62,11 @@ bool toolbox_trial(const std::string& mode)
 // The initialisation chain; false when the run stops.
 bool run_init_chain(model_state& s, const std::string& path, bool have_sink)
 {
+    // The files read while the project is taken in are noted, so that no
+    // output of the run overwrites one of them.
+    file_rec_watch_reads(true);
     run_step([&] { read_run_parameters(s, path); });
+    file_rec_watch_reads(false);
     if (stop_after_check()) return false;
 
     if (have_sink) s.optimize = 1;
