@@ -21,6 +21,8 @@ std::vector<file_rec*>& open_writes()
 }
 
 bool watching_reads = false;
+bool inside_run = false;
+int failed_writes_outside = 0;
 std::vector<file_read>& reads_noted()
 {
     static std::vector<file_read> reads;
@@ -44,6 +46,8 @@ void report_write_failure(file_rec& rec, int err)
     if (rec.write_failed)
         return;
     rec.write_failed = true;
+    if (!inside_run)
+        ++failed_writes_outside;
     if (err != 0)
         std::printf("Error: writing to the file %s failed: %s.\n", rec.name.c_str(), std::strerror(err));
     else
@@ -102,6 +106,22 @@ void clear_fields(file_rec& rec)
     rec.line_no = 0;
     rec.write_failed = false;
     rec.temp_name.clear();
+    rec.opened_in_run = false;
+}
+
+// Makes the record hold a stream just opened; a stream written to is
+// watched for failed writes.
+void take_stream(file_rec& rec, std::FILE* f, const std::string& name, const char* mode)
+{
+    rec.fp = f;
+    rec.fp_check = f;
+    rec.line_no = 0;
+    rec.write_failed = false;
+    rec.name = name;
+    rec.mode = mode;
+    rec.opened_in_run = inside_run;
+    if (writes_to(rec))
+        open_writes().push_back(&rec);
 }
 
 // Copies the file's bytes to the end of the stream; false when a read or a
@@ -172,15 +192,8 @@ bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
         rec.fp_check = nullptr;
         return false;
     }
-    rec.fp = f;
-    rec.fp_check = f;
-    rec.line_no = 0;
-    rec.write_failed = false;
-    rec.name = resolved;
-    rec.mode = mode;
-    if (writes_to(rec))
-        open_writes().push_back(&rec);
-    else if (watching_reads)
+    take_stream(rec, f, resolved, mode);
+    if (!writes_to(rec) && watching_reads)
         reads_noted().push_back({resolved, locate_file(resolved)});
     return true;
 }
@@ -226,8 +239,12 @@ bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode)
     if (resolved.empty() || folder_exists(resolved)) return false;
     const std::string target = follow_links(resolved);
     // Something other than a regular file (a device, a pipe) is written directly.
-    if (any_file_exists(target) && !regular_file_exists(target))
-        return file_rec_open(rec, target, mode);
+    if (any_file_exists(target) && !regular_file_exists(target)) {
+        std::FILE* direct = std::fopen(target.c_str(), mode);
+        if (!direct) return false;
+        take_stream(rec, direct, target, mode);
+        return true;
+    }
     const std::string temp = whole_file_temp(target);
     std::FILE* f = std::fopen(temp.c_str(), first == 'a' ? "wb" : mode);
     if (!f) return false;
@@ -236,14 +253,8 @@ bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode)
         std::remove(temp.c_str());
         return false;
     }
-    rec.fp = f;
-    rec.fp_check = f;
-    rec.line_no = 0;
-    rec.write_failed = false;
-    rec.name = target;
-    rec.mode = mode;
+    take_stream(rec, f, target, mode);
     rec.temp_name = temp;
-    open_writes().push_back(&rec);
     return true;
 }
 
@@ -315,6 +326,7 @@ void file_rec_hand_over(file_rec& dst, file_rec& src)
     dst.line_no = src.line_no;
     dst.write_failed = src.write_failed;
     dst.temp_name = std::move(src.temp_name);
+    dst.opened_in_run = src.opened_in_run;
     for (file_rec*& r : open_writes())
         if (r == &src)
             r = &dst;
@@ -332,11 +344,20 @@ bool file_rec_flush(file_rec& rec)
     return false;
 }
 
+namespace {
+// Inside a run, only the run's own records are checked together.
+bool checked_now(const file_rec& rec)
+{
+    return !inside_run || rec.opened_in_run;
+}
+} // namespace
+
 bool file_rec_flush_all_writes()
 {
     bool ok = true;
     for (file_rec* rec : open_writes())
-        ok = file_rec_flush(*rec) && ok;
+        if (checked_now(*rec))
+            ok = file_rec_flush(*rec) && ok;
     return ok;
 }
 
@@ -344,11 +365,21 @@ bool file_rec_writes_ok()
 {
     bool ok = true;
     for (file_rec* rec : open_writes())
-        if (rec->fp && std::ferror(rec->fp)) {
+        if (checked_now(*rec) && rec->fp && std::ferror(rec->fp)) {
             int err = 0;
             flush_ok(rec->fp, err); // for the reason, when the flush tells it
             report_write_failure(*rec, err);
             ok = false;
         }
     return ok;
+}
+
+void file_rec_mark_run(bool inside)
+{
+    inside_run = inside;
+}
+
+int file_rec_failed_writes_outside_runs()
+{
+    return failed_writes_outside;
 }

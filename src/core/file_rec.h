@@ -19,6 +19,7 @@ struct file_rec {
     int line_no = 0;               // lines read through read_line_rec since the open
     bool write_failed = false;     // a failed write of this open was reported
     std::string temp_name;         // a file written whole: the temporary that replaces `name`
+    bool opened_in_run = false;    // opened while a model run was going on
 
     file_rec() = default;
     ~file_rec();
@@ -78,12 +79,21 @@ void file_rec_hand_over(file_rec& dst, file_rec& src);
 // did not take what was written. A closed record is fine.
 bool file_rec_flush(file_rec& rec);
 
-// Flushes every record open for writing; false when any failed.
+// Flushes every record open for writing (inside a model run, every record
+// that the run opened); false when any failed.
 bool file_rec_flush_all_writes();
 
-// True when no record open for writing has seen a failed write since it was
-// opened (reports each failed one); does not flush.
+// True when no record open for writing (inside a model run, no record that
+// the run opened) has seen a failed write since it was opened (reports each
+// failed one); does not flush. Records opened outside the run (a
+// calibration's own files) are left to their owner.
 bool file_rec_writes_ok();
+
+// The run driver marks the span of each model run. Failed writes reported
+// outside runs are counted, so that a calibration can tell whether one of
+// its own result files was not written.
+void file_rec_mark_run(bool inside);
+int file_rec_failed_writes_outside_runs();
 
 // ---- files read ----------------------------------------------------------
 // While watched, every file opened for reading is noted with where it is,

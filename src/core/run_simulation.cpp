@@ -230,6 +230,7 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
 {
     const double start = processor_clock_seconds();
     const bool trial = toolbox_trial(mode);
+    file_rec_mark_run(true);
     std::unique_ptr<model_state> state(new (std::nothrow) model_state);
     error_state_clear();
 
@@ -286,6 +287,7 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
 
     const double run_time = processor_clock_seconds() - start;
     append_run_time(run_time);
+    file_rec_mark_run(false);
     if (!trial) {
         if (group_ctx.num_threads >= 2)
             std::printf("%d: Run time: %6.2lf(s) \n", group_ctx.rank, run_time);
