@@ -160,12 +160,18 @@ file_rec& file_rec_init(file_rec& rec)
     return rec;
 }
 
-bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
+namespace {
+
+// What every open does first: the checks of the record, the name and the
+// mode (r, w or a; only w or a for a file written whole), the close of an
+// earlier stream, and the name resolved for a plain or a whole open. False
+// when nothing is to be opened.
+bool prepare_open(file_rec& rec, std::string& name, const char* mode, bool whole, std::string& resolved)
 {
     if (rec.fp != rec.fp_check) report_corrupt(rec);
     if (name.empty() || !mode) return false;
     const char first = mode[0];
-    if (first != 'w' && first != 'a' && first != 'r') return false;
+    if (first != 'w' && first != 'a' && (whole || first != 'r')) return false;
     if (std::char_traits<char>::length(mode) > static_cast<size_t>(file_mode_capacity)) return false;
 
     if (rec.fp) {
@@ -178,14 +184,23 @@ bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
         clear_fields(rec);
     }
 
-    std::string resolved;
-    resolve_file_name(name, mode, resolved);
+    if (whole)
+        resolve_whole_file_name(name, mode, resolved);
+    else
+        resolve_file_name(name, mode, resolved);
     if (resolved.size() > static_cast<size_t>(file_name_capacity)) {
         std::printf("Error.... name too long!!!\n\n\n");
         return false;
     }
-    if (resolved.empty() || folder_exists(resolved)) return false; // a folder: the resolver said so
+    return !resolved.empty() && !folder_exists(resolved); // a folder: the resolver said so
+}
 
+} // namespace
+
+bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
+{
+    std::string resolved;
+    if (!prepare_open(rec, name, mode, false, resolved)) return false;
     std::FILE* f = std::fopen(resolved.c_str(), mode);
     if (!f) {
         rec.fp = nullptr;
@@ -218,25 +233,8 @@ bool file_rec_open(file_rec& rec, const std::string& name, const char* mode)
 
 bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode)
 {
-    if (rec.fp != rec.fp_check) report_corrupt(rec);
-    if (name.empty() || !mode) return false;
-    const char first = mode[0];
-    if (first != 'w' && first != 'a') return false;
-    if (std::char_traits<char>::length(mode) > static_cast<size_t>(file_mode_capacity)) return false;
-    if (rec.fp) {
-        std::printf("\n\nError!!!!!!! opening a file when the previous file was not closed.\n"
-                    "Original file: %s\nNew file: %s\n\n\n",
-                    rec.name.c_str(), name.c_str());
-        close_stream(rec);
-        clear_fields(rec);
-    }
     std::string resolved;
-    resolve_whole_file_name(name, mode, resolved);
-    if (resolved.size() > static_cast<size_t>(file_name_capacity)) {
-        std::printf("Error.... name too long!!!\n\n\n");
-        return false;
-    }
-    if (resolved.empty() || folder_exists(resolved)) return false;
+    if (!prepare_open(rec, name, mode, true, resolved)) return false;
     const std::string target = follow_links(resolved);
     // Something other than a regular file (a device, a pipe) is written directly.
     if (any_file_exists(target) && !regular_file_exists(target)) {
@@ -246,9 +244,10 @@ bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode)
         return true;
     }
     const std::string temp = whole_file_temp(target);
-    std::FILE* f = std::fopen(temp.c_str(), first == 'a' ? "wb" : mode);
+    const bool append = mode[0] == 'a';
+    std::FILE* f = std::fopen(temp.c_str(), append ? "wb" : mode);
     if (!f) return false;
-    if (first == 'a' && regular_file_exists(target) && !copy_file_into(target, f)) {
+    if (append && regular_file_exists(target) && !copy_file_into(target, f)) {
         std::fclose(f);
         std::remove(temp.c_str());
         return false;

@@ -135,15 +135,22 @@ void expect_storm_files(const scratch_dir& dir, const storm_leftovers& before, c
     EXPECT_EQ(now.vks, before.vks) << label;
 }
 
+// The hotstart example copied into the folder and its storm run there.
+void run_first_storm(const scratch_dir& dir)
+{
+    copy_hotstart_example(dir);
+    std::string out;
+    ASSERT_EQ(run_in(dir, "storm.prj", out), 0) << out;
+}
+
 // A second storm run killed in the middle (SIGKILL, as a crash or a kill of
 // the job would) leaves the hotstarts of the first run whole, and the
 // restart project still starts from them where the first run stopped.
 TEST(RunEndFiles, AKilledRunLeavesThePreviousHotstartsWhole)
 {
     scratch_dir dir("killed_run");
-    copy_hotstart_example(dir);
+    ASSERT_NO_FATAL_FAILURE(run_first_storm(dir));
     std::string out;
-    ASSERT_EQ(run_in(dir, "storm.prj", out), 0) << out;
     const double channel = value_after(read_file(dir.file("storm.sum")), "Final volume in channels=");
     const storm_leftovers first = storm_files(dir);
     ASSERT_FALSE(first.dht.empty() || first.qht.empty() || first.ovh.empty() || first.vks.empty());
@@ -189,9 +196,8 @@ TEST(RunEndFiles, AKilledRunLeavesThePreviousHotstartsWhole)
 TEST(RunEndFiles, ARunThatStopsOnAnErrorLeavesThePreviousHotstartsWhole)
 {
     scratch_dir dir("stopped_run");
-    copy_hotstart_example(dir);
+    ASSERT_NO_FATAL_FAILURE(run_first_storm(dir));
     std::string out;
-    ASSERT_EQ(run_in(dir, "storm.prj", out), 0) << out;
     const storm_leftovers first = storm_files(dir);
     const std::string storm = read_file(dir.file("storm.prj"));
     std::vector<std::pair<std::string, std::string>> stops = {
@@ -212,9 +218,8 @@ TEST(RunEndFiles, ARunThatStopsOnAnErrorLeavesThePreviousHotstartsWhole)
 TEST(RunEndFiles, AHotstartReadAndWrittenUnderOneNameIsReadFirst)
 {
     scratch_dir dir("same_stem");
-    copy_hotstart_example(dir);
+    ASSERT_NO_FATAL_FAILURE(run_first_storm(dir));
     std::string out;
-    ASSERT_EQ(run_in(dir, "storm.prj", out), 0) << out;
     const double surface = value_after(read_file(dir.file("storm.sum")), "Final volume on surface=");
     const double channel = value_after(read_file(dir.file("storm.sum")), "Final volume in channels=");
     const storm_leftovers first = storm_files(dir);
