@@ -158,14 +158,20 @@ bool read_globals(chan_reader& r)
             std::printf("Repair your channel input file and try again.  These cards must appear at\n");
             std::printf("The beginning of the file before and COORD or LINK cards.\n");
             std::printf("Program terminated in read_chan_input.\n");
+            // A repeated card counts toward the five but is one card given.
             std::string missing;
-            for (int k = 0; k < 5; ++k)
+            int distinct = 0;
+            for (int k = 0; k < 5; ++k) {
+                distinct += given[k];
                 if (!given[k])
                     missing += std::string(missing.empty() ? "" : ", ") + names[k];
+            }
+            const bool unused_missing = !given[0] || !given[1] || !given[2];
             r.f.line_no = 0;
             return chan_fail(r.f, nullptr,
-                             text_format("it ends after %d of the five global cards; %s %s missing", found,
-                                         missing.c_str(), missing.find(',') == std::string::npos ? "is" : "are"));
+                             text_format("it ends with %d of the five global cards given; %s %s missing%s", distinct,
+                                         missing.c_str(), missing.find(',') == std::string::npos ? "is" : "are",
+                                         unused_missing ? " (ALPHA, BETA and THETA may hold any value)" : ""));
         }
         bool ok = true;
         switch (d->card) {

@@ -64,8 +64,20 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
                   "Error in the channel input file structure.chn: link 3 has no block (no LINK 3 card after "
                   "the CONNECT cards; is the file cut short?).\n"),
         chn("cut in the global cards", cut_after("THETA    0.5\n"),
-            "Error in the channel input file channel.chn: it ends after 3 of the five global cards; LINKS, "
+            "Error in the channel input file channel.chn: it ends with 3 of the five global cards given; LINKS, "
             "MAXNODES are missing.\n"),
+        // ALPHA, BETA and THETA left out: the scan takes every later line
+        // and finds two of the five; a repeated card is still one card.
+        chn("no ALPHA, BETA, THETA", replaced("ALPHA    1.0\nBETA     1.0\nTHETA    0.5\n", ""),
+            "Error in the channel input file channel.chn: it ends with 2 of the five global cards given; ALPHA, "
+            "BETA, THETA are missing (ALPHA, BETA and THETA may hold any value).\n"),
+        chn("LINKS twice, no ALPHA, BETA, THETA",
+            replaced("ALPHA    1.0\nBETA     1.0\nTHETA    0.5\n", "LINKS    1\n"),
+            "Error in the channel input file channel.chn: it ends with 2 of the five global cards given; ALPHA, "
+            "BETA, THETA are missing (ALPHA, BETA and THETA may hold any value).\n"),
+        chn("no THETA", replaced("THETA    0.5\n", ""),
+            "Error in the channel input file channel.chn: it ends with 4 of the five global cards given; THETA "
+            "is missing (ALPHA, BETA and THETA may hold any value).\n"),
         chn("empty", whole(""),
             "Error: the channel input file channel.chn does not begin with TORVA_CHAN.\n"),
         chn("random bytes", whole(noise_bytes(4000, 2463534242u)),
