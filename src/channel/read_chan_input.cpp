@@ -752,8 +752,8 @@ bool alloc_network(chan_reader& r)
 // ---- CONNECT pass and main pass ---------------------------------------------
 
 // The CONNECT cards must agree with one another: a link's upstream links
-// flow into it, each once, and following the downstream links from any link
-// ends at an outlet.
+// flow into it, each once, only the last link is the outlet (downstream
+// link 0), and following the downstream links from any link ends there.
 bool check_connections(chan_reader& r)
 {
     const model_state& s = r.s;
@@ -763,6 +763,14 @@ bool check_connections(chan_reader& r)
         const int down = s.dslink[l];
         if (down == l)
             return fail_at(r, line, l, "the link flows into itself");
+        // The outlet is the last node of the last link: the water of any
+        // other link without a downstream link would leave the network
+        // uncounted.
+        if (down == 0 && l != L)
+            return fail_at(r, line, l,
+                           text_format("link %d has downstream link 0, but the outlet is the last link (%d): "
+                                       "number the links so that the outlet link is link %d",
+                                       l, L, L));
         if (down > 0) {
             int listed = 0;
             for (int k = 1; k <= s.ndep[down]; ++k)

@@ -162,6 +162,14 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         structure("CONNECT cards that disagree", replaced("CONNECT  2 3 1 1", "CONNECT  2 3 1 3"),
                   "Error in the channel input file structure.chn, line 7: link 1 flows into link 2, whose "
                   "CONNECT card (line 8) lists it 0 times among its upstream links; it must list it once.\n"),
+        // A consistent chain whose outlet is link 1: the outlet hydrograph
+        // and the balance count the last link's outflow, so the water of
+        // link 1 would leave uncounted.
+        structure("the outlet not the last link",
+                  replaced("CONNECT  1 2 0\nCONNECT  2 3 1 1\nCONNECT  3 0 1 2",
+                           "CONNECT  1 0 1 2\nCONNECT  2 1 1 3\nCONNECT  3 2 0"),
+                  "Error in the channel input file structure.chn, line 7: link 1 has downstream link 0, but the "
+                  "outlet is the last link (3): number the links so that the outlet link is link 3.\n"),
         chn("an ELEV before its NODE", replaced("NODE 1\nELEV 99.00", "ELEV 99.00\nNODE 1"),
             "Error in the channel input file channel.chn, line 15, card ELEV (link 1): it comes before the "
             "first NODE card of its link.\n"),
