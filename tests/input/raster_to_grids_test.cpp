@@ -38,7 +38,7 @@ TEST(RasterToGrids, FloatGeoTiffBecomesMaskAndElevationThatARunReads)
     write_file(dir.file("dem.asc"), "ncols 4\nnrows 3\nxllcorner 500\nyllcorner 1000\ncellsize 10\n"
                                     "NODATA_value -9999\n"
                                     "-9999 103 102 101\n"
-                                    "103.5 102.5 101.5 100.5\n"
+                                    "103.5 102.5 101.45 100.5\n"
                                     "103 102 101 100\n");
     std::string out;
     const std::string in_dir = "cd '" + dir.path() + "' && ";
@@ -52,7 +52,9 @@ TEST(RasterToGrids, FloatGeoTiffBecomesMaskAndElevationThatARunReads)
     const std::string header = "north: 1030.0000\nsouth: 1000.0000\neast: 540.0000\nwest: 500.0000\n"
                                "rows: 3\ncols: 4\n";
     EXPECT_EQ(read_file(dir.file("basin.msk")), header + "0 1 1 1\n1 1 1 1\n1 1 1 1\n");
-    EXPECT_EQ(read_file(dir.file("basin.ele")), header + "0 103 102 101\n103.5 102.5 101.5 100.5\n"
+    // 101.45 is 101.4499969482421875 as a 4-byte real: written with the
+    // digits such a real holds.
+    EXPECT_EQ(read_file(dir.file("basin.ele")), header + "0 103 102 101\n103.5 102.5 101.45 100.5\n"
                                                          "103 102 101 100\n");
 
     // GDAL reads the grids back in place.
