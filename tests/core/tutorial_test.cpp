@@ -89,8 +89,9 @@ bool available(const std::string& program)
 std::string missing_program(const std::string& commands)
 {
     for (const char* program : {"python3", "gdal_translate", "gdalinfo", "gdalsrsinfo"}) {
-        const bool used = commands.find(program) != std::string::npos ||
-                          (std::string(program) != "python3" && commands.find("raster_to_grids") != std::string::npos);
+        const bool used =
+            commands.find(program) != std::string::npos ||
+            (std::string(program) != "python3" && commands.find("raster_to_grids") != std::string::npos);
         if (used && !available(program))
             return program;
     }
@@ -131,9 +132,10 @@ TEST(Tutorial, EveryCommandRunsAsWritten)
     const std::string bin = fs::path(torva_exe()).parent_path().string();
     const std::string tools = std::string(TORVA_SOURCE_DIR) + "/tools";
     std::string out;
-    const int status = run_command("cd '" + dir.path() + "' && PATH='" + bin + "':'" + tools +
-                                       "':\"$PATH\" OMP_NUM_THREADS=2 OMP_WAIT_POLICY=passive bash tutorial.sh 2>&1",
-                                   out);
+    const int status =
+        run_command("cd '" + dir.path() + "' && PATH='" + bin + "':'" + tools +
+                        "':\"$PATH\" OMP_NUM_THREADS=2 OMP_WAIT_POLICY=passive bash tutorial.sh 2>&1",
+                    out);
 
     // What each command block printed.
     std::vector<std::string> printed(1);

@@ -26,6 +26,13 @@ std::string tool()
     return std::string(TORVA_SOURCE_DIR) + "/tools/raster_to_grids";
 }
 
+// An ESRI ASCII raster of 3 x 4 cells of 10 m, lower-left corner (500,
+// 1000), with the given no-data value and rows.
+std::string ascii_raster(const std::string& nodata, const std::string& rows)
+{
+    return "ncols 4\nnrows 3\nxllcorner 500\nyllcorner 1000\ncellsize 10\nNODATA_value " + nodata + "\n" + rows;
+}
+
 } // namespace
 
 TEST(RasterToGrids, FloatGeoTiffBecomesMaskAndElevationThatARunReads)
@@ -35,11 +42,9 @@ TEST(RasterToGrids, FloatGeoTiffBecomesMaskAndElevationThatARunReads)
     scratch_dir dir("raster_to_grids");
     // A 3 x 4 float raster of 10 m cells whose north-west cell has no data,
     // falling toward the south-east corner.
-    write_file(dir.file("dem.asc"), "ncols 4\nnrows 3\nxllcorner 500\nyllcorner 1000\ncellsize 10\n"
-                                    "NODATA_value -9999\n"
-                                    "-9999 103 102 101\n"
-                                    "103.5 102.5 101.45 100.5\n"
-                                    "103 102 101 100\n");
+    write_file(dir.file("dem.asc"), ascii_raster("-9999", "-9999 103 102 101\n"
+                                                          "103.5 102.5 101.45 100.5\n"
+                                                          "103 102 101 100\n"));
     std::string out;
     const std::string in_dir = "cd '" + dir.path() + "' && ";
     ASSERT_EQ(run_command(in_dir + "gdal_translate -q -of GTiff -ot Float32 dem.asc dem.tif 2>&1", out), 0) << out;
@@ -100,16 +105,10 @@ TEST(RasterToGrids, IntegerGeoTiffBecomesAnIndexMapThatARunReads)
     scratch_dir dir("raster_to_grids_ids");
     // Land-use IDs as bytes (0: no data); the first cell holds an ID, which
     // a float conversion would write as "2.0".
-    write_file(dir.file("landuse.asc"), "ncols 4\nnrows 3\nxllcorner 500\nyllcorner 1000\ncellsize 10\n"
-                                        "NODATA_value 0\n"
-                                        "2 1 1 0\n"
-                                        "2 2 1 1\n"
-                                        "3 3 2 1\n");
-    write_file(dir.file("dem.asc"), "ncols 4\nnrows 3\nxllcorner 500\nyllcorner 1000\ncellsize 10\n"
-                                    "NODATA_value -9999\n"
-                                    "103.5 103 102 -9999\n"
-                                    "103.5 102.5 101.5 100.5\n"
-                                    "103 102 101 100\n");
+    write_file(dir.file("landuse.asc"), ascii_raster("0", "2 1 1 0\n2 2 1 1\n3 3 2 1\n"));
+    write_file(dir.file("dem.asc"), ascii_raster("-9999", "103.5 103 102 -9999\n"
+                                                          "103.5 102.5 101.5 100.5\n"
+                                                          "103 102 101 100\n"));
     std::string out;
     const std::string in_dir = "cd '" + dir.path() + "' && ";
     ASSERT_EQ(run_command(in_dir + "gdal_translate -q -ot Byte landuse.asc landuse.tif 2>&1 && "
