@@ -589,6 +589,11 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
     }
     ok = ok && tables_agree(cs, pc);
     std::fclose(cs.fp);
-    std::fclose(list);
+    // Every model run reads the list: one not written whole stops here.
+    const bool listed = !std::ferror(list);
+    if (std::fclose(list) != 0 || !listed) {
+        std::printf("Cannot write torva.in\n");
+        return 1;
+    }
     return ok ? 0 : 1;
 }
