@@ -81,6 +81,15 @@ void refuse(card_context& c, const std::string& value, const char* what)
     c.stop = true;
 }
 
+// After a file that a card names was refused by its reader (which named the
+// file, the line and the cause): the card that named it.
+void name_card_of_refused_file(card_context& c, const std::string& file)
+{
+    std::printf("Error: project file %s, line %d: card %s names the file %s, refused above.\n", c.file.c_str(),
+                c.line, upper(c.word).c_str(), file.c_str());
+    c.stop = true;
+}
+
 void refuse_status(card_context& c, const std::string& value, num_status st)
 {
     refuse(c, value, num_status_text(st));
@@ -594,11 +603,13 @@ const card_def card_table[] = {
      }},
     {"replace_params", [](card_context& c, std::string& l) {
          take_name(c, l, c.cards.replace_params);
-         if (!c.stop) read_replace_params(c.cards.replace_params);
+         if (!c.stop && read_replace_params(c.cards.replace_params) != 0)
+             name_card_of_refused_file(c, c.cards.replace_params);
      }},
     {"replace_vals", [](card_context& c, std::string& l) {
          take_name(c, l, c.cards.replace_vals);
-         if (!c.stop) read_replace_values(c.cards.replace_vals);
+         if (!c.stop && read_replace_values(c.cards.replace_vals) != 0)
+             name_card_of_refused_file(c, c.cards.replace_vals);
      }},
     {"replace_folder", [](card_context& c, std::string& l) {
          take_name(c, l, c.cards.output_folder);
