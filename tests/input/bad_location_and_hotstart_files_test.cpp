@@ -95,7 +95,24 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"channel hotstart with a value left over", "hotstart", "restart.prj",
          restart("1 1 100.0 0.5 7\n" + dht.substr(first_line.size()), ovh),
          "(link 1 node 1): \"7\" follows the area at the end of the line.\n"},
+        {"channel hotstart cut inside its last line", "hotstart", "restart.prj",
+         restart(dht.substr(0, dht.size() - 6), ovh),
+         "Error: line 5 of the channel hotstart file storm.dht (link 1 node 5): the file ends inside this line, "
+         "without its line end: it was cut short (every line of a hotstart ends with a line end).\n"},
+        {"channel hotstart nan", "hotstart", "restart.prj", restart("1 1 nan\n" + dht.substr(first_line.size()), ovh),
+         "Error: line 1 of the channel hotstart file storm.dht (link 1 node 1): the stage \"nan\" is not "
+         "finite.\n"},
+        {"channel hotstart stage below the bed", "hotstart", "restart.prj",
+         restart("1 1 90.0\n" + dht.substr(first_line.size()), ovh),
+         "Error: line 1 of the channel hotstart file storm.dht (link 1 node 1): the stage 90.000000 lies below "
+         "the node's bed 98.975000.\n"},
         // The overland and soil-moisture hotstarts.
+        {"overland hotstart cut short", "hotstart", "restart.prj",
+         restart(dht, ovh.substr(0, ovh.rfind('\n', ovh.size() - 2) + 1)),
+         "Error: row 3, column 1 of map storm.ovh is missing: the file ends before it.\n"},
+        {"overland hotstart nan", "hotstart", "restart.prj",
+         restart(dht, std::string(dry_ovh).replace(dry_ovh.find("-0.500000"), 9, "nan")),
+         "Error: row 1, column 1 of map storm.ovh holds \"nan\", which is not finite.\n"},
         {"negative overland depth", "hotstart", "restart.prj", restart(dht, dry_ovh),
          "Error: file storm.ovh, row 1, column 1 (cell 1): the overland depth -0.5 lies below 0.\n"},
         {"soil water above saturation",
