@@ -198,7 +198,7 @@ bool text_beyond_grid(std::string_view text, const std::string& name, int line_n
         ++end;
     const std::string found(text.substr(at, end - at));
     std::printf("Error: map %s, line %d: \"%s\" lies beyond the %d rows of %d values that its header gives.\n",
-                name.c_str(), line_no, found.c_str(), rows, cols);
+                name.c_str(), line_no, printable(found, true).c_str(), rows, cols);
     error_set(err_stop);
     report_error(error_state);
     return true;
