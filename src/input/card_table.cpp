@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/error_state.h"
 #include "core/file_rec.h"
@@ -1073,5 +1074,9 @@ void apply_card(int code, card_context& ctx, std::string& rest)
     if (code < 0 || code >= table_size) return;
     ctx.word = card_table[code].word;
     ctx.rule = &card_table[code].rule;
+    std::string first;
+    std::string_view words(rest);
+    if (pop_token(words, first))
+        ctx.cards.names_given.push_back({upper(ctx.word), first, ctx.line});
     card_table[code].apply(ctx, rest);
 }

@@ -35,10 +35,18 @@ struct opener {
         return false;
     }
 
+    // Reports the file that cannot be opened, then the card that named it.
     void fail(int code, const char* what, const char* file)
     {
         error_set(code, what, file);
+        report_error(error_state);
         error_state.raised = 1;
+        for (const auto& given : s.cards.names_given)
+            if (*file && given.name == file) {
+                std::printf("  (named by the card %s on line %d of the project file)\n", given.card.c_str(),
+                            given.line);
+                break;
+            }
     }
 
     bool table(int flag) const { return s.mapping_table_given && s.mapping_table_flags[flag]; }

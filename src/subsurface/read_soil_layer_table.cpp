@@ -116,6 +116,14 @@ bool read_soil_layer_values(std::string_view v, bool have, int first_field, int 
         }
         field_slot(rec, f)[layer] = x;
     }
+    // The layer's water starts within its pores.
+    if (first_field <= 3 && rec.init_moisture[layer] > rec.porosity[layer]) {
+        std::snprintf(msg, sizeof msg,
+                      "Error: soil table %s, soil id %d, layer %d: the initial water content %g lies above the "
+                      "porosity %g.\n",
+                      file, id, layer + 1, rec.init_moisture[layer], rec.porosity[layer]);
+        return stop(msg);
+    }
     if (rest)
         *rest = v;
     return true;

@@ -81,6 +81,14 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          {{"richards_theta.loc", [](std::string t) { return t + "2 3 1 1\n"; }}},
          "Error: file richards_theta.loc, line 3: \"2\" follows the last of the 1 entries the file "
          "announces.\n"},
+        // A refusal of any length is printed whole (once cut at 255 characters).
+        {"soil-water node beyond the column, with a long file name",
+         "richards",
+         "richards.prj",
+         {{"richards.prj", set_card("IN_THETA_LOCATION", std::string(226, 'l') + ".loc")},
+          {std::string(226, 'l') + ".loc", whole("1 70\n2 2 3 1 2 500\n")}},
+         "Error: entry 1 of " + std::string(226, 'l') + ".loc, row 2 column 2, lists node 500; the soil column "
+         "of cell 5 has 71 nodes.\n"},
         // The channel hotstart.
         {"channel hotstart longer than the network", "hotstart", "restart.prj",
          restart(dht + first_line, ovh),
