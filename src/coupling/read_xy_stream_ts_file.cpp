@@ -50,8 +50,8 @@ template <class T> bool two_values(std::string_view line, T& a, T& b, const std:
 // without a series.
 struct block_parts {
     int opened_at = 0;
-    bool place = false;
-    bool series = false;
+    int place = 0;  // the line that placed the point, 0: none yet
+    int series = 0; // the line that named its series, 0: none yet
 };
 
 } // namespace
@@ -114,15 +114,28 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path)
             continue;
         }
         xy_stream_point& p = in.stpts[current];
+        // A second place or series would silently replace the first.
+        if ((xy || linknode) && parts.place) {
+            refuse(path, line_no, "the block of line " + std::to_string(parts.opened_at) +
+                                      " places its point a second time (first on line " +
+                                      std::to_string(parts.place) + ")");
+            return;
+        }
+        if (series && parts.series) {
+            refuse(path, line_no, "the block of line " + std::to_string(parts.opened_at) +
+                                      " names its time series a second time (first on line " +
+                                      std::to_string(parts.series) + ")");
+            return;
+        }
         if (xy) {
             if (!two_values(line, p.x, p.y, path, line_no))
                 return;
-            parts.place = true;
+            parts.place = line_no;
         } else if (linknode) {
             if (!two_values(line, p.link, p.node, path, line_no))
                 return;
             p.explicit_point = 1;
-            parts.place = true;
+            parts.place = line_no;
         } else if (series) {
             std::string_view rest = line;
             std::string word, name;
@@ -141,7 +154,7 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path)
                                                    : "no series loaded so far is named " + name);
                 return;
             }
-            parts.series = true;
+            parts.series = line_no;
         } else if (end) {
             if (!parts.place || !parts.series) {
                 refuse(path, line_no,

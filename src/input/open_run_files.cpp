@@ -35,18 +35,10 @@ struct opener {
         return false;
     }
 
-    // Reports the file that cannot be opened, then the card that named it.
     void fail(int code, const char* what, const char* file)
     {
         error_set(code, what, file);
-        report_error(error_state);
         error_state.raised = 1;
-        for (const auto& given : s.cards.names_given)
-            if (*file && given.name == file) {
-                std::printf("  (named by the card %s on line %d of the project file)\n", given.card.c_str(),
-                            given.line);
-                break;
-            }
     }
 
     bool table(int flag) const { return s.mapping_table_given && s.mapping_table_flags[flag]; }
@@ -273,9 +265,7 @@ bool open_output_files(opener& o, model_state& s)
     return true;
 }
 
-} // namespace
-
-void open_run_files(model_state& s)
+void open_all(model_state& s)
 {
     opener o{s};
     if (!o.open(s.watershed_mask_file, s.watershed_mask_name, "r", "watershed mask")) return;
@@ -336,4 +326,24 @@ void open_run_files(model_state& s)
     }
     if (!open_location_files(o, s)) return;
     open_output_files(o, s);
+}
+
+} // namespace
+
+void open_run_files(model_state& s)
+{
+    open_all(s);
+    // The failure recorded last is reported here, followed by the card
+    // that named its file.
+    if (!error_state.raised || error_state.code == 0)
+        return;
+    const std::string file = error_state.file;
+    report_error(error_state);
+    error_state.raised = 1;
+    for (const auto& given : s.cards.names_given)
+        if (!file.empty() && given.name == file) {
+            std::printf("  (named by the card %s on line %d of the project file)\n", given.card.c_str(),
+                        given.line);
+            break;
+        }
 }
