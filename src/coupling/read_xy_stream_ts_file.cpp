@@ -50,8 +50,9 @@ template <class T> bool two_values(std::string_view line, T& a, T& b, const std:
 // without a series.
 struct block_parts {
     int opened_at = 0;
-    int place = 0;  // the line that placed the point, 0: none yet
-    int series = 0; // the line that named its series, 0: none yet
+    int xy = 0;       // the line of its XY, 0: none yet
+    int linknode = 0; // the line of its LINKNODE, 0: none yet
+    int series = 0;   // the line that named its series, 0: none yet
 };
 
 } // namespace
@@ -114,11 +115,12 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path)
             continue;
         }
         xy_stream_point& p = in.stpts[current];
-        // A second place or series would silently replace the first.
-        if ((xy || linknode) && parts.place) {
-            refuse(path, line_no, "the block of line " + std::to_string(parts.opened_at) +
-                                      " places its point a second time (first on line " +
-                                      std::to_string(parts.place) + ")");
+        // A second XY, LINKNODE or series would silently replace the first.
+        const int before = xy ? parts.xy : linknode ? parts.linknode : 0;
+        if (before) {
+            refuse(path, line_no, "the block of line " + std::to_string(parts.opened_at) + " gives its " +
+                                      (xy ? "XY" : "LINKNODE") + " a second time (first on line " +
+                                      std::to_string(before) + ")");
             return;
         }
         if (series && parts.series) {
@@ -130,12 +132,12 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path)
         if (xy) {
             if (!two_values(line, p.x, p.y, path, line_no))
                 return;
-            parts.place = line_no;
+            parts.xy = line_no;
         } else if (linknode) {
             if (!two_values(line, p.link, p.node, path, line_no))
                 return;
             p.explicit_point = 1;
-            parts.place = line_no;
+            parts.linknode = line_no;
         } else if (series) {
             std::string_view rest = line;
             std::string word, name;
@@ -156,10 +158,11 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path)
             }
             parts.series = line_no;
         } else if (end) {
-            if (!parts.place || !parts.series) {
+            const bool placed = parts.xy || parts.linknode;
+            if (!placed || !parts.series) {
                 refuse(path, line_no,
                        "the block of line " + std::to_string(parts.opened_at) + " gives " +
-                           (parts.place ? "no TIMESERIES" : "neither XY nor LINKNODE for its point"));
+                           (placed ? "no TIMESERIES" : "neither XY nor LINKNODE for its point"));
                 return;
             }
             open = false;

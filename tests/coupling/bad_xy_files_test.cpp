@@ -141,10 +141,10 @@ TEST(BadXyFiles, InsetStopsWithoutItsBoundaryNamingFileAndFault)
         // A block that places its point or names its series twice: the
         // second would silently replace the first.
         inset_with("stream point placed twice", good, "st.ts",
-                   "TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 250 15\nLINKNODE 1 2\nTIMESERIES inflow\nEND_TS\n",
+                   "TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 250 15\nLINKNODE 1 2\nXY 260 15\nTIMESERIES inflow\nEND_TS\n",
                    "XYBDYINPUT_STTIMESERIES",
-                   {"Error: line 4 of the stream xy boundary time series file st.ts: the block of line 2 places "
-                    "its point a second time (first on line 3).\n"}),
+                   {"Error: line 5 of the stream xy boundary time series file st.ts: the block of line 2 gives its "
+                    "XY a second time (first on line 3).\n"}),
         {"stream series named twice",
          "nested",
          "inset.prj",
