@@ -299,9 +299,7 @@ bool open_end_of_run_files(opener& o, model_state& s)
     return true;
 }
 
-} // namespace
-
-void open_run_files(model_state& s)
+void open_all(model_state& s)
 {
     opener o{s};
     if (!o.open(s.watershed_mask_file, s.watershed_mask_name, "r", "watershed mask")) return;
@@ -363,4 +361,24 @@ void open_run_files(model_state& s)
     if (!open_location_files(o, s)) return;
     if (!open_output_files(o, s)) return;
     open_end_of_run_files(o, s);
+}
+
+} // namespace
+
+void open_run_files(model_state& s)
+{
+    open_all(s);
+    // The failure recorded last is reported here, followed by the card
+    // that named its file.
+    if (!error_state.raised || error_state.code == 0)
+        return;
+    const std::string file = error_state.file;
+    report_error(error_state);
+    error_state.raised = 1;
+    for (const auto& given : s.cards.names_given)
+        if (!file.empty() && given.name == file) {
+            std::printf("  (named by the card %s on line %d of the project file)\n", given.card.c_str(),
+                        given.line);
+            break;
+        }
 }

@@ -84,6 +84,11 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
         {"values after the last record", "structure", "structure.prj", "structure.pts",
          replaced("\n1.0", "\n1.0 2.0"),
          "Error in the channel point input file structure.pts: \"2.0\" follows the last of its 1 records.\n"},
+        // Items are read whole: a word longer than any number is one item.
+        {"a word of 300 characters", "channel_tracer", "tracer.prj", "tracer.pts",
+         replaced("12 42\n1.0 0.0\n", "12 42\n1." + std::string(298, '0') + " 0.0\n"),
+         "tracer.pts, record 2: the discharge \"1." + std::string(253, '0') +
+             "\" is longer than any number (the word is cut here).\n"},
         // A point that names no node of the network.
         {"point beyond the network", "structure", "structure.prj", "structure.pts",
          replaced("POINT 1 1", "POINT 1 9"),
@@ -91,6 +96,11 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
     };
     for (const auto& c : cases)
         expect_variant({c.label, c.example, c.project, {{c.file, c.edit}}, {c.message}});
+    // A long number is one value, not two (once read 63 characters at a time).
+    const example_result long_number = run_example_variant(
+        "channel_tracer", "tracer.prj",
+        {{"tracer.pts", replaced("12 42\n1.0 0.0\n", "12 42\n1." + std::string(98, '0') + " 0.0\n")}});
+    EXPECT_EQ(long_number.status, 0) << long_number.output;
     // The examples as they are.
     for (const char* example : {"structure", "channel_tracer"}) {
         const example_result r = run_example_variant(
