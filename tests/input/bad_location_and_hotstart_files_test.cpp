@@ -57,6 +57,11 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          {{"parent.loc", replaced("3\n", "2\n")}},
          "Error: the location list parent.loc holds \"2\" after the last of the 2 entries its count "
          "announces.\n"},
+        {"depth locations of a negative count",
+         "nested",
+         "parent.prj",
+         {{"parent.loc", replaced("3\n", "-3\n")}},
+         "Error: the location list parent.loc gives a negative count (-3).\n"},
         {"depth location word",
          "nested",
          "parent.prj",
@@ -98,6 +103,13 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         // The overland and soil-moisture hotstarts.
         {"negative overland depth", "hotstart", "restart.prj", restart(dht, dry_ovh),
          "Error: file storm.ovh, row 1, column 1 (cell 1): the overland depth -0.5 lies below 0.\n"},
+        {"negative snow water equivalent",
+         "snowmelt",
+         "snowmelt.prj",
+         {{"snowmelt.prj", set_card("INIT_SWE_DEPTH", "swe.map")},
+          {"swe.map", whole("north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n"
+                            "0.01 0.01 0.01\n0.01 0.01 -0.02\n0.01 0.01 0.01\n")}},
+         "Error: file swe.map, row 2, column 3 (cell 6): the snow water equivalent -0.02 lies below 0.\n"},
         {"soil water above saturation",
          "infil",
          "infil.prj",
