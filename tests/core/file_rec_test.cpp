@@ -10,6 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/error_state.h"
 #include "core/file_rec.h"
@@ -164,50 +167,65 @@ TEST_F(FileRec, OverlongNameIsRefused)
 
 // What a writer put into a file that cannot take it is reported by the
 // record, once per open, when it is flushed or closed; the run stops. A file
-// that took everything, and a file opened for reading, report nothing.
+// that took everything, and a file opened for reading, report nothing. The
+// file that cannot take its text is a file past the size limit of the
+// process, and /dev/full where the system has one.
 TEST_F(FileRec, WritesThatFailAreReportedOnceAtFlushAndClose)
 {
-    if (!file_exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    const std::string failed = "Error: writing to the file /dev/full failed";
-    const auto once = [&](const std::string& out) {
-        return out.rfind(failed, 0) == 0 && out.find(failed, 1) == std::string::npos &&
-               out.back() == '\n' && std::count(out.begin(), out.end(), '\n') == 1;
-    };
-    error_state_clear();
-    file_rec good, full, read;
-    ASSERT_TRUE(file_rec_open(good, dir.file("good.txt"), "w"));
-    ASSERT_TRUE(file_rec_open(full, std::string("/dev/full"), "w"));
-    ASSERT_TRUE(file_rec_open(read, dir.file("good.txt"), "r"));
-    std::fprintf(good.fp, "kept\n");
-    std::fprintf(full.fp, "lost\n");
+    // The limit leaves room for what the test captures of the screen.
+    const std::size_t limit = 4096;
+    std::vector<std::string> targets = {dir.file("limited.txt")};
+    if (file_exists("/dev/full"))
+        targets.push_back("/dev/full");
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        const bool limited = target != "/dev/full";
+        const std::string failed = "Error: writing to the file " + target + " failed";
+        const auto once = [&](const std::string& out) {
+            return out.rfind(failed, 0) == 0 && out.find(failed, 1) == std::string::npos &&
+                   out.back() == '\n' && out.find('\n') == out.size() - 1;
+        };
+        error_state_clear();
+        std::optional<file_size_limit> fsize;
+        if (limited) {
+            fsize.emplace(static_cast<long long>(limit));
+            ASSERT_TRUE(fsize->active());
+        }
+        file_rec good, full, read;
+        ASSERT_TRUE(file_rec_open(good, dir.file("good.txt"), "w"));
+        ASSERT_TRUE(file_rec_open(full, target, "w"));
+        ASSERT_TRUE(file_rec_open(read, dir.file("good.txt"), "r"));
+        std::fprintf(good.fp, "kept\n");
+        std::fprintf(full.fp, "%s\n", std::string(2 * limit, 'l').c_str());
 
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(file_rec_flush(good));
-    EXPECT_TRUE(file_rec_flush(read));
-    EXPECT_FALSE(file_rec_flush_all_writes());
-    EXPECT_FALSE(file_rec_flush(full));
-    EXPECT_FALSE(file_rec_writes_ok());
-    file_rec_close(full);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(once(out)) << out;
-    EXPECT_EQ(error_state.code, err_stop);
-    EXPECT_EQ(error_state.raised, 1);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(file_rec_flush(good));
+        EXPECT_TRUE(file_rec_flush(read));
+        EXPECT_FALSE(file_rec_flush_all_writes());
+        EXPECT_FALSE(file_rec_flush(full));
+        EXPECT_FALSE(file_rec_writes_ok());
+        file_rec_close(full);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(once(out)) << out;
+        EXPECT_EQ(error_state.code, err_stop);
+        EXPECT_EQ(error_state.raised, 1);
 
-    // A failure found only when the file is closed.
-    error_state_clear();
-    ASSERT_TRUE(file_rec_open(full, std::string("/dev/full"), "a"));
-    std::fputs("lost", full.fp);
-    testing::internal::CaptureStdout();
-    file_rec_release(full);
-    file_rec_close(good);
-    file_rec_close(read);
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(once(out)) << out;
-    EXPECT_EQ(error_state.raised, 1);
-    EXPECT_EQ(read_file(dir.file("good.txt")), "kept\n");
-    EXPECT_TRUE(file_rec_writes_ok()) << "closed records are no longer watched";
-    error_state_clear();
+        // A failure found only when the file is closed: appended to a file
+        // already at the limit.
+        error_state_clear();
+        ASSERT_TRUE(file_rec_open(full, target, "a"));
+        std::fputs("lost", full.fp);
+        testing::internal::CaptureStdout();
+        file_rec_release(full);
+        file_rec_close(good);
+        file_rec_close(read);
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(once(out)) << out;
+        EXPECT_EQ(error_state.raised, 1);
+        EXPECT_EQ(read_file(dir.file("good.txt")), "kept\n");
+        EXPECT_TRUE(file_rec_writes_ok()) << "closed records are no longer watched";
+        error_state_clear();
+    }
 }
 
 // A file written whole: until it is committed the earlier file is left as

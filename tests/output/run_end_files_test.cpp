@@ -403,6 +403,20 @@ TEST_F(EndGrids, FailedOpensAndWritesNameTheirFile)
     EXPECT_TRUE(holds(run_end(), "Can't open overland hotstart file for writing: /no/such/folder/ov.hot\n"));
     EXPECT_FALSE(error_state.raised) << "the end of the run goes on";
 
+    // A grid the file cannot take: past the size limit of the process (the
+    // grid takes 130 bytes, the screen output the test captures less than
+    // 80; the file lands in the test's own working folder), and on /dev/full
+    // where the system has one.
+    {
+        s->write_ov_hotstart_name = "ov.hot";
+        std::string out;
+        {
+            file_size_limit fsize(80);
+            ASSERT_TRUE(fsize.active());
+            out = run_end();
+        }
+        EXPECT_EQ(out, "Error: writing to the file ov.hot failed: File too large.\n");
+    }
     if (file_exists("/dev/full")) {
         s->write_ov_hotstart_name = "/dev/full";
         const std::string out = run_end();
