@@ -109,6 +109,7 @@ file_place locate_file(const std::string& name)
         place.exists = true;
         place.device = static_cast<unsigned long long>(st.st_dev);
         place.inode = static_cast<unsigned long long>(st.st_ino);
+        place.stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode);
     }
     return place;
 }
@@ -116,7 +117,7 @@ file_place locate_file(const std::string& name)
 bool same_file(const file_place& a, const file_place& b)
 {
     if (a.exists && b.exists)
-        return a.device == b.device && a.inode == b.inode;
+        return !a.stream && !b.stream && a.device == b.device && a.inode == b.inode;
     return !a.path.empty() && a.path == b.path;
 }
 

@@ -40,9 +40,11 @@ std::string absolute_path(const std::string& path);
 // "." and ".." taken out and the symbolic links of its existing part
 // followed; the device and inode when the file exists. Two names lead to
 // one file when both exist with the same device and inode, or else when
-// their paths are equal.
+// their paths are equal. A device or a pipe (/dev/null, a FIFO) keeps
+// nothing that a write could destroy: it is never the same file as another.
 struct file_place {
     bool exists = false;
+    bool stream = false; // a character device or a pipe
     unsigned long long device = 0;
     unsigned long long inode = 0;
     std::string path;
