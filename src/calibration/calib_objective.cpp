@@ -88,3 +88,11 @@ double calib_objective(const std::string& replace_file, const std::string& proje
     }
     return objective.evaluate(sink.peaks, sink.volumes, group_ctx.rank, n, x);
 }
+
+bool calib_result_files_written(bool written, int failed_writes_before, const char* mode)
+{
+    if (written && file_rec_failed_writes_outside_runs() == failed_writes_before)
+        return true;
+    std::printf("Error: the %s could not write all of its result files (each is named above).\n", mode);
+    return false;
+}

@@ -26,3 +26,10 @@ bool calib_project_found(const std::string& project_file, const std::string& nam
 // True for a trial's cost that scores nothing: the run stopped on an error,
 // or stored no value for a weighted observation.
 bool calib_trial_failed(double cost);
+
+// True when every result file of a calibration was written: the mode's own
+// files (`written`) and every file written outside the model runs since the
+// mode started, when the count of failed writes was `failed_writes_before`
+// (each failure was named when it happened). Otherwise an error line says
+// that the mode's results are incomplete.
+bool calib_result_files_written(bool written, int failed_writes_before, const char* mode);

@@ -214,7 +214,7 @@ void montecarlo::log_run(double cost)
     std::fflush(log.fp);
 }
 
-void montecarlo::report_best()
+bool montecarlo::report_best()
 {
     std::fflush(stdout);
     std::printf("\n\nBest objective function value: %lf\nParameters:\n ", best_cost);
@@ -222,13 +222,13 @@ void montecarlo::report_best()
         std::printf("%lf ", best[static_cast<std::size_t>(i)]);
     std::printf("\n");
     file_rec out;
-    if (file_rec_open(out, std::string("best.out"), "w")) {
-        std::fprintf(out.fp, "%lf:  ", best_cost);
-        for (int i = 1; i <= nparams; ++i)
-            std::fprintf(out.fp, "%le ", best[static_cast<std::size_t>(i)]);
-        std::fprintf(out.fp, "\n");
-        file_rec_close(out);
-    } else {
-        std::printf("Warning: Unable to open the best.out file. Only printing results to stdout.\n");
+    if (!file_rec_open_whole(out, std::string("best.out"), "w")) {
+        std::printf("Error: Unable to open the best.out file. Only printing results to stdout.\n");
+        return false;
     }
+    std::fprintf(out.fp, "%lf:  ", best_cost);
+    for (int i = 1; i <= nparams; ++i)
+        std::fprintf(out.fp, "%le ", best[static_cast<std::size_t>(i)]);
+    std::fprintf(out.fp, "\n");
+    return file_rec_commit(out);
 }

@@ -39,7 +39,9 @@ class montecarlo
     virtual void sample();
     int run();
     void log_run(double cost);
-    void report_best();
+    // Prints the best run and writes best.out whole; false when the file
+    // could not be written.
+    bool report_best();
 
     int sampling = 0;
     int proc_number = 0;

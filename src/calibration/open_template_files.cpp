@@ -1,10 +1,15 @@
 // Opening, checking and closing the template and instruction files of a
 // calibration. Templates are only checked: parameter values reach the model
-// through the replacement files. A template's header gives its marker; on
-// every later line the markers pair up, and each pair encloses the name of
-// a parameter of the control file.
+// through the replacement files (an external run manager fills them). A
+// template's header gives its marker; on every later line the markers pair
+// up, and each pair encloses the name of a parameter of the control file in
+// a space wide enough to carry its values.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "calibration/pest_control.h"
@@ -99,7 +104,30 @@ std::string trimmed(const std::string& s)
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-// The parameter spaces of one template line; false after a message.
+// A parameter's value as the control file gives it (a log-transformed one
+// is held as its logarithm).
+double as_given(const pest_param& p, double held)
+{
+    return p.transform == "log" ? std::pow(10.0, held) : held;
+}
+
+// Characters a value of v's sign and magnitude takes with four significant
+// digits ("%.4g" of 1.111 times its power of ten): the narrowest space
+// that can carry values near v to that precision.
+int four_digit_width(double v)
+{
+    if (v == 0.0)
+        return 1;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3e", std::fabs(v));
+    const char* e = std::strchr(text, 'e');
+    const int exponent = e ? std::atoi(e + 1) : 0;
+    std::snprintf(text, sizeof text, "%s1.111e%d", v < 0.0 ? "-" : "", exponent);
+    return std::snprintf(nullptr, 0, "%.4g", std::strtod(text, nullptr));
+}
+
+// The parameter spaces of one template line: each names a parameter of the
+// control file and is wide enough for its values; false after a message.
 bool template_line_ok(const pest_control& pc, const std::string& file, int line_no, const std::string& line,
                       char marker)
 {
@@ -113,13 +141,29 @@ bool template_line_ok(const pest_control& pc, const std::string& file, int line_
             return false;
         }
         const std::string name = trimmed(line.substr(at + 1, close - at - 1));
-        bool known = false;
+        int known = 0;
         for (int i = 1; i <= pc.npar && !known; ++i)
-            known = same_name_any_case(pc.params[i].name, name);
+            if (same_name_any_case(pc.params[i].name, name))
+                known = i;
         if (!known) {
             std::printf("Error in the template file %s, line %d: the parameter space at column %zu names "
                         "\"%s\", which is not a parameter of the control file.\n",
                         file.c_str(), line_no, at + 1, name.c_str());
+            return false;
+        }
+        // A run manager writes the value into the space, markers included.
+        const pest_param& p = pc.params[known];
+        const int width = static_cast<int>(close - at + 1);
+        const double values[3] = {as_given(p, p.value), as_given(p, p.lower), as_given(p, p.upper)};
+        int need = 0;
+        for (const double v : values)
+            need = std::max(need, four_digit_width(v));
+        if (width < need) {
+            std::printf("Error in the template file %s, line %d: the parameter space of %s at column %zu is %d "
+                        "characters wide, markers included; its values (initial value %g, bounds %g and %g) "
+                        "need %d to be written to four significant digits.\n",
+                        file.c_str(), line_no, p.name.c_str(), at + 1, width, values[0], values[1], values[2],
+                        need);
             return false;
         }
         at = close + 1;

@@ -127,9 +127,12 @@ std::FILE* OpenRunFile(toolbox_run& run, const char* name)
 int CloseToolboxRun(toolbox_run& run, int rc)
 {
     for (std::size_t k = 0; k < run.files.size(); ++k) {
+        // A write that failed earlier leaves the error flag set even when
+        // the last flush succeeds.
+        const bool failed = std::ferror(run.files[k]) != 0;
         const int closed = std::fclose(run.files[k]);
         run.files[k] = nullptr;
-        if (closed != 0) {
+        if (closed != 0 || failed) {
             std::printf("Cannot write %s\n", run.paths[k].c_str());
             if (rc == 0)
                 rc = 1;

@@ -35,6 +35,8 @@ constexpr value_range any_value{-1.0e300, 1.0e300};
 constexpr value_range method_range{0.0, 1.0};
 constexpr value_range numlam_range{0.0, 10000.0};
 constexpr value_range noptmax_range{-1.0, 100000.0};
+// Weights multiply residuals; a negative one would count a misfit as a fit.
+constexpr value_range weight_range{0.0, 1.0e300};
 
 // The counts that size the tables, checked against the characters left in
 // the file after the control data: every counted item takes at least one
@@ -53,6 +55,7 @@ constexpr count_field ninsfle_field{"number of instruction files NINSFLE", 0, ta
 // The words of the control file's vocabulary.
 const std::vector<std::string> restart_words{"restart", "norestart"};
 const std::vector<std::string> transform_words{"none", "log", "fixed", "tied"};
+const std::vector<std::string> change_limit_words{"relative", "factor"};
 const std::vector<std::string> forcen_words{"always_2", "always_3", "switch"};
 const std::vector<std::string> dermthd_words{"outside_pts", "parabolic", "best_fit"};
 
@@ -271,7 +274,7 @@ bool read_prior(control_stream& cs, pest_prior& pr)
         std::printf("Error reading prior information\n");
         return cs.fail("prior item " + pr.label + " holds no term (no \"*\")");
     }
-    if (!cs.real(pr.provided, "prior value") || !cs.real(pr.weight, "prior weight") ||
+    if (!cs.real(pr.provided, "prior value") || !cs.real(pr.weight, "prior weight", weight_range) ||
         !cs.name(pr.group, "prior group"))
         return false;
     if (cs.line != item_line)
@@ -381,6 +384,10 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
             return fail_at(cs, "parameter data", p.line,
                            "PARTRANS \"" + p.transform + "\" of parameter " + p.name + " must be " +
                                word_list(transform_words));
+        if (!one_of(change_limit_words, p.change_limit))
+            return fail_at(cs, "parameter data", p.line,
+                           "PARCHGLIM \"" + p.change_limit + "\" of parameter " + p.name + " must be " +
+                               word_list(change_limit_words));
         const bool may_have_none = p.transform == "fixed" || p.transform == "tied";
         if (find_named(groups, p.group) == 0 && !(may_have_none && p.group == "none"))
             return fail_at(cs, "parameter data", p.line,
@@ -540,7 +547,8 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         for (int i = 1; ok && i <= pc.nobs; ++i) {
             pest_obs& o = pc.obs[i];
             ok = cs.name(o.name, "observation name") && cs.set_line(o.line) &&
-                 cs.real(o.measured, "OBSVAL") && cs.real(o.weight, "WEIGHT") && cs.name(o.group, "OBGNME");
+                 cs.real(o.measured, "OBSVAL") && cs.real(o.weight, "WEIGHT", weight_range) &&
+                 cs.name(o.group, "OBGNME");
         }
     }
     if (ok && (ok = cs.header(head, "model command line")))
@@ -589,6 +597,11 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
     }
     ok = ok && tables_agree(cs, pc);
     std::fclose(cs.fp);
-    std::fclose(list);
+    // Every model run reads the list: one not written whole stops here.
+    const bool listed = !std::ferror(list);
+    if (std::fclose(list) != 0 || !listed) {
+        std::printf("Cannot write torva.in\n");
+        return 1;
+    }
     return ok ? 0 : 1;
 }

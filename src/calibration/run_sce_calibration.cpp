@@ -3,10 +3,12 @@
 #include "calibration/calib_objective.h"
 #include "calibration/calibration_modes.h"
 #include "calibration/sce_ctx.h"
+#include "core/file_rec.h"
 #include "core/proc_group.h"
 
 int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
 {
+    const int failed_writes = file_rec_failed_writes_outside_runs();
     sce_ctx ctx;
     ctx.trial = sce_evaluate;
     sce_setup(ctx, control_file, "sce_output.out");
@@ -35,8 +37,12 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
         return 1;
     }
     const std::vector<double> best = ctx.bestx;
+    // The best values are written whole: a failed write leaves an earlier
+    // file as it was.
     file_rec out;
-    file_rec_open(out, std::string("sce_best.out"), "w");
+    bool written = file_rec_open_whole(out, std::string("sce_best.out"), "w");
+    if (!written)
+        std::printf("Error: unable to open the SCE result file sce_best.out for writing.\n");
     std::printf("The best results of the SCE calibration after %d runs:\n", r);
     if (out.fp)
         std::fprintf(out.fp, "The best results of the SCE calibration %d runs:\n", r);
@@ -46,6 +52,8 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
             std::fprintf(out.fp, "%le\n", v);
         std::printf("%le\n", v);
     }
-    file_rec_close(out);
-    return 0;
+    written = file_rec_commit(out) && written;
+    written = file_rec_commit(ctx.out_file) && written;
+    written = file_rec_commit(ctx.log_file) && written;
+    return calib_result_files_written(written, failed_writes, "SCE calibration") ? 0 : 1;
 }

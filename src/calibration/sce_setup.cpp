@@ -145,11 +145,12 @@ int SCEIN(sce_ctx& ctx, file_rec& control)
                 i, control.name.c_str(), ctx.lower[k], ctx.upper[k]);
             return -1;
         }
-        // With iniflg 1 the initial values are the first point of the search.
-        if (ctx.iniflg == 1 && (ctx.initial[k] < ctx.lower[k] || ctx.initial[k] > ctx.upper[k])) {
+        // An initial value outside its bounds is a slip in the file whether
+        // or not iniflg 1 starts the search from it.
+        if (ctx.initial[k] < ctx.lower[k] || ctx.initial[k] > ctx.upper[k]) {
             std::printf(
                 "Error: the initial value %g of parameter %d in the SCE input file %s lies outside its "
-                "bounds %g to %g (iniflg 1 starts the search from it).\n",
+                "bounds %g to %g.\n",
                 ctx.initial[k], i, control.name.c_str(), ctx.lower[k], ctx.upper[k]);
             return -1;
         }

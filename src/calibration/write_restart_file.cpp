@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "calibration/slm_routines.h"
+#include "core/platform.h"
 #include "core/text_parse.h"
 
 int WriteRestartFile(const pest_search_state& st, const pest_control& pc, const toolbox_names& names)
 {
-    std::remove(names.rst.c_str());
-    std::FILE* fp = std::fopen(names.rst.c_str(), "wb");
+    // Written beside the file and renamed over it once complete, so that a
+    // search killed while it writes keeps the restart file of the iteration
+    // before.
+    const std::string temp = names.rst + ".tmp";
+    std::FILE* fp = std::fopen(temp.c_str(), "wb");
     if (!fp) {
         std::printf("Cannot write the restart file %s\n", names.rst.c_str());
         return 1;
@@ -63,7 +67,9 @@ int WriteRestartFile(const pest_search_state& st, const pest_control& pc, const 
         real(st.start_values[c]);
     integer(st.model_calls);
     integer(st.last_cyclic);
-    if (std::fclose(fp) != 0) {
+    const bool written = std::fflush(fp) == 0 && !std::ferror(fp) && sync_file(fp);
+    if (std::fclose(fp) != 0 || !written || std::rename(temp.c_str(), names.rst.c_str()) != 0) {
+        std::remove(temp.c_str());
         std::printf("Cannot write the restart file %s\n", names.rst.c_str());
         return 1;
     }

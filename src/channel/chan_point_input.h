@@ -2,6 +2,8 @@
 // concentrations fed into chosen channel nodes, changed at dated records.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 struct model_state;
@@ -28,12 +30,17 @@ bool chan_source_records_check(model_state& state);
 // reported), -1 at an unexpected end of file.
 int chan_source_period_read(model_state& state);
 
+// The next blank-separated word of the file, read whole: its first size - 1
+// characters go to buf, `length` is the whole word's; false at the end of
+// the file. No word is split, however long, so a long word is refused as
+// one rather than read as two items.
+bool chan_source_word(std::FILE* fp, char* buf, std::size_t size, std::size_t& length);
+
 // Items of the file, as the two readers share them.
 enum class chan_source_item { ok, eof, refused };
 
-// The next item when it is one of the keywords (compared on five
-// characters, the items read five characters at a time); other items are
-// skipped. At most `budget` items are read (budget is decreased).
+// The next item when it is the keyword (five letters, any case); other
+// items are skipped. At most `budget` items are read (budget is decreased).
 // With numbers_are_data a number among the skipped items is refused: it can
 // only be a value that its line does not take.
 chan_source_item chan_source_find(model_state& state, const char* keyword, int& budget,

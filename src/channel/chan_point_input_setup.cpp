@@ -45,8 +45,9 @@ void chan_point_input_setup(model_state& s)
         chan_stop();
     } else if (!run_stopped()) {
         // No dated records: nothing may follow the POINT lines and NRPDS.
-        char word[64];
-        if (s.chan_point_nperiods == 0 && std::fscanf(s.chan_point_file.fp, "%63s", word) == 1) {
+        char word[256];
+        std::size_t length = 0;
+        if (s.chan_point_nperiods == 0 && chan_source_word(s.chan_point_file.fp, word, sizeof word, length)) {
             std::printf("Error in the channel point input file %s: \"%s\" follows NRPDS 0, which announces no "
                         "records.\n",
                         s.chan_point_file.name.c_str(), word);

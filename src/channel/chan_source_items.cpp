@@ -36,7 +36,7 @@ chan_source_item refuse(model_state& s, const char* what, const char* where, con
                         const char* why)
 {
     std::printf("Error in the channel point input file %s, %s: the %s \"%s\" %s.\n",
-                s.chan_point_file.name.c_str(), where, what, word, why);
+                s.chan_point_file.name.c_str(), where, what, printable(word, true).c_str(), why);
     chan_stop();
     return chan_source_item::refused;
 }
@@ -44,9 +44,12 @@ chan_source_item refuse(model_state& s, const char* what, const char* where, con
 // Reads the next number item into v (checked against its range).
 chan_source_item number(model_state& s, const char* what, const char* where, double& v, bool whole)
 {
-    char word[64];
-    if (std::fscanf(s.chan_point_file.fp, "%63s", word) != 1)
+    char word[256];
+    std::size_t length = 0;
+    if (!chan_source_word(s.chan_point_file.fp, word, sizeof word, length))
         return chan_source_item::eof;
+    if (length >= sizeof word)
+        return refuse(s, what, where, word, "is longer than any number (the word is cut here)");
     num_status st;
     if (whole) {
         int i = 0;
@@ -68,17 +71,38 @@ chan_source_item number(model_state& s, const char* what, const char* where, dou
 
 } // namespace
 
+bool chan_source_word(std::FILE* fp, char* buf, std::size_t size, std::size_t& length)
+{
+    length = 0;
+    buf[0] = '\0';
+    int c = std::fgetc(fp);
+    while (c != EOF && std::isspace(c))
+        c = std::fgetc(fp);
+    if (c == EOF)
+        return false;
+    for (; c != EOF && !std::isspace(c); c = std::fgetc(fp)) {
+        if (length + 1 < size)
+            buf[length] = static_cast<char>(c);
+        ++length;
+    }
+    buf[length + 1 < size ? length : size - 1] = '\0';
+    if (c != EOF)
+        std::ungetc(c, fp);
+    return true;
+}
+
 chan_source_item chan_source_find(model_state& s, const char* keyword, int& budget, bool numbers_are_data)
 {
-    char word[8];
+    char word[256];
+    std::size_t length = 0;
     while (budget > 0) {
-        if (std::fscanf(s.chan_point_file.fp, "%5s", word) != 1)
+        if (!chan_source_word(s.chan_point_file.fp, word, sizeof word, length))
             return chan_source_item::eof;
         --budget;
-        if (strncasecmp(word, keyword, 5) == 0)
+        if (length == 5 && strncasecmp(word, keyword, 5) == 0)
             return chan_source_item::ok;
         double v = 0.0;
-        if (numbers_are_data && parse_double_strict(word, v) == num_status::ok) {
+        if (numbers_are_data && length < sizeof word && parse_double_strict(word, v) == num_status::ok) {
             std::string card(keyword);
             for (char& c : card)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -109,9 +133,10 @@ chan_source_item chan_source_real(model_state& s, const char* what, const char* 
 int chan_source_date_read(model_state& s, const char* where)
 {
     int* d = s.chan_point_date;
-    char word[8];
-    const bool got_word = std::fscanf(s.chan_point_file.fp, "%5s", word) == 1;
-    if (got_word && strncasecmp(word, "input", 5) != 0) {
+    char word[256];
+    std::size_t length = 0;
+    const bool got_word = chan_source_word(s.chan_point_file.fp, word, sizeof word, length);
+    if (got_word && !(length == 5 && strncasecmp(word, "input", 5) == 0)) {
         refuse(s, "record keyword", where, word, "is not INPUT");
         return 0;
     }

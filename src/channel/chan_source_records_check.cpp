@@ -58,8 +58,9 @@ bool chan_source_records_check(model_state& s)
             last = t;
         }
     }
-    char word[64];
-    if (ok && std::fscanf(fp, "%63s", word) == 1) {
+    char word[256];
+    std::size_t length = 0;
+    if (ok && chan_source_word(fp, word, sizeof word, length)) {
         std::printf("Error in the channel point input file %s: \"%s\" follows the last of its %d records.\n",
                     name.c_str(), word, m);
         chan_stop();

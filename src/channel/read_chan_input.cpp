@@ -158,14 +158,20 @@ bool read_globals(chan_reader& r)
             std::printf("Repair your channel input file and try again.  These cards must appear at\n");
             std::printf("The beginning of the file before and COORD or LINK cards.\n");
             std::printf("Program terminated in read_chan_input.\n");
+            // A repeated card counts toward the five but is one card given.
             std::string missing;
-            for (int k = 0; k < 5; ++k)
+            int distinct = 0;
+            for (int k = 0; k < 5; ++k) {
+                distinct += given[k];
                 if (!given[k])
                     missing += std::string(missing.empty() ? "" : ", ") + names[k];
+            }
+            const bool unused_missing = !given[0] || !given[1] || !given[2];
             r.f.line_no = 0;
             return chan_fail(r.f, nullptr,
-                             text_format("it ends after %d of the five global cards; %s %s missing", found,
-                                         missing.c_str(), missing.find(',') == std::string::npos ? "is" : "are"));
+                             text_format("it ends with %d of the five global cards given; %s %s missing%s", distinct,
+                                         missing.c_str(), missing.find(',') == std::string::npos ? "is" : "are",
+                                         unused_missing ? " (ALPHA, BETA and THETA may hold any value)" : ""));
         }
         bool ok = true;
         switch (d->card) {
@@ -746,8 +752,8 @@ bool alloc_network(chan_reader& r)
 // ---- CONNECT pass and main pass ---------------------------------------------
 
 // The CONNECT cards must agree with one another: a link's upstream links
-// flow into it, each once, and following the downstream links from any link
-// ends at an outlet.
+// flow into it, each once, only the last link is the outlet (downstream
+// link 0), and following the downstream links from any link ends there.
 bool check_connections(chan_reader& r)
 {
     const model_state& s = r.s;
@@ -757,6 +763,14 @@ bool check_connections(chan_reader& r)
         const int down = s.dslink[l];
         if (down == l)
             return fail_at(r, line, l, "the link flows into itself");
+        // The outlet is the last node of the last link: the water of any
+        // other link without a downstream link would leave the network
+        // uncounted.
+        if (down == 0 && l != L)
+            return fail_at(r, line, l,
+                           text_format("link %d has downstream link 0, but the outlet is the last link (%d): "
+                                       "number the links so that the outlet link is link %d",
+                                       l, L, L));
         if (down > 0) {
             int listed = 0;
             for (int k = 1; k <= s.ndep[down]; ++k)

@@ -30,10 +30,17 @@ bool hotstart_link(const model_state& s, int l)
     return routed_link(s, l);
 }
 
+// A hotstart stage may lie below its node's bed by the rounding of the
+// written file (six decimals); a lower stage belongs to another network or
+// datum.
+constexpr double hotstart_stage_tolerance = 1e-6; // m
+
 // Water-surface elevations of the channel depth hotstart, one line per node
 // of the routed links in order: node and link (whole numbers the order
 // overrules), stage and optionally the flow area. A line holds nothing else,
-// and the file no more lines than the network has routed nodes.
+// ends with its line end (a file cut inside its last line would pass a cut
+// number for a stage), and the file no more lines than the network has
+// routed nodes. A stage at the bed within the rounding means a dry node.
 void chan_hotstart_load(model_state& s)
 {
     if (!s.chan_hotstart_read)
@@ -63,6 +70,11 @@ void chan_hotstart_load(model_state& s)
                 return;
             }
             ++read;
+            if (std::feof(f.fp)) {
+                refuse(l, n, "the file ends inside this line, without its line end: it was cut short (every "
+                             "line of a hotstart ends with a line end)");
+                return;
+            }
             // Four values when the line gives the flow area, else three.
             std::string_view words(line);
             std::string word;
@@ -78,6 +90,13 @@ void chan_hotstart_load(model_state& s)
             }
             if (with_area && v[3] < 0.0) {
                 refuse(l, n, "the flow area is negative");
+                return;
+            }
+            if (v[2] < s.bel[n][l] - hotstart_stage_tolerance) {
+                char text[160];
+                std::snprintf(text, sizeof text, "the stage %.6f lies below the node's bed %.6f", v[2],
+                              s.bel[n][l]);
+                refuse(l, n, text);
                 return;
             }
             s.yp[n][l] = v[2];

@@ -20,6 +20,15 @@ std::vector<file_rec*>& open_writes()
     return records;
 }
 
+bool watching_reads = false;
+bool inside_run = false;
+int failed_writes_outside = 0;
+std::vector<file_read>& reads_noted()
+{
+    static std::vector<file_read> reads;
+    return reads;
+}
+
 bool writes_to(const file_rec& rec)
 {
     return !rec.mode.empty() && (rec.mode[0] == 'w' || rec.mode[0] == 'a');
@@ -37,6 +46,8 @@ void report_write_failure(file_rec& rec, int err)
     if (rec.write_failed)
         return;
     rec.write_failed = true;
+    if (!inside_run)
+        ++failed_writes_outside;
     if (err != 0)
         std::printf("Error: writing to the file %s failed: %s.\n", rec.name.c_str(), std::strerror(err));
     else
@@ -57,8 +68,15 @@ bool flush_ok(std::FILE* fp, int& err)
 }
 
 // Closes the stream; a file written through the record is checked first.
+// The temporary of a file written whole that was not committed is removed.
 void close_stream(file_rec& rec)
 {
+    if (!rec.temp_name.empty()) {
+        forget_write(rec);
+        std::fclose(rec.fp);
+        std::remove(rec.temp_name.c_str());
+        return;
+    }
     int err = 0;
     bool ok = true;
     if (writes_to(rec)) {
@@ -87,6 +105,44 @@ void clear_fields(file_rec& rec)
     rec.mode.clear();
     rec.line_no = 0;
     rec.write_failed = false;
+    rec.temp_name.clear();
+    rec.opened_in_run = false;
+}
+
+// Makes the record hold a stream just opened; a stream written to is
+// watched for failed writes.
+void take_stream(file_rec& rec, std::FILE* f, const std::string& name, const char* mode)
+{
+    rec.fp = f;
+    rec.fp_check = f;
+    rec.line_no = 0;
+    rec.write_failed = false;
+    rec.name = name;
+    rec.mode = mode;
+    rec.opened_in_run = inside_run;
+    if (writes_to(rec))
+        open_writes().push_back(&rec);
+}
+
+// Copies the file's bytes to the end of the stream; false when a read or a
+// write failed.
+bool copy_file_into(const std::string& name, std::FILE* to)
+{
+    std::FILE* from = std::fopen(name.c_str(), "rb");
+    if (!from)
+        return false;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, from);
+        if (n > 0 && std::fwrite(buffer, 1, n, to) != n)
+            ok = false;
+        if (n < sizeof buffer)
+            break;
+    }
+    ok = ok && !std::ferror(from);
+    std::fclose(from);
+    return ok;
 }
 
 } // namespace
@@ -104,12 +160,18 @@ file_rec& file_rec_init(file_rec& rec)
     return rec;
 }
 
-bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
+namespace {
+
+// What every open does first: the checks of the record, the name and the
+// mode (r, w or a; only w or a for a file written whole), the close of an
+// earlier stream, and the name resolved for a plain or a whole open. False
+// when nothing is to be opened.
+bool prepare_open(file_rec& rec, std::string& name, const char* mode, bool whole, std::string& resolved)
 {
     if (rec.fp != rec.fp_check) report_corrupt(rec);
     if (name.empty() || !mode) return false;
     const char first = mode[0];
-    if (first != 'w' && first != 'a' && first != 'r') return false;
+    if (first != 'w' && first != 'a' && (whole || first != 'r')) return false;
     if (std::char_traits<char>::length(mode) > static_cast<size_t>(file_mode_capacity)) return false;
 
     if (rec.fp) {
@@ -122,35 +184,119 @@ bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
         clear_fields(rec);
     }
 
-    std::string resolved;
-    resolve_file_name(name, mode, resolved);
+    if (whole)
+        resolve_whole_file_name(name, mode, resolved);
+    else
+        resolve_file_name(name, mode, resolved);
     if (resolved.size() > static_cast<size_t>(file_name_capacity)) {
         std::printf("Error.... name too long!!!\n\n\n");
         return false;
     }
-    if (resolved.empty() || folder_exists(resolved)) return false; // a folder: the resolver said so
+    return !resolved.empty() && !folder_exists(resolved); // a folder: the resolver said so
+}
 
+} // namespace
+
+bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
+{
+    std::string resolved;
+    if (!prepare_open(rec, name, mode, false, resolved)) return false;
     std::FILE* f = std::fopen(resolved.c_str(), mode);
     if (!f) {
         rec.fp = nullptr;
         rec.fp_check = nullptr;
         return false;
     }
-    rec.fp = f;
-    rec.fp_check = f;
-    rec.line_no = 0;
-    rec.write_failed = false;
-    rec.name = resolved;
-    rec.mode = mode;
-    if (writes_to(rec))
-        open_writes().push_back(&rec);
+    take_stream(rec, f, resolved, mode);
+    if (!writes_to(rec) && watching_reads)
+        reads_noted().push_back({resolved, locate_file(resolved)});
     return true;
+}
+
+void file_rec_watch_reads(bool on)
+{
+    if (on)
+        reads_noted().clear();
+    watching_reads = on;
+}
+
+const std::vector<file_read>& files_read()
+{
+    return reads_noted();
 }
 
 bool file_rec_open(file_rec& rec, const std::string& name, const char* mode)
 {
     std::string copy = name;
     return file_rec_open(rec, copy, mode);
+}
+
+bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode)
+{
+    std::string resolved;
+    if (!prepare_open(rec, name, mode, true, resolved)) return false;
+    const std::string target = follow_links(resolved);
+    // Something other than a regular file (a device, a pipe) is written directly.
+    if (any_file_exists(target) && !regular_file_exists(target)) {
+        std::FILE* direct = std::fopen(target.c_str(), mode);
+        if (!direct) return false;
+        take_stream(rec, direct, target, mode);
+        return true;
+    }
+    const std::string temp = whole_file_temp(target);
+    const bool append = mode[0] == 'a';
+    std::FILE* f = std::fopen(temp.c_str(), append ? "wb" : mode);
+    if (!f) return false;
+    if (append && regular_file_exists(target) && !copy_file_into(target, f)) {
+        std::fclose(f);
+        std::remove(temp.c_str());
+        return false;
+    }
+    take_stream(rec, f, target, mode);
+    rec.temp_name = temp;
+    return true;
+}
+
+bool file_rec_open_whole(file_rec& rec, const std::string& name, const char* mode)
+{
+    std::string copy = name;
+    return file_rec_open_whole(rec, copy, mode);
+}
+
+bool file_rec_commit(file_rec& rec)
+{
+    if (rec.fp != rec.fp_check) report_corrupt(rec);
+    if (!rec.fp) {
+        clear_fields(rec);
+        return true;
+    }
+    if (rec.temp_name.empty()) {
+        const bool ok = file_rec_flush(rec) && !rec.write_failed;
+        file_rec_close(rec);
+        return ok;
+    }
+    int err = 0;
+    bool ok = !rec.write_failed && flush_ok(rec.fp, err);
+    if (ok && !sync_file(rec.fp)) {
+        ok = false;
+        err = errno;
+    }
+    forget_write(rec);
+    errno = 0;
+    if (std::fclose(rec.fp) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(rec.temp_name.c_str(), rec.name.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        std::remove(rec.temp_name.c_str());
+        report_write_failure(rec, err);
+    }
+    clear_fields(rec);
+    return ok;
 }
 
 int file_rec_close(file_rec& rec)
@@ -178,6 +324,8 @@ void file_rec_hand_over(file_rec& dst, file_rec& src)
     dst.mode = std::move(src.mode);
     dst.line_no = src.line_no;
     dst.write_failed = src.write_failed;
+    dst.temp_name = std::move(src.temp_name);
+    dst.opened_in_run = src.opened_in_run;
     for (file_rec*& r : open_writes())
         if (r == &src)
             r = &dst;
@@ -195,11 +343,20 @@ bool file_rec_flush(file_rec& rec)
     return false;
 }
 
+namespace {
+// Inside a run, only the run's own records are checked together.
+bool checked_now(const file_rec& rec)
+{
+    return !inside_run || rec.opened_in_run;
+}
+} // namespace
+
 bool file_rec_flush_all_writes()
 {
     bool ok = true;
     for (file_rec* rec : open_writes())
-        ok = file_rec_flush(*rec) && ok;
+        if (checked_now(*rec))
+            ok = file_rec_flush(*rec) && ok;
     return ok;
 }
 
@@ -207,11 +364,21 @@ bool file_rec_writes_ok()
 {
     bool ok = true;
     for (file_rec* rec : open_writes())
-        if (rec->fp && std::ferror(rec->fp)) {
+        if (checked_now(*rec) && rec->fp && std::ferror(rec->fp)) {
             int err = 0;
             flush_ok(rec->fp, err); // for the reason, when the flush tells it
             report_write_failure(*rec, err);
             ok = false;
         }
     return ok;
+}
+
+void file_rec_mark_run(bool inside)
+{
+    inside_run = inside;
+}
+
+int file_rec_failed_writes_outside_runs()
+{
+    return failed_writes_outside;
 }

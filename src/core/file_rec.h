@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "core/platform.h"
 
 constexpr int file_name_capacity = 1023; // longest resolved name
 constexpr int file_mode_capacity = 4;    // longest open mode
@@ -15,6 +18,8 @@ struct file_rec {
     std::string mode;              // open mode given by the caller
     int line_no = 0;               // lines read through read_line_rec since the open
     bool write_failed = false;     // a failed write of this open was reported
+    std::string temp_name;         // a file written whole: the temporary that replaces `name`
+    bool opened_in_run = false;    // opened while a model run was going on
 
     file_rec() = default;
     ~file_rec();
@@ -31,11 +36,33 @@ bool file_rec_open(file_rec& rec, std::string& name, const char* mode);
 bool file_rec_open(file_rec& rec, const std::string& name, const char* mode);
 
 // Explicit close: check, close, clear. Returns 0. A file written through the
-// record whose writes or final flush failed is reported as below.
+// record whose writes or final flush failed is reported as below. A file
+// opened by file_rec_open_whole that was not committed is dropped: its
+// temporary is removed and the file it was to replace is left as it was.
 int file_rec_close(file_rec& rec);
 
 // Destructor form: only an open record is checked, closed and cleared.
 int file_rec_release(file_rec& rec);
+
+// ---- files written whole ------------------------------------------------
+// A file that a run writes once, at its end (a hotstart, a final map), is
+// written under a temporary name beside it, "<name>.tmp", and renamed over
+// the file only when complete and on the disk, so that a run that is killed,
+// stops on an error or finds the disk full leaves the earlier file whole.
+// The name is resolved as for writing, without emptying the file it names:
+// each candidate is tried by opening its temporary. A name that leads
+// (through symbolic links) to something other than a regular file, such as
+// a device or a pipe, is opened for writing directly. With mode "a" the
+// temporary starts as a copy of the file. rec.name is the file that the
+// temporary replaces.
+bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode);
+bool file_rec_open_whole(file_rec& rec, const std::string& name, const char* mode);
+
+// Completes a file: flushes it, writes it to the disk, closes it and, for a
+// file opened whole, renames the temporary over the file. False after the
+// report of a failed write (the temporary is then removed). A closed record
+// is fine.
+bool file_rec_commit(file_rec& rec);
 
 // Hands the open stream of src over to dst (closed), leaving src closed, so
 // that the stream is closed once, by its new holder (arrays of records that
@@ -52,12 +79,33 @@ void file_rec_hand_over(file_rec& dst, file_rec& src);
 // did not take what was written. A closed record is fine.
 bool file_rec_flush(file_rec& rec);
 
-// Flushes every record open for writing; false when any failed.
+// Flushes every record open for writing (inside a model run, every record
+// that the run opened); false when any failed.
 bool file_rec_flush_all_writes();
 
-// True when no record open for writing has seen a failed write since it was
-// opened (reports each failed one); does not flush.
+// True when no record open for writing (inside a model run, no record that
+// the run opened) has seen a failed write since it was opened (reports each
+// failed one); does not flush. Records opened outside the run (a
+// calibration's own files) are left to their owner.
 bool file_rec_writes_ok();
+
+// The run driver marks the span of each model run. Failed writes reported
+// outside runs are counted, so that a calibration can tell whether one of
+// its own result files was not written.
+void file_rec_mark_run(bool inside);
+int file_rec_failed_writes_outside_runs();
+
+// ---- files read ----------------------------------------------------------
+// While watched, every file opened for reading is noted with where it is,
+// so that the outputs of a run can be compared with what it has read before
+// they are opened. The run driver watches from the start of each run until
+// the outputs are checked.
+struct file_read {
+    std::string name; // as opened
+    file_place place;
+};
+void file_rec_watch_reads(bool on); // on: forgets the files noted so far
+const std::vector<file_read>& files_read();
 
 // ---- name resolver -------------------------------------------------------
 
@@ -84,6 +132,29 @@ void resolve_file_name(std::string& name, const char* mode, std::string& out);
 // failed on that name, else the name taken from the working folder; an
 // empty name gives "  No file name was given.\n".
 std::string looked_for_line(const std::string& name);
+
+// Where a file opened for writing under this name would be written: the
+// resolver's candidate that would open, decided from the folders and the
+// permissions without opening anything for writing or creating a folder
+// (the last candidate when none would open).
+std::string predict_write_name(const std::string& name);
+
+// Where a file opened for reading under this name would be read from (the
+// last candidate when none is there).
+std::string predict_read_name(const std::string& name);
+
+// The temporary of a file written whole ("<name>.tmp").
+std::string whole_file_temp(const std::string& name);
+
+// resolve_file_name for a file written whole: each candidate is tried by
+// opening its temporary, so that the file itself is not emptied.
+void resolve_whole_file_name(std::string& name, const char* mode, std::string& out);
+
+// At start-up: when an output folder is set but its outputs cannot go there
+// (it does not exist and is not created, or cannot be written), one warning
+// names the folder and the folder the outputs go to instead. Each folder is
+// reported once per process. Nothing is created.
+void report_passed_over_output_folder();
 
 // Probes the candidates for a name; true when one opened.
 bool find_file_in_folders(const std::string& folder, const std::string& name, const char* mode,

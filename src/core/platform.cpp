@@ -3,6 +3,8 @@
 #include "core/text_parse.h"
 
 #include <omp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -92,4 +94,104 @@ bool make_folder(const std::string& path)
     std::error_code ec;
     if (path.empty()) return false;
     return std::filesystem::create_directory(path, ec) && !ec;
+}
+
+file_place locate_file(const std::string& name)
+{
+    file_place place;
+    if (name.empty())
+        return place;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+    place.path = ec ? absolute_path(name) : p.string();
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        place.exists = true;
+        place.device = static_cast<unsigned long long>(st.st_dev);
+        place.inode = static_cast<unsigned long long>(st.st_ino);
+        place.stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode);
+    }
+    return place;
+}
+
+bool same_file(const file_place& a, const file_place& b)
+{
+    if (a.exists && b.exists)
+        return !a.stream && !b.stream && a.device == b.device && a.inode == b.inode;
+    return !a.path.empty() && a.path == b.path;
+}
+
+std::string follow_links(const std::string& name)
+{
+    std::string target = name;
+    // A loop of links ends after a bounded number of steps.
+    for (int step = 0; step < 40; ++step) {
+        std::error_code ec;
+        const std::filesystem::path p(target);
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec)))
+            return target;
+        const std::filesystem::path next = std::filesystem::read_symlink(p, ec);
+        if (ec)
+            return target;
+        target = next.is_absolute() ? next.string() : (p.parent_path() / next).string();
+    }
+    return target;
+}
+
+bool regular_file_exists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool any_file_exists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool could_write_file(const std::string& path)
+{
+    if (path.empty() || folder_exists(path))
+        return false;
+    if (any_file_exists(path))
+        return ::access(path.c_str(), W_OK) == 0;
+    const std::string target = follow_links(path);
+    return folder_takes_files(std::filesystem::path(target).parent_path().string());
+}
+
+namespace {
+std::string without_trailing_separators(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+} // namespace
+
+bool could_make_folder(const std::string& path)
+{
+    const std::string bare = without_trailing_separators(path);
+    if (bare.empty() || any_file_exists(bare))
+        return false;
+    std::string parent = std::filesystem::path(bare).parent_path().string();
+    if (parent.empty())
+        parent = ".";
+    return folder_takes_files(parent);
+}
+
+bool folder_takes_files(const std::string& path)
+{
+    const std::string folder = path.empty() ? std::string(".") : path;
+    return folder_exists(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool could_read_file(const std::string& path)
+{
+    return any_file_exists(path) && !folder_exists(path) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool sync_file(std::FILE* fp)
+{
+    return fp && ::fsync(::fileno(fp)) == 0;
 }

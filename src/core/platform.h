@@ -34,3 +34,39 @@ bool folder_exists(const std::string& path);
 bool make_folder(const std::string& path); // one level: the parent must exist
 // The path from the root: a relative path is taken from the working folder.
 std::string absolute_path(const std::string& path);
+
+// Files.
+// Where a name leads: the path from the root of the file it names, with
+// "." and ".." taken out and the symbolic links of its existing part
+// followed; the device and inode when the file exists. Two names lead to
+// one file when both exist with the same device and inode, or else when
+// their paths are equal. A device or a pipe (/dev/null, a FIFO) keeps
+// nothing that a write could destroy: it is never the same file as another.
+struct file_place {
+    bool exists = false;
+    bool stream = false; // a character device or a pipe
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    std::string path;
+};
+file_place locate_file(const std::string& name);
+bool same_file(const file_place& a, const file_place& b);
+// The file a name leads to once its own symbolic links are followed (the
+// name itself when it is not a link, or a link that leads nowhere).
+std::string follow_links(const std::string& name);
+bool regular_file_exists(const std::string& path);
+bool any_file_exists(const std::string& path); // a file of any kind, folders included
+// True when opening the path for writing would succeed as far as the
+// permissions tell: an existing file that may be written, or a missing file
+// in an existing folder that may be written. Nothing is opened.
+bool could_write_file(const std::string& path);
+// True when the folder could be made (one level): its parent folder exists
+// and may be written.
+bool could_make_folder(const std::string& path);
+// True when the path is an existing folder that files may be written into.
+bool folder_takes_files(const std::string& path);
+// True when the path is an existing file (not a folder) that may be read.
+bool could_read_file(const std::string& path);
+// Writes what the system holds of an open stream's file to the disk; false
+// (with errno set) when the disk refused it.
+bool sync_file(std::FILE* fp);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "channel/channel_steps.h"
+#include "core/check_count.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "core/run_steps.h"
@@ -76,6 +77,13 @@ void read_inputs(model_state& s)
         stop_run();
         return;
     }
+    // The mask file holds a value (a digit and a separator at least) for
+    // every position of the grid: a ROWS x COLS beyond the file is refused
+    // before the grids are made.
+    static constexpr count_field grid_positions{"number of grid positions (ROWS x COLS)", 1, 1LL << 40, 2};
+    if (!check_count(static_cast<long long>(s.rows) * s.cols, grid_positions, s.watershed_mask_name, 5,
+                     s.watershed_mask_file.fp))
+        return;
     if (!imatrix_alloc_zero(s.mask, s.rows + 1, s.cols + 1, "mask") ||
         !imatrix_alloc_zero(s.data, s.rows + 1, s.cols + 1, "data")) {
         stop_run();

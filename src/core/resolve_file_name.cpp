@@ -23,6 +23,10 @@ namespace {
 // The first candidate of the current resolution that named a folder.
 std::string folder_met;
 
+// Set while a file written whole is resolved: its candidates are tried by
+// opening their temporaries, so that no file is emptied.
+bool whole_probe = false;
+
 // The candidates probed by the current resolution, and the names and
 // candidates of the last one that failed.
 std::vector<std::string> probed;
@@ -40,6 +44,13 @@ bool probe(const std::string& candidate, const char* mode)
         if (folder_met.empty()) folder_met = candidate;
         return false;
     }
+    if (whole_probe && !(any_file_exists(candidate) && !regular_file_exists(candidate))) {
+        if (!could_write_file(candidate)) return false;
+        std::FILE* t = std::fopen(whole_file_temp(follow_links(candidate)).c_str(), "w");
+        if (!t) return false;
+        std::fclose(t);
+        return true;
+    }
     std::FILE* f = std::fopen(candidate.c_str(), mode);
     if (!f) return false;
     std::fclose(f);
@@ -49,6 +60,27 @@ bool probe(const std::string& candidate, const char* mode)
 bool starts_with(const std::string& s, const std::string& prefix)
 {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The output folder below the project folder as make_output_subfolder
+// would leave it, without creating it.
+std::string output_subfolder_preview(const std::string& folder)
+{
+    if (project_dir.empty() || !starts_with(folder, project_dir)) return folder;
+    std::string out = folder.substr(project_dir.size());
+    const std::string full = project_dir + out;
+    if (!folder_exists(full) && !could_make_folder(full)) return std::string();
+    if (!out.empty() && out.back() != folder_separator) out += folder_separator;
+    return out;
+}
+
+// The name with the run prefix of a file written in a numbered run.
+std::string written_name(const std::string& name)
+{
+    if (!run_number_prefix) return name;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%04d_", run_number);
+    return prefix + name;
 }
 
 } // namespace
@@ -156,14 +188,7 @@ void resolve_file_name(std::string& name, const char* mode, std::string& out)
     strip_quotes(name);
     if (name.empty() || !mode) return;
     const bool write = mode[0] == 'w' || mode[0] == 'a';
-    std::string candidate;
-    if (run_number_prefix && write) {
-        char prefix[32];
-        std::snprintf(prefix, sizeof prefix, "%04d_", run_number);
-        candidate = prefix + name;
-    } else {
-        candidate = name;
-    }
+    const std::string candidate = write ? written_name(name) : name;
     folder_met.clear();
     probed.clear();
     if (!find_file_in_folders(output_dir, candidate, mode, write, out)) {
@@ -175,4 +200,73 @@ void resolve_file_name(std::string& name, const char* mode, std::string& out)
         if (!folder_met.empty())
             std::printf("Error: %s names a folder where a file is expected.\n", folder_met.c_str());
     }
+}
+
+std::string whole_file_temp(const std::string& name)
+{
+    return name + ".tmp";
+}
+
+void resolve_whole_file_name(std::string& name, const char* mode, std::string& out)
+{
+    whole_probe = true;
+    resolve_file_name(name, mode, out);
+    whole_probe = false;
+}
+
+std::string predict_write_name(const std::string& name)
+{
+    std::string bare = name;
+    strip_quotes(bare);
+    if (bare.empty()) return std::string();
+    const std::string candidate = written_name(bare);
+    const std::string sub = output_subfolder_preview(output_dir);
+    const std::string first_folder = project_dir + sub;
+    // A folder below the project folder that the run would create takes the file.
+    if (!sub.empty() && !folder_exists(first_folder) && could_make_folder(first_folder))
+        return first_folder + candidate;
+    for (const std::string& c : {first_folder + candidate, candidate})
+        if (could_write_file(c)) return c;
+    return project_dir + candidate;
+}
+
+std::string predict_read_name(const std::string& name)
+{
+    std::string bare = name;
+    strip_quotes(bare);
+    if (bare.empty()) return std::string();
+    if (could_read_file(bare)) return bare;
+    return project_dir + output_subfolder_preview(output_dir) + bare;
+}
+
+void report_passed_over_output_folder()
+{
+    static std::string reported;
+    if (output_dir.empty() || output_dir == reported) return;
+    const bool below_project = !project_dir.empty() && starts_with(output_dir, project_dir);
+    const std::string tried = below_project ? output_dir : project_dir + output_dir;
+    if (folder_takes_files(tried) || (below_project && !folder_exists(tried) && could_make_folder(tried)))
+        return;
+    reported = output_dir;
+    // The folders the resolver writes to next: the project folder when the
+    // output folder below it could not be made, then the working folder and
+    // the project folder.
+    std::vector<std::string> next = {std::string(), project_dir};
+    if (below_project) next.insert(next.begin(), project_dir);
+    std::string instead;
+    for (const std::string& f : next)
+        if (instead.empty() && folder_takes_files(f)) instead = absolute_path(f.empty() ? "." : f);
+    const char* why = folder_exists(tried) ? "cannot be written"
+                      : below_project ? "does not exist and cannot be created (its parent folder must exist)"
+                                      : "does not exist and is not created (only a folder named with the "
+                                        "project folder in front is created)";
+    const std::string where = absolute_path(tried);
+    if (instead.empty())
+        std::printf("Warning: the output folder %s (%s) %s, and neither the working folder nor the "
+                    "project folder can be written.\n",
+                    output_dir.c_str(), where.c_str(), why);
+    else
+        std::printf("Warning: the output folder %s (%s) %s; the outputs go to %s instead.\n",
+                    output_dir.c_str(), where.c_str(), why, instead.c_str());
+    std::fflush(stdout);
 }

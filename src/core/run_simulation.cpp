@@ -62,7 +62,11 @@ bool toolbox_trial(const std::string& mode)
 // The initialisation chain; false when the run stops.
 bool run_init_chain(model_state& s, const std::string& path, bool have_sink)
 {
+    // The files read while the project is taken in are noted, so that no
+    // output of the run overwrites one of them.
+    file_rec_watch_reads(true);
     run_step([&] { read_run_parameters(s, path); });
+    file_rec_watch_reads(false);
     if (stop_after_check()) return false;
 
     if (have_sink) s.optimize = 1;
@@ -226,6 +230,7 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
 {
     const double start = processor_clock_seconds();
     const bool trial = toolbox_trial(mode);
+    file_rec_mark_run(true);
     std::unique_ptr<model_state> state(new (std::nothrow) model_state);
     error_state_clear();
 
@@ -282,6 +287,7 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
 
     const double run_time = processor_clock_seconds() - start;
     append_run_time(run_time);
+    file_rec_mark_run(false);
     if (!trial) {
         if (group_ctx.num_threads >= 2)
             std::printf("%d: Run time: %6.2lf(s) \n", group_ctx.rank, run_time);

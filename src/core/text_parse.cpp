@@ -172,6 +172,12 @@ int delete_prefix(std::string& text, int n)
     return 0;
 }
 
+bool starts_with_byte_order_mark(std::string_view text)
+{
+    return text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+           static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF;
+}
+
 void strip_quotes(std::string& text)
 {
     if (text.empty()) return;

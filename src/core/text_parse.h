@@ -42,6 +42,13 @@ int delete_prefix(std::string& text, int n);
 // was found.
 std::string printable(std::string_view text, bool ascii_only = false);
 
+// True when the text begins with a UTF-8 byte-order mark (EF BB BF), which
+// some editors write at the start of a file and no reader takes; the
+// refusal's words follow the file's name.
+bool starts_with_byte_order_mark(std::string_view text);
+inline constexpr const char* byte_order_mark_text =
+    "begins with a UTF-8 byte-order mark (the bytes EF BB BF): save it as plain text without one";
+
 // Removes one leading and one trailing double quote; inner quotes stay.
 void strip_quotes(std::string& text);
 

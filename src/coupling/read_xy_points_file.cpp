@@ -1,5 +1,7 @@
 // Reads the XY output points of the points file: a count, then one line of
-// x, y and the inset cell number per point.
+// x, y and the inset cell number per point, and nothing more. A file short
+// of its points, a line holding more than its values and lines after the
+// last point stop the run, as does a point off this model's grid.
 #include <cstdio>
 #include <string_view>
 
@@ -38,7 +40,7 @@ void read_xy_points_file(xy_output& out)
         stop_run();
         return;
     }
-    std::string line;
+    std::string line, extra;
     int n = 0;
     std::string_view view;
     if (read_line_rec(line, rec))
@@ -49,6 +51,12 @@ void read_xy_points_file(xy_output& out)
         stop_run();
         return;
     }
+    if (pop_token(view, extra)) {
+        std::printf("Error: line 1 of the xy output file %s: \"%s\" follows the point count.\n",
+                    out.points_file.c_str(), printable(extra.substr(0, 40)).c_str());
+        stop_run();
+        return;
+    }
     if (!check_count(n, point_count, out.points_file, 1))
         return;
     for (int k = 1; k <= n; ++k) {
@@ -56,6 +64,10 @@ void read_xy_points_file(xy_output& out)
             std::printf(
                 "Warning!!! The number of points specified in the xy output file is more than the actual "
                 "points in the file.\n");
+            std::printf("Error: the xy output file %s holds %d points; line 1 announces %d.\n",
+                        out.points_file.c_str(), k - 1, n);
+            out.points.clear();
+            stop_run();
             return;
         }
         xy_out_point p;
@@ -65,14 +77,48 @@ void read_xy_points_file(xy_output& out)
             st = pop_double_strict(v, p.y);
         if (st == num_status::ok)
             st = pop_int_strict(v, p.id);
-        if (st != num_status::ok) {
-            std::printf("Error: line %d of the xy output file %s: a value %s (x, y and the cell id are "
-                        "expected).\n",
-                        k + 1, out.points_file.c_str(), num_status_text(st));
+        const bool more = st == num_status::ok && pop_token(v, extra);
+        if (st != num_status::ok || more) {
+            if (more)
+                std::printf("Error: line %d of the xy output file %s: \"%s\" follows the point's x, y and cell "
+                            "id.\n",
+                            k + 1, out.points_file.c_str(), printable(extra.substr(0, 40)).c_str());
+            else
+                std::printf("Error: line %d of the xy output file %s: a value %s (x, y and the cell id are "
+                            "expected).\n",
+                            k + 1, out.points_file.c_str(), num_status_text(st));
             stop_run();
             out.points.clear();
             return;
         }
         out.points.push_back(p);
     }
+    while (read_line_rec(line, rec)) {
+        std::string_view v = line;
+        if (!pop_token(v, extra))
+            continue;
+        std::printf("Error: line %d of the xy output file %s: \"%s\" follows the last of the %d points that "
+                    "line 1 announces.\n",
+                    rec.line_no, out.points_file.c_str(), printable(extra.substr(0, 40)).c_str(), n);
+        stop_run();
+        out.points.clear();
+        return;
+    }
+}
+
+bool xy_points_on_grid(const xy_output& out)
+{
+    const double south = out.north - out.rows * out.cell_size;
+    const double east = out.west + out.cols * out.cell_size;
+    for (std::size_t k = 0; k < out.points.size(); ++k) {
+        const xy_out_point& p = out.points[k];
+        if (p.x >= out.west && p.x <= east && p.y >= south && p.y <= out.north)
+            continue;
+        std::printf("Error: point %zu of the xy output file %s (line %zu), x %g and y %g, lies off the grid of "
+                    "this model (x %g to %g, y %g to %g).\n",
+                    k + 1, out.points_file.c_str(), k + 2, p.x, p.y, out.west, east, south, out.north);
+        stop_run();
+        return false;
+    }
+    return true;
 }

@@ -50,8 +50,9 @@ template <class T> bool two_values(std::string_view line, T& a, T& b, const std:
 // without a series.
 struct block_parts {
     int opened_at = 0;
-    bool place = false;
-    bool series = false;
+    int xy = 0;       // the line of its XY, 0: none yet
+    int linknode = 0; // the line of its LINKNODE, 0: none yet
+    int series = 0;   // the line that named its series, 0: none yet
 };
 
 } // namespace
@@ -114,15 +115,29 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path)
             continue;
         }
         xy_stream_point& p = in.stpts[current];
+        // A second XY, LINKNODE or series would silently replace the first.
+        const int before = xy ? parts.xy : linknode ? parts.linknode : 0;
+        if (before) {
+            refuse(path, line_no, "the block of line " + std::to_string(parts.opened_at) + " gives its " +
+                                      (xy ? "XY" : "LINKNODE") + " a second time (first on line " +
+                                      std::to_string(before) + ")");
+            return;
+        }
+        if (series && parts.series) {
+            refuse(path, line_no, "the block of line " + std::to_string(parts.opened_at) +
+                                      " names its time series a second time (first on line " +
+                                      std::to_string(parts.series) + ")");
+            return;
+        }
         if (xy) {
             if (!two_values(line, p.x, p.y, path, line_no))
                 return;
-            parts.place = true;
+            parts.xy = line_no;
         } else if (linknode) {
             if (!two_values(line, p.link, p.node, path, line_no))
                 return;
             p.explicit_point = 1;
-            parts.place = true;
+            parts.linknode = line_no;
         } else if (series) {
             std::string_view rest = line;
             std::string word, name;
@@ -141,12 +156,13 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path)
                                                    : "no series loaded so far is named " + name);
                 return;
             }
-            parts.series = true;
+            parts.series = line_no;
         } else if (end) {
-            if (!parts.place || !parts.series) {
+            const bool placed = parts.xy || parts.linknode;
+            if (!placed || !parts.series) {
                 refuse(path, line_no,
                        "the block of line " + std::to_string(parts.opened_at) + " gives " +
-                           (parts.place ? "no TIMESERIES" : "neither XY nor LINKNODE for its point"));
+                           (placed ? "no TIMESERIES" : "neither XY nor LINKNODE for its point"));
                 return;
             }
             open = false;

@@ -38,18 +38,20 @@ bool precip_word_reader::word(std::string& out, std::size_t max)
 
 word_status precip_word_reader::integer(int& out)
 {
-    std::string w;
-    if (!word(w))
+    fault_ = "";
+    if (!word(last_))
         return word_status::end;
-    return parse_int_word(w, out) ? word_status::ok : word_status::bad;
+    fault_ = num_status_text(parse_int_strict(last_, out));
+    return *fault_ ? word_status::bad : word_status::ok;
 }
 
 word_status precip_word_reader::real(double& out)
 {
-    std::string w;
-    if (!word(w))
+    fault_ = "";
+    if (!word(last_))
         return word_status::end;
-    return parse_real_word(w, out) ? word_status::ok : word_status::bad;
+    fault_ = num_status_text(parse_double_strict(last_, out));
+    return *fault_ ? word_status::bad : word_status::ok;
 }
 
 bool precip_word_reader::rest_of_line(std::string& out)

@@ -24,12 +24,19 @@ class precip_word_reader
     word_status integer(int& out);
     word_status real(double& out);
 
+    // After integer() or real(): the word read and what was wrong with it
+    // ("is not a number", "is not finite", ...; "" when it was read).
+    const std::string& last_word() const { return last_; }
+    const char* last_fault() const { return fault_; }
+
     // The rest of the current line with its line end; false when the file
     // has ended before any character.
     bool rest_of_line(std::string& out);
 
   private:
     std::FILE* fp_;
+    std::string last_;
+    const char* fault_ = "";
 };
 
 // True when the first letters of word equal key (given in lower case),

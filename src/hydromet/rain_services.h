@@ -29,18 +29,19 @@ int check_rain_hmet_dates(int first_year, int first_month, int first_day, int fi
                           int hour);
 
 // Radar grids. Each returns 0, or -1 after printing what went wrong
-// (read_radar_header and map_cells_to_radar leave the printing of an
-// unreadable header to their callers).
+// (read_radar_header prints nothing for a file it cannot open).
 int read_radar_header(radar_grid& radar, const std::string& name);
 int map_cells_to_radar(const std::string& name, radar_grid& radar, const imat& mask);
 int read_radar_grid(const std::string& name, radar_grid& radar, int millimetres);
 int apply_radar_grid(const radar_grid& radar, dvec& rain_rate);
 
 // The six header lines of a radar grid file, each a label and a value:
-// columns, rows, lower-left x and y, cell size, no-data value. False when a
-// line is missing or its value is not a number.
-bool read_radar_header_lines(file_rec& rec, int& cols, int& rows, double& llx, double& lly, double& cell,
-                             double& nodata);
+// ncols, nrows, xllcorner, yllcorner, cellsize, NODATA_value (labels in
+// any case). "" when they are read; otherwise what is wrong, naming the
+// line (a line missing, another label, a value that is not a number of its
+// kind, or more than the label and its value).
+std::string read_radar_header_lines(file_rec& rec, int& cols, int& rows, double& llx, double& lly,
+                                    double& cell, double& nodata);
 
 // Gauge rain over the cells. Cell centres come from the grid's north and
 // west edges and the cell size; rates[g][period] is gauge g's rate.

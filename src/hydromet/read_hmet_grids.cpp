@@ -95,9 +95,9 @@ void stamp_error(const model_state& s, int line, const std::string& text)
     if (!pop_token(v, first))
         cause = "the line holds no time stamp";
     else if (pop_token(v, second))
-        cause = "the line holds \"" + second + "\" after its time stamp";
+        cause = "the line holds \"" + printable(second.substr(0, 40), true) + "\" after its time stamp";
     else
-        cause = "the time stamp \"" + first + "\" is not a date and hour yyyymmddhh";
+        cause = "the time stamp \"" + printable(first.substr(0, 40), true) + "\" is not a date and hour yyyymmddhh";
     hmet_refuse(s, line, cause);
 }
 

@@ -91,7 +91,7 @@ hmet_column_fault parse_ncdc_line(const std::string& line, ncdc_line& r)
         if (f.col)
             return f;
         if (hhmm % 100 > 59)
-            return hmet_fault_in({at, at + 3}, "the time (hhmm) \"" + std::string(hmet_field(line, {at, at + 3})) +
+            return hmet_fault_in({at, at + 3}, "the time (hhmm) \"" + printable(hmet_field(line, {at, at + 3}), true) +
                                                    "\" has minutes beyond 59");
         r.hour[g] = hhmm / 100;
         const hmet_column vc{at + 4, at + 9};
@@ -99,7 +99,7 @@ hmet_column_fault parse_ncdc_line(const std::string& line, ncdc_line& r)
             const std::string_view text = hmet_field(line, vc);
             const num_status st = parse_int_strict(text, r.value[g]);
             if (st != num_status::ok)
-                return {vc.first, "the value \"" + std::string(text) + "\" " + num_status_text(st)};
+                return {vc.first, "the value \"" + printable(text.substr(0, 40), true) + "\" " + num_status_text(st)};
             continue;
         }
         const hmet_value_field any{element_values[r.element].name, -2147483647.0, 2147483647.0};

@@ -116,7 +116,7 @@ ktr_fault parse_ktr_line(const std::string& line, ktr_line& r)
     }
     std::string extra;
     if (pop_token(v, extra))
-        return {ktr_fields, "the line holds \"" + extra + "\" after its eleven values"};
+        return {ktr_fields, "the line holds \"" + printable(extra.substr(0, 40), true) + "\" after its eleven values"};
     for (int k = 0; k < 4; ++k)
         r.date[k] = static_cast<int>(values[k]);
     std::string cause = hmet_date_fault(r.date);
@@ -486,7 +486,8 @@ std::string hmet_value_fault(const hmet_value_field& f, num_status st, std::stri
     std::string cause = std::string("the ") + f.name;
     if (st == num_status::empty)
         return cause + " is missing: the line ends before it";
-    cause += " \"" + std::string(text) + "\"";
+    // A word of a damaged file is shown escaped and cut, never as raw bytes.
+    cause += " \"" + printable(text.substr(0, 40), true) + "\"";
     if (st != num_status::ok)
         return cause + " " + num_status_text(st);
     if (f.above ? v > f.low && v <= f.high : v >= f.low && v <= f.high)

@@ -1,17 +1,30 @@
-// Reads one radar grid of the event into the radar values, in mm/h.
+// Reads one radar grid of the event into the radar values, in mm/h. The
+// file holds exactly its header and rows x columns rates, one row a line:
+// a row short or long, a value that is not a finite number, a negative rate
+// other than the no-data value and text after the last row are refused
+// naming the file, the row and column or the line.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/file_rec.h"
-#include "hydromet/precip_words.h"
 #include "hydromet/rain_services.h"
 #include "hydromet/rainfall_state.h"
+#include "input/grid_text.h"
 
 namespace
 {
 
 constexpr double mm_per_inch = 25.4;
 constexpr double largest_rate = 100.0; // mm/h
+constexpr double nodata_tolerance = 0.01;
+
+int refuse(const std::string& name, int row, int col, const std::string& what)
+{
+    std::printf("Error in reading radar precip file %s\n", name.c_str());
+    std::printf("Error: row %d, column %d of radar grid %s %s.\n", row, col, name.c_str(), what.c_str());
+    return -1;
+}
 
 } // namespace
 
@@ -24,8 +37,10 @@ int read_radar_grid(const std::string& name, radar_grid& r, int millimetres)
     }
     int cols = 0, rows = 0;
     double llx = 0.0, lly = 0.0, cell = 0.0, nodata = 0.0;
-    if (!read_radar_header_lines(rec, cols, rows, llx, lly, cell, nodata)) {
+    if (const std::string fault = read_radar_header_lines(rec, cols, rows, llx, lly, cell, nodata);
+        !fault.empty()) {
         std::printf("Error in reading radar precip file %s\n", name.c_str());
+        std::printf("Error: radar grid %s, %s.\n", name.c_str(), fault.c_str());
         return -1;
     }
     if (cols != r.cols || rows != r.rows ||
@@ -36,23 +51,37 @@ int read_radar_grid(const std::string& name, radar_grid& r, int millimetres)
         return -1;
     }
 
-    precip_word_reader in(rec.fp);
+    std::string line;
     double peak = 0.0;
     for (int i = 0; i < rows; ++i) {
+        if (!read_any_line(rec.fp, line))
+            return refuse(name, i + 1, 1, "is missing: the file ends before it");
+        const char* p = line.c_str();
+        const char* end = p + line.size();
         for (int j = 0; j < cols; ++j) {
+            while (p < end && is_row_separator(*p))
+                ++p;
+            if (p == end)
+                return refuse(name, i + 1, j + 1, "is missing: the row is short");
+            const char* w = p;
+            while (p < end && !is_row_separator(*p))
+                ++p;
             double v = 0.0;
-            const word_status got = in.real(v);
-            if (got != word_status::ok) {
-                std::printf("Error in reading radar precip file %s\n", name.c_str());
-                std::printf("The value of row %d, column %d %s.\n", i + 1, j + 1,
-                            got == word_status::end ? "is missing: the file ends before it"
-                                                    : "is not a finite number");
-                return -1;
-            }
-            if (std::fabs(v - r.nodata) < 0.01 || v <= 0.0)
+            const num_status st = word_real_strict(w, p, v);
+            if (st != num_status::ok)
+                return refuse(name, i + 1, j + 1,
+                              "holds \"" + printable(std::string(w, p).substr(0, 40), true) + "\", which " +
+                                  num_status_text(st));
+            if (std::fabs(v - r.nodata) < nodata_tolerance) {
                 v = 0.0;
-            else if (!millimetres)
+            } else if (v < 0.0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "holds the rain rate %g, below 0 (the no-data value is %g)", v,
+                              r.nodata);
+                return refuse(name, i + 1, j + 1, text);
+            } else if (!millimetres) {
                 v *= mm_per_inch;
+            }
             if (v > largest_rate) {
                 std::printf("Warning: really big precip value (%lf) in cell (%d,%d) from radar rainfall.\n "
                             "resetting value to 100.0\n",
@@ -64,6 +93,12 @@ int read_radar_grid(const std::string& name, radar_grid& r, int millimetres)
             r.precip_data[static_cast<std::size_t>(i) * static_cast<std::size_t>(cols) +
                           static_cast<std::size_t>(j)] = v;
         }
+        const std::string_view rest(p, static_cast<std::size_t>(end - p));
+        const bool beyond = i + 1 < rows ? !blank_text(rest) &&
+                                               text_beyond_grid(rest, name, line_before_position(rec.fp), rows, cols)
+                                         : !grid_ends_after_values(rec.fp, name, rest, rows, cols);
+        if (beyond)
+            return -1;
     }
     std::printf("Peak rainfall rate read: %lf mm/hr\n", peak);
     return 0;

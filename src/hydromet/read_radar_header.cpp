@@ -1,5 +1,9 @@
 // The header of a radar grid file: the radar grid's size and position.
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/file_rec.h"
 #include "core/text_parse.h"
@@ -13,12 +17,37 @@ namespace
 constexpr int header_line_size = 256;
 constexpr double largest_radar_grid = 2.0e8; // values
 
-bool header_value(file_rec& rec, std::string& value)
+// The labels of the six header lines, in order.
+const char* const header_labels[6] = {"ncols", "nrows", "xllcorner", "yllcorner", "cellsize", "NODATA_value"};
+
+bool same_label(const std::string& word, const char* label)
 {
-    std::string line, label;
-    if (!read_line_rec(line, rec, header_line_size))
+    if (word.size() != std::strlen(label))
         return false;
-    return pop_token(line, label) && pop_token(line, value);
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != std::tolower(static_cast<unsigned char>(label[i])))
+            return false;
+    return true;
+}
+
+// Header line k (0..5): its label and its value's word; "" or the fault.
+std::string header_value(file_rec& rec, int k, std::string& value)
+{
+    std::string line, label, extra;
+    const std::string where = "line " + std::to_string(k + 1) + ": ";
+    if (!read_line_rec(line, rec, header_line_size))
+        return where + "the file ends before the " + header_labels[k] + " line of its header";
+    std::string_view rest(line);
+    pop_token(rest, label);
+    if (!same_label(label, header_labels[k]))
+        return where + "the label \"" + printable(label.substr(0, 40), true) + "\" stands where " +
+               header_labels[k] + " belongs";
+    if (!pop_token(rest, value))
+        return where + "the " + header_labels[k] + " value is missing";
+    if (pop_token(rest, extra))
+        return where + "\"" + printable(extra.substr(0, 40), true) + "\" follows the " + header_labels[k] +
+               " value";
+    return {};
 }
 
 // The most values the rest of the file can hold: one character and one
@@ -35,19 +64,21 @@ double value_room(file_rec& rec)
 
 } // namespace
 
-bool read_radar_header_lines(file_rec& rec, int& cols, int& rows, double& llx, double& lly, double& cell,
-                             double& nodata)
+std::string read_radar_header_lines(file_rec& rec, int& cols, int& rows, double& llx, double& lly,
+                                    double& cell, double& nodata)
 {
-    std::string v;
-    if (!header_value(rec, v) || !parse_int_word(v, cols))
-        return false;
-    if (!header_value(rec, v) || !parse_int_word(v, rows))
-        return false;
-    double* reals[4] = {&llx, &lly, &cell, &nodata};
-    for (double* r : reals)
-        if (!header_value(rec, v) || !parse_real_word(v, *r))
-            return false;
-    return true;
+    int* const ints[2] = {&cols, &rows};
+    double* const reals[4] = {&llx, &lly, &cell, &nodata};
+    for (int k = 0; k < 6; ++k) {
+        std::string v;
+        if (std::string fault = header_value(rec, k, v); !fault.empty())
+            return fault;
+        const num_status st = k < 2 ? parse_int_strict(v, *ints[k]) : parse_double_strict(v, *reals[k - 2]);
+        if (st != num_status::ok)
+            return "line " + std::to_string(k + 1) + ": the " + header_labels[k] + " \"" +
+                   printable(v.substr(0, 40), true) + "\" " + num_status_text(st);
+    }
+    return {};
 }
 
 int read_radar_header(radar_grid& r, const std::string& name)
@@ -59,12 +90,20 @@ int read_radar_header(radar_grid& r, const std::string& name)
         return -1;
     int cols = 0, rows = 0;
     double llx = 0.0, lly = 0.0, cell = 0.0, nodata = 0.0;
-    const bool ok = read_radar_header_lines(rec, cols, rows, llx, lly, cell, nodata);
-    const double values_left = ok ? value_room(rec) : 0.0;
+    const std::string fault = read_radar_header_lines(rec, cols, rows, llx, lly, cell, nodata);
+    const double values_left = fault.empty() ? value_room(rec) : 0.0;
     file_rec_close(rec);
-    const double values = static_cast<double>(cols) * static_cast<double>(rows);
-    if (!ok || cols < 1 || rows < 1 || !(cell > 0.0) || values > largest_radar_grid)
+    if (!fault.empty()) {
+        std::printf("Error: radar grid %s, %s.\n", name.c_str(), fault.c_str());
         return -1;
+    }
+    const double values = static_cast<double>(cols) * static_cast<double>(rows);
+    if (cols < 1 || rows < 1 || !(cell > 0.0) || values > largest_radar_grid) {
+        std::printf("Error: the header of radar grid %s gives %d columns, %d rows and cell size %g: each "
+                    "must be above 0, and the grid at most %.0f values.\n",
+                    name.c_str(), cols, rows, cell, largest_radar_grid);
+        return -1;
+    }
     if (values > values_left) {
         // Refused before the grid is allocated: a header that promises more
         // values than the file can hold would otherwise claim gigabytes.

@@ -226,7 +226,10 @@ int read_rain_event(file_rec& rec, model_state& s)
             if (sy == word_status::end)
                 return -1;
             if (sy == word_status::bad)
-                return refuse_event(rec, s, "The coordinates of gage " + std::to_string(g) + " cannot be read.");
+                return refuse_event(rec, s, "The coordinates of gage " + std::to_string(g) + " cannot be read: its " +
+                                                (sx == word_status::bad ? "x" : "y") + " coordinate \"" +
+                                                printable(in.last_word().substr(0, 40), true) + "\" " +
+                                                in.last_fault() + ".");
             std::string name;
             if (!in.rest_of_line(name))
                 return -1;
@@ -264,14 +267,18 @@ int read_rain_event(file_rec& rec, model_state& s)
                                             "\" where its type word belongs: the line before holds more values "
                                             "than the " + std::to_string(gauges) + " gages that NRGAG gives.");
         int* fields[5] = {&last.year, &last.month, &last.day, &last.hour, &last.minute};
-        for (int* f : fields) {
-            const word_status st = in.integer(*f);
+        static const char* const field_names[5] = {"year", "month", "day", "hour", "minute"};
+        for (int k = 0; k < 5; ++k) {
+            const word_status st = in.integer(*fields[k]);
             if (st == word_status::end) {
                 print_last_date(last);
                 return -1;
             }
             if (st == word_status::bad)
-                return refuse_event(rec, s, "The date on line no. " + std::to_string(l) + " cannot be read.");
+                return refuse_event(rec, s, "The date on line no. " + std::to_string(l) + " cannot be read: the " +
+                                                field_names[k] + " \"" +
+                                                printable(in.last_word().substr(0, 40), true) + "\" " +
+                                                in.last_fault() + ".");
         }
 
         if (word_starts_with(type, "rada"))

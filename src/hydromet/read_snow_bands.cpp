@@ -9,6 +9,7 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "hydromet/snow_services.h"
+#include "core/text_parse.h"
 #include "input/word_reader.h"
 
 namespace
@@ -89,27 +90,33 @@ int read_header(word_reader& in, std::FILE* in_file, const std::string& name, in
                                                     "NMF",
                                                     "FUA",
                                                     "PLWHC"};
-    bool ok = true;
     std::string word;
-    auto bad_word = [&]() {
+    // The first word that is not the expected one is named, with its line.
+    auto bad_word = [&](const char* expected, bool found) {
         std::printf("Error reading elevation based NWSRFS snow input parameter file: %s\n", name.c_str());
-        ok = false;
+        if (found)
+            std::printf("Error: file %s, line %d: the header word \"%s\" stands where %s belongs (the header is "
+                        "Number_Bands: n, then the ten column words Lower_Elevation ... PLWHC, spelt exactly).\n",
+                        name.c_str(), in.line(), printable(word.substr(0, 40), true).c_str(), expected);
+        else
+            std::printf("Error: file %s ends before the header word %s.\n", name.c_str(), expected);
+        return 0;
     };
-    if (!in.next(word) || word != "Number_Bands:") {
-        bad_word();
-    } else {
-        const field_result r = read_int_field(in, name, 0, band_count_field, bands);
-        if (r == field_result::refused)
-            return -1;
-        if (r == field_result::end_of_file)
-            bad_word();
-        else if (!check_count(bands, band_rows_field, name, in.line(), in_file))
-            return -1;
+    if (!in.next(word) || word != "Number_Bands:")
+        return bad_word("Number_Bands:", !word.empty());
+    const field_result r = read_int_field(in, name, 0, band_count_field, bands);
+    if (r == field_result::refused)
+        return -1;
+    if (r == field_result::end_of_file) {
+        word.clear();
+        return bad_word("the number of bands", false);
     }
+    if (!check_count(bands, band_rows_field, name, in.line(), in_file))
+        return -1;
     for (const char* expected : words)
         if (!in.next(word) || word != expected)
-            bad_word();
-    return ok ? 1 : 0;
+            return bad_word(expected, !word.empty());
+    return 1;
 }
 
 void refuse_band(const word_reader& in, const std::string& name, int band, const std::string& cause)

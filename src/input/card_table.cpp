@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/error_state.h"
 #include "core/file_rec.h"
@@ -78,6 +79,15 @@ void refuse(card_context& c, const std::string& value, const char* what)
         std::printf("Error: project file %s, line %d: the value \"%s\" of card %s %s.\n", c.file.c_str(),
                     c.line, printable(value).c_str(), card.c_str(), what);
     error_set(err_stop);
+    c.stop = true;
+}
+
+// After a file that a card names was refused by its reader (which named the
+// file, the line and the cause): the card that named it.
+void name_card_of_refused_file(card_context& c, const std::string& file)
+{
+    std::printf("Error: project file %s, line %d: card %s names the file %s, refused above.\n", c.file.c_str(),
+                c.line, upper(c.word).c_str(), file.c_str());
     c.stop = true;
 }
 
@@ -594,11 +604,13 @@ const card_def card_table[] = {
      }},
     {"replace_params", [](card_context& c, std::string& l) {
          take_name(c, l, c.cards.replace_params);
-         if (!c.stop) read_replace_params(c.cards.replace_params);
+         if (!c.stop && read_replace_params(c.cards.replace_params) != 0)
+             name_card_of_refused_file(c, c.cards.replace_params);
      }},
     {"replace_vals", [](card_context& c, std::string& l) {
          take_name(c, l, c.cards.replace_vals);
-         if (!c.stop) read_replace_values(c.cards.replace_vals);
+         if (!c.stop && read_replace_values(c.cards.replace_vals) != 0)
+             name_card_of_refused_file(c, c.cards.replace_vals);
      }},
     {"replace_folder", [](card_context& c, std::string& l) {
          take_name(c, l, c.cards.output_folder);
@@ -1062,5 +1074,9 @@ void apply_card(int code, card_context& ctx, std::string& rest)
     if (code < 0 || code >= table_size) return;
     ctx.word = card_table[code].word;
     ctx.rule = &card_table[code].rule;
+    std::string first;
+    std::string_view words(rest);
+    if (pop_token(words, first))
+        ctx.cards.names_given.push_back({upper(ctx.word), first, ctx.line});
     card_table[code].apply(ctx, rest);
 }

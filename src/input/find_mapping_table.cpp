@@ -170,6 +170,15 @@ bool parse_table_count(const std::string& line, const std::string& table_file, i
     std::string keyword, value;
     pop_token(rest, keyword);
     const num_status st = pop_token(rest, value) ? parse_long_strict(value, n) : num_status::empty;
+    std::string extra;
+    if (st == num_status::ok && pop_token(rest, extra)) {
+        std::printf("Error: table %s of the mapping table file %s, line %d: \"%s\" follows the %s %s.\n",
+                    table_name_from_code(code).c_str(), table_file.c_str(), line_no,
+                    printable(extra.substr(0, 40)).c_str(), printable(keyword).c_str(), value.c_str());
+        error_set(err_stop);
+        report_error(error_state);
+        return false;
+    }
     if (st == num_status::ok)
         return true;
     std::printf("Error: table %s of the mapping table file %s, line %d: the %s \"%s\" %s.\n",

@@ -90,6 +90,13 @@ bool read_any_line(std::FILE* fp, std::string& line)
 int read_grid_header(std::FILE* fp, grid_header& h)
 {
     static const std::size_t label_width[6] = {6, 6, 5, 5, 5, 5};
+    // An editor's UTF-8 byte-order mark would read as part of the first label.
+    const long start = std::ftell(fp);
+    char mark[3] = {};
+    if (std::fread(mark, 1, 3, fp) == 3 && starts_with_byte_order_mark(std::string_view(mark, 3)))
+        return grid_byte_order_mark;
+    if (start >= 0)
+        std::fseek(fp, start, SEEK_SET);
     double* reals[4] = {&h.north, &h.south, &h.east, &h.west};
     int* ints[2] = {&h.rows, &h.cols};
     for (int k = 0; k < 6; ++k) {
@@ -112,6 +119,10 @@ int read_grid_header(std::FILE* fp, grid_header& h)
 
 void print_bad_grid_header(const std::string& map_name, int position, const grid_header& h)
 {
+    if (position == grid_byte_order_mark) {
+        std::printf("Error: map %s %s.\n", map_name.c_str(), byte_order_mark_text);
+        return;
+    }
     if (position == grid_north_below_south || position == grid_east_below_west) {
         const bool ns = position == grid_north_below_south;
         std::printf("Error: the header of map %s puts the %s edge (%.6g) below the %s edge (%.6g).\n",
@@ -198,7 +209,7 @@ bool text_beyond_grid(std::string_view text, const std::string& name, int line_n
         ++end;
     const std::string found(text.substr(at, end - at));
     std::printf("Error: map %s, line %d: \"%s\" lies beyond the %d rows of %d values that its header gives.\n",
-                name.c_str(), line_no, found.c_str(), rows, cols);
+                name.c_str(), line_no, printable(found, true).c_str(), rows, cols);
     error_set(err_stop);
     report_error(error_state);
     return true;

@@ -24,10 +24,12 @@ struct grid_header {
 // Reads the header: six label-and-number pairs (labels of at most 6, 6, 5,
 // 5, 5, 5 characters, thrown away), then skips the white space after them.
 // Returns 0, or the position 1..6 of the value that is missing or not a
-// finite number (rows and cols must be integers), or grid_north_below_south
-// or grid_east_below_west when the edges are the wrong way round.
+// finite number (rows and cols must be integers), grid_north_below_south
+// or grid_east_below_west when the edges are the wrong way round, or
+// grid_byte_order_mark when the file begins with one.
 constexpr int grid_north_below_south = 7;
 constexpr int grid_east_below_west = 8;
+constexpr int grid_byte_order_mark = 9; // the file begins with a UTF-8 byte-order mark
 int read_grid_header(std::FILE* fp, grid_header& header);
 
 // Prints the refusal of a header that read_grid_header did not accept.

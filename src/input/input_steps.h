@@ -20,6 +20,13 @@ void read_project_file(const std::string& path, project_cards& cards, run_params
 // the folder part of its path.
 void find_project_folder(const std::string& path);
 
+// Stops the run (code 4000, raised) when a file the run is to write is the
+// project file, a file that a card names for reading, a file read so far,
+// or the file of another output; each clash is named with both cards. A
+// hotstart read and written under one name, and an exchange grid written
+// and read back, are allowed. Nothing is opened for writing.
+void check_output_names(model_state& state, const std::string& project_path);
+
 // Opens every input and output file the project names.
 void open_run_files(model_state& state);
 

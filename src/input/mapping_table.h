@@ -102,8 +102,8 @@ int find_ratingcurves_table(file_rec& file);
 int read_num_ids(file_rec& file);
 
 // The count of a "KEYWORD n" line of table `code` already read (line_no),
-// one whole number; false after a refusal naming the table, the file, the
-// line and the value (code 4000, reported).
+// one whole number and nothing after it; false after a refusal naming the
+// table, the file, the line and the value (code 4000, reported).
 bool parse_table_count(const std::string& line, const std::string& table_file, int code, int line_no,
                        long long& n);
 

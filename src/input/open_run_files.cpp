@@ -25,6 +25,16 @@ struct opener {
         return false;
     }
 
+    // A file the run writes whole at its end: its temporary is opened now,
+    // so that a file that cannot be written stops the run before it starts.
+    bool open_whole(file_rec& rec, const std::string& name, const char* kind, const char* mode = "w")
+    {
+        std::string n = name;
+        if (file_rec_open_whole(rec, n, mode)) return true;
+        fail(err_open_file, kind, name.c_str());
+        return false;
+    }
+
     // A map that the mapping table can stand in for.
     bool open_or_table(file_rec& rec, const std::string& name, const char* kind, int table_flag)
     {
@@ -249,8 +259,7 @@ bool open_output_files(opener& o, model_state& s)
     if (s.chan_velocity_given &&
         !o.open(s.chan_velocity_file, s.chan_velocity_name, "w", "output channel velocity"))
         return false;
-    if (s.flood_stream &&
-        !o.open(s.linknode_out_file, s.flood_stream_name, "w", "output flood stream stage"))
+    if (s.flood_stream && !o.open_whole(s.linknode_out_file, s.flood_stream_name, "output flood stream stage"))
         return false;
     if (s.chan_sed_flux_given &&
         !o.open(s.chan_sed_flux_file, s.chan_sed_flux_name, "w", "output stream_sed_flux"))
@@ -265,9 +274,32 @@ bool open_output_files(opener& o, model_state& s)
     return true;
 }
 
-} // namespace
+// The other files written whole at the end of the run (the channel
+// hotstarts and the flood stream are opened in their rows above).
+bool open_end_of_run_files(opener& o, model_state& s)
+{
+    if (s.gw_simulation) {
+        if (!o.open_whole(s.gw_hotstart_out_file, "hotstart_file", "groundwater hotstart")) return false;
+        if (!o.open_whole(s.satsource_out_file, "satsource_file", "saturated source")) return false;
+    }
+    if (s.cards.adjust_elev_given && !o.open_whole(s.adjust_elev_file, s.cards.adjust_elev, "adjusted elevation"))
+        return false;
+    if (s.vks_hydro && !o.open_whole(s.vks_hydrograph_file, s.vks_hydro_name, "VKS hydrograph")) return false;
+    if (s.cards.write_ov_hotstart_given &&
+        !o.open_whole(s.ov_hotstart_out_file, s.write_ov_hotstart_name, "overland hotstart output"))
+        return false;
+    if (s.cards.write_sm_hotstart_given &&
+        !o.open_whole(s.sm_hotstart_out_file, s.write_sm_hotstart_name, "soil moisture hotstart output"))
+        return false;
+    if (s.sed.soil_erosion && s.chan_sed_on) {
+        if (s.cards.fyssi_given && !o.open_whole(s.fyssi_file, s.cards.fyssi, "FYSSI", "a")) return false;
+        if (!o.open_whole(s.new_bed_elevations_file, "new_bed_elevations.txt", "new bed elevations"))
+            return false;
+    }
+    return true;
+}
 
-void open_run_files(model_state& s)
+void open_all(model_state& s)
 {
     opener o{s};
     if (!o.open(s.watershed_mask_file, s.watershed_mask_name, "r", "watershed mask")) return;
@@ -311,8 +343,8 @@ void open_run_files(model_state& s)
         return;
     if (s.chan_explicit && !o.open(s.chan_input_file, s.channel_input_name, "r", "channel input")) return;
     if (s.chan_hotstart_write) {
-        if (!o.open(s.chan_depth_hotstart_out, s.chan_depth_hotstart_out_name, "w", "channel depth")) return;
-        if (!o.open(s.chan_flow_hotstart_out, s.chan_flow_hotstart_out_name, "w", "channel discharge")) return;
+        if (!o.open_whole(s.chan_depth_hotstart_out, s.chan_depth_hotstart_out_name, "channel depth")) return;
+        if (!o.open_whole(s.chan_flow_hotstart_out, s.chan_flow_hotstart_out_name, "channel discharge")) return;
     }
     // A missing overland or soil-moisture hotstart is recorded and the
     // opening goes on; a later failure replaces the record.
@@ -327,5 +359,26 @@ void open_run_files(model_state& s)
         if (!o.open(s.chan_flow_hotstart_in, s.chan_flow_hotstart_in_name, "r", "channel discharge")) return;
     }
     if (!open_location_files(o, s)) return;
-    open_output_files(o, s);
+    if (!open_output_files(o, s)) return;
+    open_end_of_run_files(o, s);
+}
+
+} // namespace
+
+void open_run_files(model_state& s)
+{
+    open_all(s);
+    // The failure recorded last is reported here, followed by the card
+    // that named its file.
+    if (!error_state.raised || error_state.code == 0)
+        return;
+    const std::string file = error_state.file;
+    report_error(error_state);
+    error_state.raised = 1;
+    for (const auto& given : s.cards.names_given)
+        if (!file.empty() && given.name == file) {
+            std::printf("  (named by the card %s on line %d of the project file)\n", given.card.c_str(),
+                        given.line);
+            break;
+        }
 }

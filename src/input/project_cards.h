@@ -470,6 +470,14 @@ struct card_values {
     // NO2_KM ... DP_KOC: twelve sorption and kinetic constants, made (all
     // zero) by the first of their cards.
     std::vector<double> no2_km;
+    // Every name a card gave, with the card and its line, in file order: a
+    // file that cannot be opened is told by the card that named it.
+    struct named_by_card {
+        std::string card;
+        std::string name;
+        int line = 0;
+    };
+    std::vector<named_by_card> names_given;
 };
 
 struct project_cards : card_values {

@@ -34,9 +34,10 @@ bool take(word_reader& in, const std::string& file, int entry, const num_field& 
     return r == field_result::ok;
 }
 
-void refuse(const char* text)
+// Prints the refusal, whatever the length of the file's name, and stops the run.
+void refuse(const std::string& text)
 {
-    std::fputs(text, stdout);
+    std::fputs(text.c_str(), stdout);
     error_set(err_stop);
     report_error(error_state);
 }
@@ -67,11 +68,8 @@ void read_cell_location_list(model_state& s)
     // The table of listed nodes holds (n + 1) x (m + 1) entries.
     constexpr long long most_listed_nodes = 100000000;
     if (richards && (n + 1LL) * (m + 1LL) > most_listed_nodes) {
-        char text[256];
-        std::snprintf(text, sizeof text, "Error: file %s, line 1: %d cells of up to %d nodes each would list more "
-                      "than %lld nodes.\n",
-                      name.c_str(), n, m, most_listed_nodes);
-        refuse(text);
+        refuse("Error: file " + name + ", line 1: " + std::to_string(n) + " cells of up to " + std::to_string(m) +
+               " nodes each would list more than " + std::to_string(most_listed_nodes) + " nodes.\n");
         return;
     }
     ivector_alloc_zero(s.cell_loc, n, "cell_loc");
@@ -93,10 +91,8 @@ void read_cell_location_list(model_state& s)
         if (!take(in, name, i, node_count_field, k))
             return;
         if (k > m + 1) {
-            char text[256];
-            std::snprintf(text, sizeof text, "Error: entry %d of %s lists %d nodes, more than the %d the file allows.\n",
-                          i, name.c_str(), k, m + 1);
-            refuse(text);
+            refuse("Error: entry " + std::to_string(i) + " of " + name + " lists " + std::to_string(k) +
+                   " nodes, more than the " + std::to_string(m + 1) + " the file allows.\n");
             return;
         }
         // A column's nodes run from 1 to its node count.
@@ -107,12 +103,10 @@ void read_cell_location_list(model_state& s)
             if (!take(in, name, i, node_field, node))
                 return;
             if (node > column_nodes) {
-                char text[256];
-                std::snprintf(text, sizeof text,
-                              "Error: entry %d of %s, row %d column %d, lists node %d; the soil column of cell %d "
-                              "has %d nodes.\n",
-                              i, name.c_str(), row, col, node, cell, column_nodes);
-                refuse(text);
+                refuse("Error: entry " + std::to_string(i) + " of " + name + ", row " + std::to_string(row) +
+                       " column " + std::to_string(col) + ", lists node " + std::to_string(node) +
+                       "; the soil column of cell " + std::to_string(cell) + " has " +
+                       std::to_string(column_nodes) + " nodes.\n");
                 return;
             }
             s.cell_node_list[i][j] = node;

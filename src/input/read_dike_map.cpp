@@ -18,6 +18,26 @@ void stop_run()
     report_error(error_state);
 }
 
+// A cell's embankment code is the sum of the sides that carry one: 1 top,
+// 2 right, 4 bottom, 8 left.
+constexpr int dike_code_low = 0;
+constexpr int dike_code_high = 15;
+
+bool dike_codes_valid(const model_state& s)
+{
+    for (int i = 1; i <= s.num_cells && i <= s.dike_mask.size(); ++i) {
+        const int code = s.dike_mask[i];
+        if (code >= dike_code_low && code <= dike_code_high)
+            continue;
+        std::printf("Error: file %s, row %d, column %d (cell %d): the embankment code %d is not a sum of the "
+                    "sides 1 top, 2 right, 4 bottom and 8 left (%d to %d).\n",
+                    s.dike_map_name.c_str(), s.cell_row[i], s.cell_col[i], i, code, dike_code_low, dike_code_high);
+        stop_run();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void read_dike_map(model_state& s)
@@ -34,7 +54,7 @@ void read_dike_map(model_state& s)
                 text_format("reading overland flow dike map from file: %s\n", s.dike_map_name.c_str()));
     read_cell_ints(s, s.dike_map_file, s.dike_map_name, s.dike_mask);
     file_rec_close(s.dike_map_file);
-    if (run_stopped() || !s.lowspot_file_given)
+    if (run_stopped() || !dike_codes_valid(s) || !s.lowspot_file_given)
         return;
 
     if (!file_rec_open(s.lowspot_list_file, s.lowspot_file_name, "r")) {

@@ -233,6 +233,13 @@ void read_infiltration_params(model_state& s)
     read_et_and_moisture_maps(s);
     if (run_stopped())
         return;
+    if ((s.green_ampt || s.inf_redist) && s.moisture_given == 1) {
+        const std::string source = table_present(s, mt_green_ampt_soil_moisture)
+                                       ? "table GREEN_AMPT_INITIAL_SOIL_MOISTURE of " + s.mapping_table_name
+                                       : "file " + s.moisture_name;
+        if (!moisture_within_porosity(s, s.dist_init_moisture, source))
+            return;
+    }
     if (s.green_ampt || s.inf_redist)
         copy_initial_moisture(s);
     read_water_table(s);

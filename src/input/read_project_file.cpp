@@ -87,6 +87,13 @@ void read_project_file(const std::string& path, project_cards& cards, run_params
     bool too_long = false;
     const bool have_header = read_project_line(project.fp, line, 1, too_long);
     if (too_long) return stop_on_long_line(project);
+    if (have_header && starts_with_byte_order_mark(line)) {
+        std::printf("Error: the project file %s %s.\n", path.c_str(), byte_order_mark_text);
+        file_rec_close(project);
+        error_set(err_stop);
+        report_error(error_state);
+        return;
+    }
     if (!have_header || (line != "TORVAPROJECT" && line != "ORLENTPROJECT")) {
         std::fputs("File Does not Appear to be a Valid TORVA/ORLENT Project file\n", stderr);
         std::fputs("Perhaps you Should Issue a 'dos2unix' Command if you are on a Unix machine?\n", stderr);

@@ -456,15 +456,6 @@ void read_run_parameters(model_state& s, const std::string& project_path)
     s.nutrients = c.nutrients;
     if (s.nutrients) s.qbn_object = std::move(s.cards.nutrient_object);
 
-    if (c.kz_input_given || c.kz_fluxes) {
-        s.kz_input_flag = c.kz_input_given;
-        if (c.kz_input_given && s.run.map_type != 4 && file_rec_open(kz_inflow_file, c.kz_input, "w")) {
-            std::fprintf(kz_inflow_file.fp, "  output from %s\n", "TORVA");
-            std::fprintf(kz_inflow_file.fp, "\n");
-            std::fprintf(kz_inflow_file.fp, "    JDAY     QIN\n");
-        }
-    }
-
     s.ov_boundary = c.ov_boundary;
     s.xybdyinput_ovdep = c.xybdyinput_ovdep_given;
     if (c.flood_grid_given) {
@@ -576,4 +567,20 @@ void read_run_parameters(model_state& s, const std::string& project_path)
 
     s.super_quiet = c.super_quiet;
     if (!s.super_quiet && !s.calib_mode && group_ctx.rank == 0) std::printf("\nfinished reading project file\n");
+
+    // Before anything is opened for writing: an output that would overwrite
+    // an input or another output stops the run, and an output folder that
+    // the outputs cannot go to is reported.
+    check_output_names(s, project_path);
+    if (run_stopped()) return;
+    report_passed_over_output_folder();
+
+    if (c.kz_input_given || c.kz_fluxes) {
+        s.kz_input_flag = c.kz_input_given;
+        if (c.kz_input_given && s.run.map_type != 4 && file_rec_open(kz_inflow_file, c.kz_input, "w")) {
+            std::fprintf(kz_inflow_file.fp, "  output from %s\n", "TORVA");
+            std::fprintf(kz_inflow_file.fp, "\n");
+            std::fprintf(kz_inflow_file.fp, "    JDAY     QIN\n");
+        }
+    }
 }

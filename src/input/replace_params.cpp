@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "core/check_count.h"
 #include "core/error_state.h"
@@ -31,19 +32,25 @@ constexpr count_field list_count_field{"number of parameters", 0, 1000000000, 4}
 
 // The count line of the list file: a decimal integer after optional white
 // space, ending at white space or the end of the file; the white space
-// after it (empty lines included) is skipped. The count's text is kept.
-num_status read_count(std::FILE* f, int& n, std::string& text)
+// after it (empty lines included) is skipped. The whole word is the count's
+// text, however long; `line` is the count's line, `next_line` that of the
+// first declaration.
+num_status read_count(std::FILE* f, int& n, std::string& text, int& line, int& next_line)
 {
+    line = 1;
     int ch;
-    do {
-        ch = std::fgetc(f);
-    } while (ch != EOF && std::isspace(ch));
+    while ((ch = std::fgetc(f)) != EOF && std::isspace(ch))
+        if (ch == '\n') ++line;
     text.clear();
     while (ch != EOF && !std::isspace(ch)) {
-        if (text.size() < 40) text += static_cast<char>(ch);
+        text += static_cast<char>(ch);
         ch = std::fgetc(f);
     }
-    while (ch != EOF && std::isspace(ch)) ch = std::fgetc(f);
+    next_line = line;
+    while (ch != EOF && std::isspace(ch)) {
+        if (ch == '\n') ++next_line;
+        ch = std::fgetc(f);
+    }
     if (ch != EOF) std::ungetc(ch, f);
     return parse_int_strict(text, n);
 }
@@ -135,6 +142,13 @@ void write_value(std::FILE* f, const replace_param& p)
 void stop_run()
 {
     error_set(err_stop);
+}
+
+// True when the rest of a values line holds another value (an empty ""
+// counts as one).
+bool value_left(std::string_view rest)
+{
+    return rest.find_first_not_of(" \t,\n\r") != std::string_view::npos;
 }
 
 } // namespace
@@ -242,16 +256,18 @@ int read_replace_params(const std::string& file_name)
     }
     int n = 0;
     std::string count_text;
-    const num_status st = read_count(rec.fp, n, count_text);
+    int count_line = 1, line_no = 1;
+    const num_status st = read_count(rec.fp, n, count_text, count_line, line_no);
     if (st != num_status::ok) {
         std::printf("Error: unable to read the number of parameters in the parameter list file\n");
-        std::printf("Error: line 1 of the replacement parameter file %s: the number of parameters \"%s\" %s.\n",
-                    rec.name.c_str(), count_text.c_str(), num_status_text(st));
+        std::printf("Error: line %d of the replacement parameter file %s: the number of parameters \"%s\" %s.\n",
+                    count_line, rec.name.c_str(), printable(count_text.substr(0, 60)).c_str(),
+                    num_status_text(st));
         file_rec_close(rec);
         stop_run();
         return -1;
     }
-    if (!check_count(n, list_count_field, rec.name, 1, rec.fp)) {
+    if (!check_count(n, list_count_field, rec.name, count_line, rec.fp)) {
         file_rec_close(rec);
         stop_run();
         return -1;
@@ -260,23 +276,26 @@ int read_replace_params(const std::string& file_name)
     bool refused = false;
     std::string line;
     const std::string name = rec.name;
-    while (read < n && read_plain_line(rec.fp, line)) {
+    std::vector<int> declared_on; // the line of each declaration in the list
+    for (; read < n && read_plain_line(rec.fp, line); ++line_no) {
         ++read;
         const std::size_t before = replace_param_list.size();
         bool bad = parse_replace_param(line) != 0;
         // A key declared twice would take the first declaration's value.
         for (std::size_t k = 0; !bad && k < before; ++k)
             if (replace_param_list[k].key == replace_param_list.back().key) {
-                std::printf("Error: the replacement parameter %s is declared twice.\n",
-                            replace_param_list.back().key.c_str());
+                std::printf("Error: the replacement parameter %s is declared twice (first on line %d).\n",
+                            replace_param_list.back().key.c_str(), declared_on[k]);
                 replace_param_list.pop_back();
                 bad = true;
                 break;
             }
         if (bad) {
-            std::printf("Error: declaration %d of the replacement parameter file %s is refused.\n", read,
-                        name.c_str());
+            std::printf("Error: line %d of the replacement parameter file %s (declaration %d) is refused.\n",
+                        line_no, name.c_str(), read);
             refused = true;
+        } else {
+            declared_on.push_back(line_no);
         }
     }
     file_rec_close(rec);
@@ -323,26 +342,58 @@ int read_replace_values(const std::string& file_name)
         stop_run();
         return -1;
     }
+    // Every parameter takes one value of its type, in list order, and the
+    // line holds nothing after the last: a value that is not a number of
+    // its type, a value missing or one too many is refused here, naming the
+    // value file, rather than read as 0 or dropped.
+    const int line_no = replace_line_index + 1;
+    std::string_view rest(line);
+    std::string token;
+    int given = 0;
     for (replace_param& p : replace_param_list) {
-        switch (p.type) {
-        case replace_int:
-            pop_int(line, p.value_int);
-            break;
-        case replace_real:
-            pop_double(line, p.value_real);
-            break;
-        default:
-            pop_token(line, p.value_text);
-            if (p.value_text.size() > static_cast<std::size_t>(replace_text_limit)) {
+        if (!value_left(rest)) {
+            std::printf("Error: line %d of the value file %s holds %d values; the %d parameters of the "
+                        "replacement list need one each (the value of %s is missing).\n",
+                        line_no, file_name.c_str(), given, static_cast<int>(replace_param_list.size()),
+                        p.key.c_str());
+            stop_run();
+            return -1;
+        }
+        pop_token(rest, token); // an empty "" gives the empty text
+        ++given;
+        num_status st = num_status::ok;
+        if (p.type == replace_int)
+            st = parse_int_strict(token, p.value_int);
+        else if (p.type == replace_real)
+            st = parse_double_strict(token, p.value_real);
+        if (st != num_status::ok) {
+            std::printf("Error: line %d of the value file %s: the value \"%s\" of replacement parameter %s "
+                        "(format \"%s\") %s.\n",
+                        line_no, file_name.c_str(), printable(token.substr(0, 60)).c_str(), p.key.c_str(),
+                        p.format.c_str(), num_status_text(st));
+            stop_run();
+            return -1;
+        }
+        if (p.type == replace_string) {
+            if (token.size() > static_cast<std::size_t>(replace_text_limit)) {
                 std::printf("Error: the value of replacement parameter %s is longer than %d characters.\n",
                             p.key.c_str(), replace_text_limit);
                 p.value_text.clear();
                 stop_run();
                 return -1;
             }
-            break;
+            p.value_text = token;
         }
         p.used = 0;
+    }
+    if (value_left(rest)) {
+        pop_token(rest, token);
+        std::printf("Error: line %d of the value file %s holds more values than the %d parameters of the "
+                    "replacement list: \"%s\" follows the last.\n",
+                    line_no, file_name.c_str(), static_cast<int>(replace_param_list.size()),
+                    printable(token.substr(0, 60)).c_str());
+        stop_run();
+        return -1;
     }
     replace_count = 0;
     replace_on = 1;

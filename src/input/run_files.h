@@ -48,6 +48,8 @@ struct run_file_records {
     file_rec gw_hotstart_out_file;
     file_rec satsource_out_file;
     file_rec new_bed_elevations_file;
+    file_rec adjust_elev_file; // ADJUST_ELEV, written whole at the end
+    file_rec fyssi_file;       // FYSSI, appended to whole at the end
     file_rec aquifer_bottom_file;
     file_rec summary_file;
     file_rec exchange_map_file;
@@ -94,7 +96,8 @@ void for_each_run_file(run_file_records& r, F&& f)
         &r.dike_map_file, &r.lowspot_list_file, &r.overland_lake_map_file,
         &r.overland_lake_param_file, &r.chan_hotstart_in_file, &r.sacramento_file,
         &r.conceptual_gw_file, &r.water_table_file, &r.gw_hotstart_out_file,
-        &r.satsource_out_file, &r.new_bed_elevations_file, &r.aquifer_bottom_file,
+        &r.satsource_out_file, &r.new_bed_elevations_file, &r.adjust_elev_file, &r.fyssi_file,
+        &r.aquifer_bottom_file,
         &r.summary_file, &r.exchange_map_file, &r.depth_map_file, &r.discharge_map_file,
         &r.dis_rain_map_file, &r.gw_recharge_cum_map_file, &r.gw_recharge_inc_map_file,
         &r.inf_depth_map_file, &r.rate_of_infil_map_file, &r.surf_moist_map_file,

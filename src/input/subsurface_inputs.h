@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/arrays.h"
+
 struct model_state;
 
 // Soil and infiltration parameters of the scheme that is on; calls the four
@@ -18,6 +20,13 @@ bool read_soil_type_map(model_state& state);
 void read_et_and_moisture_maps(model_state& state);
 void read_water_table(model_state& state);
 void read_richards_soil(model_state& state);
+
+// True when no cell's water content in theta lies above the porosity of its
+// soil (the porosity map or table of the Green-Ampt schemes, layer 1 of the
+// cell's soil type for layered soils and Richards columns); otherwise the
+// first such cell is refused naming theta_source ("file X"), the cell and
+// where the porosity came from (code 4000, reported).
+bool moisture_within_porosity(const model_state& state, const dvec& theta, const std::string& theta_source);
 
 // The Richards node matrices, rows 0..N and columns 0..nodes (the Havercamp
 // four only with retention option 2).

@@ -92,16 +92,18 @@ void map_series_row_array_destroy(row_array<map_series>& a);
 // Open the file for writing and write the header of an ASCII (text) or
 // binary dataset of a rows x cols grid. False, with code 59, the file name
 // and the raised flag in the error record, when the file cannot be opened.
+// A dataset written whole (its steps come at the end of the run) is opened
+// by file_rec_open_whole and replaces the earlier file at its end.
 bool write_ascii_dataset_header(const std::string& path, file_rec& rec, int object_id,
-                                const std::string& name, int rows, int cols);
+                                const std::string& name, int rows, int cols, bool whole = false);
 bool write_binary_dataset_header(const std::string& path, file_rec& rec, int object_id,
-                                 const std::string& name, int rows, int cols);
+                                 const std::string& name, int rows, int cols, bool whole = false);
 
 // Appends one time step: the statuses of the full grid (1 active, 0 not),
 // then the values (the cell's value, 0 outside). A null stream writes nothing.
 void write_dataset_step(std::FILE* fp, double time, int rows, int cols, const imat& mask,
                         const double* values, int binary);
 
-// Ends an open dataset file ("ENDDS" or the 4-byte 210) and closes it; a
+// Ends an open dataset file ("ENDDS" or the 4-byte 210) and commits it; a
 // closed record is left alone.
 void write_dataset_end(file_rec& rec, int binary);

@@ -63,12 +63,14 @@ void open_map_outputs(model_state& s)
             const map_kind_binding k = bind_map_kind(s, kind);
             if (!k.on)
                 continue;
+            // The largest depths of the run are written at its end only.
+            const bool whole = kind == map_kind_flood;
             const bool opened =
                 s.map_binary
                     ? write_binary_dataset_header(*k.prefix, *k.dataset, map_kind_object_id(kind),
-                                                  map_kind_dataset_name(kind), s.grid_rows, s.grid_cols)
+                                                  map_kind_dataset_name(kind), s.grid_rows, s.grid_cols, whole)
                     : write_ascii_dataset_header(*k.prefix, *k.dataset, map_kind_object_id(kind),
-                                                 map_kind_dataset_name(kind), s.grid_rows, s.grid_cols);
+                                                 map_kind_dataset_name(kind), s.grid_rows, s.grid_cols, whole);
             if (!opened)
                 return; // code 59 with the file name is pending
         }

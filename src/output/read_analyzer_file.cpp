@@ -297,10 +297,9 @@ bool stanalyzer_1dst::create_logic(model_state& s, const std::string& variable)
         logic = std::move(test);
         return true;
     } else if (name.compare(0, 8, "qlatconc") == 0) {
-        // No part of the model keeps the concentration of the lateral
-        // inflow: the routing keeps that inflow only as a mass (qlatmass).
-        std::printf("Error: the 1DS array [%s] is not available yet.\n", name.c_str());
-        return false;
+        // The concentration of the lateral inflow: its rows are made with
+        // the channel constituents, and no step fills them yet (zeros).
+        rows = &s.conc_qlat;
     } else if (name.compare(0, 8, "qlatmass") == 0) {
         rows = &s.chan_qlat_mass;
     } else if (name.compare(0, 6, "gwmass") == 0) {

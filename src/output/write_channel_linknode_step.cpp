@@ -37,8 +37,11 @@ void write_channel_linknode_step(model_state& s)
 
 void write_flood_stream_step(model_state& s)
 {
-    if (!s.flood_stream || !s.linknode_out_file.fp || s.yp_max_flood.empty())
+    if (!s.flood_stream || !s.linknode_out_file.fp)
         return;
-    write_linknode_step(s.linknode_out_file.fp, s.num_links, s.nx, &s.og_nx1, s.ltype, 0, s.yp_max_flood,
-                        nullptr, 0, s.lake2link, s.lake_elev);
+    if (!s.yp_max_flood.empty())
+        write_linknode_step(s.linknode_out_file.fp, s.num_links, s.nx, &s.og_nx1, s.ltype, 0, s.yp_max_flood,
+                            nullptr, 0, s.lake2link, s.lake_elev);
+    // Written whole: the file replaces the earlier one now.
+    file_rec_commit(s.linknode_out_file);
 }

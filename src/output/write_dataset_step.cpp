@@ -44,9 +44,9 @@ constexpr std::int32_t binary_step_card = 200;
 constexpr std::int32_t binary_end_card = 210;
 constexpr std::size_t binary_name_bytes = 40;
 
-bool open_dataset(const std::string& path, file_rec& rec, const char* mode)
+bool open_dataset(const std::string& path, file_rec& rec, const char* mode, bool whole)
 {
-    if (file_rec_open(rec, path, mode))
+    if (whole ? file_rec_open_whole(rec, path, mode) : file_rec_open(rec, path, mode))
         return true;
     error_set(err_output_open, nullptr, path.c_str());
     error_state.raised = 1;
@@ -56,9 +56,9 @@ bool open_dataset(const std::string& path, file_rec& rec, const char* mode)
 } // namespace
 
 bool write_ascii_dataset_header(const std::string& path, file_rec& rec, int object_id,
-                                const std::string& name, int rows, int cols)
+                                const std::string& name, int rows, int cols, bool whole)
 {
-    if (!open_dataset(path, rec, "w"))
+    if (!open_dataset(path, rec, "w", whole))
         return false;
     const int count = rows * cols;
     std::fprintf(rec.fp, "DATASET\n");
@@ -72,9 +72,9 @@ bool write_ascii_dataset_header(const std::string& path, file_rec& rec, int obje
 }
 
 bool write_binary_dataset_header(const std::string& path, file_rec& rec, int object_id,
-                                 const std::string& name, int rows, int cols)
+                                 const std::string& name, int rows, int cols, bool whole)
 {
-    if (!open_dataset(path, rec, "wb"))
+    if (!open_dataset(path, rec, "wb", whole))
         return false;
     const std::int32_t count = rows * cols;
     char name_bytes[binary_name_bytes] = {};
@@ -129,5 +129,5 @@ void write_dataset_end(file_rec& rec, int binary)
     } else {
         std::fprintf(rec.fp, "ENDDS\n");
     }
-    file_rec_close(rec);
+    file_rec_commit(rec);
 }

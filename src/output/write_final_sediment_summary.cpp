@@ -158,9 +158,10 @@ double node_value(const dnode_mat& m, int n, int l)
 
 bool write_bed_elevation_report(model_state& s)
 {
-    file_rec f;
+    file_rec& f = s.new_bed_elevations_file;
     const std::string name = "new_bed_elevations.txt";
-    if (!file_rec_open(f, name, "w")) {
+    // Written whole: opened at start-up, or else now.
+    if (!f.fp && !file_rec_open_whole(f, name, "w")) {
         std::printf("Can't open the file for printing updated bed elevations: %s\n", name.c_str());
         error_set(err_stop);
         report_error(error_state);
@@ -186,7 +187,7 @@ bool write_bed_elevation_report(model_state& s)
                              static_cast<long>(n), node_value(s.new_bel, n, l), old_bel, flag);
         }
     }
-    file_rec_close(f); // a failed write is reported by the record
+    file_rec_commit(f); // a failed write is reported by the record
     return true;
 }
 

@@ -1,9 +1,11 @@
 // The files a finished run leaves behind: the optimisation file's last line,
 // the channel hotstart pair, the hotstart and end-of-run grids, the
 // companion program's hydrograph file and the close of the KZ inflow file.
-// Every written file is flushed and checked, so a full disk or a lost
-// stream is reported with the file's name instead of leaving a truncated
-// hotstart behind unnoticed.
+// The files written only here are written whole: the run opened their
+// temporaries at start-up (a record still closed is opened now), and each
+// replaces the earlier file once it is complete and on the disk, so a full
+// disk or a lost stream is reported with the file's name and leaves the
+// earlier hotstart as it was.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -29,21 +31,26 @@ void stop_end_of_run()
     report_error(error_state);
 }
 
-// Opens `name` for writing, writes a per-cell vector as a grid and closes
-// it. On a failed open the message (a format with one %s) is printed; the
-// result is false on a failed open or write (which the file record reports).
-bool write_cell_grid(model_state& s, const std::string& name, const double* values, const char* open_message)
+// The record of a file written whole, opened at start-up or else now.
+bool end_file_open(file_rec& f, const std::string& name, const char* mode = "w")
 {
-    file_rec f;
-    if (!file_rec_open(f, name, "w")) {
+    return f.fp || file_rec_open_whole(f, name, mode);
+}
+
+// Writes a per-cell vector as a grid into the file written whole and
+// commits it. On a failed open the message (a format with one %s) is
+// printed; the result is false on a failed open or write (which the file
+// record reports).
+bool write_cell_grid(model_state& s, file_rec& f, const std::string& name, const double* values,
+                     const char* open_message)
+{
+    if (!end_file_open(f, name)) {
         std::printf(open_message, name.c_str());
         return false;
     }
     write_grass_ascii_grid(f.fp, s.mask, s.grid_north, s.grid_south, s.grid_east, s.grid_west, s.grid_rows,
                            s.grid_cols, values);
-    const bool ok = file_rec_flush(f);
-    file_rec_close(f);
-    return ok;
+    return file_rec_commit(f);
 }
 
 // A per-cell array holding every active cell, or null.
@@ -55,9 +62,9 @@ const double* cell_values(const model_state& s, const dvec& v)
 // The saturated-source grid: the exfiltration flag of every active cell.
 bool write_satsource_grid(model_state& s)
 {
-    file_rec f;
+    file_rec& f = s.satsource_out_file;
     const std::string name = "satsource_file";
-    if (!file_rec_open(f, name, "w")) {
+    if (!end_file_open(f, name)) {
         std::printf("Can't open map for writing out sat. source info: %s\n", name.c_str());
         return false;
     }
@@ -80,9 +87,7 @@ bool write_satsource_grid(model_state& s)
         }
         std::fprintf(fp, "\n");
     }
-    const bool ok = file_rec_flush(f);
-    file_rec_close(f);
-    return ok;
+    return file_rec_commit(f);
 }
 
 // The outlet hydrograph and the location hydrograph read back into the
@@ -100,14 +105,14 @@ void write_vks_hydrograph(model_state& s)
             locations = std::fopen(s.out_hyd_location_file.name.c_str(), "r");
         readable = readable && locations != nullptr;
     }
-    file_rec out;
-    if (!readable || !file_rec_open(out, s.vks_hydro_name, "w")) {
+    file_rec& out = s.vks_hydrograph_file;
+    if (!readable || !end_file_open(out, s.vks_hydro_name)) {
         std::printf("\n\nError: Unable to open files to write the VKS hydrograph file.\n Write aborted.\n");
+        file_rec_close(out); // the earlier file stays
     } else {
         write_vks_hydrograph_file(outlet, out.fp, locations, s.hlink, s.hnode, s.num_hyd_locations,
                                   s.start_yyyymmdd, s.start_hhmm, s.hyd_freq_steps, s.hyd_rows_written);
-        file_rec_flush(out);
-        file_rec_close(out);
+        file_rec_commit(out);
     }
     if (outlet)
         std::fclose(outlet);
@@ -119,8 +124,8 @@ void write_vks_hydrograph(model_state& s)
 // to the FYSSI file with a separator line after the last class.
 void write_fyssi_file(model_state& s)
 {
-    file_rec f;
-    if (!file_rec_open(f, s.cards.fyssi, "a")) {
+    file_rec& f = s.fyssi_file;
+    if (!end_file_open(f, s.cards.fyssi, "a")) {
         std::printf(
             "Error: the FYSSI file %s cannot be opened; its lateral sediment lines are not written.\n",
             s.cards.fyssi.c_str());
@@ -134,8 +139,7 @@ void write_fyssi_file(model_state& s)
         std::fprintf(f.fp, "\n");
     }
     std::fprintf(f.fp, "\n----------------------------------------------------------\n");
-    file_rec_flush(f);
-    file_rec_close(f);
+    file_rec_commit(f);
 }
 
 } // namespace
@@ -167,8 +171,10 @@ void write_channel_hotstart(model_state& s)
             std::fprintf(qht, "%d %d %lf\n", n, l, s.qp[n][l]);
         }
     }
-    file_rec_flush(s.chan_depth_hotstart_out);
-    file_rec_flush(s.chan_flow_hotstart_out);
+    // The pair replaces the earlier pair only when both were written.
+    if (file_rec_flush(s.chan_depth_hotstart_out) && file_rec_flush(s.chan_flow_hotstart_out) &&
+        file_rec_commit(s.chan_depth_hotstart_out))
+        file_rec_commit(s.chan_flow_hotstart_out);
     file_rec_close(s.chan_depth_hotstart_out);
     file_rec_close(s.chan_flow_hotstart_out);
 }
@@ -179,7 +185,7 @@ bool write_run_end_files(model_state& s)
         write_channel_hotstart(s);
 
     if (s.gw_simulation) {
-        if (!write_cell_grid(s, "hotstart_file", cell_values(s, s.elevgw),
+        if (!write_cell_grid(s, s.gw_hotstart_out_file, "hotstart_file", cell_values(s, s.elevgw),
                              "Can't open gw hot start map for writing out hotstart info: %s\n")) {
             stop_end_of_run();
             return false;
@@ -187,7 +193,7 @@ bool write_run_end_files(model_state& s)
     }
 
     if (s.cards.adjust_elev_given) {
-        if (!write_cell_grid(s, s.cards.adjust_elev, cell_values(s, s.ground_elev),
+        if (!write_cell_grid(s, s.adjust_elev_file, s.cards.adjust_elev, cell_values(s, s.ground_elev),
                              "Can't open adjusted elevation map for writing: %s\n")) {
             stop_end_of_run();
             return false;
@@ -198,6 +204,7 @@ bool write_run_end_files(model_state& s)
         stop_end_of_run();
         return false;
     }
+    file_rec_close(s.satsource_out_file); // when not written, the earlier file stays
 
     if (s.vks_hydro)
         write_vks_hydrograph(s);
@@ -207,13 +214,13 @@ bool write_run_end_files(model_state& s)
 
     file_rec_release(s.ov_hotstart_in_file);
     if (s.cards.write_ov_hotstart_given && cell_values(s, s.ov_depth))
-        write_cell_grid(s, s.write_ov_hotstart_name, s.ov_depth.data(),
+        write_cell_grid(s, s.ov_hotstart_out_file, s.write_ov_hotstart_name, s.ov_depth.data(),
                         "Can't open overland hotstart file for writing: %s\n");
 
     file_rec_release(s.sm_hotstart_in_file);
     if (s.cards.write_sm_hotstart_given) {
         if (cell_values(s, s.soil_moisture))
-            write_cell_grid(s, s.write_sm_hotstart_name, s.soil_moisture.data(),
+            write_cell_grid(s, s.sm_hotstart_out_file, s.write_sm_hotstart_name, s.soil_moisture.data(),
                             "Can't open soil moisture hotstart file for writing: %s\n");
         else
             std::printf(

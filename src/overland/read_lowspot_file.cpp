@@ -84,6 +84,7 @@ void read_lowspot_file(file_rec& file, const std::string& name, int& count, std:
         static const char* const fields[] = {"row", "column", "side", "fraction", "elevation"};
         double v[5];
         std::string fault = named_line_values(rest, fields, 5, 3, v);
+        const bool values_bad = !fault.empty();
         if (fault.empty()) {
             spot.row = static_cast<int>(v[0]);
             spot.col = static_cast<int>(v[1]);
@@ -100,10 +101,11 @@ void read_lowspot_file(file_rec& file, const std::string& name, int& count, std:
             }
         }
         if (!fault.empty()) {
-            std::fprintf(stderr,
-                         "SPOT card %d of the lowspot input file %s needs a row, a column, a side, a fraction and "
-                         "an elevation.\nProgram terminated.\n",
-                         k, name.c_str());
+            if (values_bad)
+                std::fprintf(stderr,
+                             "SPOT card %d of the lowspot input file %s needs a row, a column, a side, a fraction "
+                             "and an elevation.\nProgram terminated.\n",
+                             k, name.c_str());
             std::printf("Error in the low-spot file %s, line %d: %s.\n", name.c_str(), file.line_no, fault.c_str());
             spots.clear();
             stop_run();

@@ -57,7 +57,10 @@ int read_multi_layer_soil_table(file_rec& table, const std::string& name, soil_t
 {
     char msg[512];
     const char* file = name.c_str();
-    const int count = read_num_ids(table);
+    const long long ids = read_table_count(table, name, tc_multi_layer_soil, tc_num_ids, soil_section_ids);
+    if (ids < 0)
+        return -1;
+    const int count = static_cast<int>(ids);
     if (count <= 0) {
         std::snprintf(msg, sizeof msg, "Error: soil table %s: MULTI_LAYER_SOIL has no NUM_IDS line with a count.\n",
                       file);

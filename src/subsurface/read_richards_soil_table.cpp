@@ -129,6 +129,31 @@ struct table_text {
     }
 };
 
+// In the standalone form: true when no word follows a layer's last value
+// on its line; otherwise the word is refused naming the line, the soil id
+// and the layer (run stopped).
+bool layer_ends_its_line(table_text& t, const char* file, int id, int layer, int fields)
+{
+    const std::size_t last = static_cast<std::size_t>(t.rest.data() - t.line.data());
+    if (last == 0 || t.rest.empty())
+        return true;
+    const int last_line = t.line_no();
+    // The line of the last value read: that of the word before the rest.
+    auto it = std::upper_bound(t.word_lines.begin(), t.word_lines.end(), std::make_pair(last - 1, INT_MAX));
+    const int value_line = it == t.word_lines.begin() ? 0 : std::prev(it)->second;
+    if (value_line != last_line)
+        return true;
+    std::string_view rest = t.rest;
+    std::string word;
+    pop_token(rest, word);
+    char msg[512];
+    std::snprintf(msg, sizeof msg,
+                  "Error: soil table %s, line %d, soil id %d, layer %d: \"%.40s\" follows the layer's %d values "
+                  "on its line (each layer's values end their line).\n",
+                  file, last_line, id, layer, word.c_str(), fields);
+    return stop(msg);
+}
+
 // Nodes a column may have, and all columns together: the column matrices
 // (sixteen to twenty of them) are sized cells x the deepest column.
 constexpr long long max_column_nodes = 100000;
@@ -193,15 +218,28 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
     table_text t{table, headed != 0, {}, {}, false, {}};
     int count = 0;
     if (headed) {
-        count = read_num_ids(table);
+        const long long ids = read_table_count(table, name, model == 1 ? tc_richards_brooks : tc_richards_havercamp,
+                                               tc_num_ids, soil_section_ids);
+        if (ids < 0)
+            return -1;
+        count = static_cast<int>(ids);
         std::string unused;
         read_line_rec(unused, table);
         skip_table_headers(table);
     } else {
         t.next_line();
         int unused = 0;
-        if (pop_int_strict(t.rest, count) != num_status::ok || pop_int_strict(t.rest, unused) != num_status::ok)
-            count = 0;
+        num_status st = pop_int_strict(t.rest, count);
+        if (st == num_status::ok)
+            st = pop_int_strict(t.rest, unused);
+        if (st != num_status::ok && !(st == num_status::empty && count == 0)) {
+            std::snprintf(msg, sizeof msg,
+                          "Error: soil table %s, line 1: the number of soil types and the integer after it: a "
+                          "value %s.\n",
+                          file, num_status_text(st));
+            stop(msg);
+            return -1;
+        }
     }
     if (count <= 0) {
         std::snprintf(msg, sizeof msg, "Error: soil table %s: the number of soil types is missing.\n", file);
@@ -247,10 +285,23 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
             for (int f = 0; f < fields; ++f)
                 if (!take(t.rest, t.have, file, id, layer + 1, field_of(model, f), slot(rec, model, f)[layer]))
                     return -1;
+            // The layer's water starts within its pores.
+            if (rec.init_moisture[layer] > rec.porosity[layer]) {
+                std::snprintf(msg, sizeof msg,
+                              "Error: soil table %s, soil id %d, layer %d: the initial water content %g lies above "
+                              "the porosity %g.\n",
+                              file, id, layer + 1, rec.init_moisture[layer], rec.porosity[layer]);
+                stop(msg);
+                return -1;
+            }
             // Each line of the mapping-table section holds exactly its values
-            // (a remark may follow); the standalone file is a stream of numbers.
+            // (a remark may follow). The standalone file is a stream of
+            // numbers, but each layer's values end their line: a value more
+            // on a layer's line would be taken as the next layer's first.
             if (headed && !refuse_extra_value(t.rest, model == 1 ? tc_richards_brooks : tc_richards_havercamp,
                                               name, table.line_no, id, fields))
+                return -1;
+            if (!headed && !layer_ends_its_line(t, file, id, layer + 1, fields))
                 return -1;
             if (model == 1)
                 rec.bubbling_head[layer] = -std::fabs(rec.bubbling_head[layer]);

@@ -59,6 +59,22 @@ bool next_line(file_rec& table, std::string& line)
     return read_line_rec(line, table) == 1;
 }
 
+// The words after a layer's values: a remark, or nothing; a number there
+// would be a value the layer does not take (run stopped, false).
+bool refuse_extra_number(std::string_view rest, const char* file, int line, int id, int layer)
+{
+    std::string word;
+    double v = 0.0;
+    if (!pop_token(rest, word) || parse_double_strict(word, v) != num_status::ok)
+        return true;
+    char msg[512];
+    std::snprintf(msg, sizeof msg,
+                  "Error: soil table %s, line %d, soil id %d, layer %d: \"%.40s\" follows the layer's %d "
+                  "values.\n",
+                  file, line, id, layer + 1, word.c_str(), layer < 2 ? 9 : 8);
+    return stop(msg);
+}
+
 } // namespace
 
 bool soil_table_stop(const char* text)
@@ -100,6 +116,14 @@ bool read_soil_layer_values(std::string_view v, bool have, int first_field, int 
         }
         field_slot(rec, f)[layer] = x;
     }
+    // The layer's water starts within its pores.
+    if (first_field <= 3 && rec.init_moisture[layer] > rec.porosity[layer]) {
+        std::snprintf(msg, sizeof msg,
+                      "Error: soil table %s, soil id %d, layer %d: the initial water content %g lies above the "
+                      "porosity %g.\n",
+                      file, id, layer + 1, rec.init_moisture[layer], rec.porosity[layer]);
+        return stop(msg);
+    }
     if (rest)
         *rest = v;
     return true;
@@ -112,15 +136,22 @@ bool read_soil_layer_table(file_rec& table, const std::string& name, soil_type_t
     std::string line;
     int count = 0;
     num_status st = num_status::empty;
+    std::string after;
     if (next_line(table, line)) {
         std::string_view v(line);
         st = pop_int_strict(v, count);
         if (st == num_status::ok && count < 0)
             st = num_status::out_of_range;
+        pop_token(v, after);
     }
     if (st != num_status::ok) {
         std::snprintf(msg, sizeof msg, "Error: soil table %s: the number of soil types %s.\n", file,
                       num_status_text(st));
+        return stop(msg);
+    }
+    if (!after.empty()) {
+        std::snprintf(msg, sizeof msg, "Error: soil table %s, line 1: \"%.40s\" follows the number of soil "
+                      "types.\n", file, printable(after, true).c_str());
         return stop(msg);
     }
     next_line(table, line); // not used
@@ -146,9 +177,12 @@ bool read_soil_layer_table(file_rec& table, const std::string& name, soil_type_t
         if (!soil_id_first_time(id_line, id, table.line_no, file))
             return false;
         soil_layer_rec& rec = types.soil_layers[static_cast<std::size_t>(id)];
+        // A layer line holds its values and maybe a remark, never a further number.
         for (int layer = 0; layer < 3; ++layer) {
             const bool have = next_line(table, line);
-            if (!read_soil_layer_values(line, have, 0, layer, id, file, rec))
+            std::string_view rest;
+            if (!read_soil_layer_values(line, have, 0, layer, id, file, rec, &rest) ||
+                !refuse_extra_number(rest, file, table.line_no, id, layer))
                 return false;
         }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/arrays.h"
+#include "core/check_count.h"
 #include "core/file_rec.h"
 #include "subsurface/lumped_models.h"
 #include "subsurface/soil_state.h"
@@ -60,6 +61,10 @@ std::string missing_cards(const Card (&cards)[N], const int* seen)
         text += std::string(k == 0 ? " " : k + 1 == names.size() ? " and " : ", ") + names[k];
     return text;
 }
+
+// The NUM_IDS count of a soil section of the mapping table: one whole
+// number, each id taking its three layer lines (at least 20 characters).
+inline constexpr count_field soil_section_ids{"NUM_IDS", 0, soil_type_count, 20};
 
 // Prints the message and stops the run; false.
 bool soil_table_stop(const char* text);

@@ -121,7 +121,19 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          "-c sce.in",
          {{"sce.in", replaced(sce_settings + "0 0 0 0 0 0\n0.08", "80 3 0.001 2 0 1 1\n7 4 7 2 1 0\n0.5")}},
          {"Error: the initial value 0.5 of parameter 1 in the SCE input file sce.in lies outside its bounds "
-          "0.02 to 0.15 (iniflg 1 starts the search from it).\n"}},
+          "0.02 to 0.15.\n"}},
+        {"initial value outside its bounds with the default options",
+         "calib",
+         "-c sce.in",
+         {{"sce.in", replaced("0.08 0.02 0.15", "0.5 0.02 0.15")}},
+         {"Error: the initial value 0.5 of parameter 1 in the SCE input file sce.in lies outside its bounds "
+          "0.02 to 0.15.\n"}},
+        {"two billion complexes",
+         "calib",
+         "-c sce.in",
+         {{"sce.in", replaced(sce_settings, "80 3 0.001 2000000000 0 0 1\n")}},
+         {"Error: the number of complexes ngs 2000000000 in the SCE input file sce.in must lie from 1 to "
+          "1319.\n"}},
         {"more parameter lines than nopt",
          "calib",
          "-c sce.in",
@@ -295,6 +307,19 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {"Error reading prior information\n",
           "Error in the control file case.pst, prior information, line 36: "}},
 
+        {"misspelt PARCHGLIM",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced(param, "n log factr 0.1 0.01 0.5 rough 1.0 0.0 1\n")}},
+         {"Error in the control file case.pst, parameter data, line 14: PARCHGLIM \"factr\" of parameter n "
+          "must be \"relative\" or \"factor\"\n"}},
+        {"negative observation weight",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("Q30 1.391 1.0 flows", "Q30 1.391 -1.0 flows")}},
+         {"Error in the control file case.pst, observation data, line 23: WEIGHT \"-1.0\" is out of range: "
+          "it must be at least 0\n"}},
+
         // Start values.
         {"initial value outside its bounds",
          "slm",
@@ -325,6 +350,13 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {{"plane.tpl", replaced("#n       #", "#k       #")}},
          {"Error in the template file plane.tpl, line 2: the parameter space at column 17 names \"k\", which "
           "is not a parameter of the control file.\n"}},
+        {"template field of three characters",
+         "slm",
+         "-slm case.pst",
+         {{"plane.tpl", replaced("#n       #", "#n#")}},
+         {"Error in the template file plane.tpl, line 2: the parameter space of n at column 17 is 3 "
+          "characters wide, markers included; its values (initial value 0.1, bounds 0.01 and 0.5) need 7 "
+          "to be written to four significant digits.\n"}},
         {"template header",
          "slm",
          "-slm case.pst",

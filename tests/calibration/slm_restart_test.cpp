@@ -2,6 +2,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "calibration/numerical_routines.h"
@@ -68,6 +71,27 @@ TEST(SlmRestart, StateReadsBackExactlyAndShapeIsChecked)
     st.last_cyclic = 2;
     pc.phi_ratio = std::numeric_limits<double>::infinity(); // as after the first iteration
     ASSERT_EQ(WriteRestartFile(st, pc, names), 0);
+
+    // The next iteration's file on a disk that fills while it is written (a
+    // file-size limit in a child, SIGXFSZ ignored): the write fails and the
+    // file of this iteration is left whole, so that the search can resume.
+    const std::string written = torva_test::read_file(names.rst);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        st.iteration = 4;
+        ::_exit(WriteRestartFile(st, pc, names));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(torva_test::read_file(names.rst), written);
+    EXPECT_FALSE(torva_test::file_exists(names.rst + ".tmp"));
 
     pest_control back = restart_case();
     back.lambda = 0.0;

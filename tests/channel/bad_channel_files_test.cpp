@@ -64,8 +64,20 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
                   "Error in the channel input file structure.chn: link 3 has no block (no LINK 3 card after "
                   "the CONNECT cards; is the file cut short?).\n"),
         chn("cut in the global cards", cut_after("THETA    0.5\n"),
-            "Error in the channel input file channel.chn: it ends after 3 of the five global cards; LINKS, "
+            "Error in the channel input file channel.chn: it ends with 3 of the five global cards given; LINKS, "
             "MAXNODES are missing.\n"),
+        // ALPHA, BETA and THETA left out: the scan takes every later line
+        // and finds two of the five; a repeated card is still one card.
+        chn("no ALPHA, BETA, THETA", replaced("ALPHA    1.0\nBETA     1.0\nTHETA    0.5\n", ""),
+            "Error in the channel input file channel.chn: it ends with 2 of the five global cards given; ALPHA, "
+            "BETA, THETA are missing (ALPHA, BETA and THETA may hold any value).\n"),
+        chn("LINKS twice, no ALPHA, BETA, THETA",
+            replaced("ALPHA    1.0\nBETA     1.0\nTHETA    0.5\n", "LINKS    1\n"),
+            "Error in the channel input file channel.chn: it ends with 2 of the five global cards given; ALPHA, "
+            "BETA, THETA are missing (ALPHA, BETA and THETA may hold any value).\n"),
+        chn("no THETA", replaced("THETA    0.5\n", ""),
+            "Error in the channel input file channel.chn: it ends with 4 of the five global cards given; THETA "
+            "is missing (ALPHA, BETA and THETA may hold any value).\n"),
         chn("empty", whole(""),
             "Error: the channel input file channel.chn does not begin with TORVA_CHAN.\n"),
         chn("random bytes", whole(noise_bytes(4000, 2463534242u)),
@@ -150,6 +162,14 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         structure("CONNECT cards that disagree", replaced("CONNECT  2 3 1 1", "CONNECT  2 3 1 3"),
                   "Error in the channel input file structure.chn, line 7: link 1 flows into link 2, whose "
                   "CONNECT card (line 8) lists it 0 times among its upstream links; it must list it once.\n"),
+        // A consistent chain whose outlet is link 1: the outlet hydrograph
+        // and the balance count the last link's outflow, so the water of
+        // link 1 would leave uncounted.
+        structure("the outlet not the last link",
+                  replaced("CONNECT  1 2 0\nCONNECT  2 3 1 1\nCONNECT  3 0 1 2",
+                           "CONNECT  1 0 1 2\nCONNECT  2 1 1 3\nCONNECT  3 2 0"),
+                  "Error in the channel input file structure.chn, line 7: link 1 has downstream link 0, but the "
+                  "outlet is the last link (3): number the links so that the outlet link is link 3.\n"),
         chn("an ELEV before its NODE", replaced("NODE 1\nELEV 99.00", "ELEV 99.00\nNODE 1"),
             "Error in the channel input file channel.chn, line 15, card ELEV (link 1): it comes before the "
             "first NODE card of its link.\n"),

@@ -29,6 +29,27 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
         {"random bytes", "structure", "structure.prj", "structure.pts",
          whole(std::string("\x13\xfe\x80 4 \x01\x02 zz\n\x7f", 13)),
          "Error in the channel point input file structure.pts: it holds no NUMPT card.\n"},
+        // Cut short after a card, inside a POINT line or before the first
+        // record.
+        {"cut after NUMPT", "structure", "structure.prj", "structure.pts", whole("NUMPT\n"),
+         "Error in the channel point input file structure.pts: it ends after NUMPT, before its count.\n"},
+        {"no POINT card", "structure", "structure.prj", "structure.pts",
+         whole("NUMPT 1\nnone of these words\n"),
+         "Error in the channel point input file structure.pts: it ends before POINT 1 of the 1 its NUMPT "
+         "card announces.\n"},
+        {"cut inside POINT", "structure", "structure.prj", "structure.pts",
+         whole("NUMPT 1\nPOINT    1    1\n"),
+         "Error in the channel point input file structure.pts: it ends inside POINT 1, before its node, "
+         "link, discharge and 0 concentrations.\n"},
+        {"cut after NRPDS", "structure", "structure.prj", "structure.pts", cut_after("NRPDS"),
+         "Error in the channel point input file structure.pts: it ends after NRPDS, before its count.\n"},
+        {"cut inside the first INPUT line", "structure", "structure.prj", "structure.pts",
+         replaced("INPUT 2000 1 1 12 10\n1.0", "INPUT 2000      1"),
+         "Error in the channel point input file structure.pts: it ends inside the INPUT line of record 1.\n"},
+        {"a record after NRPDS 0", "structure", "structure.prj", "structure.pts",
+         replaced("NRPDS 1", "NRPDS 0"),
+         "Error in the channel point input file structure.pts: \"INPUT\" follows NRPDS 0, which announces no "
+         "records.\n"},
         // Counts: beyond the file, or fewer POINT lines than announced.
         {"NUMPT far too large", "structure", "structure.prj", "structure.pts",
          replaced("NUMPT 1", "NUMPT 2000000000"),
@@ -84,6 +105,11 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
         {"values after the last record", "structure", "structure.prj", "structure.pts",
          replaced("\n1.0", "\n1.0 2.0"),
          "Error in the channel point input file structure.pts: \"2.0\" follows the last of its 1 records.\n"},
+        // Items are read whole: a word longer than any number is one item.
+        {"a word of 300 characters", "channel_tracer", "tracer.prj", "tracer.pts",
+         replaced("12 42\n1.0 0.0\n", "12 42\n1." + std::string(298, '0') + " 0.0\n"),
+         "tracer.pts, record 2: the discharge \"1." + std::string(253, '0') +
+             "\" is longer than any number (the word is cut here).\n"},
         // A point that names no node of the network.
         {"point beyond the network", "structure", "structure.prj", "structure.pts",
          replaced("POINT 1 1", "POINT 1 9"),
@@ -91,6 +117,11 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
     };
     for (const auto& c : cases)
         expect_variant({c.label, c.example, c.project, {{c.file, c.edit}}, {c.message}});
+    // A long number is one value, not two (once read 63 characters at a time).
+    const example_result long_number = run_example_variant(
+        "channel_tracer", "tracer.prj",
+        {{"tracer.pts", replaced("12 42\n1.0 0.0\n", "12 42\n1." + std::string(98, '0') + " 0.0\n")}});
+    EXPECT_EQ(long_number.status, 0) << long_number.output;
     // The examples as they are.
     for (const char* example : {"structure", "channel_tracer"}) {
         const example_result r = run_example_variant(

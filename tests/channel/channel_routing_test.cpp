@@ -341,14 +341,14 @@ TEST_F(ChannelProject, HeadBoundarySeriesMissingGivesCode127)
 TEST_F(ChannelProject, HotstartReadByOrderAndRefusedWhenShort)
 {
     // Link of 3 nodes with beds 100, 99, 98 (node points 100 .. 97).
-    file("h.dht", "3 7 102.5\n1 1 98.5\n9 9 97.0\n");
+    file("h.dht", "3 7 102.5\n1 1 98.5\n9 9 97.4999995\n");
     file("h.qht", "");
     const std::string net = trapezoid_link(4, 10.0, 1.0, 1.0, 1.0, 0.03);
     ASSERT_TRUE(load_network(net, one_cell_gst, "READ_CHAN_HOTSTART h\n")) << out;
     // Node beds are midpoints: 99.5, 98.5, 97.5.
     EXPECT_DOUBLE_EQ(s->chan_depth[1][1], 102.5 - s->bel[1][1]);
     EXPECT_DOUBLE_EQ(s->chan_depth[2][1], 0.0); // stage 98.5 on bed 98.5
-    EXPECT_DOUBLE_EQ(s->yp[3][1], s->bel[3][1]); // below the bed: empty
+    EXPECT_DOUBLE_EQ(s->yp[3][1], s->bel[3][1]); // below the bed by the rounding: empty
     EXPECT_EQ(s->chan_routing_active, 1);
 
     file("h.dht", "1 1 103.0\n2 1 99.0\n");
@@ -366,6 +366,10 @@ TEST_F(ChannelProject, HotstartReadByOrderAndRefusedWhenShort)
                                                   "line.\n"},
         {"1 1 103.0 -2.0\n2 1 99.0\n3 1 98.0\n", "(link 1 node 1): the flow area is negative.\n"},
         {"1 1 103.0\n2 1 high\n3 1 98.0\n", "(link 1 node 2): the stage \"high\" is not a number.\n"},
+        {"1 1 103.0\n2 1 99.0\n3 1 97.0\n", "(link 1 node 3): the stage 97.000000 lies below the node's bed "
+                                             "97.500000.\n"},
+        {"1 1 103.0\n2 1 99.0\n3 1 98", "(link 1 node 3): the file ends inside this line, without its line "
+                                        "end: it was cut short"},
     };
     for (const auto& c : refused) {
         file("h.dht", c.text);

@@ -119,11 +119,9 @@ TEST_F(StructureLink, ElementsAndLinksTheRoutingCannotEvaluateAreRefused)
         EXPECT_TRUE(printed(c.message)) << out;
         EXPECT_TRUE(printed(c.reported)) << out;
     }
-    // A structure link at the outlet has no downstream level.
-    std::string net = edited(structure_network(culvert + "LENGTH 10\n"),
-                             "CONNECT 1 2 0\nCONNECT 2 3 1 1\nCONNECT 3 0 1 2\n",
-                             "CONNECT 1 3 0\nCONNECT 3 2 1 1\nCONNECT 2 0 1 3\n");
-    net = edited(net, "LINK 2\nSTRUCTURE", "LINK 9\nSTRUCTURE");
+    // A structure link at the outlet (the last link) has no downstream
+    // level: the blocks of links 2 and 3 swap, the chain 1, 2, 3 stays.
+    std::string net = edited(structure_network(culvert + "LENGTH 10\n"), "LINK 2\nSTRUCTURE", "LINK 9\nSTRUCTURE");
     net = edited(net, "LINK 3\n", "LINK 2\n");
     net = edited(net, "LINK 9\n", "LINK 3\n");
     ASSERT_TRUE(load_network(net, gst)) << out;

@@ -194,32 +194,45 @@ TEST(BadProject, StopsWithStatusOneAndNamesTheFault)
     expect_variants(cases());
 }
 
-// Output files on a full disk: the run stops at the first flush that fails,
-// names the file and exits with status 1. The summary and a map dataset take
-// their start-up lines, so they stop the run before its first step; the
-// outlet hydrograph stops it at its first row.
+// Output files that cannot take what is written: the run stops at the
+// first flush that fails, names the file and exits with status 1. The
+// summary and a map dataset take their start-up lines, so they stop the run
+// before its first step; the outlet hydrograph stops it at its first row.
+// The file is one the run may not write past 0 bytes (every other file of
+// the run goes to /dev/null), and /dev/full where the system has one.
 TEST(BadProject, WritesThatFailStopTheRunNamingTheFile)
 {
-    if (!file_exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    const std::string message = "Error: writing to the file /dev/full failed";
+    struct full_file {
+        std::string name;
+        long long size_limit;
+        std::string cause;
+    };
+    std::vector<full_file> targets = {{"out.dat", 0, "File too large"}};
+    if (file_exists("/dev/full"))
+        targets.push_back({"/dev/full", -1, "No space left on device"});
     const refusal_checks before_running = {{"Running....", "elapsed time     1.00"}};
     const refusal_checks at_first_row = {{"elapsed time     1.00"}};
-    expect_variant(
-        {"summary", "tiny", "tiny.prj", {{"tiny.prj", set_card("SUMMARY", "/dev/full")}}, {message}},
-        before_running);
-    expect_variant({"depth maps",
-                    "tiny",
-                    "tiny.prj",
-                    {{"tiny.prj", appended("MAP_TYPE 1\nDEPTH /dev/full\n")}},
-                    {message}},
-                   before_running);
-    expect_variant({"outlet hydrograph",
-                    "tiny",
-                    "tiny.prj",
-                    {{"tiny.prj", set_card("OUTLET_HYDRO", "/dev/full")}},
-                    {message}},
-                   at_first_row);
+    for (const full_file& t : targets) {
+        const std::string message = "Error: writing to the file " + t.name + " failed: " + t.cause + ".\n";
+        // The other outputs of the run, dropped.
+        const auto with = [&](const file_edit& target) {
+            return file_edits{discarded("maskmap"),
+                              discarded("out_time.out"),
+                              {"tiny.prj", set_card("SUMMARY", "/dev/null")},
+                              {"tiny.prj", set_card("OUTLET_HYDRO", "/dev/null")},
+                              target};
+        };
+        expect_variant({"summary " + t.name, "tiny", "tiny.prj",
+                        with({"tiny.prj", set_card("SUMMARY", t.name)}), {message}, 1, t.size_limit},
+                       before_running);
+        expect_variant({"depth maps " + t.name, "tiny", "tiny.prj",
+                        with({"tiny.prj", appended("MAP_TYPE 1\nDEPTH " + t.name + "\n")}), {message}, 1,
+                        t.size_limit},
+                       before_running);
+        expect_variant({"outlet hydrograph " + t.name, "tiny", "tiny.prj",
+                        with({"tiny.prj", set_card("OUTLET_HYDRO", t.name)}), {message}, 1, t.size_limit},
+                       at_first_row);
+    }
 }
 
 // A project started from the folder above its own: its names are taken
@@ -280,7 +293,10 @@ TEST(BadProject, InputHubStopsAtTheFirstGridItCannotHold)
         {INT_MAX, 4,
          "Error: the grid of ROWS 2147483647 and COLS 4 cannot be held: each must be from 1 to "
          "2147483645.\n"},
-        {INT_MAX - 2, INT_MAX - 2, "Error allocating memory for variable mask\n"},
+        {1000000, 1000000, "Error allocating memory for variable mask\n"},
+        {INT_MAX - 2, INT_MAX - 2,
+         "Error: file never-read.msk, line 5: the number of grid positions (ROWS x COLS) 4611686005542486025 "
+         "lies outside 1 to 1099511627776.\n"},
     };
     for (const size_case& c : cases) {
         error_state_clear();

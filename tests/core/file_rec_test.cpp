@@ -2,9 +2,17 @@
 // order between folders, modes, reopening and the corrupt-pointer check.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/error_state.h"
 #include "core/file_rec.h"
@@ -159,48 +167,164 @@ TEST_F(FileRec, OverlongNameIsRefused)
 
 // What a writer put into a file that cannot take it is reported by the
 // record, once per open, when it is flushed or closed; the run stops. A file
-// that took everything, and a file opened for reading, report nothing.
+// that took everything, and a file opened for reading, report nothing. The
+// file that cannot take its text is a file past the size limit of the
+// process, and /dev/full where the system has one.
 TEST_F(FileRec, WritesThatFailAreReportedOnceAtFlushAndClose)
 {
-    if (!file_exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full here";
-    const std::string failed = "Error: writing to the file /dev/full failed";
-    const auto once = [&](const std::string& out) {
-        return out.rfind(failed, 0) == 0 && out.find(failed, 1) == std::string::npos &&
-               out.back() == '\n' && std::count(out.begin(), out.end(), '\n') == 1;
-    };
-    error_state_clear();
-    file_rec good, full, read;
-    ASSERT_TRUE(file_rec_open(good, dir.file("good.txt"), "w"));
-    ASSERT_TRUE(file_rec_open(full, std::string("/dev/full"), "w"));
-    ASSERT_TRUE(file_rec_open(read, dir.file("good.txt"), "r"));
-    std::fprintf(good.fp, "kept\n");
-    std::fprintf(full.fp, "lost\n");
+    // The limit leaves room for what the test captures of the screen.
+    const std::size_t limit = 4096;
+    std::vector<std::string> targets = {dir.file("limited.txt")};
+    if (file_exists("/dev/full"))
+        targets.push_back("/dev/full");
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        const bool limited = target != "/dev/full";
+        const std::string failed = "Error: writing to the file " + target + " failed";
+        const auto once = [&](const std::string& out) {
+            return out.rfind(failed, 0) == 0 && out.find(failed, 1) == std::string::npos &&
+                   out.back() == '\n' && out.find('\n') == out.size() - 1;
+        };
+        error_state_clear();
+        std::optional<file_size_limit> fsize;
+        if (limited) {
+            fsize.emplace(static_cast<long long>(limit));
+            ASSERT_TRUE(fsize->active());
+        }
+        file_rec good, full, read;
+        ASSERT_TRUE(file_rec_open(good, dir.file("good.txt"), "w"));
+        ASSERT_TRUE(file_rec_open(full, target, "w"));
+        ASSERT_TRUE(file_rec_open(read, dir.file("good.txt"), "r"));
+        std::fprintf(good.fp, "kept\n");
+        std::fprintf(full.fp, "%s\n", std::string(2 * limit, 'l').c_str());
 
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(file_rec_flush(good));
-    EXPECT_TRUE(file_rec_flush(read));
-    EXPECT_FALSE(file_rec_flush_all_writes());
-    EXPECT_FALSE(file_rec_flush(full));
-    EXPECT_FALSE(file_rec_writes_ok());
-    file_rec_close(full);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(once(out)) << out;
-    EXPECT_EQ(error_state.code, err_stop);
-    EXPECT_EQ(error_state.raised, 1);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(file_rec_flush(good));
+        EXPECT_TRUE(file_rec_flush(read));
+        EXPECT_FALSE(file_rec_flush_all_writes());
+        EXPECT_FALSE(file_rec_flush(full));
+        EXPECT_FALSE(file_rec_writes_ok());
+        file_rec_close(full);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(once(out)) << out;
+        EXPECT_EQ(error_state.code, err_stop);
+        EXPECT_EQ(error_state.raised, 1);
 
-    // A failure found only when the file is closed.
-    error_state_clear();
-    ASSERT_TRUE(file_rec_open(full, std::string("/dev/full"), "a"));
-    std::fputs("lost", full.fp);
+        // A failure found only when the file is closed: appended to a file
+        // already at the limit.
+        error_state_clear();
+        ASSERT_TRUE(file_rec_open(full, target, "a"));
+        std::fputs("lost", full.fp);
+        testing::internal::CaptureStdout();
+        file_rec_release(full);
+        file_rec_close(good);
+        file_rec_close(read);
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(once(out)) << out;
+        EXPECT_EQ(error_state.raised, 1);
+        EXPECT_EQ(read_file(dir.file("good.txt")), "kept\n");
+        EXPECT_TRUE(file_rec_writes_ok()) << "closed records are no longer watched";
+        error_state_clear();
+    }
+}
+
+// A file written whole: until it is committed the earlier file is left as
+// it was and the new text waits in "<name>.tmp" beside it; a commit puts it
+// in place, a close without one drops it. Appending starts from a copy of
+// the file. A symbolic link is followed, so the file it names is replaced
+// and the link stays; a device is written directly.
+TEST_F(FileRec, FilesWrittenWholeReplaceTheEarlierFileOnlyWhenCommitted)
+{
+    const std::string hot = dir.file("run.hot");
+    write_file(hot, "earlier\n");
+    file_rec rec;
+    ASSERT_TRUE(file_rec_open_whole(rec, hot, "w"));
+    EXPECT_EQ(rec.name, hot);
+    std::fputs("later\n", rec.fp);
+    EXPECT_TRUE(file_rec_flush(rec));
+    EXPECT_EQ(read_file(hot), "earlier\n");
+    EXPECT_EQ(read_file(hot + ".tmp"), "later\n");
+    EXPECT_TRUE(file_rec_commit(rec));
+    EXPECT_EQ(read_file(hot), "later\n");
+    EXPECT_FALSE(file_exists(hot + ".tmp"));
+
+    ASSERT_TRUE(file_rec_open_whole(rec, hot, "w"));
+    std::fputs("dropped\n", rec.fp);
+    file_rec_close(rec);
+    EXPECT_EQ(read_file(hot), "later\n");
+    EXPECT_FALSE(file_exists(hot + ".tmp"));
+    {
+        file_rec lost; // a record that goes away uncommitted (a run that stops)
+        ASSERT_TRUE(file_rec_open_whole(lost, hot, "w"));
+        std::fputs("dropped\n", lost.fp);
+    }
+    EXPECT_EQ(read_file(hot), "later\n");
+    EXPECT_FALSE(file_exists(hot + ".tmp"));
+
+    ASSERT_TRUE(file_rec_open_whole(rec, hot, "a"));
+    std::fputs("more\n", rec.fp);
+    EXPECT_TRUE(file_rec_commit(rec));
+    EXPECT_EQ(read_file(hot), "later\nmore\n");
+
+    std::filesystem::create_directory(dir.file("kept"));
+    std::filesystem::rename(hot, dir.file("kept/run.hot"));
+    std::filesystem::create_symlink("kept/run.hot", hot);
+    ASSERT_TRUE(file_rec_open_whole(rec, hot, "w"));
+    std::fputs("through the link\n", rec.fp);
+    EXPECT_TRUE(file_rec_commit(rec));
+    EXPECT_TRUE(std::filesystem::is_symlink(hot));
+    EXPECT_EQ(read_file(dir.file("kept/run.hot")), "through the link\n");
+
+    // A name no folder can take opens nothing and leaves no temporary.
     testing::internal::CaptureStdout();
-    file_rec_release(full);
-    file_rec_close(good);
-    file_rec_close(read);
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(once(out)) << out;
-    EXPECT_EQ(error_state.raised, 1);
-    EXPECT_EQ(read_file(dir.file("good.txt")), "kept\n");
-    EXPECT_TRUE(file_rec_writes_ok()) << "closed records are no longer watched";
-    error_state_clear();
+    EXPECT_FALSE(file_rec_open_whole(rec, dir.file("no/such/run.hot"), "w"));
+    testing::internal::GetCapturedStdout();
+
+    if (file_exists("/dev/full")) {
+        ASSERT_TRUE(file_rec_open_whole(rec, std::string("/dev/full"), "w"));
+        EXPECT_TRUE(rec.temp_name.empty());
+        std::fputs("lost\n", rec.fp);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(file_rec_commit(rec));
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: writing to the file /dev/full failed"),
+                  std::string::npos);
+        error_state_clear();
+    }
+}
+
+// A disk that fills while the file is written (a file-size limit in a child
+// process, with SIGXFSZ ignored so that the write fails instead): the commit
+// fails naming the file, the earlier file is whole and the temporary gone.
+TEST_F(FileRec, AFileWrittenWholeOnAFullDiskLeavesTheEarlierFile)
+{
+    const std::string hot = dir.file("run.hot");
+    const std::string earlier(300, 'e');
+    write_file(hot, earlier);
+    const std::string log = dir.file("child.log");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!std::freopen(log.c_str(), "w", stdout))
+            ::_exit(3);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        file_rec rec;
+        if (!file_rec_open_whole(rec, hot, "w"))
+            ::_exit(2);
+        for (int i = 0; i < 200; ++i)
+            std::fputs("0123456789\n", rec.fp);
+        const bool committed = file_rec_commit(rec);
+        std::fflush(stdout);
+        ::_exit(committed ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << read_file(log);
+    EXPECT_NE(read_file(log).find("Error: writing to the file " + hot + " failed: File too large."),
+              std::string::npos)
+        << read_file(log);
+    EXPECT_EQ(read_file(hot), earlier);
+    EXPECT_FALSE(file_exists(hot + ".tmp"));
 }

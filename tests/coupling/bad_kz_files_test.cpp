@@ -35,10 +35,15 @@ TEST(BadKzFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"row count that is a word", kz("two\n1 1 1\n1 5 2\n"),
          "Error: the KZ link/node to segment file segs.txt, line 1: the row count \"two\" is not a "
          "number.\n"},
+        {"a word after the row count", kz("2 rows\n1 1 1\n1 5 2\n"),
+         "Error: the KZ link/node to segment file segs.txt, line 1: \"rows\" follows the row count.\n"},
         {"row count beyond the file", kz("2000000000\n1 1 1\n"),
          "Error: file segs.txt, line 1: the row count 2000000000 lies outside 0 to 10000000.\n"},
         {"rows short of the count", kz("3\n1 1 1\n1 5 2\n"),
          "Error: file segs.txt, line 1: the row count 3 is more than the"},
+        {"the file ends before the last row", kz("2\n1 1 1                 \n"),
+         "Error: the KZ link/node to segment file segs.txt, line 2: the file ends before row 2 of the 2 its "
+         "first line announces.\n"},
         {"a row cut short", kz("2\n1 1 1\n1 5\n1 5 2\n"),
          "Error: the KZ link/node to segment file segs.txt, line 3: row 2: the line holds 2 of its 3 numbers "
          "(link, "

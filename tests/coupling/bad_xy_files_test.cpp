@@ -138,6 +138,24 @@ TEST(BadXyFiles, InsetStopsWithoutItsBoundaryNamingFileAndFault)
             {"Error!!! unable to find time series [inflow] for the xy boundary stream time series file.\n",
              "Error: line 4 of the stream xy boundary time series file st.ts: no series loaded so far is "
              "named inflow.\n"}),
+        // A block that places its point or names its series twice: the
+        // second would silently replace the first.
+        inset_with("stream point placed twice", good, "st.ts",
+                   "TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 250 15\nLINKNODE 1 2\nXY 260 15\nTIMESERIES inflow\nEND_TS\n",
+                   "XYBDYINPUT_STTIMESERIES",
+                   {"Error: line 5 of the stream xy boundary time series file st.ts: the block of line 2 gives its "
+                    "XY a second time (first on line 3).\n"}),
+        {"stream series named twice",
+         "nested",
+         "inset.prj",
+         {{"parent_ov.xy", whole(good)},
+          {"in.ts", whole("TORVA_TS\ninflow\nABSOLUTE\n2000 1 1 0 0 0.5\nEND_TS\nTORVA_TS\nbase\nABSOLUTE\n"
+                          "2000 1 1 0 0 0.1\nEND_TS\n")},
+          {"st.ts", whole("TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 250 15\nTIMESERIES inflow\nTIMESERIES base\n"
+                          "END_TS\n")},
+          {"inset.prj", appended("TIME_SERIES_FILE in.ts\nXYBDYINPUT_STTIMESERIES st.ts\n")}},
+         {"Error: line 5 of the stream xy boundary time series file st.ts: the block of line 2 names its time "
+          "series a second time (first on line 4).\n"}},
         inset_with("stream block never closed", good, "st.ts", "TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 250 15\n",
                    "XYBDYINPUT_STTIMESERIES",
                    {"Error: line 3 of the stream xy boundary time series file st.ts: the file ends inside "

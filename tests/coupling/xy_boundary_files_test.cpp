@@ -216,16 +216,14 @@ TEST_F(XyFiles, PointsFileMessages)
 {
     xy_output out;
     xy_output_construct(out);
-    write_file(dir.file("short.txt"), "4\n1 2 5\n3,4,6\n");
-    out.points_file = dir.file("short.txt");
-    EXPECT_EQ(
-        capture([&] { read_xy_points_file(out); }),
-        "Warning!!! The number of points specified in the xy output file is more than the actual points in "
-        "the file.\n");
+    write_file(dir.file("two.txt"), "2\n1 2 5\n3,4,6\n\n");
+    out.points_file = dir.file("two.txt");
+    EXPECT_EQ(capture([&] { read_xy_points_file(out); }), "");
     ASSERT_EQ(out.points.size(), 2u);
     EXPECT_EQ(out.points[1].id, 6);
     EXPECT_EQ(error_state.raised, 0);
-    // Without its points the run would write no boundary: each stops it.
+    // Without all its points the run would write a part of the boundary,
+    // or none: each fault stops it (whole runs in BadXyPointsFiles).
     write_file(dir.file("bad.txt"), "1\n1 2 5.5\n");
     write_file(dir.file("negative.txt"), "-2\n1 2 5\n");
     const struct {

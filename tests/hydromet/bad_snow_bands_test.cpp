@@ -62,7 +62,9 @@ TEST(BadSnowBands, StopWithStatusOneNamingTheFileAndTheCause)
             "misspelt header",
             "Number_Bands: 2\nLower_Elevation Upper_Elevation MF_Min MF_Max SCF FR_USE TIPM NMF FUA plwhc\n" +
                 low_band + high_band,
-            "Error reading elevation based NWSRFS snow input parameter file: bands.txt\n"),
+            "Error reading elevation based NWSRFS snow input parameter file: bands.txt\nError: file bands.txt, "
+            "line 2: the header word \"plwhc\" stands where PLWHC belongs (the header is Number_Bands: n, then "
+            "the ten column words Lower_Elevation ... PLWHC, spelt exactly).\n"),
         with_bands("empty file", "",
                    "Error reading elevation based NWSRFS snow input parameter file: bands.txt\n"),
         with_bands("the good file", header + low_band + high_band, "", 0),

@@ -180,7 +180,7 @@ TEST_F(PrecipFile, WithoutLongTermOnlyTheFirstOfThreeEventsIsSimulated)
     // word or the order of its cards; year 97 is 1997. The events of a
     // long-term run follow each other, so the first two move to 1996.
     s = grid(1, 1, 10.0);
-    std::string events = read_file(fixture("three_events.pre"));
+    std::string events = torva_test::read_file(fixture("three_events.pre"));
     for (size_t at_year = events.find("2000 6"); at_year != std::string::npos; at_year = events.find("2000 6"))
         events.replace(at_year, 4, "1996");
     use_precip_file(*s, write("three_in_order.pre", events));

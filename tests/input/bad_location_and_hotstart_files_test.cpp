@@ -57,6 +57,11 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          {{"parent.loc", replaced("3\n", "2\n")}},
          "Error: the location list parent.loc holds \"2\" after the last of the 2 entries its count "
          "announces.\n"},
+        {"depth locations of a negative count",
+         "nested",
+         "parent.prj",
+         {{"parent.loc", replaced("3\n", "-3\n")}},
+         "Error: the location list parent.loc gives a negative count (-3).\n"},
         {"depth location word",
          "nested",
          "parent.prj",
@@ -81,6 +86,14 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          {{"richards_theta.loc", [](std::string t) { return t + "2 3 1 1\n"; }}},
          "Error: file richards_theta.loc, line 3: \"2\" follows the last of the 1 entries the file "
          "announces.\n"},
+        // A refusal of any length is printed whole (once cut at 255 characters).
+        {"soil-water node beyond the column, with a long file name",
+         "richards",
+         "richards.prj",
+         {{"richards.prj", set_card("IN_THETA_LOCATION", std::string(226, 'l') + ".loc")},
+          {std::string(226, 'l') + ".loc", whole("1 70\n2 2 3 1 2 500\n")}},
+         "Error: entry 1 of " + std::string(226, 'l') + ".loc, row 2 column 2, lists node 500; the soil column "
+         "of cell 5 has 71 nodes.\n"},
         // The channel hotstart.
         {"channel hotstart longer than the network", "hotstart", "restart.prj",
          restart(dht + first_line, ovh),
@@ -95,9 +108,33 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"channel hotstart with a value left over", "hotstart", "restart.prj",
          restart("1 1 100.0 0.5 7\n" + dht.substr(first_line.size()), ovh),
          "(link 1 node 1): \"7\" follows the area at the end of the line.\n"},
+        {"channel hotstart cut inside its last line", "hotstart", "restart.prj",
+         restart(dht.substr(0, dht.size() - 6), ovh),
+         "Error: line 5 of the channel hotstart file storm.dht (link 1 node 5): the file ends inside this line, "
+         "without its line end: it was cut short (every line of a hotstart ends with a line end).\n"},
+        {"channel hotstart nan", "hotstart", "restart.prj", restart("1 1 nan\n" + dht.substr(first_line.size()), ovh),
+         "Error: line 1 of the channel hotstart file storm.dht (link 1 node 1): the stage \"nan\" is not "
+         "finite.\n"},
+        {"channel hotstart stage below the bed", "hotstart", "restart.prj",
+         restart("1 1 90.0\n" + dht.substr(first_line.size()), ovh),
+         "Error: line 1 of the channel hotstart file storm.dht (link 1 node 1): the stage 90.000000 lies below "
+         "the node's bed 98.975000.\n"},
         // The overland and soil-moisture hotstarts.
+        {"overland hotstart cut short", "hotstart", "restart.prj",
+         restart(dht, ovh.substr(0, ovh.rfind('\n', ovh.size() - 2) + 1)),
+         "Error: row 3, column 1 of map storm.ovh is missing: the file ends before it.\n"},
+        {"overland hotstart nan", "hotstart", "restart.prj",
+         restart(dht, std::string(dry_ovh).replace(dry_ovh.find("-0.500000"), 9, "nan")),
+         "Error: row 1, column 1 of map storm.ovh holds \"nan\", which is not finite.\n"},
         {"negative overland depth", "hotstart", "restart.prj", restart(dht, dry_ovh),
          "Error: file storm.ovh, row 1, column 1 (cell 1): the overland depth -0.5 lies below 0.\n"},
+        {"negative snow water equivalent",
+         "snowmelt",
+         "snowmelt.prj",
+         {{"snowmelt.prj", set_card("INIT_SWE_DEPTH", "swe.map")},
+          {"swe.map", whole("north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n"
+                            "0.01 0.01 0.01\n0.01 0.01 -0.02\n0.01 0.01 0.01\n")}},
+         "Error: file swe.map, row 2, column 3 (cell 6): the snow water equivalent -0.02 lies below 0.\n"},
         {"soil water above saturation",
          "infil",
          "infil.prj",

@@ -55,6 +55,9 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"month 13",
          {{"strip_bc.ts", replaced("2000 1 2", "2000 13 2")}},
          "Error: file strip_bc.ts, line 5: 2000 13 02 00 00 is not a calendar date and time of day.\n"},
+        {"hour 25",
+         {{"strip_bc.ts", replaced("2000 1 2 0 0", "2000 1 1 25 0")}},
+         "Error: file strip_bc.ts, line 5: 2000 01 01 25 00 is not a calendar date and time of day.\n"},
         {"samples out of order",
          {{"strip_bc.ts", replaced("2000 1 2", "1999 1 2")}},
          "Error: file strip_bc.ts, line 5: the sample's time lies before that of line 4.\n"},
@@ -84,6 +87,13 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "Error: row 2 of table TIME_SERIES_INDEX in the mapping table file strip_bc.cmt gives the ID 1 a "
          "second "
          "time.\n"},
+        {"series ID 0",
+         {{"strip_bc.cmt", replaced("5 1\n", "5 0\n")}},
+         "Error: cell 1 (row 1, column 1), of overland boundary type 5 in table OVERLAND_BOUNDARY, gives the "
+         "time series ID 0, which is not an ID from 1 to "},
+        {"series ID 1.5",
+         {{"strip_bc.cmt", replaced("5 1\n", "5 1.5\n")}},
+         "gives the time series ID 1.5, which is not an ID from 1 to "},
         {"boundary type 8",
          {{"strip_bc.cmt", replaced("5 1\n", "8 1\n")}},
          "Error: cell 1 (row 1, column 1) has the overland boundary type 8 in table OVERLAND_BOUNDARY; the "
@@ -112,6 +122,16 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "Error: the RATINGCURVES table of the mapping table file strip_bc.cmt binds ID 3 to the elevation "
          "series "
          "\"spill\", which no elevation series file holds.\n"},
+        {"rating curve ID given twice",
+         {{"strip_bc.cmt",
+           [&](std::string t) {
+               return rating_cells("RATINGCURVES\nNUM_IDS 2\nID  NAME\n     3 spill\n     3 weir\n")(
+                   replaced("5 1\n", "6 3\n")(t));
+           }},
+          {"strip_bc.prj", appended("ELEV_SERIES_FILE curves.es\n")},
+          {"curves.es", whole(curve)}},
+         "Error: row 2 of table RATINGCURVES in the mapping table file strip_bc.cmt gives the ID 3 a second "
+         "time.\n"},
         {"elevation series file empty",
          {{"strip_bc.prj", appended("ELEV_SERIES_FILE curves.es\n")},
           {"curves.es", whole("")}},

@@ -114,6 +114,9 @@ TEST_F(ElevSeries, BadCurvesAreRefusedNamingTheLine)
         {"TORVA_ES\nempty\nEND_ES\n", "line 3: elevation series empty has no points before its END_ES.\n"},
         {"TORVA_ES\n" + std::string(150, 'n') + "\n0 1\nEND_ES\n", "line 2: the name of elevation series " + std::string(150, 'n') + " is longer than 149 characters.\n"},
         {rising + rising, "line 7: an elevation series named \"rising\" was read before.\n"},
+        {"TORVA_ES\n", "line 1: the file ends after TORVA_ES, before the name of the curve.\n"},
+        {"TORVA_ES\n \"\" \n0 1\nEND_ES\n",
+         "line 2: the elevation series of the TORVA_ES line above has no name.\n"},
     };
     for (const bad_case& c : cases) {
         reset();

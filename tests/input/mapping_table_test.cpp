@@ -107,6 +107,34 @@ TEST(TableCodes, KeywordsAreComparedOverTheirOwnLength)
 
 // The fixture file: two index maps (one of them declared twice, with a
 // quoted name holding a blank), a roughness and an interception table.
+// The ranges of the blockage and wetland columns: the blocked fractions of
+// the cell and of its four sides lie from 0 to 1; the wetland depths and
+// conductivities are 0 or more, the transition depth and the roughness
+// (columns 4 and 6) above 0, and the elevation offset takes any sign.
+TEST(TableValueRanges, BlockageAndWetlandColumns)
+{
+    const struct {
+        int code;
+        int column;
+        double value;
+        const char* wanted; // nullptr: taken
+    } cases[] = {
+        {tc_ovr_flow_block, 1, 0.5, nullptr},       {tc_ovr_flow_block, 1, 1.5, "from 0 to 1"},
+        {tc_ovr_flow_block, 2, 1.0, nullptr},       {tc_ovr_flow_block, 2, 1.01, "from 0 to 1"},
+        {tc_ovr_flow_block, 3, -0.1, "from 0 to 1"}, {tc_ovr_flow_block, 5, 2.0, "from 0 to 1"},
+        {tc_wetland_properties, 1, 0.0, nullptr},   {tc_wetland_properties, 1, -1.0, "0 or more"},
+        {tc_wetland_properties, 2, -1.0, "0 or more"}, {tc_wetland_properties, 3, -1.0, "0 or more"},
+        {tc_wetland_properties, 4, 0.0, "above 0"}, {tc_wetland_properties, 4, 1.0, nullptr},
+        {tc_wetland_properties, 5, -1.0, "0 or more"}, {tc_wetland_properties, 6, 0.0, "above 0"},
+        {tc_wetland_properties, 7, -50.0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* got = table_value_refusal(c.code, c.column, c.value);
+        EXPECT_EQ(std::string(got ? got : "taken"), std::string(c.wanted ? c.wanted : "taken"))
+            << c.code << " column " << c.column << " value " << c.value;
+    }
+}
+
 TEST_F(InputProject, RoughnessAndInterceptionTablesFillTheRightCells)
 {
     for (const auto& e : std::filesystem::directory_iterator(TORVA_TEST_DATA "/mapping"))

@@ -1,7 +1,8 @@
 // tools/raster_to_grids turns a GeoTIFF into the mask and elevation grids a
 // project reads: cells without data leave the watershed, the extent and the
-// values are kept, GDAL reads the grids back as GRASS ASCII grids, and a run
-// on them goes to its end. Skipped where GDAL is not installed.
+// values are kept (an integer raster as integers, so that it serves as an
+// index map), GDAL reads the grids back as GRASS ASCII grids, and a run on
+// them goes to its end. Skipped where GDAL is not installed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,30 +26,40 @@ std::string tool()
     return std::string(TORVA_SOURCE_DIR) + "/tools/raster_to_grids";
 }
 
+// An ESRI ASCII raster of 3 x 4 cells of 10 m, lower-left corner (500,
+// 1000), with the given no-data value and rows.
+std::string ascii_raster(const std::string& nodata, const std::string& rows)
+{
+    return "ncols 4\nnrows 3\nxllcorner 500\nyllcorner 1000\ncellsize 10\nNODATA_value " + nodata + "\n" + rows;
+}
+
 } // namespace
 
-TEST(RasterToGrids, GeoTiffBecomesMaskAndElevationThatARunReads)
+TEST(RasterToGrids, FloatGeoTiffBecomesMaskAndElevationThatARunReads)
 {
     if (!gdal_available())
         GTEST_SKIP() << "GDAL (gdal_translate, gdalinfo) is not installed";
     scratch_dir dir("raster_to_grids");
-    // A 3 x 4 raster of 10 m cells whose north-west cell has no data,
+    // A 3 x 4 float raster of 10 m cells whose north-west cell has no data,
     // falling toward the south-east corner.
-    write_file(dir.file("dem.asc"), "ncols 4\nnrows 3\nxllcorner 500\nyllcorner 1000\ncellsize 10\n"
-                                    "NODATA_value -9999\n"
-                                    "-9999 103 102 101\n"
-                                    "103.5 102.5 101.5 100.5\n"
-                                    "103 102 101 100\n");
+    write_file(dir.file("dem.asc"), ascii_raster("-9999", "-9999 103 102 101\n"
+                                                          "103.5 102.5 101.45 100.5\n"
+                                                          "103 102 101 100\n"));
     std::string out;
     const std::string in_dir = "cd '" + dir.path() + "' && ";
-    ASSERT_EQ(run_command(in_dir + "gdal_translate -q -of GTiff dem.asc dem.tif 2>&1", out), 0) << out;
+    ASSERT_EQ(run_command(in_dir + "gdal_translate -q -of GTiff -ot Float32 dem.asc dem.tif 2>&1", out), 0) << out;
     ASSERT_EQ(run_command(in_dir + "'" + tool() + "' dem.tif basin 2>&1", out), 0) << out;
-    EXPECT_NE(out.find("ROWS      3\nCOLS      4\nGRIDSIZE  10\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ROWS      3\nCOLS      4\nGRIDSIZE  10\n# 11 active cells in basin.msk, elevations in "
+                       "basin.ele\n"),
+              std::string::npos)
+        << out;
 
     const std::string header = "north: 1030.0000\nsouth: 1000.0000\neast: 540.0000\nwest: 500.0000\n"
                                "rows: 3\ncols: 4\n";
     EXPECT_EQ(read_file(dir.file("basin.msk")), header + "0 1 1 1\n1 1 1 1\n1 1 1 1\n");
-    EXPECT_EQ(read_file(dir.file("basin.ele")), header + "0 103 102 101\n103.5 102.5 101.5 100.5\n"
+    // 101.45 is 101.4499969482421875 as a 4-byte real: written with the
+    // digits such a real holds.
+    EXPECT_EQ(read_file(dir.file("basin.ele")), header + "0 103 102 101\n103.5 102.5 101.45 100.5\n"
                                                          "103 102 101 100\n");
 
     // GDAL reads the grids back in place.
@@ -85,4 +96,52 @@ TEST(RasterToGrids, CellsThatAreNotSquareAreRefused)
     // Resampled to 10 m cells it goes through.
     EXPECT_EQ(run_command(in_dir + "'" + tool() + "' dem.tif basin 10 2>&1", out), 0) << out;
     EXPECT_NE(out.find("ROWS      4\nCOLS      2\n"), std::string::npos) << out;
+}
+
+TEST(RasterToGrids, IntegerGeoTiffBecomesAnIndexMapThatARunReads)
+{
+    if (!gdal_available())
+        GTEST_SKIP() << "GDAL (gdal_translate, gdalinfo) is not installed";
+    scratch_dir dir("raster_to_grids_ids");
+    // Land-use IDs as bytes (0: no data); the first cell holds an ID, which
+    // a float conversion would write as "2.0".
+    write_file(dir.file("landuse.asc"), ascii_raster("0", "2 1 1 0\n2 2 1 1\n3 3 2 1\n"));
+    write_file(dir.file("dem.asc"), ascii_raster("-9999", "103.5 103 102 -9999\n"
+                                                          "103.5 102.5 101.5 100.5\n"
+                                                          "103 102 101 100\n"));
+    std::string out;
+    const std::string in_dir = "cd '" + dir.path() + "' && ";
+    ASSERT_EQ(run_command(in_dir + "gdal_translate -q -ot Byte landuse.asc landuse.tif 2>&1 && "
+                                   "gdal_translate -q dem.asc dem.tif 2>&1",
+                          out),
+              0)
+        << out;
+    ASSERT_EQ(run_command(in_dir + "'" + tool() + "' landuse.tif landuse 2>&1", out), 0) << out;
+    EXPECT_NE(out.find("# 11 active cells in landuse.msk, integer values in landuse.ele\n"), std::string::npos)
+        << out;
+    const std::string header = "north: 1030.0000\nsouth: 1000.0000\neast: 540.0000\nwest: 500.0000\n"
+                               "rows: 3\ncols: 4\n";
+    EXPECT_EQ(read_file(dir.file("landuse.ele")), header + "2 1 1 0\n2 2 1 1\n3 3 2 1\n");
+    ASSERT_EQ(run_command(in_dir + "'" + tool() + "' dem.tif basin 2>&1", out), 0) << out;
+
+    // The IDs as the index map of a roughness table: the run counts each
+    // land use's cells (ID 1: 5 cells, 2: 4, 3: 2).
+    write_file(dir.file("basin.map"),
+               "TORVA_INDEX_MAP_TABLES\nINDEX_MAP landuse.ele \"Land use\"\n\nROUGHNESS \"Land use\"\nNUM_IDS 3\n"
+               "ID    DESCRIPTION" + std::string(69, ' ') + "ROUGHNESS\n"
+               "1     forest" + std::string(74, ' ') + "0.30\n"
+               "2     pasture" + std::string(73, ' ') + "0.10\n"
+               "3     village" + std::string(73, ' ') + "0.02\n");
+    write_file(dir.file("basin.prj"), "TORVAPROJECT\nWATERSHED_MASK basin.msk\nELEVATION basin.ele\n"
+                                      "MAPPING_TABLE basin.map\n"
+                                      "GRIDSIZE 10\nROWS 3\nCOLS 4\nTOT_TIME 20\nTIMESTEP 10\n"
+                                      "OUTROW 3\nOUTCOL 4\nOUTSLOPE 0.01\n"
+                                      "PRECIP_UNIF\nRAIN_INTENSITY 50\nRAIN_DURATION 10\n"
+                                      "START_DATE 2000 1 1\nSTART_TIME 12 0\nHYD_FREQ 1\nMAP_FREQ 10\n"
+                                      "SUMMARY basin.sum\nOUTLET_HYDRO basin.otl\nQUIET\n");
+    ASSERT_EQ(run_command(in_dir + "'" + torva_exe() + "' basin.prj 2>&1", out), 0) << out;
+    EXPECT_NE(out.find("In map landuse.ele category 1 has 5 values\nIn map landuse.ele category 2 has 4 values\n"
+                       "In map landuse.ele category 3 has 2 values\n"),
+              std::string::npos)
+        << out;
 }

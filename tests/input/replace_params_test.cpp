@@ -265,8 +265,8 @@ TEST_F(ReplaceParams, ListFileProblemsStopTheRun)
          "replacement parameter file ",
          0},
         {"a key declared twice", "2\n[a] \"%d\"\n[a] \"%f\"\n",
-         "Error: the replacement parameter [a] is declared twice.\nError: declaration 2 of the replacement "
-         "parameter file ",
+         "Error: the replacement parameter [a] is declared twice (first on line 2).\nError: line 3 of the "
+         "replacement parameter file ",
          1},
         {"a declaration refused", "2\n[a] \"%e\"\n[b] \"%d\"\n", "Error: Improperly formatted line", 1},
     };

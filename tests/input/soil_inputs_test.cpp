@@ -248,6 +248,12 @@ TEST_F(SoilInputs, SoilMoistureLocationsLieInTheWatershedAndTheirColumns)
     EXPECT_TRUE(printed("Error: entry 1 of th.loc lists 3 nodes, more than the 2 the file allows.\n")) << out;
     EXPECT_FALSE(read_richards("1 900000000\n2 2 1 1\n"));
     EXPECT_TRUE(printed("Error: file th.loc, line 1, entry 0: the largest node count \"900000000\" lies outside 0 to")) << out;
+    // Cells times nodes beyond what the list may hold, the file long enough
+    // for the cells.
+    EXPECT_FALSE(read_richards("1001 99999\n" + std::string(6100, ' ') + "\n"));
+    EXPECT_TRUE(printed("Error: file th.loc, line 1: 1001 cells of up to 99999 nodes each would list more "
+                        "than 100000000 nodes.\n"))
+        << out;
     EXPECT_FALSE(read_richards("1 3\n2 2 2 1\n"));
     EXPECT_TRUE(printed("End of file reached in file th.loc, exiting\n")) << out;
 }

@@ -245,6 +245,34 @@ TEST_F(InputProject, HotstartDepthAndWaterLevel)
         << out;
 }
 
+// Interception grids hold no negative value, as the columns of their table
+// do not: the first cell below 0 is named with its file, row and column.
+TEST_F(InputProject, InterceptionGridsRefuseNegativeValues)
+{
+    const std::string interception = "INTERCEPTION\nSTORAGE_CAPACITY cap.map\nINTERCEPTION_COEFF coef.map\n";
+    const struct {
+        const char* negative; // the grid with -0.5 in cell 5
+        const char* message;
+    } cases[] = {
+        {"cap.map",
+         "cap.map, row 2, column 3 (cell 5): the interception storage capacity -0.5 lies below 0.\n"},
+        {"coef.map", "coef.map, row 2, column 3 (cell 5): the interception coefficient -0.5 lies below 0.\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"cap.map", "coef.map"})
+            grid(name, name == std::string(c.negative) ? "0 1 1 0\n1 1 -0.5 1\n1 1 1 0\n"
+                                                      : "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
+        EXPECT_FALSE(load(cards + interception)) << c.message;
+        EXPECT_TRUE(printed("Error: file ")) << out;
+        EXPECT_TRUE(printed(c.message)) << out;
+    }
+    grid("cap.map", "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
+    grid("coef.map", "0 1 1 0\n1 1 0 1\n1 1 1 0\n");
+    EXPECT_TRUE(load(cards + interception)) << out;
+    EXPECT_EQ(s->dist_icep_coeff[5], 0.0);
+    EXPECT_EQ(s->dist_icep_cap[5], 1.0);
+}
+
 TEST_F(InputProject, OverlandLocationListsStayOnTheGrid)
 {
     file("out.loc", "2\n1 2\n3 3\n");

@@ -108,6 +108,7 @@ TEST_F(StreamMapping, MapsThatDoNotFitAreRefused)
         {"STREAM_MAP\nNLINKS 4\n1 2 1 1\n", "NLINKS or MAXNODES card in stream map file does not match channel input file"},
         {"STREAM_MAP\nNLINKS 3\n1 x 1\n", "line 3: the value of link 2 \"x\" is not a number.\n"},
         {"STREAM_MAP\nNLINKS 3\n1 2\n", "the value of link 3 \"\" is missing.\n"},
+        {"STREAM_MAP\nNLINKS 3\n1 2 1\n2\n", "line 4: \"2\" follows the value of link 3, the last link.\n"},
         {"STREAM_MAP\nNLINKS 3\n1 3 1\n", "links.smp gives link 2 the ID 3; the IDs of table ROUGHNESS run from 1 to 2.\n"},
         {"STREAM_MAP\nNLINKS 3\n1 2 0\n", "links.smp gives link 3 the ID 0; the IDs of table ROUGHNESS run from 1 to 2.\n"},
         {"LINK_MAP\nNLINKS 3\n1 2 1\n", "Stream map file does not use correct header"},

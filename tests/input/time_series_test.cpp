@@ -103,6 +103,26 @@ TEST_F(TimeSeries, RelativeBlocksHoldOffsetsUntilAnchored)
     EXPECT_NEAR(ts_value_at(anchor + 2.0, rel), 5.0, 1e-9);
 }
 
+// In a RELATIVE block the hour and minute are offsets like the day: any
+// whole number of 0 or more, 25 hours lying a day and an hour after the
+// anchor, 90 minutes an hour and a half.
+TEST_F(TimeSeries, RelativeHoursAndMinutesAreOffsetsOfAnySize)
+{
+    torva_test::write_file(dir.file("offsets.txt"),
+                           "TORVA_TS\nlate\nRELATIVE\n0 0 0 25 0 1.0\n0 0 1 2 90 2.0\n0 0 0 0 2000 3.0\n"
+                           "END_TS\n");
+    testing::internal::CaptureStdout();
+    read_ts_file(dir.file("offsets.txt"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error_state.raised, 0) << out;
+    const time_series* late = ts_find("late");
+    ASSERT_NE(late, nullptr) << out;
+    ASSERT_EQ(late->count, 3);
+    EXPECT_NEAR(late->times[0], 25.0 / 24.0, 1e-9);
+    EXPECT_NEAR(late->times[1], 1.0 + 3.5 / 24.0, 1e-9);
+    EXPECT_NEAR(late->times[2], 2000.0 / 1440.0, 1e-9);
+}
+
 TEST_F(TimeSeries, EqualTimesGiveASampleNeverNaN)
 {
     time_series* s = ts_new();
@@ -141,6 +161,12 @@ TEST_F(TimeSeries, BadBlocksAreRefusedNamingTheLine)
          "line 4: \"2\" follows the value at the end of the line.\n"},
         {"TORVA_TS\nflow\nABSOLUTE\n2000 2 30 0 0 1\nEND_TS\n",
          "line 4: 2000 02 30 00 00 is not a calendar date and time of day.\n"},
+        {"TORVA_TS\nflow\nABSOLUTE\n2000 1 1 25 0 1\nEND_TS\n",
+         "line 4: 2000 01 01 25 00 is not a calendar date and time of day.\n"},
+        {"TORVA_TS\nflow\nABSOLUTE\n2000 1 1 12 60 1\nEND_TS\n",
+         "line 4: 2000 01 01 12 60 is not a calendar date and time of day.\n"},
+        {"TORVA_TS\nflow\nABSOLUTE\n2000 1 1 -1 0 1\nEND_TS\n",
+         "line 4: 2000 01 01 -1 00 is not a calendar date and time of day.\n"},
         {"TORVA_TS\nflow\nRELATIVE\n0 0 -1 0 0 1\nEND_TS\n",
          "line 4: 0 0 -1 0 0 is not an offset of days, hours and minutes.\n"},
         {"TORVA_TS\nflow\n2000 1 1 0 0 1\nEND_TS\n",
@@ -286,6 +312,10 @@ TEST_F(TimeSeries, MultiColumnRowsAreReadStrictly)
          "line 2: value 2, the depth -0.5, lies outside 0 to 100."},
         {row1 + "2000 13 01 01 00\t 1.0 2.0\nEND_TS\n",
          "line 2: 2000 13 01 01 00 is not a calendar date and time of day."},
+        {row1 + "2000 01 01 24 00\t 1.0 2.0\nEND_TS\n",
+         "line 2: 2000 01 01 24 00 is not a calendar date and time of day."},
+        {row1 + "2000 01 01 01 60\t 1.0 2.0\nEND_TS\n",
+         "line 2: 2000 01 01 01 60 is not a calendar date and time of day."},
         {row1 + "2000 01 01 01\nEND_TS\n", "line 2: the minute of the row is missing"},
         {row1 + "1999 12 31 23 00\t 1.0 2.0\nEND_TS\n",
          "line 2: the row's date and time lies before that of line 1."},

@@ -235,19 +235,26 @@ TEST_F(Analyzers, AnUnopenableAnalyzerFileIsReported)
 }
 
 // The 1-D names select the channel constituent rows of the routing, and
-// pointconc the point inputs' concentrations; qlatconc, which no part of the
-// model keeps, is refused by name, as is pointconc in a run without point
-// inputs.
+// pointconc the point inputs' concentrations and qlatconc the lateral
+// inflow's (zeros: nothing fills them); pointconc in a run without point
+// inputs is refused by name.
 TEST_F(Analyzers, OneDimensionalNamesSelectTheChannelConstituentRows)
 {
     s->num_constituents = 2;
     const int width = s->node_dim * (s->num_links + 1);
     for (row_array<double>* r :
-         {&s->chan_conc, &s->chan_node_mass, &s->chan_qlat_mass, &s->chan_gw_mass, &s->chan_qbn_source})
+         {&s->chan_conc, &s->chan_node_mass, &s->chan_qlat_mass, &s->chan_gw_mass, &s->chan_qbn_source,
+          &s->conc_qlat})
         row_array_add_rows(*r, 2, width);
     s->chan_node_mass[2][s->node_dim * 2 + 3] = 7.25;
     s->chan_gw_mass[1][s->node_dim * 1 + 2] = -3.5;
-    EXPECT_TRUE(holds(read("1DS qlatconc_1 S > 1 s\n"), "Error: the 1DS array [qlatconc] is not available yet.\n"));
+    s->conc_qlat[2][s->node_dim * 1 + 1] = 3.0;
+    EXPECT_TRUE(holds(read("1DS qlatconc_2 S > 1 s\n"), "Set up 1 analyzers...\n"));
+    const std::string lateral = notify(analyzer_init_done);
+    EXPECT_TRUE(holds(lateral,
+                      "array qlatconc_2 at the beginning of the simulation at 01-01-2000, 12:0: 0: \nTFFFFF"))
+        << lateral;
+    s->analyzers_head.reset();
     EXPECT_TRUE(holds(read("1DS pointconc_1 S > 1 s\n"),
                       "Error: the 1DS array [pointconc] holds the concentrations of the channel point "
                       "inputs, and this run has none (CHAN_POINT_INPUT).\n"));

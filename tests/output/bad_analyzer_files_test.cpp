@@ -38,6 +38,9 @@ TEST(BadAnalyzerFiles, StopBeforeTheRunNamingTheLineAndTheCause)
         {"1SD depth e > 1.0 s\n", "Error in the analyzer file watch.txt, line 1: the kind \"1SD\" is none of "
                                   "1DS, 2DS, 2DG, QBN_OV, QBN_ST "
                                   "and QBN_SL.\n"},
+        {"2DS\n", "Error in the analyzer file watch.txt, line 1: the line ends after its kind; an analyzer "
+                  "names its variable, triggers, operator, threshold and actions.\n"},
+        {"2DS depth\n", "line 1: the line ends before its TRIGGERS letters (t, E, e, S, s, c).\n"},
         {"2DS depth e > one s\n",
          "Error in the analyzer file watch.txt, line 1: the THRESHOLD \"one\" is not a number.\n"},
         {"2DS depth e > inf s\n",

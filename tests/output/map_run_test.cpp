@@ -224,3 +224,38 @@ TEST(MapRun, MissingGridFolderIsMadeAtStartUp)
         << out;
     EXPECT_EQ(out.find("Running...."), std::string::npos) << out;
 }
+
+// With OUTPUT_FOLDER the folder of the grid files lies in the output folder:
+// grids/ becomes out/grids/, made at start-up like the output folder itself
+// when the output folder is given under the project folder, and taken as it
+// is when the output folder is given relative to it. The grids are those of
+// the run without an output folder, and nothing lands beside the project.
+TEST(MapRun, GridFoldersGoUnderTheOutputFolder)
+{
+    scratch_dir plain("map_run_plain");
+    std::string out;
+    ASSERT_EQ(run_example(plain, 0, out), 0) << out;
+
+    for (const bool relative : {false, true}) {
+        scratch_dir dir(relative ? "map_run_out_relative" : "map_run_out");
+        write_example(dir, 0);
+        std::filesystem::remove(dir.file("grids"));
+        const std::string folder_card =
+            relative ? "OUTPUT_FOLDER out\n" : "OUTPUT_FOLDER " + dir.file("out") + "\n";
+        if (relative)
+            make_folder(dir.file("out"));
+        std::string prj = read_file(dir.file("maps.prj"));
+        prj.replace(prj.find('\n') + 1, 0, "PROJECT_PATH " + dir.path() + "\n" + folder_card);
+        write_file(dir.file("maps.prj"), prj);
+        ASSERT_EQ(run_in(dir, out), 0) << relative << "\n" << out;
+        EXPECT_TRUE(file_exists(dir.file("out/maps.sum"))) << relative;
+        EXPECT_FALSE(file_exists(dir.file("grids"))) << relative << "\n" << out;
+        for (const char* kind : kinds)
+            for (int t = 1; t <= map_times; ++t) {
+                const std::string name = grid_name(kind, t);
+                ASSERT_TRUE(file_exists(dir.file("out/" + name))) << relative << " " << name << "\n" << out;
+                EXPECT_EQ(read_file(dir.file("out/" + name)), read_file(plain.file(name)))
+                    << relative << " " << name;
+            }
+    }
+}

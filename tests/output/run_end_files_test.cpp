@@ -4,8 +4,14 @@
 // open in GDAL; failed opens and writes name their file.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -106,6 +112,129 @@ TEST(RunEndFiles, StormHotstartsRestartTheNextRunWhereItStopped)
     std::string info;
     ASSERT_EQ(run_command("gdalinfo '" + dir.file("storm.ovh") + "' 2>&1", info), 0) << info;
     EXPECT_TRUE(holds(info, "Size is 5, 3")) << info;
+}
+
+// The end-of-run files of the storm (the channel and overland hotstarts
+// and the companion hydrograph), read after its run.
+struct storm_leftovers {
+    std::string dht, qht, ovh, vks;
+};
+
+storm_leftovers storm_files(const scratch_dir& dir)
+{
+    return {read_file(dir.file("storm.dht")), read_file(dir.file("storm.qht")), read_file(dir.file("storm.ovh")),
+            read_file(dir.file("storm.vks"))};
+}
+
+void expect_storm_files(const scratch_dir& dir, const storm_leftovers& before, const std::string& label)
+{
+    const storm_leftovers now = storm_files(dir);
+    EXPECT_EQ(now.dht, before.dht) << label;
+    EXPECT_EQ(now.qht, before.qht) << label;
+    EXPECT_EQ(now.ovh, before.ovh) << label;
+    EXPECT_EQ(now.vks, before.vks) << label;
+}
+
+// The hotstart example copied into the folder and its storm run there.
+void run_first_storm(const scratch_dir& dir)
+{
+    copy_hotstart_example(dir);
+    std::string out;
+    ASSERT_EQ(run_in(dir, "storm.prj", out), 0) << out;
+}
+
+// A second storm run killed in the middle (SIGKILL, as a crash or a kill of
+// the job would) leaves the hotstarts of the first run whole, and the
+// restart project still starts from them where the first run stopped.
+TEST(RunEndFiles, AKilledRunLeavesThePreviousHotstartsWhole)
+{
+    scratch_dir dir("killed_run");
+    ASSERT_NO_FATAL_FAILURE(run_first_storm(dir));
+    std::string out;
+    const double channel = value_after(read_file(dir.file("storm.sum")), "Final volume in channels=");
+    const storm_leftovers first = storm_files(dir);
+    ASSERT_FALSE(first.dht.empty() || first.qht.empty() || first.ovh.empty() || first.vks.empty());
+
+    // The same storm made long enough to be killed while its time loop runs
+    // (about four minutes to its end).
+    const std::string storm = read_file(dir.file("storm.prj"));
+    const std::size_t at = storm.find("TOT_TIME           20\n");
+    ASSERT_NE(at, std::string::npos);
+    write_file(dir.file("storm.prj"), storm.substr(0, at) + "TOT_TIME           1000000\n" + storm.substr(at + 22));
+    const std::string log = dir.file("killed.log");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0 || !std::freopen(log.c_str(), "w", stdout))
+            ::_exit(127);
+        ::setenv("OMP_NUM_THREADS", "1", 1);
+        ::execl(torva_exe().c_str(), "torva", "storm.prj", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Killed once the time loop has run for a while: its step lines are there.
+    bool running = false;
+    for (int i = 0; i < 600 && !running; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string text = read_file(log);
+        running = text.find("Running....") != std::string::npos && text.find("elapsed time   100.") != std::string::npos;
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(running) << read_file(log).substr(0, 4000);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run must not have ended on its own";
+
+    expect_storm_files(dir, first, "after the kill");
+    ASSERT_EQ(run_in(dir, "restart.prj", out), 0) << out;
+    EXPECT_NEAR(value_after(read_file(dir.file("restart.sum")), "Initial volume in channels="), channel, 0.01);
+}
+
+// A second storm run that stops on an error leaves the earlier hotstarts
+// whole and removes its temporaries: at start-up (a location file missing,
+// after the hotstarts were opened) and, where /dev/full is there, at its
+// first hydrograph row.
+TEST(RunEndFiles, ARunThatStopsOnAnErrorLeavesThePreviousHotstartsWhole)
+{
+    scratch_dir dir("stopped_run");
+    ASSERT_NO_FATAL_FAILURE(run_first_storm(dir));
+    std::string out;
+    const storm_leftovers first = storm_files(dir);
+    const std::string storm = read_file(dir.file("storm.prj"));
+    std::vector<std::pair<std::string, std::string>> stops = {
+        {"at start-up", storm + "IN_GWFLUX_LOCATION missing.loc\nOUT_GWFLUX_LOCATION storm.gwf\n"}};
+    if (file_exists("/dev/full"))
+        stops.push_back({"in the time loop", storm + "SIG_OUTLET_HYDRO /dev/full\n"});
+    for (const auto& stop : stops) {
+        write_file(dir.file("storm.prj"), stop.second);
+        EXPECT_EQ(run_in(dir, "storm.prj", out), 1) << stop.first << "\n" << out;
+        expect_storm_files(dir, first, stop.first);
+        for (const char* temp : {"storm.dht.tmp", "storm.qht.tmp", "storm.ovh.tmp", "storm.vks.tmp"})
+            EXPECT_FALSE(file_exists(dir.file(temp))) << stop.first << ": " << temp;
+    }
+}
+
+// A channel hotstart read and written under one stem: the run reads the
+// pair before it replaces it at its end.
+TEST(RunEndFiles, AHotstartReadAndWrittenUnderOneNameIsReadFirst)
+{
+    scratch_dir dir("same_stem");
+    ASSERT_NO_FATAL_FAILURE(run_first_storm(dir));
+    std::string out;
+    const double surface = value_after(read_file(dir.file("storm.sum")), "Final volume on surface=");
+    const double channel = value_after(read_file(dir.file("storm.sum")), "Final volume in channels=");
+    const storm_leftovers first = storm_files(dir);
+    write_file(dir.file("restart.prj"),
+               read_file(dir.file("restart.prj")) + "WRITE_CHAN_HOTSTART storm\nWRITE_OV_HOTSTART storm.ovh\n");
+    ASSERT_EQ(run_in(dir, "restart.prj", out), 0) << out;
+    const std::string restart = read_file(dir.file("restart.sum"));
+    EXPECT_NEAR(value_after(restart, "Initial volume on surface="), surface, 0.01);
+    EXPECT_NEAR(value_after(restart, "Initial volume in channels="), channel, 0.01);
+    // Replaced by the state at the restart's end: five nodes each.
+    const storm_leftovers now = storm_files(dir);
+    EXPECT_NE(now.dht, first.dht);
+    EXPECT_NE(now.ovh, first.ovh);
+    EXPECT_EQ(lines_of(now.dht).size(), 5u);
+    EXPECT_EQ(lines_of(now.qht).size(), 5u);
 }
 
 // The companion hydrograph file is written while the run still holds the
@@ -274,6 +403,20 @@ TEST_F(EndGrids, FailedOpensAndWritesNameTheirFile)
     EXPECT_TRUE(holds(run_end(), "Can't open overland hotstart file for writing: /no/such/folder/ov.hot\n"));
     EXPECT_FALSE(error_state.raised) << "the end of the run goes on";
 
+    // A grid the file cannot take: past the size limit of the process (the
+    // grid takes 130 bytes, the screen output the test captures less than
+    // 80; the file lands in the test's own working folder), and on /dev/full
+    // where the system has one.
+    {
+        s->write_ov_hotstart_name = "ov.hot";
+        std::string out;
+        {
+            file_size_limit fsize(80);
+            ASSERT_TRUE(fsize.active());
+            out = run_end();
+        }
+        EXPECT_EQ(out, "Error: writing to the file ov.hot failed: File too large.\n");
+    }
     if (file_exists("/dev/full")) {
         s->write_ov_hotstart_name = "/dev/full";
         const std::string out = run_end();

@@ -64,6 +64,15 @@ TEST(BadLumpedFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"Sacramento value with more", sac(edited(sacramento, "rexp 1.5", "rexp 1.5 2.5")),
          "Error: the value \"1.5\" of rexp on line 6 of the Sacramento parameter file sac.par is followed by "
          "\"2.5\"; a card holds one value\n"},
+        {"conceptual file of another kind", cgw(sacramento),
+         "Error in the conceptual groundwater parameter file c.cgw, line 1: its first word is "
+         "\"TORVA_SACRAMENTO\", not TORVA_CONCEPTUAL_GW.\n"},
+        {"conceptual card twice", cgw(edited(conceptual, "fast_rate 0.1", "slow_rate 0.02")),
+         "Error in the conceptual groundwater parameter file c.cgw: the card slow_rate is given 2 times "
+         "(line 5 is the last).\n"},
+        {"conceptual value with more", cgw(edited(conceptual, "slow_max 10", "slow_max 10 20")),
+         "Error: the value \"10\" of slow_max on line 2 of the conceptual groundwater parameter file c.cgw "
+         "is followed by \"20\"; a card holds one value\n"},
         {"conceptual card missing", cgw(edited(conceptual, "fast_rate 0.1\n", "")),
          "Error in the conceptual groundwater parameter file c.cgw: it ends without the card fast_rate.\n"},
         {"conceptual nan", cgw(edited(conceptual, "slow_max 10", "slow_max nan")),

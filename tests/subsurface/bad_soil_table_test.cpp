@@ -79,6 +79,14 @@ TEST(BadSoilTables, RichardsTableStopsWithStatusOneNamingTheFileAndTheCause)
                        {"Error: soil table richards.tab, soil id 1, layer 2: the conductivity is missing."}),
         richards_table("no count", "",
                        {"Error: soil table richards.tab: the number of soil types is missing."}),
+        // A thirteenth value on a layer's line is blamed on that line, not
+        // read as the next layer's conductivity.
+        richards_table("a value more on layer 1", richards("1 0", "1", "1.0 2.0"),
+                       {"Error: soil table richards.tab, line 3, soil id 1, layer 1: \"2.0\" follows the layer's "
+                        "12 values on its line (each layer's values end their line)."}),
+        richards_table("count with a fraction", richards("1.5 0", "1", "1.0"),
+                       {"Error: soil table richards.tab, line 1: the number of soil types and the integer after "
+                        "it: a value is not a whole number."}),
         // The spacing of the example written another way runs as it does.
         richards_table("spacing 1e0", richards("1 0", "1", "1e0"), {}, 0),
     });
@@ -108,5 +116,17 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
         layered_table("layer missing", head + "1\n" + layers.substr(0, layers.rfind("0.1 ")),
                       {"Error: soil table layered.tab, soil id 1, layer 3: the conductivity is missing."}),
         layered_table("empty", "", {"Error: soil table layered.tab: the number of soil types is missing."}),
+        layered_table("a value more on layer 1",
+                      head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 10.0 7\n" +
+                          layers.substr(layers.find('\n') + 1),
+                      {"Error: soil table layered.tab, line 4, soil id 1, layer 1: \"7\" follows the layer's 9 "
+                       "values."}),
+        layered_table("a thickness on layer 3", head + "1\n" + layers.substr(0, layers.size() - 1) + " 30.0\n",
+                      {"Error: soil table layered.tab, line 6, soil id 1, layer 3: \"30.0\" follows the layer's 8 "
+                       "values."}),
+        layered_table("count with a word after it", "1 junk" + head.substr(1) + "1\n" + layers,
+                      {"Error: soil table layered.tab, line 1: \"junk\" follows the number of soil types."}),
+        layered_table("count with a fraction", "1.5" + head.substr(1) + "1\n" + layers,
+                      {"Error: soil table layered.tab: the number of soil types is not a whole number."}),
     });
 }

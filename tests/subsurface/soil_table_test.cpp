@@ -298,6 +298,55 @@ TEST_F(SoilTable, RichardsTablesRefuseBadIdsAndShortTables)
     }
 }
 
+TEST_F(SoilTable, MappingTableSoilSectionsReadNumIdsAsOneWholeNumber)
+{
+    const std::string first = "     4 Loam";
+    const std::string brooks = "3.6 0.45 0.05 0.2 0.1 0.3 10 0.4 20 5";
+    const std::string richards_rows =
+        first + std::string(87 - first.size(), ' ') + brooks + "\n" + brooks + "\n" + brooks + "\n";
+    const std::string layered_rows = "4 Loam 1.5 0.25 11 0.45 0.3 0.1 0.05 0.2 20\n" + layer12 + layer3;
+    const struct {
+        const char* name;
+        int code;
+        const char* num_ids;
+        const char* message;
+    } cases[] = {
+        {"layered, a word after the count", tc_multi_layer_soil, "1 junk",
+         "Error: table MULTI_LAYER_SOIL of the mapping table file t.cmt, line 4: \"junk\" follows the NUM_IDS "
+         "1.\n"},
+        {"layered, a fraction", tc_multi_layer_soil, "1.5",
+         "Error: table MULTI_LAYER_SOIL of the mapping table file t.cmt, line 4: the NUM_IDS \"1.5\" is not a "
+         "whole number.\n"},
+        {"Richards, a word after the count", tc_richards_brooks, "1 junk", "\"junk\" follows"},
+        {"Richards, a fraction", tc_richards_brooks, "1.5",
+         "line 4: the NUM_IDS \"1.5\" is not a whole number.\n"},
+        {"Richards, more ids than the file holds", tc_richards_brooks, "9000",
+         "line 4: the NUM_IDS 9000 is more than the"},
+    };
+    for (const auto& c : cases) {
+        error_state_clear();
+        s = std::make_unique<model_state>();
+        richards_cells(*s, {4}, {0.5});
+        const bool layered = c.code == tc_multi_layer_soil;
+        const std::string section = layered ? "MULTI_LAYER_SOIL" : "RICHARDS_EQN_INFILTRATION_BROOKS";
+        write_file(dir.file("t.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soils.idx Soils\n" + section +
+                                          " Soils\nNUM_IDS " + c.num_ids + "\nNUM_SATURATED_DEPTH 0\nID DESCRIPTION K\n" +
+                                          (layered ? layered_rows : richards_rows));
+        file_rec table;
+        ASSERT_TRUE(file_rec_open(table, dir.file("t.cmt"), "r"));
+        std::string index_map;
+        find_mapping_table(table, c.code, index_map);
+        testing::internal::CaptureStdout();
+        const int got = layered ? read_multi_layer_soil_table(table, "t.cmt", *s)
+                                : read_richards_soil_table(*s, table, 1, 1);
+        out = testing::internal::GetCapturedStdout();
+        file_rec_close(table);
+        EXPECT_EQ(got, -1) << c.name;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
+        EXPECT_TRUE(error_state.raised) << c.name;
+    }
+}
+
 TEST_F(SoilTable, MappingTableSoilSectionsRefuseANumberAfterALinesValues)
 {
     struct row_case {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "support/test_support.h"
@@ -14,12 +15,18 @@ namespace torva_test
 namespace fs = std::filesystem;
 
 example_result run_example_variant(const std::string& example, const std::string& args,
-                                   const file_edits& edits, const std::vector<std::string>& keep)
+                                   const file_edits& edits, const std::vector<std::string>& keep,
+                                   long long file_size_limit)
 {
     scratch_dir dir("variant");
     fs::copy(std::string(TORVA_EXAMPLES) + "/" + example, dir.path(), fs::copy_options::recursive);
     for (const file_edit& e : edits) {
         const std::string path = dir.file(e.file);
+        if (e.discard) {
+            fs::remove(path);
+            fs::create_symlink("/dev/null", path);
+            continue;
+        }
         if (!e.edit) {
             fs::remove(path);
             continue;
@@ -29,8 +36,15 @@ example_result run_example_variant(const std::string& example, const std::string
         write_file(path, e.edit(text));
     }
     example_result r{};
-    r.status = run_command(
-        "cd '" + dir.path() + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' " + args + " 2>&1", r.output);
+    {
+        std::optional<torva_test::file_size_limit> limit;
+        if (file_size_limit >= 0) {
+            limit.emplace(file_size_limit);
+            EXPECT_TRUE(limit->active()) << "the file size limit cannot be set";
+        }
+        r.status = run_command(
+            "cd '" + dir.path() + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' " + args + " 2>&1", r.output);
+    }
     for (const std::string& name : keep)
         if (file_exists(dir.file(name)))
             r.files[name] = read_file(dir.file(name));
@@ -42,9 +56,15 @@ file_edit removed(const std::string& file)
     return {file, nullptr};
 }
 
+file_edit discarded(const std::string& file)
+{
+    return {file, nullptr, true};
+}
+
 void expect_variant(const example_variant& v, const refusal_checks& refused)
 {
-    const example_result r = run_example_variant(v.example, v.args, v.edits, refused.no_files);
+    const example_result r =
+        run_example_variant(v.example, v.args, v.edits, refused.no_files, v.file_size_limit);
     const std::string& out = r.output;
     EXPECT_EQ(r.status, v.status) << v.label << "\n" << out;
     std::size_t first = std::string::npos, from = 0;

@@ -20,11 +20,15 @@ using text_edit = std::function<std::string(std::string)>;
 struct file_edit {
     std::string file; // in the example's folder, or a new file (its folders are made)
     text_edit edit;   // null: the file is removed
+    bool discard = false; // the file becomes a link to /dev/null: what the run writes there is dropped
 };
 using file_edits = std::vector<file_edit>; // applied in order
 
 // The file removed from the copy.
 file_edit removed(const std::string& file);
+// The file made a link to /dev/null, for a file the run writes under a name
+// of its own.
+file_edit discarded(const std::string& file);
 
 struct example_result {
     int status;
@@ -34,9 +38,11 @@ struct example_result {
 
 // Copies examples/<example>, applies the edits and runs torva with `args`
 // (the command line after the program) in one thread; the files named in
-// `keep` are read back after the run.
+// `keep` are read back after the run. With a file size limit of 0 or more
+// the run cannot write a file past that many bytes (file_size_limit).
 example_result run_example_variant(const std::string& example, const std::string& args,
-                                   const file_edits& edits = {}, const std::vector<std::string>& keep = {});
+                                   const file_edits& edits = {}, const std::vector<std::string>& keep = {},
+                                   long long file_size_limit = -1);
 
 struct example_variant {
     std::string label;
@@ -45,6 +51,7 @@ struct example_variant {
     file_edits edits;
     std::vector<std::string> messages; // printed, in this order
     int status = 1;
+    long long file_size_limit = -1; // none
 };
 
 // What a refused variant (exit status other than 0) must not show: a line

@@ -1,10 +1,12 @@
 #include "support/test_support.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +98,29 @@ int open_descriptor_count()
          it.increment(ec))
         ++n;
     return n;
+}
+
+file_size_limit::file_size_limit(long long bytes)
+{
+    rlimit r{};
+    if (::getrlimit(RLIMIT_FSIZE, &r) != 0)
+        return;
+    old_limit_ = r.rlim_cur;
+    r.rlim_cur = static_cast<rlim_t>(bytes);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    handler_set_ = old_handler_ != SIG_ERR;
+    active_ = ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+}
+
+file_size_limit::~file_size_limit()
+{
+    rlimit r{};
+    if (active_ && ::getrlimit(RLIMIT_FSIZE, &r) == 0) {
+        r.rlim_cur = static_cast<rlim_t>(old_limit_);
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (handler_set_)
+        std::signal(SIGXFSZ, old_handler_);
 }
 
 } // namespace torva_test

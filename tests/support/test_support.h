@@ -39,4 +39,24 @@ extern const char* const tiny_project_cards;
 // Number of open file descriptors of this process.
 int open_descriptor_count();
 
+// While the object lives, a write that would take any regular file past
+// `bytes` fails with EFBIG ("File too large"), in this process and in the
+// programs it starts: the soft limit on file size is lowered and SIGXFSZ
+// ignored, and both are put back afterwards. Needs no privilege, unlike a
+// full device, which a container may lack.
+class file_size_limit {
+public:
+    explicit file_size_limit(long long bytes);
+    ~file_size_limit();
+    file_size_limit(const file_size_limit&) = delete;
+    file_size_limit& operator=(const file_size_limit&) = delete;
+    bool active() const { return active_; }
+
+private:
+    unsigned long long old_limit_ = 0;
+    void (*old_handler_)(int) = nullptr;
+    bool handler_set_ = false;
+    bool active_ = false;
+};
+
 } // namespace torva_test

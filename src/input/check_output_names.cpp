@@ -1,0 +1,353 @@
+// Outputs that would destroy what the user keeps: before the run opens
+// anything for writing, every file it is to write is compared with the
+// project file, with every file the cards name for reading and with every
+// file read so far (the files that the mapping tables, time series and
+// replacement lists name), and with the other outputs. The names are
+// resolved as the run would resolve them, folders and symbolic links
+// included, without opening anything for writing.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/error_state.h"
+#include "core/file_rec.h"
+#include "core/model_state.h"
+#include "input/input_steps.h"
+
+namespace
+{
+
+struct named_file {
+    std::string what; // "card SUMMARY", or the process that writes a fixed name
+    std::string name; // as given
+    file_place place;
+};
+
+// Card slots of names, and of the flags that say a card was given.
+using name_slot = std::string card_values::*;
+using flag_slot = int card_values::*;
+
+struct card_name {
+    const char* card;
+    name_slot name;
+    flag_slot given; // null: the card was given when its name is not empty
+};
+
+// Cards that name files the run reads (or that the project names as its
+// inputs, read or not).
+const card_name input_cards[] = {
+    {"WATERSHED_MASK", &card_values::watershed_mask, nullptr},
+    {"ELEVATION", &card_values::elevation, nullptr},
+    {"SOIL_TYPE_MAP", &card_values::soil_type_map, nullptr},
+    {"SOIL_ERODABILITY", &card_values::soil_erodability, nullptr},
+    {"CROP_MANAGEMENT", &card_values::crop_management, nullptr},
+    {"CONSERVATION_PRACTICE", &card_values::conservation_practice, nullptr},
+    {"SAND_MAP", &card_values::sand_map, nullptr},
+    {"SILT_MAP", &card_values::silt_map, nullptr},
+    {"SOIL_LAYER_INPUT_FILE", &card_values::soil_layer_input_file, nullptr},
+    {"AQUIFER_BOTTOM", &card_values::aquifer_bottom, nullptr},
+    {"LINKS", &card_values::links, nullptr},
+    {"NODES", &card_values::nodes, nullptr},
+    {"CHANNEL_INPUT", &card_values::channel_input, nullptr},
+    {"MATERIALS", &card_values::materials, nullptr},
+    {"SECTION_TABLE", &card_values::section_table, nullptr},
+    {"OUT_WELL_LOCATION", &card_values::out_well_location, nullptr},
+    {"OVERLAND_DEPTH_LOCATION", &card_values::overland_depth_location, nullptr},
+    {"OVERLAND_WSE_LOCATION", &card_values::overland_wse_location, nullptr},
+    {"CHAN_POINT_INPUT", &card_values::chan_point_input, nullptr},
+    {"STREAM_CELL", &card_values::stream_cell, nullptr},
+    {"OVERLAND_LAKE_FILE", &card_values::overland_lake_file, nullptr},
+    {"GRID_PIPE", &card_values::grid_pipe, nullptr},
+    {"ZENF_BASE_GRID", &card_values::zenf_base_grid, nullptr},
+    {"ZENF_BASE_STREAM", &card_values::zenf_base_stream, nullptr},
+    {"KZ_NODES_TO_SEGS", &card_values::kz_nodes_to_segs, nullptr},
+    {"KZ_SEGMENT_MAP", &card_values::kz_segment_map, nullptr},
+    {"CALIB_OBS_DATA", &card_values::calib_obs_data, nullptr},
+    {"MAPPING_TABLE", &card_values::mapping_table, &card_values::mapping_table_given},
+    {"ST_MAPPING_TABLE", &card_values::st_mapping_table, &card_values::st_mapping_table_given},
+    {"ALBEDO", &card_values::albedo, &card_values::albedo_given},
+    {"VHEIGHT", &card_values::vheight, &card_values::vheight_given},
+    {"TCOEFF", &card_values::tcoeff, &card_values::tcoeff_given},
+    {"CANOPY", &card_values::canopy, &card_values::canopy_given},
+    {"WILTING_POINT", &card_values::wilting_point, &card_values::wilting_point_given},
+    {"BOUND_TS", &card_values::bound_ts, &card_values::bound_ts_given},
+    {"IN_SED_LOC", &card_values::in_sed_loc, &card_values::in_sed_loc_given},
+    {"WATER_TABLE", &card_values::water_table, &card_values::water_table_given},
+    {"IN_THETA_LOCATION", &card_values::in_theta_location, &card_values::in_theta_location_given},
+    {"INITIAL_DEPTH", &card_values::initial_depth, &card_values::initial_depth_given},
+    {"STORAGE_CAPACITY", &card_values::storage_capacity, &card_values::storage_capacity_given},
+    {"INTERCEPTION_COEFF", &card_values::interception_coeff, &card_values::interception_coeff_given},
+    {"ROUGHNESS", &card_values::roughness, &card_values::roughness_given},
+    {"CONDUCTIVITY", &card_values::conductivity, &card_values::conductivity_given},
+    {"CONTAM_MAP", &card_values::contam_map, &card_values::contam_map_given},
+    {"CAPILLARY", &card_values::capillary, &card_values::capillary_given},
+    {"POROSITY", &card_values::porosity, &card_values::porosity_given},
+    {"PORE_INDEX", &card_values::pore_index, &card_values::pore_index_given},
+    {"RESIDUAL_SAT", &card_values::residual_sat, &card_values::residual_sat_given},
+    {"IN_HYD_LOCATION", &card_values::in_hyd_location, &card_values::in_hyd_location_given},
+    {"IN_GWFLUX_LOCATION", &card_values::in_gwflux_location, &card_values::in_gwflux_location_given},
+    {"IN_CELLDEPDIS_LOCATION", &card_values::in_celldepdis_location,
+     &card_values::in_celldepdis_location_given},
+    {"GW_FLUXBOUNDTABLE", &card_values::gw_fluxboundtable, &card_values::gw_fluxboundtable_given},
+    {"GW_POROSITY_MAP", &card_values::gw_porosity_map, &card_values::gw_porosity_map_given},
+    {"GW_HYCOND_MAP", &card_values::gw_hycond_map, &card_values::gw_hycond_map_given},
+    {"OV_POINT_SOURCE", &card_values::ov_point_source, &card_values::ov_point_source_given},
+    {"DIKE_MAP", &card_values::dike_map, &card_values::dike_map_given},
+    {"LOWSPOT_FILE", &card_values::lowspot_file, &card_values::lowspot_file_given},
+    {"READ_OV_HOTSTART", &card_values::ov_init_depth, &card_values::ov_init_depth_given},
+    {"READ_SM_HOTSTART", &card_values::read_sm_hotstart, &card_values::read_sm_hotstart_given},
+    {"OVERLAND_LAKE_MAP", &card_values::overland_lake_map, &card_values::overland_lake_map_given},
+    {"SACRAMENTO", &card_values::sacramento, &card_values::sacramento_given},
+    {"CONCEPTUAL_GW", &card_values::conceptual_gw, &card_values::conceptual_gw_given},
+    {"STORM_SEWER", &card_values::storm_sewer, &card_values::storm_sewer_given},
+    {"SUPERLINK_JUNC_LOCATION", &card_values::superlink_junc_location,
+     &card_values::superlink_junc_location_given},
+    {"SUPERLINK_NODE_LOCATION", &card_values::superlink_node_location,
+     &card_values::superlink_node_location_given},
+    {"NWSRFS_ELEV_SNOW", &card_values::nwsrfs_elev_snow, &card_values::nwsrfs_elev_snow_given},
+    {"HMET_OROG_GAGES", &card_values::hmet_orog_gages, &card_values::hmet_orog_gages_given},
+    {"MOISTURE", &card_values::moisture, &card_values::moisture_given},
+    {"AREA_REDUCTION", &card_values::area_reduction, &card_values::area_reduction_given},
+    {"GW_BOUNDFILE", &card_values::gw_boundfile, &card_values::gw_boundfile_given},
+    {"RETEN_DEPTH", &card_values::reten_depth, &card_values::reten_depth_given},
+    {"TIME_SERIES_FILE", &card_values::time_series_file, nullptr},
+    {"ELEV_SERIES_FILE", &card_values::elev_series_file, nullptr},
+    {"REPLACE_PARAMS", &card_values::replace_params, nullptr},
+    {"REPLACE_VALS", &card_values::replace_vals, nullptr},
+    {"ANALYZERS", &card_values::analyzers_path, &card_values::analyzers},
+    {"INIT_SWE_DEPTH", &card_values::init_swe_depth_map, nullptr},
+};
+
+// Cards that name files the run writes; the map cards only name files
+// when the maps are datasets (MAP_TYPE 1 or 2), else a folder of grids.
+const card_name output_cards[] = {
+    {"SUMMARY", &card_values::summary, nullptr},
+    {"OUTLET_HYDRO", &card_values::outlet_hydro, nullptr},
+    {"SIG_OUTLET_HYDRO", &card_values::sig_outlet_hydro, &card_values::sig_outlet_hydro_given},
+    {"VKS_HYDRO", &card_values::vks_hydro, &card_values::vks_hydro_given},
+    {"OPTIMIZE", &card_values::optimize, &card_values::optimize_given},
+    {"FYSSI", &card_values::fyssi, &card_values::fyssi_given},
+    {"ADJUST_ELEV", &card_values::adjust_elev, &card_values::adjust_elev_given},
+    {"WRITE_OV_HOTSTART", &card_values::write_ov_hotstart, &card_values::write_ov_hotstart_given},
+    {"WRITE_SM_HOTSTART", &card_values::write_sm_hotstart, &card_values::write_sm_hotstart_given},
+    {"SUPERLINK_JUNC_FLOW", &card_values::superlink_junc_flow, &card_values::superlink_junc_flow_given},
+    {"SUPERLINK_NODE_FLOW", &card_values::superlink_node_flow, &card_values::superlink_node_flow_given},
+    {"PIPE_FLOW", &card_values::pipe_flow, &card_values::pipe_flow_given},
+    {"PIPE_HEAD", &card_values::pipe_head, &card_values::pipe_head_given},
+    {"PIPE_TILE", &card_values::pipe_tile, &card_values::pipe_tile_given},
+    {"OUT_THETA_LOCATION", &card_values::out_theta_location, nullptr},
+    {"GW_WELL_LEVEL", &card_values::gw_well_level, &card_values::gw_well_level_given},
+    {"OUT_GWFLUX_LOCATION", &card_values::out_gwflux_location, nullptr},
+    {"OUT_HYD_LOCATION", &card_values::out_hyd_location, nullptr},
+    {"OUT_CELLDEPDIS_LOCATION", &card_values::out_celldepdis_location, nullptr},
+    {"OUT_DEP_LOCATION", &card_values::out_dep_location, &card_values::out_dep_location_given},
+    {"OUT_CON_LOCATION", &card_values::out_con_location, &card_values::out_con_location_given},
+    {"OUT_MASS_LOCATION", &card_values::out_mass_location, &card_values::out_mass_location_given},
+    {"OUTLET_SED_FLUX", &card_values::outlet_sed_flux, nullptr},
+    {"OUTLET_SED_TSS", &card_values::outlet_sed_tss, &card_values::outlet_sed_tss_given},
+    {"OUT_SED_LOC", &card_values::out_sed_loc, nullptr},
+    {"OUT_TSS_LOC", &card_values::out_tss_loc, &card_values::out_tss_loc_given},
+    {"CHAN_SED_FLUX", &card_values::chan_sed_flux, &card_values::chan_sed_flux_given},
+    {"FLOOD_STREAM", &card_values::flood_stream, &card_values::flood_stream_given},
+    {"CHAN_DEPTH", &card_values::chan_depth, &card_values::chan_depth_given},
+    {"CHAN_DISCHARGE", &card_values::chan_discharge, &card_values::chan_discharge_given},
+    {"CHAN_STAGE", &card_values::chan_stage, &card_values::chan_stage_given},
+    {"CHAN_VELOCITY", &card_values::chan_velocity, &card_values::chan_velocity_given},
+    {"OVERLAND_DEPTHS", &card_values::overland_depths, &card_values::overland_depths_given},
+    {"OVERLAND_WSE", &card_values::overland_wse, &card_values::overland_wse_given},
+    {"LAKE_OUTPUT", &card_values::lake_output, &card_values::lake_output_given},
+    {"KZ_INPUT", &card_values::kz_input, &card_values::kz_input_given},
+    {"KZ_SEGMENT_FLUXES", &card_values::kz_segment_fluxes, nullptr},
+    {"TOTAL_CHAN_N", &card_values::total_chan_n, &card_values::total_chan_n_given},
+    {"TOTAL_CHAN_KN", &card_values::total_chan_kn, &card_values::total_chan_kn_given},
+    {"TOTAL_CHAN_P", &card_values::total_chan_p, &card_values::total_chan_p_given},
+};
+
+const card_name dataset_cards[] = {
+    {"DEPTH", &card_values::depth, &card_values::depth_given},
+    {"DISCHARGE", &card_values::discharge, &card_values::discharge_given},
+    {"DIS_RAIN", &card_values::dis_rain, &card_values::dis_rain_given},
+    {"INF_DEPTH", &card_values::inf_depth, &card_values::inf_depth_given},
+    {"RATE_OF_INFIL", &card_values::rate_of_infil, &card_values::rate_of_infil_given},
+    {"SURF_MOIST", &card_values::surf_moist, &card_values::surf_moist_given},
+    {"GW_OUTPUT", &card_values::gw_output, &card_values::gw_output_given},
+    {"GW_RECHARGE_CUM", &card_values::gw_recharge_cum, &card_values::gw_recharge_cum_given},
+    {"GW_RECHARGE_INC", &card_values::gw_recharge_inc, &card_values::gw_recharge_inc_given},
+    {"MAX_SED_FLUX", &card_values::max_sed_flux, &card_values::max_sed_flux_given},
+    {"NET_SED_VOLUME", &card_values::net_sed_volume, &card_values::net_sed_volume_given},
+    {"VOL_SED_SUSP", &card_values::vol_sed_susp, &card_values::vol_sed_susp_given},
+    {"OV_CON_MAP", &card_values::ov_con_map, &card_values::ov_con_map_given},
+    {"FLOOD_GRID", &card_values::flood_grid, &card_values::flood_grid_given},
+    {"SNOW_SWE_FILE", &card_values::snow_swe_file, &card_values::snow_swe_file_given},
+};
+
+// The exchange grids written for the co-run model and read back from it
+// (in exchange/): the pairs may name one file.
+const card_name exchange_outputs[] = {
+    {"ZEBO", &card_values::zebo, &card_values::zebo_given},
+    {"MOIST_TO_ZEBO", &card_values::moist_to_zebo, &card_values::moist_to_zebo_given},
+    {"KSAT_TO_ZEBO", &card_values::ksat_to_zebo, &card_values::ksat_to_zebo_given},
+    {"ROUGH_TO_ZEBO", &card_values::rough_to_zebo, &card_values::rough_to_zebo_given},
+    {"POROS_TO_ZEBO", &card_values::poros_to_zebo, &card_values::poros_to_zebo_given},
+};
+const card_name exchange_inputs[] = {
+    {"MOIST_FROM_ZEBO", &card_values::moist_from_zebo, &card_values::moist_from_zebo_given},
+    {"KSAT_FROM_ZEBO", &card_values::ksat_from_zebo, &card_values::ksat_from_zebo_given},
+    {"ROUGH_FROM_ZEBO", &card_values::rough_from_zebo, &card_values::rough_from_zebo_given},
+};
+
+// An output that may name an input: the run reads the input first and
+// replaces it whole at its end (a hotstart read and written under one
+// name), or hands it to the co-run model and reads it back.
+const char* const shared_names[][2] = {
+    {"card WRITE_OV_HOTSTART", "READ_OV_HOTSTART"},
+    {"card WRITE_SM_HOTSTART", "READ_SM_HOTSTART"},
+    {"card WRITE_CHAN_HOTSTART", "READ_CHAN_HOTSTART"},
+    {"the groundwater simulation", "WATER_TABLE"},
+    {"card MOIST_TO_ZEBO", "MOIST_FROM_ZEBO"},
+    {"card KSAT_TO_ZEBO", "KSAT_FROM_ZEBO"},
+    {"card ROUGH_TO_ZEBO", "ROUGH_FROM_ZEBO"},
+};
+
+bool given(const card_values& c, const card_name& n)
+{
+    return n.given ? c.*(n.given) != 0 : !(c.*(n.name)).empty();
+}
+
+struct name_lists {
+    std::vector<named_file> inputs;
+    std::vector<named_file> outputs;
+
+    void input(const std::string& card, const std::string& name)
+    {
+        if (!name.empty())
+            inputs.push_back({card, name, locate_file(predict_read_name(name))});
+    }
+    void output(const std::string& what, const std::string& name)
+    {
+        if (!name.empty())
+            outputs.push_back({what, name, locate_file(predict_write_name(name))});
+    }
+};
+
+void list_inputs(const model_state& s, name_lists& l)
+{
+    const project_cards& c = s.cards;
+    for (const card_name& n : input_cards)
+        if (given(c, n))
+            l.input(n.card, c.*(n.name));
+    for (const card_name& n : exchange_inputs)
+        if (given(c, n))
+            l.input(n.card, "exchange/" + c.*(n.name));
+    if (c.hmet_surfaways || c.hmet_samson || c.hmet_ktr || c.hmet_ascii || c.hmet_ascii_pet)
+        l.input("HMET_KTR, HMET_SAMSON, HMET_SURFAWAYS or HMET_ASCII", c.hmet_file);
+    if (c.read_chan_hotstart || c.explic_hotstart) {
+        l.input("READ_CHAN_HOTSTART", c.chan_hotstart_read_stem + ".dht");
+        l.input("READ_CHAN_HOTSTART", c.chan_hotstart_read_stem + ".qht");
+    }
+    if (s.precip.kind == 1)
+        l.input("PRECIP_FILE", s.precip.precip_file);
+    if (c.xy_out.output_on)
+        l.input(c.xy_out.mode == 0 ? "XYBDYOUTPUT_PTS" : "XYBDYOUTPUT_MASK", c.xy_out.points_file);
+    if (s.qbn_object)
+        l.input("AQ_ENV", s.qbn_object->params.aq_env_file);
+}
+
+void list_outputs(const model_state& s, name_lists& l)
+{
+    const project_cards& c = s.cards;
+    for (const card_name& n : output_cards)
+        if (given(c, n))
+            l.output(std::string("card ") + n.card, c.*(n.name));
+    if (s.run.map_type == 1 || s.run.map_type == 2)
+        for (const card_name& n : dataset_cards)
+            if (given(c, n))
+                l.output(std::string("card ") + n.card, c.*(n.name));
+    for (const card_name& n : exchange_outputs)
+        if (given(c, n))
+            l.output(std::string("card ") + n.card, "exchange/" + c.*(n.name));
+    if (c.write_chan_hotstart || c.explic_backwater) {
+        l.output("card WRITE_CHAN_HOTSTART", c.chan_hotstart_write_stem + ".dht");
+        l.output("card WRITE_CHAN_HOTSTART", c.chan_hotstart_write_stem + ".qht");
+    }
+    if (c.xy_out.output_on) {
+        l.output("card XYBDYOUTPUT_OVDEP", c.xy_out.ov_depth_name);
+        l.output("card XYBDYOUTPUT_GWHEAD", c.xy_out.gw_head_name);
+        l.output("card XYBDYOUTPUT_STFLOW", c.xy_out.stream_flow_name);
+    }
+    if (s.qbn_object) {
+        const char* const kinds[] = {".conc", ".mass"};
+        for (const auto* table : {&s.qbn_object->out_hyd, &s.qbn_object->out_st})
+            for (const qbn_output_entry& e : *table)
+                if (e.flag == 1)
+                    for (const char* k : kinds)
+                        l.output("a nutrient output card", e.name + k);
+    }
+    // Files of fixed names.
+    if (s.gw_simulation) {
+        l.output("the groundwater simulation", "hotstart_file");
+        l.output("the groundwater simulation", "satsource_file");
+    }
+    if (s.inf_richards || s.soil_water_acct)
+        l.output("the hourly evaporation log", "evap_out");
+    if (s.sed.soil_erosion)
+        l.output("card SOIL_EROSION", "new_bed_elevations.txt");
+}
+
+bool shared(const named_file& out, const std::string& input_card)
+{
+    for (const auto& pair : shared_names)
+        if (out.what == pair[0] && input_card == pair[1])
+            return true;
+    return false;
+}
+
+void refuse(const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    error_set(err_stop);
+    error_state.raised = 1;
+}
+
+std::string input_clash(const named_file& out, const std::string& whose, const std::string& path)
+{
+    return "Error: the output of " + out.what + ", " + out.name + ", is " + whose + " (" + path +
+           "): the run would overwrite it. Give the output another name.\n";
+}
+
+} // namespace
+
+void check_output_names(model_state& s, const std::string& project_path)
+{
+    name_lists l;
+    list_inputs(s, l);
+    list_outputs(s, l);
+    const file_place project = locate_file(could_read_file(project_path) ? project_path
+                                                                        : predict_read_name(project_path));
+    for (const named_file& out : l.outputs) {
+        if (same_file(out.place, project)) {
+            refuse(input_clash(out, "the project file", project.path));
+            continue;
+        }
+        bool clash = false;
+        for (const named_file& in : l.inputs)
+            if (!clash && same_file(out.place, in.place) && !shared(out, in.what)) {
+                refuse(input_clash(out, "the input of card " + in.what, in.place.path));
+                clash = true;
+            }
+        for (const file_read& in : files_read())
+            if (!clash && same_file(out.place, in.place)) {
+                refuse(input_clash(out, "a file that the run reads", in.place.path));
+                clash = true;
+            }
+    }
+    for (size_t i = 0; i < l.outputs.size(); ++i)
+        for (size_t j = i + 1; j < l.outputs.size(); ++j) {
+            const named_file& a = l.outputs[i];
+            const named_file& b = l.outputs[j];
+            if (same_file(a.place, b.place))
+                refuse("Error: the output of " + a.what + ", " + a.name + ", and the output of " + b.what +
+                       ", " + b.name + ", are one file (" + a.place.path +
+                       "): one would overwrite the other. Give each output its own name.\n");
+        }
+}

@@ -1,0 +1,63 @@
+// A soil's water content cannot exceed its porosity: the infiltration
+// schemes would find no room for the water and stop at run time naming
+// only the cell. Checked where the contents are read, naming both files.
+#include <cstdio>
+#include <string>
+
+#include "core/error_state.h"
+#include "core/model_state.h"
+#include "input/mapping_table_checks.h"
+#include "input/subsurface_inputs.h"
+
+namespace
+{
+
+bool table_present(const model_state& s, int flag)
+{
+    return s.mapping_table_given && s.mapping_table_flags[flag];
+}
+
+// The porosity of cell i in the scheme that is on, and where it was given.
+bool cell_porosity(const model_state& s, int i, double& porosity, std::string& source)
+{
+    if ((s.green_ampt || s.inf_redist) && i <= s.dist_porosity.size()) {
+        porosity = s.dist_porosity[i];
+        source = s.porosity_given == 1 ? "the porosity map " + s.porosity_name
+                                       : "the GREEN_AMPT_INFILTRATION table of " + s.mapping_table_name;
+        return true;
+    }
+    if ((s.inf_layered_soil || s.inf_richards) && i <= s.soiltype.size()) {
+        const int type = s.soiltype[i];
+        if (type < 0 || type >= soil_type_count)
+            return false;
+        porosity = s.soil_layers[static_cast<std::size_t>(type)].porosity[0];
+        // Layered soils take the MULTI_LAYER_SOIL table before the soil
+        // table; Richards columns the soil table before the mapping table.
+        const bool from_table = s.inf_layered_soil ? table_present(s, mt_multi_layer_soil)
+                                                   : s.soil_layer_input_name.empty();
+        source = "layer 1 of soil type " + std::to_string(type) + " in " +
+                 (from_table ? "the mapping table file " + s.mapping_table_name
+                             : "the soil table " + s.soil_layer_input_name);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool moisture_within_porosity(const model_state& s, const dvec& theta, const std::string& theta_source)
+{
+    for (int i = 1; i <= s.num_cells && i <= theta.size(); ++i) {
+        double porosity = 0.0;
+        std::string source;
+        if (!cell_porosity(s, i, porosity, source) || theta[i] <= porosity)
+            continue;
+        std::printf("Error: %s, row %d, column %d (cell %d): the soil water content %g lies above the porosity "
+                    "%g of the cell (%s).\n",
+                    theta_source.c_str(), s.cell_row[i], s.cell_col[i], i, theta[i], porosity, source.c_str());
+        error_set(err_stop);
+        report_error(error_state);
+        return false;
+    }
+    return true;
+}

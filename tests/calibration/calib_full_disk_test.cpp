@@ -1,0 +1,126 @@
+// Every calibration mode ends with status 1 when one of its result files
+// could not be written, naming the file: each mode with one of its files on
+// a full disk (/dev/full, where it is there), and SCE and Monte Carlo on a
+// disk that fills as their logs grow (a file-size limit set in the child
+// process, with SIGXFSZ ignored so that the writes fail instead; it needs
+// no device and no privilege).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+using namespace torva_test;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct full_case {
+    std::string example; // folder under examples/
+    std::string args;
+    std::string file;    // made a link to /dev/full
+    std::string message; // printed
+};
+
+// A copy of the example in a scratch folder.
+void copy_example(const scratch_dir& dir, const std::string& example)
+{
+    fs::copy(std::string(TORVA_EXAMPLES) + "/" + example, dir.path(), fs::copy_options::recursive);
+}
+
+const char* const sce_incomplete =
+    "Error: the SCE calibration could not write all of its result files (each is named above).\n";
+const char* const mc_incomplete =
+    "Error: the Monte Carlo calibration could not write all of its result files (each is named above).\n";
+
+} // namespace
+
+TEST(CalibFullDisk, EveryModeStopsWhenAResultFileCannotBeWritten)
+{
+    if (!file_exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here; CalibFullDisk.SceAndMonteCarloOnADiskThatFills covers the logs";
+    const std::string full = "Error: writing to the file ";
+    const std::vector<full_case> cases = {
+        {"calib", "-c sce.in", "sce_output.out", sce_incomplete},
+        {"calib", "-c sce.in", "0000_sce_log_file.txt", sce_incomplete},
+        {"calib", "-c sce.in", "0000_sce_best.out", sce_incomplete},
+        {"calib", "-c sce.in", "0000_0_cost.out", sce_incomplete},
+        {"calib", "-m5 mc.in", "0000_best.out", mc_incomplete},
+        {"calib", "-m5 mc.in", "0000_log_file_p0.log", mc_incomplete},
+        {"calib", "-m5 mc.in", "0000_results_all.out", mc_incomplete},
+        {"slm", "-slm case.pst", "case.rec", "Cannot write case.rec\n"},
+        {"slm", "-slm case.pst", "torva.in", "Cannot write torva.in\n"},
+        {"slm", "-slm case.pst", "jac.txt", "Cannot write jac.txt\n"},
+        {"slm", "-mlsl case.pst", "slm_vbq_mlsl.rec", "Cannot write slm_vbq_mlsl.rec\n"},
+        {"slm", "-ms case.pst", "parameters.prn", "Cannot write parameters.prn\n"},
+        {"slm", "-tr case.pst", "case.par", "Cannot write the parameter file.\n"},
+        {"tiny", "-b2 tiny.prj", "0001_tiny.otl", "Error: writing to the file 0001_tiny.otl failed"},
+    };
+    for (const full_case& c : cases) {
+        scratch_dir dir("calib_full");
+        copy_example(dir, c.example);
+        fs::create_symlink("/dev/full", dir.file(c.file));
+        std::string out;
+        const int status = run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 timeout 300 '" + torva_exe() +
+                                           "' " + c.args + " 2>&1",
+                                       out);
+        const std::string label = c.args + " with " + c.file + " on a full disk";
+        EXPECT_EQ(status, 1) << label << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << label << "\n" << out;
+        if (c.message == sce_incomplete || c.message == mc_incomplete) {
+            EXPECT_NE(out.find(full), std::string::npos) << label << ": the file is named\n" << out;
+        }
+    }
+}
+
+TEST(CalibFullDisk, SceAndMonteCarloOnADiskThatFills)
+{
+    // Each model run's files stay below the limit (its summary is about
+    // 3.9 kB); the cost and observation logs of the calibration grow past it.
+    constexpr rlim_t limit = 4500;
+    for (const char* mode : {"-c", "-m40"}) {
+        scratch_dir dir("calib_fills");
+        copy_example(dir, "calib");
+        const std::string input = std::string(mode) == "-c" ? "sce.in" : "mc.in";
+        // The output comes through a pipe: a file would meet the limit too.
+        int pipe_ends[2];
+        ASSERT_EQ(::pipe(pipe_ends), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(pipe_ends[0]);
+            if (::chdir(dir.path().c_str()) != 0 || ::dup2(pipe_ends[1], 1) < 0 || ::dup2(pipe_ends[1], 2) < 0)
+                ::_exit(127);
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit fsize = {limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &fsize);
+            ::setenv("OMP_NUM_THREADS", "1", 1);
+            ::execl(torva_exe().c_str(), "torva", mode, input.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe_ends[1]);
+        std::string out;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipe_ends[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << mode << "\n" << out;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << mode << "\n" << out;
+        EXPECT_NE(out.find("Error: writing to the file 0000_0_obs.log failed: File too large.\n"), std::string::npos)
+            << mode << "\n" << out;
+        EXPECT_NE(out.find(std::string(mode) == "-c" ? sce_incomplete : mc_incomplete), std::string::npos)
+            << mode << "\n" << out;
+        EXPECT_EQ(out.find("Model run"), std::string::npos) << mode << ": the model runs themselves were fine";
+        EXPECT_LT(fs::file_size(dir.file("0000_calib.sum")), limit);
+    }
+}

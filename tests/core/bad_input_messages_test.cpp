@@ -1,0 +1,140 @@
+// Bad inputs of the examples whose refusals once lacked the cause or the
+// card, run through the program: each stops with exit status 1 and says
+// what is wrong, where, and which card named the file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/example_variant.h"
+
+using namespace torva_test;
+
+namespace
+{
+
+const std::string map_head = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+
+// A 10 x 10 map of one value, but `first` in its first cell.
+std::string ten_by_ten(const char* value, const char* first)
+{
+    std::string rows;
+    for (int r = 0; r < 10; ++r) {
+        for (int c = 0; c < 10; ++c)
+            rows += std::string(r == 0 && c == 0 ? first : value) + (c < 9 ? " " : "\n");
+    }
+    return map_head + rows;
+}
+
+const std::string bom = "\xEF\xBB\xBF";
+
+} // namespace
+
+TEST(BadInputMessages, NameTheCauseAndTheCard)
+{
+    const std::string layered_head =
+        "1\nconductivity(cm/h) pore-index capillary-head(cm) porosity field-capacity wilting-point residual "
+        "initial thickness(cm)\n1\n";
+    expect_variants({
+        // A file that cannot be opened: the card that named it.
+        {"missing groundwater boundary file",
+         "groundwater",
+         "gw.prj",
+         {{"gw.prj", set_card("GW_BOUNDFILE", "nosuch.map")}},
+         {"Error: Unable to open groundwater boundary file.\n  (File: nosuch.map)\n",
+          "  (named by the card GW_BOUNDFILE on line "}},
+        {"folder for the mask",
+         "tiny",
+         "tiny.prj",
+         {{"maps/none", whole("")}, {"tiny.prj", set_card("WATERSHED_MASK", "maps")}},
+         {"Error: maps names a folder where a file is expected.\n",
+          "Error: Unable to open watershed mask file.\n  (File: maps)\n",
+          "  (named by the card WATERSHED_MASK on line 3 of the project file)\n"}},
+        {"folder for the SCE control file",
+         "calib",
+         "-c maps",
+         {{"maps/none", whole("")}},
+         {"Error: maps names a folder where a file is expected.\n", "Can't open SCE input file maps\n"}},
+        // Gauge records: the value and what is wrong with it.
+        {"inf as a gauge coordinate",
+         "redist",
+         "redist.prj",
+         {{"redist.pre", replaced("COORD 50.0 50.0", "COORD inf 50.0")}},
+         {"The coordinates of gage 1 cannot be read: its x coordinate \"inf\" is not finite."}},
+        {"a word in a record's date",
+         "redist",
+         "redist.prj",
+         {{"redist.pre", replaced("GAGES 2000 1 1 12 30", "GAGES 2000 1 1 12 3O")}},
+         {"The date on line no. 2 cannot be read: the minute \"3O\" is not a number."}},
+        // An embankment code that no set of sides makes.
+        {"embankment code 99",
+         "lake",
+         "lake.prj",
+         {{"lake.dik", replaced("0 0 2 13", "0 0 2 99")}},
+         {"Error: file lake.dik, row 3, column 4 (cell 18): the embankment code 99 is not a sum of the sides 1 "
+          "top, 2 right, 4 bottom and 8 left (0 to 15).\n"}},
+        // Water beyond the pores, named where it is read.
+        {"initial moisture above the porosity",
+         "redist",
+         "redist.prj",
+         {{"redist_m0.map", whole(ten_by_ten("0.15", "0.9"))}},
+         {"Error: file redist_m0.map, row 1, column 1 (cell 1): the soil water content 0.9 lies above the "
+          "porosity 0.45 of the cell (the porosity map redist_por.map).\n"}},
+        {"soil-moisture hotstart above the porosity",
+         "infil",
+         "infil.prj",
+         {{"infil.prj", appended("READ_SM_HOTSTART sm.map\n")}, {"sm.map", whole(ten_by_ten("0.2", "0.5"))}},
+         {"Error: file sm.map, row 1, column 1 (cell 1): the soil water content 0.5 lies above the porosity "
+          "0.45 of the cell (the porosity map infil_por.map).\n"}},
+        {"layered table initial water above the porosity",
+         "layered",
+         "layered.prj",
+         {{"layered.tab", whole(layered_head + "2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.5 10.0\n"
+                                               "0.2 0.20 21.0 0.46 0.35 0.20 0.08 0.30 20.0\n"
+                                               "0.1 0.15 27.0 0.47 0.38 0.25 0.10 0.35\n")}},
+         {"Error: soil table layered.tab, soil id 1, layer 1: the initial water content 0.5 lies above the "
+          "porosity 0.45.\n"}},
+        // Damaged text: shown escaped, not as raw bytes.
+        {"random bytes in the hourly weather",
+         "snowmelt",
+         "snowmelt.prj",
+         {{"snowmelt.hmet", whole("\x01\xfe\xff\x80zz 6 1 0 29.92 50 5 4 41 0.0 0.0\n")}},
+         {"Error: hydrometeorological file snowmelt.hmet, line 1: the year \"\\x01\\xfe\\xff\\x80zz\" is not a "
+          "number.\n"}},
+        // A UTF-8 byte-order mark, which some editors write.
+        {"byte-order mark in the project file",
+         "tiny",
+         "tiny.prj",
+         {{"tiny.prj", [](std::string t) { return bom + t; }}},
+         {"Error: the project file tiny.prj begins with a UTF-8 byte-order mark (the bytes EF BB BF): save it "
+          "as plain text without one.\n"}},
+        {"byte-order mark in a grid",
+         "tiny",
+         "tiny.prj",
+         {{"tiny.ele", [](std::string t) { return bom + t; }}},
+         {"Error: map tiny.ele begins with a UTF-8 byte-order mark (the bytes EF BB BF): save it as plain text "
+          "without one.\n"}},
+        // A grid size the mask file cannot hold is refused before the grids are made.
+        {"10,000 x 10,000 on a tiny mask",
+         "tiny",
+         "tiny.prj",
+         {{"tiny.prj", set_card("ROWS", "10000")},
+          {"tiny.prj", set_card("COLS", "10000")},
+          {"tiny.msk", replaced("rows: 3\ncols: 4", "rows: 10000\ncols: 10000")}},
+         {"Error: file tiny.msk, line 5: the number of grid positions (ROWS x COLS) 100000000 is more than the "}},
+    });
+}
+
+// A low spot given twice is refused as given twice, not as one that lacks
+// its values.
+TEST(BadInputMessages, ALowSpotGivenTwiceSaysSo)
+{
+    refusal_checks checks;
+    checks.never.push_back("needs a row, a column, a side, a fraction and an elevation");
+    expect_variant({"low spot twice",
+                    "lake",
+                    "lake.prj",
+                    {{"lake.spt", appended("SPOT 3 3 2 0.05 98.1\n")}},
+                    {"Error in the low-spot file lake.spt, line 4: the low spot on side 2 of row 3, column 3 is "
+                     "given a second time (first at line 3).\n"}},
+                   checks);
+}

@@ -1,0 +1,155 @@
+// Where the files of a run go with PROJECT_FOLDER and OUTPUT_FOLDER, run by
+// the whole program: the worked example of docs/cards.md, and an output
+// folder that the outputs cannot go to, which one warning at start-up names
+// together with the folder they go to instead.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+using namespace torva_test;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const std::string tiny = std::string(TORVA_EXAMPLES) + "/tiny/";
+const std::string warning = "Warning: the output folder ";
+
+// The tiny example in <root>/basin, its project file with the cards given
+// in place of its first card line.
+std::string make_basin(const scratch_dir& root, const std::string& folder_cards)
+{
+    fs::create_directory(root.file("basin"));
+    for (const char* f : {"tiny.msk", "tiny.ele"})
+        fs::copy_file(tiny + f, root.file(std::string("basin/") + f));
+    std::string prj = read_file(tiny + "tiny.prj");
+    prj.insert(prj.find("WATERSHED_MASK"), folder_cards);
+    write_file(root.file("basin/tiny.prj"), prj);
+    return root.file("basin");
+}
+
+int run_from(const std::string& folder, const std::string& args, std::string& out)
+{
+    return run_command("cd '" + folder + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' " + args + " 2>&1", out);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// docs/cards.md: both cards, the output folder named with the project
+// folder in front. Run from the project folder, the inputs are found there
+// and the outputs go to results/, made by the run; run from the folder
+// above, the inputs are looked for there and in results/, not in basin/.
+TEST(OutputFolder, TheWorkedExampleOfTheCardsDocument)
+{
+    scratch_dir root("worked_example");
+    const std::string basin = make_basin(root, "PROJECT_FOLDER  " + root.file("basin") + "\nOUTPUT_FOLDER   " +
+                                                   root.file("basin/results") + "\n");
+    std::string out;
+    ASSERT_EQ(run_from(basin, "tiny.prj", out), 0) << out;
+    EXPECT_EQ(out.find(warning), std::string::npos) << out;
+    for (const char* f : {"tiny.sum", "tiny.otl"}) {
+        EXPECT_TRUE(file_exists(basin + "/results/" + f)) << f;
+        EXPECT_FALSE(file_exists(basin + "/" + f)) << f;
+    }
+    ASSERT_EQ(run_from(basin, "-b2 tiny.prj", out), 0) << out;
+    EXPECT_TRUE(file_exists(basin + "/results/0001_tiny.sum"));
+
+    EXPECT_EQ(run_from(root.path(), "basin/tiny.prj", out), 1) << out;
+    EXPECT_NE(out.find("Looked for: " + root.file("tiny.msk") + ", " + basin + "/results/tiny.msk"),
+              std::string::npos)
+        << out;
+}
+
+// An output folder passed over: one warning at start-up naming it, the
+// folder the resolver tried and the folder the outputs go to; the run goes
+// on and its outputs are there. A folder that exists, or that the run makes,
+// gives no warning.
+TEST(OutputFolder, AFolderPassedOverIsNamedOnceWithWhereTheOutputsGo)
+{
+    struct folder_case {
+        std::string label;
+        std::string cards; // "@" stands for the scratch root
+        std::string make;  // a folder made before the run, below the root
+        std::string message;
+        std::string outputs; // where tiny.sum must be, below the root
+    };
+    const std::vector<folder_case> cases = {
+        {"relative, missing", "OUTPUT_FOLDER results\n", "",
+         "Warning: the output folder results/ (@/basin/results/) does not exist and is not created (only a "
+         "folder named with the project folder in front is created); the outputs go to @/basin/ instead.\n",
+         "basin"},
+        {"relative, there", "OUTPUT_FOLDER results\n", "basin/results", "", "basin/results"},
+        {"below the project folder, made", "PROJECT_FOLDER @/basin\nOUTPUT_FOLDER @/basin/results\n", "", "",
+         "basin/results"},
+        {"below the project folder, its parent missing",
+         "PROJECT_FOLDER @/basin\nOUTPUT_FOLDER @/basin/runs/results\n", "",
+         "Warning: the output folder @/basin/runs/results/ (@/basin/runs/results/) does not exist and cannot "
+         "be created (its parent folder must exist); the outputs go to @/basin/ instead.\n",
+         "basin"},
+    };
+    for (const folder_case& c : cases) {
+        scratch_dir root("passed_over");
+        const auto rooted = [&](std::string t) {
+            for (std::size_t at = t.find('@'); at != std::string::npos; at = t.find('@', at))
+                t.replace(at, 1, root.path());
+            return t;
+        };
+        const std::string basin = make_basin(root, rooted(c.cards));
+        if (!c.make.empty())
+            fs::create_directories(root.file(c.make));
+        std::string out;
+        // Two runs of a batch: the warning is given once.
+        ASSERT_EQ(run_from(basin, "-b2 tiny.prj", out), 0) << c.label << "\n" << out;
+        if (c.message.empty()) {
+            EXPECT_EQ(out.find(warning), std::string::npos) << c.label << "\n" << out;
+        } else {
+            EXPECT_EQ(count_of(out, warning), 1u) << c.label << "\n" << out;
+            EXPECT_NE(out.find(rooted(c.message)), std::string::npos) << c.label << "\n" << out;
+            EXPECT_LT(out.find(warning), out.find("Running....")) << c.label << ": at start-up";
+        }
+        EXPECT_TRUE(file_exists(root.file(c.outputs + "/0001_tiny.sum"))) << c.label;
+    }
+}
+
+// A folder that exists but cannot be written: a read-only folder (for a
+// user other than root), else a read-only mount in a private mount
+// namespace; skipped where neither can be made.
+TEST(OutputFolder, AReadOnlyFolderIsNamedWithWhereTheOutputsGo)
+{
+    scratch_dir root("read_only");
+    const std::string basin = make_basin(root, "OUTPUT_FOLDER results\n");
+    fs::create_directory(basin + "/results");
+    std::string command = "cd '" + basin + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' tiny.prj 2>&1";
+    std::string out;
+    if (::geteuid() != 0) {
+        fs::permissions(basin + "/results", fs::perms::owner_read | fs::perms::owner_exec);
+    } else {
+        if (run_command("unshare -m true 2>&1", out) != 0)
+            GTEST_SKIP() << "running as root without a private mount namespace: " << out;
+        command = "unshare -m sh -c \"mount --bind '" + basin + "/results' '" + basin +
+                  "/results' && mount -o remount,bind,ro '" + basin + "/results' && " + command + "\"";
+    }
+    EXPECT_EQ(run_command(command, out), 0) << out;
+    fs::permissions(basin + "/results", fs::perms::owner_all);
+    EXPECT_NE(out.find("Warning: the output folder results/ (" + basin +
+                       "/results/) cannot be written; the outputs go to " + basin + "/ instead.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(file_exists(basin + "/tiny.sum"));
+    EXPECT_FALSE(file_exists(basin + "/results/tiny.sum"));
+}

@@ -1,0 +1,91 @@
+// Bad replacement-parameter lists and values files of examples/pestpp run
+// through the program, single and batch: each stops with exit status 1 and
+// names the file, the line and the value at fault, then the card that named
+// the file; nothing is read as 0 or dropped.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/example_variant.h"
+
+using namespace torva_test;
+
+namespace
+{
+
+// The example with two parameters: the Manning n (real) and the run length
+// in minutes (integer), and the given values file.
+example_variant two_params(const char* label, const std::string& values, const std::string& message,
+                           int status = 1, const std::string& args = "plane.prj")
+{
+    return {label,
+            "pestpp",
+            args,
+            {{"params.in", whole("2\n[n] \"%10.8lf\"\n[t] \"%d\"\n")},
+             {"plane.prj", set_card("TOT_TIME", "[t]")},
+             {"values.in", whole(values)}},
+            {message},
+            status};
+}
+
+example_variant list_file(const char* label, const std::string& list, const std::string& message)
+{
+    return {label, "pestpp", "plane.prj", {{"params.in", whole(list)}}, {message}, 1};
+}
+
+const std::string names_values = "Error: project file plane.prj, line 9: card REPLACE_VALS names the file values.in, "
+                                 "refused above.";
+
+} // namespace
+
+TEST(BadReplacementFiles, ValuesAreReadStrictlyNamingTheFileLineAndValue)
+{
+    expect_variants({
+        two_params("Fortran exponent", "5.0D-02 60\n",
+                   "Error: line 1 of the value file values.in: the value \"5.0D-02\" of replacement parameter "
+                   "[n] (format \"%10.8lf\") is not a number.\n" + names_values),
+        two_params("word", "abc 60\n",
+                   "Error: line 1 of the value file values.in: the value \"abc\" of replacement parameter [n] "
+                   "(format \"%10.8lf\") is not a number."),
+        two_params("fraction under %d", "0.05 0.1\n",
+                   "Error: line 1 of the value file values.in: the value \"0.1\" of replacement parameter [t] "
+                   "(format \"%d\") is not a whole number."),
+        two_params("nan", "nan 60\n", "the value \"nan\" of replacement parameter [n] (format \"%10.8lf\") is "
+                                      "not finite."),
+        two_params("trailing garbage", "0.05 60min\n",
+                   "the value \"60min\" of replacement parameter [t] (format \"%d\") is not a number."),
+        two_params("a value too many", "0.05 60 7\n",
+                   "Error: line 1 of the value file values.in holds more values than the 2 parameters of the "
+                   "replacement list: \"7\" follows the last.\n" + names_values),
+        two_params("a value missing", "0.05\n",
+                   "Error: line 1 of the value file values.in holds 1 values; the 2 parameters of the "
+                   "replacement list need one each (the value of [t] is missing)."),
+        two_params("batch line 2 bad", "0.05 60\n0.1 6O\n",
+                   "Error: line 2 of the value file values.in: the value \"6O\" of replacement parameter [t] "
+                   "(format \"%d\") is not a number.",
+                   1, "-b2 plane.prj"),
+        two_params("good values, comma separated", "0.05,60\n", "Run time:", 0),
+        two_params("good batch", "0.05 60\n0.1 40\n", "Run time:", 0, "-b2 plane.prj"),
+    });
+}
+
+TEST(BadReplacementFiles, DeclarationsAreRefusedNamingTheLineAndTheCard)
+{
+    const std::string names_list =
+        "Error: project file plane.prj, line 8: card REPLACE_PARAMS names the file params.in, refused above.";
+    expect_variants({
+        list_file("name declared twice", "2\n[n] \"%10.8lf\"\n[n] \"%d\"\n",
+                  "Error: the replacement parameter [n] is declared twice (first on line 2).\n"
+                  "Error: line 3 of the replacement parameter file params.in (declaration 2) is refused.\n" +
+                      names_list),
+        list_file("name too long", "\n2\n\n[n] \"%10.8lf\"\n[a_name_of_twenty_eight_chars] \"%d\"\n",
+                  "Error: the replacement parameter [a_name_of_twenty_eight_chars] is longer than 27 "
+                  "characters.\nError: line 5 of the replacement parameter file params.in (declaration 2) is "
+                  "refused."),
+        // A count word is read whole: no prefix of it is taken.
+        list_file("count with garbage after 40 characters",
+                  "00000000000000000000000000000000000000001x\n[n] \"%10.8lf\"\n",
+                  "Error: line 1 of the replacement parameter file params.in: the number of parameters "
+                  "\"00000000000000000000000000000000000000001x\" is not a number."),
+    });
+}

@@ -1,0 +1,113 @@
+// Outputs that name what the run reads, or each other: the whole program
+// stops before it opens anything for writing, names both cards, exits with
+// status 1 and leaves the file as it was; the same file is found through
+// folders, symbolic links and the run prefix of a batch. A hotstart read
+// and written under one name still works.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/example_variant.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+
+namespace
+{
+
+const std::string tiny = std::string(TORVA_EXAMPLES) + "/tiny/";
+
+struct clash_case {
+    std::string label;
+    std::string example;
+    std::string args;
+    file_edits edits;
+    std::string message;   // printed
+    std::string kept;      // the file that must be left as it was
+    std::string kept_from; // its text before the run
+};
+
+} // namespace
+
+TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
+{
+    const std::string prj = read_file(tiny + "tiny.prj");
+    const std::string ele = read_file(tiny + "tiny.ele");
+    const std::string msk = read_file(tiny + "tiny.msk");
+    const std::string soil = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion_soil.idx");
+    const std::string is_input = "the run would overwrite it. Give the output another name.";
+    const std::vector<clash_case> cases = {
+        {"the project file", "tiny", "tiny.prj", {{"tiny.prj", set_card("OUTLET_HYDRO", "tiny.prj")}},
+         "Error: the output of card OUTLET_HYDRO, tiny.prj, is the project file (", "tiny.prj", ""},
+        {"the elevation grid", "tiny", "tiny.prj", {{"tiny.prj", set_card("SUMMARY", "tiny.ele")}},
+         "Error: the output of card SUMMARY, tiny.ele, is the input of card ELEVATION (", "tiny.ele", ele},
+        {"the mask", "tiny", "tiny.prj", {{"tiny.prj", set_card("OUTLET_HYDRO", "tiny.msk")}},
+         "Error: the output of card OUTLET_HYDRO, tiny.msk, is the input of card WATERSHED_MASK (", "tiny.msk",
+         msk},
+        {"through a folder", "tiny", "tiny.prj",
+         {{"sub/keep", whole("")}, {"tiny.prj", set_card("SUMMARY", "./sub/../tiny.ele")}},
+         "Error: the output of card SUMMARY, ./sub/../tiny.ele, is the input of card ELEVATION (", "tiny.ele",
+         ele},
+        {"through the project folder", "tiny", "tiny.prj",
+         {{"tiny.prj", appended("PROJECT_FOLDER .\nMAP_TYPE 1\nDEPTH ./tiny.msk\n")}},
+         "Error: the output of card DEPTH, ./tiny.msk, is the input of card WATERSHED_MASK (", "tiny.msk", msk},
+        {"a file the mapping table names", "erosion", "erosion.prj",
+         {{"erosion.prj", set_card("OUTLET_SED_FLUX", "erosion_soil.idx")}},
+         "Error: the output of card OUTLET_SED_FLUX, erosion_soil.idx, is a file that the run reads (",
+         "erosion_soil.idx", soil},
+        {"a hotstart written over the elevation grid", "tiny", "tiny.prj",
+         {{"tiny.prj", appended("WRITE_OV_HOTSTART tiny.ele\n")}},
+         "Error: the output of card WRITE_OV_HOTSTART, tiny.ele, is the input of card ELEVATION (", "tiny.ele",
+         ele},
+        {"two outputs in one file", "tiny", "tiny.prj",
+         {{"tiny.prj", appended("SIG_OUTLET_HYDRO tiny.otl\n")}},
+         "Error: the output of card OUTLET_HYDRO, tiny.otl, and the output of card SIG_OUTLET_HYDRO, tiny.otl, "
+         "are one file (",
+         "", ""},
+        // In a batch the outputs of run 1 carry the prefix 0001_: that is
+        // the file the second run reads as its elevation grid.
+        {"the run prefix of a batch", "tiny", "-b2 tiny.prj",
+         {{"0001_tiny.ele", whole(ele)},
+          {"tiny.prj", [](std::string t) {
+               return set_card("ELEVATION", "0001_tiny.ele")(set_card("SUMMARY", "tiny.ele")(t));
+           }}},
+         "Error: the output of card SUMMARY, tiny.ele, is the input of card ELEVATION (", "0001_tiny.ele", ele},
+    };
+    for (const clash_case& c : cases) {
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept});
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.label << "\n" << r.output;
+        if (c.label != "two outputs in one file") {
+            EXPECT_NE(r.output.find(is_input), std::string::npos) << c.label;
+        }
+        // Nothing ran (the batch's first run is fine and runs).
+        if (c.args.compare(0, 2, "-b") != 0) {
+            EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
+        }
+        if (c.kept == "tiny.prj") {
+            EXPECT_EQ(r.files.at(c.kept), set_card("OUTLET_HYDRO", "tiny.prj")(prj)) << c.label;
+        } else if (!c.kept.empty()) {
+            ASSERT_EQ(r.files.count(c.kept), 1u) << c.label;
+            EXPECT_EQ(r.files.at(c.kept), c.kept_from) << c.label;
+        }
+    }
+}
+
+// A symbolic link to the elevation grid is the grid.
+TEST(OutputNames, ASymbolicLinkLeadsToTheFileItNames)
+{
+    scratch_dir dir("output_link");
+    std::filesystem::copy(tiny, dir.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::create_directory(dir.file("maps"));
+    std::filesystem::create_symlink("../tiny.ele", dir.file("maps/elev.asc"));
+    write_file(dir.file("tiny.prj"), set_card("SUMMARY", "maps/elev.asc")(read_file(dir.file("tiny.prj"))));
+    std::string out;
+    EXPECT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' tiny.prj 2>&1", out), 1) << out;
+    EXPECT_NE(out.find("Error: the output of card SUMMARY, maps/elev.asc, is the input of card ELEVATION (" +
+                       dir.file("tiny.ele") + ")"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(read_file(dir.file("tiny.ele")), read_file(tiny + "tiny.ele"));
+}
