@@ -316,7 +316,7 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
         {"negative observation weight",
          "slm",
          "-slm case.pst",
-         {{"case.pst", replaced("Q30 1.391 1.0 flows", "Q30 1.391 -1.0 flows")}},
+         {{"case.pst", replaced("Q30 1.381 1.0 flows", "Q30 1.381 -1.0 flows")}},
          {"Error in the control file case.pst, observation data, line 23: WEIGHT \"-1.0\" is out of range: "
           "it must be at least 0\n"}},
 
