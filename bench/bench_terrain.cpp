@@ -651,15 +651,16 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
                       watch.surface_low, watch.surface_high, watch.surface_high - watch.surface_low,
                       watch.wet_cells);
     char line[512];
-    std::snprintf(line, sizeof line, "%-11s %3d %8.1f %6d %10.2f %9.3f %12.6f  %-16s  %s%s", t.name.c_str(),
+    std::snprintf(line, sizeof line, "%-11s %3d %8.1f %6d %10.2f %9.3f %6.2f %12.6f  %-16s  %s%s", t.name.c_str(),
                   run.threads, wall, steps, steps > 0 ? substeps / steps : 0.0,
                   substeps > 0.0 ? 100.0 * static_cast<double>(st.implicit_updates) / (substeps * cells) : 0.0,
-                  balance, digest, end, level);
+                  st.stiff.solves > 0 ? static_cast<double>(st.stiff.iterations) / st.stiff.solves : 0.0, balance,
+                  digest, end, level);
     return line;
 }
 
 const char* const table_head =
-    "case    threads   wall s  steps  sub/step implicit%  balance err%  depth digest      end";
+    "case    threads   wall s  steps  sub/step implicit% its/solve balance err%  depth digest      end";
 
 // ---------------------------------------------------------------------------
 // The command line.

@@ -1,10 +1,11 @@
-// Below this many cells a per-cell loop runs on one thread: starting the
-// threads would cost more than the work.
+// Below this many cells a per-cell loop runs on one thread: on a quiet
+// machine the threads would gain little, and where other jobs share the
+// cores every parallel loop can wait a scheduler's time slice for a thread.
 #pragma once
 
 #include <cmath>
 
-constexpr int parallel_min_cells = 4096;
+constexpr int parallel_min_cells = 16384;
 
 // body(i) for i in [first, last): split statically over the threads when
 // `threads` is set, else on the calling thread without entering a parallel

@@ -1,4 +1,5 @@
 #include "core/run_simulation.h"
+#include "core/thread_governor.h"
 
 #include <cstdio>
 #include <exception>
@@ -261,8 +262,13 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
             } else {
                 if (!s.super_quiet && !s.calib_mode) std::printf("Running....\n");
                 if (s.summary_file.fp) std::fprintf(s.summary_file.fp, "Running.... \n\n");
+                thread_governor governor;
+                governor_begin(governor, thread_count());
                 for (;;) {
-                    if (!run_time_step(s)) break;
+                    governor_step_begin(governor);
+                    const bool stepped = run_time_step(s);
+                    governor_step_end(governor);
+                    if (!stepped) break;
                     if (error_state.code != 0) {
                         notify_analyzers(s, analyzer_run_error);
                         break;
@@ -272,6 +278,7 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
                     if (!stop_after_check()) notify_analyzers(s, analyzer_run_done);
                     break;
                 }
+                governor_end(governor);
             }
         }
     }

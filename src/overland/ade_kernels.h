@@ -137,6 +137,7 @@ struct ade_stiff_set {
     std::vector<double> scale;        // per place: dt over the cell's open area, s/m2
     std::vector<int> marked;          // the cells the pre-check marked, in cell order
     std::vector<std::vector<int>> found; // the same per thread of the pre-check
+    std::vector<float> responses;     // the pre-check's drop response per face: x faces, then y
     amg_system amg;                   // the system of the depth changes
     std::vector<int> last_cells;      // the cells its coarse levels were built for
     bool fresh = true;                // the coarse levels are to be built anew

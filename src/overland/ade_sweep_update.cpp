@@ -232,6 +232,35 @@ int plain_update(int a, int b, const int* __restrict up, const double* __restric
     return found;
 }
 
+// Drop responses of the faces of cells [a, b) toward their downstream
+// neighbours on a plain grid, as drop_response with the present depths
+// computes them, written with selects so that the loop runs in vector
+// instructions: the larger of the last sweep's tangent 0.5 |q| / drop and,
+// where the drop is below the flow depth, Manning's tangent at the present
+// depths; 0 where there is no neighbour or no water.
+ADE_VECTOR_COPIES
+void plain_responses(int a, int b, const int* __restrict down, const double* __restrict depth,
+                     const double* __restrict z, const double* __restrict rough, const double* __restrict retent,
+                     double root_dx, const double* __restrict q, float* __restrict resp)
+{
+    for (int i = a; i < b; ++i) {
+        const int t = down[i];
+        const double wi = depth[i] + z[i];
+        const double wt = depth[t] + z[t];
+        const double drop = std::fabs(wi - wt);
+        const double tangent = 0.5 * std::fabs(q[i]) / (drop > 1e-9 ? drop : 1e-9);
+        const bool from_i = wi >= wt;
+        const double d = (from_i ? depth[i] - retent[i] : depth[t] - retent[t]);
+        const double n = from_i ? rough[i] : rough[t];
+        const double dd = d > 1e-16 ? d : 1.0; // keeps the root finite where it is not used
+        const double level = 0.5 * dd * ade_cbrt(dd * dd) / n * root_dx / std::sqrt(drop > 1e-18 ? drop : 1e-18);
+        const double now = d > drop ? level : 0.0;
+        const double r = now > tangent ? now : tangent;
+        const bool wet = (t != 0) & (depth[i] + depth[t] > 0.0);
+        resp[i] = wet ? static_cast<float>(r) : 0.0f;
+    }
+}
+
 } // namespace
 
 ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, double* depth, double* q,
@@ -343,6 +372,13 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
 namespace
 {
 
+// Face responses of a pre-check made without a stiff set (the tests').
+std::vector<float>& local_responses()
+{
+    static std::vector<float> responses;
+    return responses;
+}
+
 // Smallest water-surface difference taken across a face by the stiffness
 // bound, m: it only keeps the bound finite.
 constexpr double stiff_min_drop = 1e-9;
@@ -354,14 +390,14 @@ constexpr double stiff_min_drop = 1e-9;
 // depth) the drop may have grown many times since, and a face that carried
 // nothing may be level: there the tangent at the present depths,
 // c / (2 root(drop)) with Manning's c = d^(5/3) / n root(dx), is taken when
-// it is larger, unless the face makes its cells `stiff` already.
-inline double drop_response(const ade_grid& g, const double* depth, double q, int i, int t, double stiff)
+// it is larger (with `fresh`).
+inline double drop_response(const ade_grid& g, const double* depth, double q, int i, int t, bool fresh)
 {
     const double wi = depth[i] + g.z[i];
     const double wt = depth[t] + g.z[t];
     const double drop = std::fabs(wi - wt);
     const double tangent = 0.5 * std::fabs(q) / (drop > stiff_min_drop ? drop : stiff_min_drop);
-    if (tangent > stiff)
+    if (!fresh)
         return tangent;
     const int f = wi >= wt ? i : t;
     const double d = depth[f] - (g.retent ? g.retent[f] : 0.0);
@@ -375,11 +411,12 @@ inline double drop_response(const ade_grid& g, const double* depth, double q, in
 
 // How fast the faces of cell i in one direction answer a change of its
 // depth, m2/s: over its upstream and downstream faces, the drop response
-// and, on a face the cell feeds, the depth term 5/3 |q| / d of Manning's
-// d^(5/3). An explicit update of the cell is stable while dt times this
-// stays below the cell area, and settles without ringing within half of it.
+// (resp[t] of the face from cell t to its downstream neighbour) and, on a
+// face the cell feeds, the depth term 5/3 |q| / d of Manning's d^(5/3). An
+// explicit update of the cell is stable while dt times this stays below the
+// cell area, and settles without ringing within half of it.
 inline double face_stiffness(const ade_grid& g, const double* q, const int* up, const int* down,
-                             const double* depth, int i, double stiff)
+                             const double* depth, const float* resp, int i)
 {
     const double d = depth[i] - (g.retent ? g.retent[i] : 0.0);
     const double feed = d > 1e-16 ? 5.0 / 3.0 / d : 0.0;
@@ -387,14 +424,13 @@ inline double face_stiffness(const ade_grid& g, const double* q, const int* up, 
     const int u = up[i];
     if (u) {
         const double qu = q[u];
-        k += drop_response(g, depth, qu, u, i, stiff);
+        k += resp[u];
         if (qu < 0.0)
             k -= qu * feed;
     }
-    const int t = down[i];
-    if (t) {
+    if (down[i]) {
         const double qi = q[i];
-        k += drop_response(g, depth, qi, i, t, stiff);
+        k += resp[i];
         if (qi > 0.0)
             k += qi * feed;
     }
@@ -421,6 +457,14 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
         static_cast<unsigned char>(~(ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y]));
     const double* qs[2] = {qx, qy};
     const int* ups[2] = {g.left, g.above};
+    std::vector<float>& responses = found ? found->responses : local_responses();
+    if (responses.size() < 2 * (static_cast<size_t>(n) + 1))
+        responses.resize(2 * (static_cast<size_t>(n) + 1));
+    float* resp_x = responses.data();
+    float* resp_y = resp_x + n + 1;
+    resp_x[0] = resp_y[0] = 0.0f;
+    const double root_dx = std::sqrt(g.dx);
+    const int response_blocks = (n + sweep_chunk - 1) / sweep_chunk;
 
     // Each thread keeps, per direction, the largest ratios of its block and
     // the first cell that reached the larger of them, and lists the cells
@@ -447,6 +491,26 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
         std::vector<int>* mine = found ? &found->found[static_cast<size_t>(omp_get_thread_num())] : nullptr;
         if (mine)
             mine->clear();
+        // The drop response of every face once, from the cell it leaves.
+        if (g.plain() && g.retent) {
+#pragma omp for schedule(static)
+            for (int k = 0; k < response_blocks; ++k) {
+                const int lo = 1 + k * sweep_chunk;
+                const int hi = std::min(n + 1, lo + sweep_chunk);
+                plain_responses(lo, hi, g.right, depth, g.z, g.rough, g.retent, root_dx, qx, resp_x);
+                plain_responses(lo, hi, g.below, depth, g.z, g.rough, g.retent, root_dx, qy, resp_y);
+            }
+        } else {
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                resp_x[i] = g.right[i] && depth[i] + depth[g.right[i]] > 0.0
+                                ? static_cast<float>(drop_response(g, depth, qx[i], i, g.right[i], true))
+                                : 0.0f;
+                resp_y[i] = g.below[i] && depth[i] + depth[g.below[i]] > 0.0
+                                ? static_cast<float>(drop_response(g, depth, qy[i], i, g.below[i], true))
+                                : 0.0f;
+            }
+        }
 #pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
             bool was_stiff = false;
@@ -469,9 +533,10 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
             if (!(h > 0.0))
                 continue;
             // The faces of both directions: the implicit solve couples them.
-            const double k_face[2] = {face_stiffness(g, qx, g.left, g.right, depth, i, implicit_stiffness),
-                                      face_stiffness(g, qy, g.above, g.below, depth, i, implicit_stiffness)};
-            if (k_face[0] + k_face[1] > (was_stiff ? 0.5 : 1.0) * implicit_stiffness) {
+            const double bound = (was_stiff ? 0.5 : 1.0) * implicit_stiffness;
+            const double k_face[2] = {face_stiffness(g, qx, g.left, g.right, depth, resp_x, i),
+                                      face_stiffness(g, qy, g.above, g.below, depth, resp_y, i)};
+            if (k_face[0] + k_face[1] > bound) {
                 flags[i] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
                 ++w[0].implicit;
                 ++w[1].implicit;

@@ -1,0 +1,195 @@
+// Terrain where water lies level: a pond behind a fixed-level boundary must
+// stand level whatever the base step, a pool larger than any one part of the
+// old banded solve is updated implicitly as one and keeps its water, and a
+// run whose sub-step would fall below its floor stops cleanly.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/model_state.h"
+#include "overland/ade_kernels.h"
+#include "overland/overland_fixture.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+using namespace overland_test;
+
+namespace
+{
+
+// A strip of 40 cells of 10 m: from the west it rises from 9.5 m to a crest
+// of 10.1 m at column 12, falls to a floor of 9.0 m from column 20, and ends
+// in a wall of 11 m. The west cell holds a water level of 10.35 m, above the
+// crest, so the water fills the floor and the whole strip becomes one level
+// pond.
+std::vector<double> strip_ground()
+{
+    std::vector<double> z;
+    for (int c = 1; c <= 40; ++c) {
+        double v;
+        if (c <= 12)
+            v = 9.5 + 0.05 * (c - 1) * 0.6 / 0.55;
+        else if (c < 20)
+            v = 10.1 - (c - 12) * (1.1 / 8.0);
+        else
+            v = 9.0;
+        z.push_back(c == 40 ? 11.0 : v);
+    }
+    return z;
+}
+
+void write_strip(const scratch_dir& dir, int step)
+{
+    const std::string header = "north: 10\nsouth: 0\neast: 400\nwest: 0\nrows: 1\ncols: 40\n";
+    std::ostringstream mask, elev, index;
+    mask << header;
+    elev << header;
+    index << header;
+    const std::vector<double> z = strip_ground();
+    for (int c = 1; c <= 40; ++c) {
+        mask << "1 ";
+        char v[32];
+        std::snprintf(v, sizeof v, "%.4f ", z[static_cast<size_t>(c - 1)]);
+        elev << v;
+        index << (c == 1 ? "2 " : "1 ");
+    }
+    write_file(dir.file("strip.msk"), mask.str() + "\n");
+    write_file(dir.file("strip.ele"), elev.str() + "\n");
+    write_file(dir.file("strip.idx"), index.str() + "\n");
+    write_file(dir.file("strip.ts"), "TORVA_TS\nwest_level\nABSOLUTE\n2000 1 1 12 0 10.35\n2000 1 2 12 0 10.35\n"
+                                     "END_TS\n");
+    // The table's description column is 80 characters wide.
+    char rows[3][160];
+    std::snprintf(rows[0], sizeof rows[0], "%-6s%-80s%s\n", "ID", "    DESCRIPTION", "TYPE  VALUE");
+    std::snprintf(rows[1], sizeof rows[1], "%6d%-80s%s\n", 1, "  no boundary", "0 0");
+    std::snprintf(rows[2], sizeof rows[2], "%6d%-80s%s\n", 2, "  fixed level, series 1", "3 1");
+    write_file(dir.file("strip.cmt"), std::string("TORVA_INDEX_MAP_TABLES\nINDEX_MAP  strip.idx  \"Boundary cells\"\n"
+                                                  "TIME_SERIES_INDEX\nNUM_IDS 1\nID  NAME\n     1 west_level\n"
+                                                  "OVERLAND_BOUNDARY  \"Boundary cells\"\nNUM_IDS 2\n") +
+                                          rows[0] + rows[1] + rows[2]);
+    write_file(dir.file("strip.prj"),
+               "TORVAPROJECT\nWATERSHED_MASK strip.msk\nELEVATION strip.ele\nGRIDSIZE 10\nROWS 1\nCOLS 40\n"
+               "TOT_TIME 180\nTIMESTEP " +
+                   std::to_string(step) +
+                   "\nOUTROW 1\nOUTCOL 40\nOUTSLOPE 0.01\nMANNING_N 0.03\nPRECIP_UNIF\nRAIN_INTENSITY 0.001\n"
+                   "RAIN_DURATION 1\nSTART_DATE 2000 1 1\nSTART_TIME 12 0\nHYD_FREQ 10\nMAP_FREQ 179\n"
+                   "TIME_SERIES_FILE strip.ts\nMAPPING_TABLE strip.cmt\nOV_BOUNDARY\nSUMMARY strip.sum\n"
+                   "OUTLET_HYDRO strip.otl\nDEPTH pond\nNUM_THREADS 1\nSUPER_QUIET\n");
+}
+
+// The depths of the last depth map (an ESRI grid of one row).
+std::vector<double> last_depths(const scratch_dir& dir)
+{
+    std::istringstream in(read_file(dir.file("pond/depth.0002.asc")));
+    std::string line;
+    for (int k = 0; k < 6; ++k)
+        std::getline(in, line);
+    std::vector<double> d;
+    double v = 0.0;
+    while (in >> v)
+        d.push_back(v);
+    return d;
+}
+
+double value_after(const std::string& text, const std::string& label)
+{
+    const size_t at = text.find(label);
+    return at == std::string::npos ? NAN : std::atof(text.c_str() + at + label.size());
+}
+
+} // namespace
+
+// At TIMESTEP 5 s the floor kept a frozen two-cell sawtooth of +/-0.1 m: a
+// cell that swung from sub-step to sub-step looked still in the step's mean
+// discharges, so it stayed explicit. At every base step the pond now stands
+// at the boundary's level, within the maps' 1 mm.
+TEST(StiffTerrain, APondStandsLevelAtAnyBaseStep)
+{
+    const std::vector<double> z = strip_ground();
+    for (const int step : {1, 5, 10}) {
+        SCOPED_TRACE("TIMESTEP " + std::to_string(step));
+        scratch_dir dir("level_pond");
+        write_strip(dir, step);
+        std::string out;
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' strip.prj 2>&1", out), 0) << out;
+        const std::vector<double> d = last_depths(dir);
+        ASSERT_EQ(d.size(), 40u);
+        int wet = 0;
+        for (size_t c = 0; c < 39; ++c) // the wall holds no water
+            if (d[c] > 0.001) {
+                ++wet;
+                EXPECT_NEAR(d[c] + z[c], 10.35, 0.0015) << "column " << c + 1;
+            }
+        EXPECT_EQ(wet, 39);
+        const std::string summary = read_file(dir.file("strip.sum"));
+        EXPECT_LT(std::fabs(value_after(summary, "mass conservation error:")), 1e-6);
+    }
+}
+
+// A level pool of 200 x 200 cells, every one stiff: more cells than the old
+// solve took (32,768), in one part. A few steps keep every drop of water
+// and leave the pool level.
+TEST(StiffTerrain, APoolOfFortyThousandStiffCellsIsSolvedAsOne)
+{
+    plane_desc desc;
+    desc.rows = 200;
+    desc.cols = 200;
+    desc.slope_x = 0.0;
+    desc.depth = 0.5;
+    desc.step = 10.0;
+    auto s = make_plane(desc);
+    s->chan_explicit = 1; // no outlet drain: the pool is closed
+    // A ripple of +/- 5 mm over the pool.
+    for (int i = 1; i <= s->num_cells; ++i)
+        s->ov_depth[i] += 0.005 * ((i * 7919) % 3 - 1);
+    double before = 0.0;
+    for (int i = 1; i <= s->num_cells; ++i)
+        before += s->ov_depth[i];
+    ade_state st;
+    for (int k = 0; k < 4; ++k)
+        ASSERT_GE(ade_overland_route(*s, st, 10.0), 0.0) << k;
+    EXPECT_GT(st.stiff.cells.size(), 32768u);
+    double after = 0.0, low = 1e9, high = -1e9;
+    for (int i = 1; i <= s->num_cells; ++i) {
+        after += s->ov_depth[i];
+        low = std::min(low, s->ov_depth[i]);
+        high = std::max(high, s->ov_depth[i]);
+    }
+    EXPECT_NEAR(after, before, 1e-9 * before);
+    EXPECT_LT(high - low, 0.001);
+}
+
+// With cells of 2,000 km the smallest sub-step allowed (dx 1e-5 s, 20 s)
+// is longer than the whole step: the routing stops at its first step. The
+// run goes through its clean-up: the hydrograph keeps its first row and the
+// summary its start-up lines, and the program exits with status 1, not on a
+// signal.
+TEST(StiffTerrain, ARunStoppedOnATooSmallSubStepClosesItsFilesAndExitsOne)
+{
+    scratch_dir dir("too_small");
+    const std::string header = "north: 6000000\nsouth: 0\neast: 8000000\nwest: 0\nrows: 3\ncols: 4\n";
+    write_file(dir.file("g.msk"), header + "1 1 1 1\n1 1 1 1\n1 1 1 1\n");
+    write_file(dir.file("g.ele"), header + "10 9 8 7\n10 9 8 6\n10 9 8 7\n");
+    write_file(dir.file("g.prj"), "TORVAPROJECT\nWATERSHED_MASK g.msk\nELEVATION g.ele\nGRIDSIZE 2000000\nROWS 3\n"
+                                  "COLS 4\nTOT_TIME 30\nTIMESTEP 10\nOUTROW 2\nOUTCOL 4\nOUTSLOPE 0.01\n"
+                                  "MANNING_N 0.03\nPRECIP_UNIF\nRAIN_INTENSITY 50\nRAIN_DURATION 10\n"
+                                  "START_DATE 2000 1 1\nSTART_TIME 12 0\nHYD_FREQ 1\nMAP_FREQ 10\nSUMMARY g.sum\n"
+                                  "OUTLET_HYDRO g.otl\n");
+    std::string out;
+    const int status = run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' g.prj 2>&1", out);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("The ADE overland routing time step is getting really small\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Minimum time step allowed for your problem is 20.000000 seconds \n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Program stopped.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Run time:"), std::string::npos) << out;
+    EXPECT_EQ(read_file(dir.file("g.otl")), "    0.00     0.000\n");
+    EXPECT_NE(read_file(dir.file("g.sum")).find("Running...."), std::string::npos);
+}
