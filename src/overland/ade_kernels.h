@@ -115,7 +115,7 @@ constexpr int ade_stiff_iterations = 30;
 constexpr unsigned char ade_implicit_bit[2] = {1, 2};
 constexpr unsigned char ade_stiff_face_bit[2] = {4, 8};
 // The cell was stiff in the last step: it stays so until its faces answer
-// at half the rate that made it stiff, so that cells near the bound do not
+// at 0.8 of the rate that made it stiff, so that cells near the bound do not
 // change sides from step to step (and the sweeps' alternating order with
 // them make the outflow alternate).
 constexpr unsigned char ade_was_stiff_bit = 16;
@@ -141,8 +141,7 @@ struct ade_stiff_set {
     amg_system amg;                   // the system of the depth changes
     std::vector<int> last_cells;      // the cells its coarse levels were built for
     bool fresh = true;                // the coarse levels are to be built anew
-    std::vector<double> last_delta;   // per cell 0..n: the depth change of its last solve, m
-    std::vector<long long> last_solve; // per cell 0..n: the number of that solve
+    std::vector<float> last_delta;    // per cell 0..n: its depth change in the last solve (0 outside the set), m
     long long solves = 0;             // solves made
     long long iterations = 0;         // their iterations
     int worst_iterations = 0;         // of the longest solve
@@ -191,11 +190,12 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
 struct ade_precheck {
     ade_stability x;
     ade_stability y;
+    double implicit_below = 0.0; // the limit the cells were marked by, s
 };
 ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const double* qy, double dt,
                                  const double* depth, double courant, double implicit_below = 0.0,
-                                 unsigned char* flags = nullptr,
-                                 ade_stiff_set* found = nullptr);
+                                 unsigned char* flags = nullptr, ade_stiff_set* found = nullptr,
+                                 double step = 0.0);
 
 // Reserves the set's per-cell storage for a grid of n cells and a
 // pre-check on up to `threads` threads (never shrinks).

@@ -277,10 +277,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     double dt = step;
     double planned = 0.0; // the sub-step the explicit cells allow, before it divides the step evenly
     int worst_cell = 0;
-    // The limit divides the step evenly, so that the explicit cells' sub-step
-    // (just above it where the stiff cells border them) fits the step a
-    // whole number of times.
-    const double implicit_below = step / std::max(1.0, std::round(step / ade_implicit_limit));
+    const double implicit_below = std::min(step, ade_implicit_limit);
     unsigned char* flags = st.cell_flags.data();
     ade_stiff_set& stiff_set = st.stiff;
     ade_clear_stiff_set(g, flags, stiff_set);
@@ -288,7 +285,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
         dt = step - st.last_dt > 0.001 ? st.last_dt : step;
         for (;;) {
             const ade_precheck r = ade_stability_ratio(g, qx, qy, dt, depth, st.courant, implicit_below, flags,
-                                                       &stiff_set);
+                                                       &stiff_set, step);
             const ade_stability& rx = r.x;
             const ade_stability& ry = r.y;
             if (rx.implicit > 0 || ry.implicit > 0)

@@ -56,8 +56,7 @@ void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
     const size_t cells = static_cast<size_t>(n < 0 ? 0 : n) + 1;
     if (set.place.size() < cells) {
         set.place.assign(cells, -1);
-        set.last_delta.assign(cells, 0.0);
-        set.last_solve.assign(cells, -1);
+        set.last_delta.assign(cells, 0.0f);
     }
     if (set.marked.capacity() < cells)
         set.marked.reserve(cells);
@@ -72,10 +71,20 @@ void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
 void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set)
 {
     set.clear();
-    // The same cells as the last set keep its coarse levels.
+    // The same cells as the last set keep its coarse levels. A cell that
+    // leaves the set forgets its last depth change, so that it starts from
+    // nothing when it comes back (both lists are in cell order).
     set.fresh = set.marked != set.last_cells;
-    if (set.fresh)
+    if (set.fresh) {
+        size_t k = 0;
+        for (const int c : set.last_cells) {
+            while (k < set.marked.size() && set.marked[k] < c)
+                ++k;
+            if (k == set.marked.size() || set.marked[k] != c)
+                set.last_delta[static_cast<size_t>(c)] = 0.0f;
+        }
         set.last_cells.assign(set.marked.begin(), set.marked.end());
+    }
     set.cells.assign(set.marked.begin(), set.marked.end());
     const int m = static_cast<int>(set.cells.size());
     for (int j = 0; j < m; ++j) {
@@ -125,10 +134,8 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     double* diag = sys.diag.data();
     double* rhs = sys.b.data();
     double* x = sys.x.data();
-    const long long previous = set.solves;
     const double grow = set.last_dt > 0.0 ? dt / set.last_dt : 1.0;
-    const double* last_delta = set.last_delta.data();
-    const long long* last_solve = set.last_solve.data();
+    const float* last_delta = set.last_delta.data();
     const bool threads = amg_parallel(m);
 
     // The faces out of every stiff cell, then the faces into it from cells
@@ -186,7 +193,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         diag[j] = 1.0 + s * d;
         rhs[j] = s * r;
         // Start from the change of the last sub-step, for its length.
-        x[j] = last_solve[c] == previous ? grow * last_delta[c] : 0.0;
+        x[j] = grow * last_delta[c];
     }
 
     // The coarse levels of the last set serve a set of the same cells; if
@@ -218,14 +225,11 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // Discharges of the set's faces at the end of the sub-step: each face is
     // written once, by the cell it leaves (or, from a cell outside the set,
     // by the cell it enters).
-    long long* stamp = set.last_solve.data();
-    double* kept = set.last_delta.data();
-    const long long now = set.solves;
+    float* kept = set.last_delta.data();
 #pragma omp parallel for schedule(static) if (threads)
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
-        kept[c] = x[j];
-        stamp[c] = now;
+        kept[c] = static_cast<float>(x[j]);
         for (const ade_direction dir : {ade_x, ade_y}) {
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line& out = lines[4 * j + dir];

@@ -372,6 +372,38 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
 namespace
 {
 
+// Most parts of a step the pre-check weighs.
+constexpr int max_parts = 64;
+
+// A stiff cell's implicit update costs about this many cell updates of a
+// sweep per sub-step (the solve's faces, set-up and iterations).
+constexpr double stiff_cell_cost = 20.0;
+
+// The count j of sub-steps, from `fewest` up to max_parts, whose cost is
+// least: j sub-steps of the n cells' sweeps and of the stiff cells, those
+// that would need more than j parts of the step on their own (counts[k]:
+// cells that need k parts; counts[max_parts + 1]: more). More sub-steps are
+// taken only when they leave far fewer stiff cells: a sheet of flow that
+// nears its explicit limit all at once stays explicit, while a pool whose
+// cells need a hundredth of a step stays implicit.
+int choose_parts(const long long* counts, int fewest, int n)
+{
+    long long stiff = 0;
+    for (int k = fewest + 1; k <= max_parts + 1; ++k)
+        stiff += counts[k];
+    int best = fewest;
+    double best_cost = fewest * (n + stiff_cell_cost * static_cast<double>(stiff));
+    for (int j = fewest + 1; j <= max_parts; ++j) {
+        stiff -= counts[j];
+        const double cost = j * (n + stiff_cell_cost * static_cast<double>(stiff));
+        if (cost < best_cost) {
+            best = j;
+            best_cost = cost;
+        }
+    }
+    return best;
+}
+
 // Face responses of a pre-check made without a stiff set (the tests').
 std::vector<float>& local_responses()
 {
@@ -379,9 +411,14 @@ std::vector<float>& local_responses()
     return responses;
 }
 
+// A stiff cell stays so until its faces answer at this share of the rate
+// that made it stiff.
+constexpr double stay_stiff = 0.8;
+
 // Smallest water-surface difference taken across a face by the stiffness
 // bound, m: it only keeps the bound finite.
 constexpr double stiff_min_drop = 1e-9;
+
 
 // Response of the discharge of the face between cells i and t to the drop
 // between them, m2/s: the tangent |q| / (2 drop) of a discharge that goes
@@ -441,7 +478,7 @@ inline double face_stiffness(const ade_grid& g, const double* q, const int* up, 
 
 ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const double* qy, double dt,
                                  const double* depth, double courant, double implicit_below, unsigned char* flags,
-                                 ade_stiff_set* found)
+                                 ade_stiff_set* found, double step)
 {
     const int n = g.n;
     const double area = g.dx * g.dx;
@@ -452,7 +489,14 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     // that. A cell whose four faces would need a sub-step below
     // implicit_below for this is marked implicit (only with flags); the
     // stiffness of the others bounds the sub-step, with the same half.
-    const double implicit_stiffness = implicit_below > 0.0 && flags ? 0.5 * area / implicit_below : HUGE_VAL;
+    double implicit_stiffness = implicit_below > 0.0 && flags ? 0.5 * area / implicit_below : HUGE_VAL;
+    // With the step: the limit is step / j, j at least step / implicit_below
+    // (rounded), chosen where the sub-steps and the stiff cells they leave
+    // cost least (see choose_parts).
+    const bool choose = flags && step > 0.0 && implicit_below > 0.0;
+    const int fewest = std::max(1, static_cast<int>(std::lround(step / (implicit_below > 0.0 ? implicit_below : 1.0))));
+    long long counts[max_parts + 2] = {};
+    double chosen_below = implicit_below;
     const unsigned char clear =
         static_cast<unsigned char>(~(ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y]));
     const double* qs[2] = {qx, qy};
@@ -511,6 +555,37 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                                 : 0.0f;
             }
         }
+        if (choose) {
+            // How many cells each count of sub-steps would leave stiff: a
+            // cell needs j parts of the step for its explicit limit.
+            long long mine_counts[max_parts + 2] = {};
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                if (g.lake_cell(i) || !(depth[i] > 0.0))
+                    continue;
+                if (g.bc_type) {
+                    const int t = g.bc_type[i];
+                    if (t == 2 || t == 3 || t == 9)
+                        continue;
+                }
+                const double k = face_stiffness(g, qx, g.left, g.right, depth, resp_x, i) +
+                                 face_stiffness(g, qy, g.above, g.below, depth, resp_y, i);
+                const double parts = std::ceil(step * k / (0.5 * area));
+                ++mine_counts[parts > max_parts ? max_parts + 1 : parts < 1.0 ? 1 : static_cast<int>(parts)];
+            }
+            for (int j = 0; j < max_parts + 2; ++j)
+                if (mine_counts[j] != 0) {
+#pragma omp atomic
+                    counts[j] += mine_counts[j];
+                }
+#pragma omp barrier
+#pragma omp single
+            {
+                const int parts = choose_parts(counts, fewest, n);
+                chosen_below = step / parts;
+                implicit_stiffness = 0.5 * area / chosen_below;
+            }
+        }
 #pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
             bool was_stiff = false;
@@ -533,7 +608,7 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
             if (!(h > 0.0))
                 continue;
             // The faces of both directions: the implicit solve couples them.
-            const double bound = (was_stiff ? 0.5 : 1.0) * implicit_stiffness;
+            const double bound = (was_stiff ? stay_stiff : 1.0) * implicit_stiffness;
             const double k_face[2] = {face_stiffness(g, qx, g.left, g.right, depth, resp_x, i),
                                       face_stiffness(g, qy, g.above, g.below, depth, resp_y, i)};
             if (k_face[0] + k_face[1] > bound) {
@@ -582,6 +657,7 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
         std::printf("green");
 
     ade_precheck r;
+    r.implicit_below = chosen_below;
     for (int d = 0; d < 2; ++d) {
         ade_stability& out = d == 0 ? r.x : r.y;
         double both = 0.0;

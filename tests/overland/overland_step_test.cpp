@@ -106,8 +106,8 @@ TEST_F(OverlandStep, SameResultsOnOneAndFourThreads)
 {
     // Large enough for the per-cell loops to run in parallel.
     plane_desc desc;
-    desc.rows = 64;
-    desc.cols = 70;
+    desc.rows = 128;
+    desc.cols = 130;
     desc.slope_y = 0.005;
     ASSERT_GE(desc.rows * desc.cols, ade_parallel_cells);
     const int saved = thread_count();
