@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_digest.h"
 #include "core/model_state.h"
 #include "core/platform.h"
 #include "core/run_simulation.h"
@@ -36,14 +37,7 @@ void digest_last_depths(const model_state& s)
 {
     if (s.step_count != last_step)
         return;
-    std::uint64_t h = 1469598103934665603ULL;
-    for (int i = 1; i <= s.num_cells; ++i) {
-        unsigned char b[sizeof(double)];
-        std::memcpy(b, &s.ov_depth[i], sizeof b);
-        for (const unsigned char c : b)
-            h = (h ^ c) * 1099511628211ULL;
-    }
-    depth_digest = h;
+    depth_digest = depth_digest_of(s);
 }
 
 bool exists(const std::string& path)

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_digest.h"
 #include "core/model_state.h"
 #include "core/platform.h"
 #include "core/run_simulation.h"
@@ -524,14 +525,7 @@ constexpr double wet_depth = 0.001;
 
 void observe_last_step(const model_state& s)
 {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (int i = 1; i <= s.num_cells; ++i) {
-        unsigned char b[sizeof(double)];
-        std::memcpy(b, &s.ov_depth[i], sizeof b);
-        for (const unsigned char c : b)
-            h = (h ^ c) * 1099511628211ULL;
-    }
-    watch.digest = h;
+    watch.digest = depth_digest_of(s);
     watch.cells = s.num_cells;
     watch.finished = true;
     if (!watch.level_check)

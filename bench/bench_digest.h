@@ -1,0 +1,21 @@
+// A digest of the depths of a run's last step: two builds whose digests
+// agree gave the same bits.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/model_state.h"
+
+// FNV-1a over the bytes of the depths of cells 1..n.
+inline std::uint64_t depth_digest_of(const model_state& s)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (int i = 1; i <= s.num_cells; ++i) {
+        unsigned char b[sizeof(double)];
+        std::memcpy(b, &s.ov_depth[i], sizeof b);
+        for (const unsigned char c : b)
+            h = (h ^ c) * 1099511628211ULL;
+    }
+    return h;
+}
