@@ -3,9 +3,12 @@
 // work state across runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/error_state.h"
 #include "overland/ade_kernels.h"
@@ -377,4 +380,94 @@ TEST_F(AdeRoute, PredictorCorrectorDrainsTheOutletInBothHalves)
     // 1.1e-4 m off with the drain as it is; 3.1e-4 m with the predictor's
     // drain of the wrong sign.
     EXPECT_NEAR(one, ref, 2e-4);
+}
+
+// A square plane falling 1 % along the rows and 0.5 % along the columns to a
+// draining corner, with a roughness that varies from cell to cell, drains
+// from a uniform depth. Turned to drain to each of the four corners, and
+// transposed (which swaps the two sweeps, so it starts with the other
+// sweep), it must pass the same water through the outlet and leave the same
+// depths on the same cells: the faces in every direction follow the same
+// law, whichever cell the flow leaves.
+TEST_F(AdeRoute, PlaneTurnedToEachCornerDrainsAlike)
+{
+    const int size = 20;
+    const double dx = 10.0;
+    struct turned {
+        const char* name;
+        bool bottom;
+        bool right;
+        bool transposed;
+    };
+    const turned turns[] = {
+        {"bottom right", true, true, false}, {"bottom left", true, false, false},
+        {"top right", false, true, false},   {"top left", false, false, false},
+        {"bottom right, transposed", true, true, true}, {"bottom left, transposed", true, false, true},
+        {"top right, transposed", false, true, true},   {"top left, transposed", false, false, true},
+    };
+    // Row and column of the unturned plane at row r, column c of a turned one.
+    const auto unturned = [&](const turned& t, int r, int c) {
+        if (t.transposed)
+            std::swap(r, c);
+        return std::pair<int, int>{t.bottom ? r : size + 1 - r, t.right ? c : size + 1 - c};
+    };
+    struct result {
+        std::vector<double> outflow;                  // per step, m3
+        std::vector<std::vector<double>> depth;       // by unturned row and column
+        long long implicit = 0;
+    };
+    std::vector<result> results;
+    for (const turned& t : turns) {
+        SCOPED_TRACE(t.name);
+        st = ade_state();
+        plane_desc desc;
+        desc.rows = size;
+        desc.cols = size;
+        desc.dx = dx;
+        desc.depth = 0.1;
+        auto s = make_plane(desc);
+        for (int r = 1; r <= size; ++r)
+            for (int c = 1; c <= size; ++c) {
+                const auto [ur, uc] = unturned(t, r, c);
+                const int i = overland_test::cell_of(desc, r, c);
+                s->ground_elev[i] = 100.0 - 0.01 * dx * (uc - 1) - 0.005 * dx * (ur - 1);
+                s->dist_rough[i] = 0.03 + 0.005 * ((3 * ur + 7 * uc) % 5);
+                if (ur == size && uc == size)
+                    s->outlet_cell = i;
+            }
+        s->outslope = 0.01;
+        s->sweep_order = t.transposed ? 2 : 1;
+        result res;
+        for (int k = 0; k < 60; ++k) {
+            const double v = route(*s, st, 10.0, 1);
+            ASSERT_GE(v, 0.0);
+            res.outflow.push_back(v);
+        }
+        res.depth.assign(size + 1, std::vector<double>(size + 1, 0.0));
+        for (int r = 1; r <= size; ++r)
+            for (int c = 1; c <= size; ++c) {
+                const auto [ur, uc] = unturned(t, r, c);
+                res.depth[ur][uc] = s->ov_depth[overland_test::cell_of(desc, r, c)];
+            }
+        res.implicit = st.implicit_updates;
+        results.push_back(res);
+    }
+    // The implicit solve stops at a residual of ade_stiff_tolerance (m) per
+    // cell, and the turned planes number their stiff cells in other orders,
+    // so the solves stop at other points within it: the depths may differ
+    // by a few times that, and a step's outflow by the outlet's area times
+    // it. (With the solve run to 1e-10 m they agree to 1e-10 m.)
+    const result& ref = results[0];
+    EXPECT_GT(ref.implicit, 0); // the corner took the implicit update
+    const double depth_tol = 3.0 * ade_stiff_tolerance;
+    const double volume_tol = 2.0 * dx * dx * ade_stiff_tolerance;
+    for (size_t k = 1; k < results.size(); ++k) {
+        SCOPED_TRACE(turns[k].name);
+        const result& got = results[k];
+        for (size_t j = 0; j < ref.outflow.size(); ++j)
+            EXPECT_NEAR(got.outflow[j], ref.outflow[j], volume_tol) << "step " << j + 1;
+        for (int r = 1; r <= size; ++r)
+            for (int c = 1; c <= size; ++c)
+                EXPECT_NEAR(got.depth[r][c], ref.depth[r][c], depth_tol) << "row " << r << ", column " << c;
+    }
 }

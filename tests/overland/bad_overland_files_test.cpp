@@ -41,6 +41,8 @@ TEST(BadOverlandFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "elevation and volume).\n"},
         {"lake the map does not have", one("lake.lak", replaced("LAKE 1", "LAKE 2")),
          "line 3: the lake number 2 is not one of the lakes 1 to 1 of the lake map.\n"},
+        {"negative volume", one("lake.lak", replaced(" 100.0", " -0.5")),
+         "Error in the overland lake file lake.lak, line 3: the volume is negative.\n"},
         {"lake given twice", one("lake.lak", [](std::string t) { return t + "LAKE 1 98.5 0\n"; }),
          "line 4: lake 1 has a second LAKE card (the first is at line 3).\n"},
         // The low-spot file.

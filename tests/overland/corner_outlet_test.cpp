@@ -47,28 +47,64 @@ double summary_value(const std::string& summary, const std::string& label)
 }
 
 // Cells of 10 m falling 1 % toward the last column and 0.5 % toward the
-// last row, outlet at the bottom-right corner.
-void write_plane(const scratch_dir& dir, int rows, int cols)
+// last row, outlet at the bottom-right corner. Turned (`bottom`, `right`:
+// the corner it falls to), the plane keeps every cell's ground and, with
+// `rough`, its roughness, from a pattern of 0.03 to 0.05 written as
+// plane.man.
+void write_plane(const scratch_dir& dir, int rows, int cols, bool bottom = true, bool right = true,
+                 bool rough = false)
 {
     std::ostringstream mask;
     std::ostringstream elev;
+    std::ostringstream man;
     std::ostringstream header;
     header << "north: " << rows * 10 << "\nsouth: 0\neast: " << cols * 10 << "\nwest: 0\nrows: " << rows
            << "\ncols: " << cols << "\n";
     mask << header.str();
     elev << header.str();
+    man << header.str();
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
+            const int ur = bottom ? r : rows + 1 - r;
+            const int uc = right ? c : cols + 1 - c;
             mask << "1 ";
             char value[32];
-            std::snprintf(value, sizeof value, "%.2f ", 10000.0 - 0.1 * (c - 1) - 0.05 * (r - 1));
+            std::snprintf(value, sizeof value, "%.2f ", 10000.0 - 0.1 * (uc - 1) - 0.05 * (ur - 1));
             elev << value;
+            std::snprintf(value, sizeof value, "%.3f ", 0.03 + 0.005 * ((3 * ur + 7 * uc) % 5));
+            man << value;
         }
         mask << '\n';
         elev << '\n';
+        man << '\n';
     }
     write_file(dir.file("plane.msk"), mask.str());
     write_file(dir.file("plane.ele"), elev.str());
+    if (rough)
+        write_file(dir.file("plane.man"), man.str());
+}
+
+// The 64 x 64 plane with the roughness pattern (every loop of a sweep in
+// thread blocks), turned to a corner, under 300 mm/h for 30 minutes and
+// followed for 60: its outlet hydrograph of six decimals.
+std::vector<hyd_row> run_rough_plane(bool bottom, bool right, const std::string& step, int threads)
+{
+    scratch_dir dir("plane64");
+    const int n = 64;
+    write_plane(dir, n, n, bottom, right, true);
+    write_file(dir.file("plane.prj"),
+               "TORVAPROJECT\nWATERSHED_MASK plane.msk\nELEVATION plane.ele\nGRIDSIZE 10\nROWS 64\nCOLS 64\n"
+               "TOT_TIME 60\nTIMESTEP " +
+                   step + "\nOUTROW " + (bottom ? "64" : "1") + "\nOUTCOL " + (right ? "64" : "1") +
+                   "\nOUTSLOPE 0.01\nROUGHNESS plane.man\nPRECIP_UNIF\nRAIN_INTENSITY 300\nRAIN_DURATION 30\n"
+                   "START_DATE 2000 1 1\nSTART_TIME 12 0\nHYD_FREQ 1\nMAP_FREQ 6000\nSUMMARY plane.sum\n"
+                   "OUTLET_HYDRO plane.otl\nSIG_OUTLET_HYDRO plane6.otl\nNUM_THREADS " +
+                   std::to_string(threads) + "\n");
+    std::string out;
+    EXPECT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' plane.prj 2>&1", out), 0) << out;
+    std::vector<hyd_row> rows = read_hydrograph(read_file(dir.file("plane6.otl")));
+    EXPECT_EQ(rows.size(), 61u);
+    return rows;
 }
 
 } // namespace
@@ -208,4 +244,67 @@ TEST(CornerOutlet, HundredCellPlaneHoldsRainTimesAreaAndFollowsTheFineSubStepRun
     }
     for (size_t k = 0; k < runs[0].size(); ++k)
         EXPECT_NEAR(runs[0][k].q, runs[1][k].q, 2e-6 * (1.0 + runs[0][k].q)) << k << " min";
+}
+
+// The rough plane turned to each of its four corners, on one and four
+// threads. The faces in every direction follow one law whichever cell the
+// flow leaves, so every turn passes the same hydrograph. The implicit solve
+// of the stiff cells round the outlet stops at a residual of 1e-5 m per cell
+// and a turned plane numbers those cells in another order, so it stops
+// elsewhere within that residual: the outlet's depth h may differ by 1e-5 m,
+// its discharge Q = h^(5/3) root(0.01) 10 / 0.03 by 5/3 Q / h times that
+// (about 6e-4 m3/s at the 34 m3/s of the plateau). The thread count changes
+// nothing beyond the printed sixth decimal.
+TEST(CornerOutlet, PlaneTurnedToEachCornerGivesTheSameHydrograph)
+{
+    const struct {
+        const char* name;
+        bool bottom;
+        bool right;
+    } corners[] = {{"bottom right", true, true}, {"bottom left", true, false}, {"top right", false, true},
+                   {"top left", false, false}};
+    const auto slack = [](double q) {
+        if (q <= 0.0)
+            return 1e-6;
+        const double h = std::pow(q * 0.03 / (std::sqrt(0.01) * 10.0), 0.6);
+        return 5.0 / 3.0 * q / h * 1e-5 + 1e-6;
+    };
+    std::vector<hyd_row> reference;
+    for (const auto& corner : corners) {
+        std::vector<hyd_row> one;
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(corner.name) + ", threads " + std::to_string(threads));
+            const std::vector<hyd_row> rows = run_rough_plane(corner.bottom, corner.right, "10", threads);
+            ASSERT_EQ(rows.size(), 61u);
+            if (reference.empty())
+                reference = rows;
+            if (one.empty())
+                one = rows;
+            for (size_t k = 0; k < rows.size(); ++k) {
+                EXPECT_NEAR(rows[k].q, one[k].q, 1.01e-6) << k << " min, against one thread";
+                EXPECT_NEAR(rows[k].q, reference[k].q, slack(reference[k].q)) << k << " min, against bottom right";
+            }
+        }
+    }
+    ASSERT_FALSE(reference.empty());
+    EXPECT_GT(reference[30].q, 30.0); // near the 34 m3/s of rain times area
+}
+
+// After the rain stops at 30 minutes the outlet of the rough plane falls at
+// every printed minute (equal printed values allowed), and follows the run
+// with a base step ten times shorter (1 s, where nearly every cell is
+// updated explicitly) within 1.5 %: the time error of the 10 s run, which
+// is of first order (0.08 % with a 2 s step, 0.6 % with 5 s, 1.0 % with 10 s
+// at the tail, where the outlet depth is smallest).
+TEST(CornerOutlet, FallingLimbDecreasesAndFollowsTheShortStepRun)
+{
+    const std::vector<hyd_row> rows = run_rough_plane(true, true, "10", 1);
+    const std::vector<hyd_row> fine = run_rough_plane(true, true, "1", 1);
+    ASSERT_EQ(rows.size(), 61u);
+    ASSERT_EQ(fine.size(), 61u);
+    for (size_t k = 31; k < rows.size(); ++k) {
+        EXPECT_LE(rows[k].q, rows[k - 1].q) << k << " min";
+        EXPECT_NEAR(rows[k].q, fine[k].q, 0.015 * fine[k].q) << k << " min";
+    }
+    EXPECT_LT(rows[60].q, 0.1 * rows[30].q);
 }

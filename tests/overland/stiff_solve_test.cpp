@@ -1,0 +1,287 @@
+// One sub-step of the implicit update of the stiff cells, worked by hand on
+// grids of two to four cells: the face discharges from Manning's law, each
+// linearised about the start (the drop through its chord, the upstream
+// depth through the tangent of d^(5/3)), the cells' backward-Euler balances
+// solved by elimination, and the faces and depths that follow. Flow toward
+// higher and toward lower cell numbers in x and in y, faces from cells left
+// explicit, a blocked fraction of a cell and the draining outlet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "overland/ade_kernels.h"
+#include "overland/overland_fixture.h"
+
+using overland_test::make_plane;
+using overland_test::plane_desc;
+
+namespace
+{
+
+constexpr double cell_size = 10.0;
+constexpr double manning_n = 0.03;
+constexpr double outlet_slope = 0.001;
+
+struct stiff_case {
+    const char* name;
+    int rows;
+    int cols;
+    std::vector<double> z;     // ground per cell 1..n (index 0 unused)
+    std::vector<double> h;     // depth at the start of the sub-step
+    std::vector<int> stiff;    // the cells the solve updates, in cell order
+    std::vector<double> block; // blocked fraction per cell (empty: none)
+    int drain;                 // the draining outlet among the stiff cells, or 0
+    double dt;
+};
+
+// A face between neighbours p (left or above) and t, its discharge q0 from
+// p to t (negative toward p) and the response of the discharge to the two
+// depths, dq = a dh_p + b dh_t.
+struct hand_face {
+    int p;
+    int t;
+    bool x;
+    double q0;
+    double a;
+    double b;
+};
+
+// Manning's face: the upstream water's depth d, the surface slope between
+// the two cells, discharge d^(5/3) root(slope) / n times the cell width.
+hand_face face_by_hand(const stiff_case& c, int p, int t, bool x)
+{
+    const double wp = c.z[p] + c.h[p];
+    const double wt = c.z[t] + c.h[t];
+    const double drop = wp - wt;
+    const int up = drop > 0.0 ? p : t;
+    const double d = c.h[up];
+    const double q = std::pow(d, 5.0 / 3.0) * std::sqrt(std::fabs(drop) / cell_size) / manning_n * cell_size;
+    hand_face f{p, t, x, drop > 0.0 ? q : -q, 0.0, 0.0};
+    // The discharge goes as the root of the drop: taken through the chord
+    // from no drop, q0 / drop per metre that the drop changes; and as
+    // d^(5/3) of the upstream depth: 5/3 q0 / d per metre of that depth.
+    const double chord = f.q0 / drop;
+    const double depth_term = 5.0 / 3.0 * f.q0 / d;
+    f.a = chord + (up == p ? depth_term : 0.0);
+    f.b = -chord + (up == t ? depth_term : 0.0);
+    return f;
+}
+
+// The outlet's Manning discharge with the outlet slope, and its tangent.
+double drain_q(double h)
+{
+    return std::pow(h, 5.0 / 3.0) / manning_n * std::sqrt(outlet_slope) * cell_size;
+}
+
+// Solves the dense system m x = r in place by Gaussian elimination with
+// partial pivoting.
+std::vector<double> eliminate(std::vector<std::vector<double>> m, std::vector<double> r)
+{
+    const size_t k = r.size();
+    for (size_t col = 0; col < k; ++col) {
+        size_t piv = col;
+        for (size_t i = col + 1; i < k; ++i)
+            if (std::fabs(m[i][col]) > std::fabs(m[piv][col]))
+                piv = i;
+        std::swap(m[col], m[piv]);
+        std::swap(r[col], r[piv]);
+        for (size_t i = col + 1; i < k; ++i) {
+            const double f = m[i][col] / m[col][col];
+            for (size_t j = col; j < k; ++j)
+                m[i][j] -= f * m[col][j];
+            r[i] -= f * r[col];
+        }
+    }
+    std::vector<double> x(k);
+    for (size_t i = k; i-- > 0;) {
+        double s = r[i];
+        for (size_t j = i + 1; j < k; ++j)
+            s -= m[i][j] * x[j];
+        x[i] = s / m[i][i];
+    }
+    return x;
+}
+
+} // namespace
+
+// Each case: the solve's face discharges, its depth changes and drained
+// volume, and the depths after the two sweeps that carry those discharges
+// (and the drain the routing then takes), against the hand values.
+//
+// The solve stops once no cell's balance is off by more than 1e-5 m. Every
+// face takes from one cell what it gives the other, so each column of the
+// balances (each times its cell's open area over dt) sums to at least that
+// cell's open area over dt: a residual r_j in cell j then moves the depths
+// by at most sum_j |r_j| times the largest over the smallest open area,
+// which is the tolerance of the depths here; a face's discharge follows
+// through a + |b|.
+TEST(StiffSolve, OneSubStepWorkedByHand)
+{
+    const std::vector<stiff_case> cases = {
+        {"x, toward higher numbers", 1, 2, {0, 100.0, 99.995}, {0, 0.1, 0.1}, {1, 2}, {}, 0, 10.0},
+        {"x, toward lower numbers", 1, 2, {0, 99.995, 100.0}, {0, 0.1, 0.1}, {1, 2}, {}, 0, 10.0},
+        {"y, toward higher numbers", 2, 1, {0, 100.0, 99.995}, {0, 0.1, 0.1}, {1, 2}, {}, 0, 10.0},
+        {"y, toward lower numbers", 2, 1, {0, 99.995, 100.0}, {0, 0.1, 0.1}, {1, 2}, {}, 0, 10.0},
+        {"x, from an explicit cell through a half-blocked cell to the draining outlet", 1, 3,
+         {0, 100.02, 100.01, 100.0}, {0, 0.1, 0.1, 0.1}, {2, 3}, {0, 0.0, 0.5, 0.0}, 3, 10.0},
+        {"x, toward lower numbers into an explicit cell, out of a blocked draining outlet", 1, 3,
+         {0, 100.0, 100.01, 100.02}, {0, 0.05, 0.1, 0.12}, {2, 3}, {0, 0.0, 0.0, 0.4}, 3, 10.0},
+        {"y, from an explicit cell above through a blocked cell", 3, 1, {0, 100.02, 100.01, 100.0},
+         {0, 0.1, 0.1, 0.1}, {2, 3}, {0, 0.0, 0.3, 0.0}, 0, 10.0},
+        {"y, toward lower numbers into an explicit cell above", 3, 1, {0, 100.0, 100.01, 100.02},
+         {0, 0.05, 0.1, 0.1}, {2, 3}, {}, 0, 10.0},
+        {"both directions to the draining bottom-right corner", 2, 2, {0, 100.02, 100.01, 100.01, 100.0},
+         {0, 0.1, 0.1, 0.1, 0.1}, {1, 2, 3, 4}, {}, 4, 10.0},
+        {"both directions to the draining top-left corner, one cell blocked", 2, 2,
+         {0, 100.0, 100.01, 100.01, 100.02}, {0, 0.1, 0.1, 0.1, 0.1}, {1, 2, 3, 4}, {0, 0.0, 0.0, 0.25, 0.0},
+         1, 10.0},
+    };
+    for (const stiff_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = c.rows * c.cols;
+        const int m = static_cast<int>(c.stiff.size());
+        plane_desc desc;
+        desc.rows = c.rows;
+        desc.cols = c.cols;
+        desc.dx = cell_size;
+        desc.n = manning_n;
+        auto s = make_plane(desc);
+        for (int i = 1; i <= n; ++i) {
+            s->ground_elev[i] = c.z[static_cast<size_t>(i)];
+            s->ov_depth[i] = c.h[static_cast<size_t>(i)];
+        }
+        s->outlet_cell = c.drain > 0 ? c.drain : n;
+        s->outslope = outlet_slope;
+        if (!c.block.empty()) {
+            s->ovr_flow_block = 1;
+            s->ov_block_frac.assign(n, 0.0);
+            for (int i = 1; i <= n; ++i)
+                s->ov_block_frac[i] = c.block[static_cast<size_t>(i)];
+        }
+        const auto open = [&](int i) {
+            return cell_size * cell_size * (1.0 - (c.block.empty() ? 0.0 : c.block[static_cast<size_t>(i)]));
+        };
+
+        // By hand: every face of the grid (each touches a stiff cell here),
+        // and the balances of the stiff cells at the end of the sub-step,
+        // open_c dh_c = dt (faces in - faces out - drain), each linearised.
+        std::vector<int> unknown(static_cast<size_t>(n) + 1, -1);
+        for (int j = 0; j < m; ++j)
+            unknown[static_cast<size_t>(c.stiff[static_cast<size_t>(j)])] = j;
+        std::vector<hand_face> faces;
+        for (int r = 1; r <= c.rows; ++r)
+            for (int col = 1; col <= c.cols; ++col) {
+                const int p = (r - 1) * c.cols + col;
+                if (col < c.cols)
+                    faces.push_back(face_by_hand(c, p, p + 1, true));
+                if (r < c.rows)
+                    faces.push_back(face_by_hand(c, p, p + c.cols, false));
+            }
+        std::vector<std::vector<double>> mat(static_cast<size_t>(m), std::vector<double>(static_cast<size_t>(m)));
+        std::vector<double> rhs(static_cast<size_t>(m), 0.0);
+        for (int j = 0; j < m; ++j)
+            mat[static_cast<size_t>(j)][static_cast<size_t>(j)] = open(c.stiff[static_cast<size_t>(j)]) / c.dt;
+        for (const hand_face& f : faces) {
+            ASSERT_TRUE(unknown[static_cast<size_t>(f.p)] >= 0 || unknown[static_cast<size_t>(f.t)] >= 0);
+            // The face leaves p (-) and enters t (+).
+            for (const auto& [cell, sign] : {std::pair<int, double>{f.p, -1.0}, {f.t, 1.0}}) {
+                const int row = unknown[static_cast<size_t>(cell)];
+                if (row < 0)
+                    continue;
+                rhs[static_cast<size_t>(row)] += sign * f.q0;
+                if (unknown[static_cast<size_t>(f.p)] >= 0)
+                    mat[static_cast<size_t>(row)][static_cast<size_t>(unknown[static_cast<size_t>(f.p)])] -= sign * f.a;
+                if (unknown[static_cast<size_t>(f.t)] >= 0)
+                    mat[static_cast<size_t>(row)][static_cast<size_t>(unknown[static_cast<size_t>(f.t)])] -= sign * f.b;
+            }
+        }
+        double q_out = 0.0;
+        double dq_out = 0.0;
+        if (c.drain > 0) {
+            const double h = c.h[static_cast<size_t>(c.drain)];
+            q_out = drain_q(h);
+            dq_out = 5.0 / 3.0 * q_out / h;
+            const size_t row = static_cast<size_t>(unknown[static_cast<size_t>(c.drain)]);
+            rhs[row] -= q_out;
+            mat[row][row] += dq_out;
+        }
+        const std::vector<double> dh_stiff = eliminate(mat, rhs);
+        std::vector<double> dh(static_cast<size_t>(n) + 1, 0.0);
+        for (int j = 0; j < m; ++j)
+            dh[static_cast<size_t>(c.stiff[static_cast<size_t>(j)])] = dh_stiff[static_cast<size_t>(j)];
+
+        double largest_open = 0.0;
+        double smallest_open = HUGE_VAL;
+        for (const int i : c.stiff) {
+            largest_open = std::max(largest_open, open(i));
+            smallest_open = std::min(smallest_open, open(i));
+        }
+        const double depth_tol = m * ade_stiff_tolerance * largest_open / smallest_open;
+
+        // The solve.
+        const ade_grid g = ade_grid_from_state(*s);
+        ade_stiff_set set;
+        ade_stiff_reserve(set, n, 1);
+        std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+        for (const int i : c.stiff) {
+            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+            set.marked.push_back(i);
+        }
+        ade_build_stiff_set(g, flags.data(), set);
+        set.drain_cell = c.drain;
+        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0);
+        std::vector<double> qy(static_cast<size_t>(n) + 1, 0.0);
+        ASSERT_TRUE(ade_solve_stiff(g, c.dt, s->ov_depth.data(), qx.data(), qy.data(), set));
+
+        for (const int i : c.stiff)
+            EXPECT_NEAR(set.last_delta[static_cast<size_t>(i)], dh[static_cast<size_t>(i)], depth_tol)
+                << "depth change of cell " << i;
+        for (const hand_face& f : faces) {
+            const double q = f.q0 + f.a * dh[static_cast<size_t>(f.p)] + f.b * dh[static_cast<size_t>(f.t)];
+            EXPECT_NEAR((f.x ? qx : qy)[static_cast<size_t>(f.p)], q, (f.a - f.b) * depth_tol)
+                << (f.x ? "x" : "y") << " face " << f.p << " -> " << f.t;
+        }
+        const double drained =
+            c.drain > 0 ? c.dt * (q_out + dq_out * dh[static_cast<size_t>(c.drain)]) : 0.0;
+        EXPECT_NEAR(set.drained, drained, c.dt * dq_out * depth_tol) << "volume drained";
+
+        // The sweeps carry the solved faces and the routing takes the drain
+        // (as a depth over the outlet's open area): every cell ends where
+        // its balance of the solved faces puts it.
+        std::vector<double> depth(s->ov_depth.data(), s->ov_depth.data() + n + 1);
+        std::vector<double> qsum(static_cast<size_t>(n) + 1, 0.0);
+        for (const ade_direction dir : {ade_x, ade_y}) {
+            const ade_sweep_result r = ade_sweep(g, dir, c.dt, depth.data(), dir == ade_x ? qx.data() : qy.data(),
+                                                 nullptr, qsum.data(), 1.0, flags.data(), true);
+            ASSERT_LT(r.status, 2);
+        }
+        if (c.drain > 0)
+            depth[static_cast<size_t>(c.drain)] -= set.drained / open(c.drain);
+        for (int i = 1; i <= n; ++i) {
+            double net = 0.0;
+            double net_tol = 0.0;
+            for (const hand_face& f : faces) {
+                if (f.p != i && f.t != i)
+                    continue;
+                const double q = f.q0 + f.a * dh[static_cast<size_t>(f.p)] + f.b * dh[static_cast<size_t>(f.t)];
+                net += f.t == i ? q : -q;
+                net_tol += (f.a - f.b) * depth_tol;
+            }
+            double expected = c.h[static_cast<size_t>(i)] + c.dt * net / open(i);
+            if (i == c.drain)
+                expected -= drained / open(i);
+            EXPECT_NEAR(depth[static_cast<size_t>(i)], expected, c.dt * (net_tol + dq_out * depth_tol) / open(i))
+                << "depth of cell " << i;
+            // A stiff cell's balance of the solved faces is its solved
+            // change, within the residual the solve stopped at.
+            if (unknown[static_cast<size_t>(i)] >= 0) {
+                EXPECT_NEAR(depth[static_cast<size_t>(i)], c.h[static_cast<size_t>(i)] + dh[static_cast<size_t>(i)],
+                            depth_tol + ade_stiff_tolerance)
+                    << "stiff cell " << i << " at its solved depth";
+            }
+        }
+    }
+}
