@@ -346,6 +346,8 @@ TEST(AdeSweep, NegativeDepthsLeaveTheVectorUpdateForTheCellByCellOne)
         {"-5e-9 becomes 0, status stays 0", 0.01, 0.0, (0.01 + 5e-9) * area, 0, 0.0, 5e-9 * area},
         {"-2e-5 restarts the step", 0.01, 0.0, (0.01 + 2e-5) * area, 2, 0.0, 0.0},
         {"a deeper cell that changes by half trips the instability test", 0.02, 50.0, 0.0, 1, 0.52, 0.0},
+        {"so does one that loses more than half", 0.1, 0.0, 6.0, 1, 0.04, 0.0},
+        {"one that loses less than half does not", 0.1, 0.0, 4.0, 0, 0.06, 0.0},
     };
     for (const sweep_case& c : cases) {
         plane_desc desc;

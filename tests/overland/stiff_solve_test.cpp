@@ -285,3 +285,56 @@ TEST(StiffSolve, OneSubStepWorkedByHand)
         }
     }
 }
+
+// The pre-check takes a cell into the implicit update when its four faces
+// together answer a change of its depth too fast for an explicit update
+// with a sub-step of the implicit limit: dt k > A / 2, k summed over both
+// directions. Here the middle cell of a 3 x 3 plane, 5 cm deep, its ground
+// 0.1 m above the cells after it in x and in y (the drop is above the depth,
+// so each face answers through the tangent of its root law, |q| / (2 drop)),
+// carries q on the faces from the cells before it and to the cells after
+// it; on the faces it feeds its depth adds 5/3 q / d. In each direction
+// k = 2 q / (2 drop) + 5/3 q / d = 43.3 q (m2/s).
+TEST(StiffSet, PreCheckWeighsTheFacesOfBothDirectionsTogether)
+{
+    const double limit = 3.0;       // implicit limit of the check, s
+    const double area = 100.0;      // 10 m cells
+    const double drop = 0.1;
+    const double d = 0.05;
+    const double per_q = 2.0 * 0.5 / drop + 5.0 / 3.0 / d;
+    const double bound = 0.5 * area / limit; // k above this: implicit
+    const double q = 0.75 * bound / per_q;   // one direction 3/4 of the bound, both 3/2
+    struct precheck_case {
+        const char* name;
+        double qx;
+        double qy;
+        bool implicit;
+    };
+    const precheck_case cases[] = {
+        {"x alone", q, 0.0, false},
+        {"y alone", 0.0, q, false},
+        {"x and y together", q, q, true},
+    };
+    for (const precheck_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plane_desc desc;
+        desc.rows = 3;
+        desc.cols = 3;
+        desc.dx = 10.0;
+        desc.slope_x = drop / desc.dx;
+        desc.slope_y = drop / desc.dx;
+        desc.depth = d;
+        auto s = make_plane(desc);
+        const ade_grid g = ade_grid_from_state(*s);
+        std::vector<double> qx(10, 0.0), qy(10, 0.0);
+        qx[4] = qx[5] = c.qx; // faces 4 -> 5 -> 6
+        qy[2] = qy[5] = c.qy; // faces 2 -> 5 -> 8
+        std::vector<unsigned char> flags(10, 0);
+        ade_stiff_set set;
+        ade_stiff_reserve(set, 9, 1);
+        ade_stability_ratio(g, qx.data(), qy.data(), 1.0, s->ov_depth.data(), 1.0, limit, flags.data(), &set);
+        const bool marked = std::find(set.marked.begin(), set.marked.end(), 5) != set.marked.end();
+        EXPECT_EQ(marked, c.implicit);
+        EXPECT_EQ((flags[5] & ade_implicit_bit[ade_x]) != 0, c.implicit);
+    }
+}
