@@ -215,8 +215,10 @@ bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
 
 void file_rec_watch_reads(bool on)
 {
-    if (on)
-        reads_noted().clear();
+    // The list is dropped at both ends of the watch: a name noted once must
+    // not stand for a file that was removed since and whose place on the
+    // disk another file now has.
+    reads_noted().clear();
     watching_reads = on;
 }
 

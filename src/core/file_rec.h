@@ -104,7 +104,7 @@ struct file_read {
     std::string name; // as opened
     file_place place;
 };
-void file_rec_watch_reads(bool on); // on: forgets the files noted so far
+void file_rec_watch_reads(bool on); // forgets the files noted so far
 const std::vector<file_read>& files_read();
 
 // ---- name resolver -------------------------------------------------------

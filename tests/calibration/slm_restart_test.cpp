@@ -84,6 +84,7 @@ TEST(SlmRestart, StateReadsBackExactlyAndShapeIsChecked)
         const struct rlimit limit = {200, 200};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         st.iteration = 4;
+        st.phi_history.push_back(2.0);
         ::_exit(WriteRestartFile(st, pc, names));
     }
     int status = 0;

@@ -293,7 +293,11 @@ TEST(BadProject, InputHubStopsAtTheFirstGridItCannotHold)
         {INT_MAX, 4,
          "Error: the grid of ROWS 2147483647 and COLS 4 cannot be held: each must be from 1 to "
          "2147483645.\n"},
+#ifndef __SANITIZE_ADDRESS__
+        // A size within the bound that no machine holds; the address sanitizer
+        // stops such an allocation itself instead of failing it.
         {1000000, 1000000, "Error allocating memory for variable mask\n"},
+#endif
         {INT_MAX - 2, INT_MAX - 2,
          "Error: file never-read.msk, line 5: the number of grid positions (ROWS x COLS) 4611686005542486025 "
          "lies outside 1 to 1099511627776.\n"},
