@@ -298,13 +298,19 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                 dt = dt / (worst > stiff ? worst : stiff);
                 if (dt < st.min_dt)
                     dt = st.min_dt / 10.0 + st.min_dt;
-            } else if (worst < 0.5) {
-                // Grow by 1.4, no further than the explicit cells' stiffness allows.
-                double grown = 1.4 * dt;
-                if (stiff > 0.0 && grown > dt / stiff)
-                    grown = dt / stiff;
-                if (step - grown > -1e-16)
-                    dt = grown;
+            } else {
+                if (worst < 0.5) {
+                    // Grow by 1.4, no further than the explicit cells' stiffness allows.
+                    double grown = 1.4 * dt;
+                    if (stiff > 0.0 && grown > dt / stiff)
+                        grown = dt / stiff;
+                    if (step - grown > -1e-16)
+                        dt = grown;
+                }
+                // Every sub-step within its bounds counts toward the Courant
+                // factor's recovery. Counting only those with room to grow
+                // kept a halved factor for good: the factor itself sets the
+                // sub-step that the flow's rate of change then just fills.
                 ++st.stable_count;
             }
             if (st.courant < 1.0 && st.stable_count > 100) {

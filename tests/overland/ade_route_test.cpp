@@ -89,6 +89,28 @@ TEST_F(AdeRoute, CourantFactorRecoversAfterManyStablePrechecks)
     EXPECT_EQ(st.courant, 1.0); // never beyond 1.0
 }
 
+// After failed sweeps halved it, the Courant factor comes back while the
+// flow's rate of change, not room to grow, sets the sub-step: here a front
+// running down a plane from ten deep cells. Counting only the pre-checks
+// with room to grow kept a halved factor for good (the factor itself sets
+// the sub-step that the change then just fills), and a run took sixteen
+// times as many sub-steps for hours after one failed sweep.
+TEST_F(AdeRoute, CourantFactorRecoversWhileTheFlowSetsTheSubStep)
+{
+    plane_desc desc;
+    desc.cols = 50;
+    desc.slope_x = 1e-3;
+    desc.depth = 0.02;
+    auto s = make_plane(desc);
+    for (int i = 1; i <= 10; ++i)
+        s->ov_depth[i] = 0.2;
+    ASSERT_GE(ade_overland_route(*s, st, 10.0), 0.0);
+    st.courant = 1.0 / 16.0;
+    st.stable_count = 0;
+    ASSERT_GE(route(*s, st, 10.0, 110), 0.0);
+    EXPECT_EQ(st.courant, 1.0 / 8.0);
+}
+
 TEST_F(AdeRoute, FailedSweepsRestartAndConserveWater)
 {
     // Steep, smooth and shallow: a 60 s sweep would empty cells many times
