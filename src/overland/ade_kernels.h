@@ -148,6 +148,7 @@ struct ade_stiff_set {
     double last_dt = 0.0;             // sub-step of the last solve
     int drain_cell = 0;               // the draining outlet, when it is one of the cells
     double drained = 0.0;             // the volume it drained in the last solve, m3
+    long long stiff_at_fewest = -1;   // cells the last pre-check found stiff at the fewest parts' limit (-1: none yet)
 
     void clear()
     {

@@ -232,16 +232,18 @@ int plain_update(int a, int b, const int* __restrict up, const double* __restric
     return found;
 }
 
-// Drop responses of the faces of cells [a, b) toward their downstream
-// neighbours on a plain grid, as drop_response with the present depths
-// computes them, written with selects so that the loop runs in vector
-// instructions: the larger of the last sweep's tangent 0.5 |q| / drop and,
-// where the drop is below the flow depth, Manning's tangent at the present
-// depths; 0 where there is no neighbour or no water.
+// Drop responses of the faces of cells [a, b) (at most sweep_chunk of
+// them) toward their downstream neighbours on a plain grid, as
+// drop_response with the present depths computes them: the last sweep's
+// tangent 0.5 |q| / drop, or where the drop is below the flow depth the
+// larger of it and Manning's tangent at the present depths; 0 where there
+// is no neighbour or no water. The tangents run in vector instructions
+// (selects only); the few faces of level water then take Manning's
+// tangent one by one, which costs the roots only where they count.
 ADE_VECTOR_COPIES
-void plain_responses(int a, int b, const int* __restrict down, const double* __restrict depth,
-                     const double* __restrict z, const double* __restrict rough, const double* __restrict retent,
-                     double root_dx, const double* __restrict q, float* __restrict resp)
+void plain_tangents(int a, int b, const int* __restrict down, const double* __restrict depth,
+                    const double* __restrict z, const double* __restrict retent, const double* __restrict q,
+                    float* __restrict resp, unsigned char* __restrict level)
 {
     for (int i = a; i < b; ++i) {
         const int t = down[i];
@@ -251,13 +253,31 @@ void plain_responses(int a, int b, const int* __restrict down, const double* __r
         const double tangent = 0.5 * std::fabs(q[i]) / (drop > 1e-9 ? drop : 1e-9);
         const bool from_i = wi >= wt;
         const double d = (from_i ? depth[i] - retent[i] : depth[t] - retent[t]);
-        const double n = from_i ? rough[i] : rough[t];
-        const double dd = d > 1e-16 ? d : 1.0; // keeps the root finite where it is not used
-        const double level = 0.5 * dd * ade_cbrt(dd * dd) / n * root_dx / std::sqrt(drop > 1e-18 ? drop : 1e-18);
-        const double now = d > drop ? level : 0.0;
-        const double r = now > tangent ? now : tangent;
         const bool wet = (t != 0) & (depth[i] + depth[t] > 0.0);
-        resp[i] = wet ? static_cast<float>(r) : 0.0f;
+        resp[i] = wet ? static_cast<float>(tangent) : 0.0f;
+        level[i - a] = static_cast<unsigned char>(wet & (d > drop));
+    }
+}
+
+void plain_responses(int a, int b, const int* __restrict down, const double* __restrict depth,
+                     const double* __restrict z, const double* __restrict rough, const double* __restrict retent,
+                     double root_dx, const double* __restrict q, float* __restrict resp)
+{
+    unsigned char level[sweep_chunk];
+    plain_tangents(a, b, down, depth, z, retent, q, resp, level);
+    for (int i = a; i < b; ++i) {
+        if (!level[i - a])
+            continue;
+        const int t = down[i];
+        const double wi = depth[i] + z[i];
+        const double wt = depth[t] + z[t];
+        const double drop = std::fabs(wi - wt);
+        const double tangent = 0.5 * std::fabs(q[i]) / (drop > 1e-9 ? drop : 1e-9);
+        const int f = wi >= wt ? i : t;
+        const double d = depth[f] - retent[f];
+        const double dd = d > 1e-16 ? d : 1.0;
+        const double now = 0.5 * dd * ade_cbrt(dd * dd) / rough[f] * root_dx / std::sqrt(drop > 1e-18 ? drop : 1e-18);
+        resp[i] = static_cast<float>(now > tangent ? now : tangent);
     }
 }
 
@@ -493,10 +513,24 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     // With the step: the limit is step / j, j at least step / implicit_below
     // (rounded), chosen where the sub-steps and the stiff cells they leave
     // cost least (see choose_parts).
-    const bool choose = flags && step > 0.0 && implicit_below > 0.0;
+    const bool choosing = flags && step > 0.0 && implicit_below > 0.0;
     const int fewest = std::max(1, static_cast<int>(std::lround(step / (implicit_below > 0.0 ? implicit_below : 1.0))));
+    // More parts than the fewest only pay when the cells stiff at the
+    // fewest parts' limit cost more than the sweeps of one more part:
+    // while the last pre-check found a quarter of that many or fewer, the
+    // count of every part is not taken (a pass over the grid) and the
+    // fewest parts serve.
+    const bool few_stiff = found && found->stiff_at_fewest >= 0 &&
+                           4.0 * stiff_cell_cost * fewest * static_cast<double>(found->stiff_at_fewest) <= n;
+    const bool choose = choosing && !few_stiff;
+    const double fewest_stiffness = 0.5 * area * fewest / (step > 0.0 ? step : 1.0);
     long long counts[max_parts + 2] = {};
     double chosen_below = implicit_below;
+    if (choosing && few_stiff) {
+        chosen_below = step / fewest;
+        implicit_stiffness = 0.5 * area / chosen_below;
+    }
+    long long stiff_now = 0; // cells stiff at the fewest parts' limit
     const unsigned char clear =
         static_cast<unsigned char>(~(ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y]));
     const double* qs[2] = {qx, qy};
@@ -529,7 +563,7 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     int used = 1;
     int green_x = 0;
     int green_y = 0;
-#pragma omp parallel num_threads(threads) reduction(max : green_x, green_y)
+#pragma omp parallel num_threads(threads) reduction(max : green_x, green_y) reduction(+ : stiff_now)
     {
         worst_cell w[2];
         std::vector<int>* mine = found ? &found->found[static_cast<size_t>(omp_get_thread_num())] : nullptr;
@@ -611,6 +645,8 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
             const double bound = (was_stiff ? stay_stiff : 1.0) * implicit_stiffness;
             const double k_face[2] = {face_stiffness(g, qx, g.left, g.right, depth, resp_x, i),
                                       face_stiffness(g, qy, g.above, g.below, depth, resp_y, i)};
+            if (k_face[0] + k_face[1] > fewest_stiffness)
+                ++stiff_now;
             if (k_face[0] + k_face[1] > bound) {
                 flags[i] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
                 ++w[0].implicit;
@@ -675,6 +711,8 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
             }
         }
     }
+    if (found && choosing)
+        found->stiff_at_fewest = stiff_now;
     // The marked cells of every thread, joined in thread order.
     if (found) {
         found->marked.clear();
