@@ -174,6 +174,8 @@ TEST(AdeSweepUpdate, NegativeDepthsStatusAndBoundaryCells)
         {"-2e-5 restarts the step", 0.01, 0.0, (0.01 + 2e-5) * area, 0, 2, 0.0, 0.0, 0.0, 0.0},
         {"a shallow cell never trips the instability test", 0.005, 50.0, 0.0, 0, 0, 0.505, 0.0, 0, 0},
         {"a deeper one does", 0.02, 50.0, 0.0, 0, 1, 0.52, 0.0, 0, 0},
+        {"so does one that loses more than half", 0.1, 0.0, 6.0, 0, 1, 0.04, 0.0, 0, 0},
+        {"one that loses less than half does not", 0.1, 0.0, 4.0, 0, 0, 0.06, 0.0, 0, 0},
         {"a fixed-head cell keeps its depth and gives", 0.3, 0.0, 2.0, 3, 0, 0.3, 0.0, 2.0, 0.0},
         {"a fixed-head cell keeps its depth and takes", 0.3, 2.0, 0.0, 9, 0, 0.3, 0.0, 0.0, 2.0},
     };
@@ -266,8 +268,11 @@ TEST(AdeCbrt, GuessIsTheThirdOfTheBitPatternAndTheRootIsClose)
 namespace
 {
 
-// A 100 x 100 plane falling both ways with uneven depths of 1 to 5 cm:
-// above the single-thread cut-off, so the sweep runs in thread blocks.
+// A 100 x 100 plane falling both ways with uneven depths of 1 to 5 cm, a
+// ripple of +/- 0.15 m in its ground that turns some faces against the fall
+// (water flows toward lower cell numbers there) and a roughness of 0.03 to
+// 0.07 that changes from cell to cell: above the single-thread cut-off, so
+// the sweep runs in thread blocks.
 std::unique_ptr<model_state> uneven_plane()
 {
     plane_desc desc;
@@ -275,8 +280,11 @@ std::unique_ptr<model_state> uneven_plane()
     desc.cols = 100;
     desc.slope_y = 0.005;
     auto s = make_plane(desc);
-    for (int i = 1; i <= s->num_cells; ++i)
+    for (int i = 1; i <= s->num_cells; ++i) {
         s->ov_depth[i] = 0.01 + 0.04 * ((i * 37) % 101) / 101.0;
+        s->ground_elev[i] += 0.15 * ((i * 13) % 3 - 1);
+        s->dist_rough[i] = 0.03 + 0.01 * ((i * 7) % 5);
+    }
     return s;
 }
 
@@ -287,12 +295,17 @@ TEST(AdeSweep, InPlaceUpdateEqualsTheUpdateFromTheFacesAtTheStart)
     // The sweep updates the depths in place, thread block by thread block;
     // it must give the bits of the update from the discharges of the depths
     // at the start of the sweep, on any thread count, on the plain grid (the
-    // vector loops) and on one that is not (a depth-dependent roughness).
-    for (const bool plain : {true, false})
+    // vector loops; without the marks of stiff faces, the plain face) and on
+    // one that is not (a depth-dependent roughness). The discharges are the
+    // full face's, with the roughness of the cell the water leaves.
+    enum { vector_loops, unmarked, rough_exp };
+    for (const int kind : {vector_loops, unmarked, rough_exp})
         for (const ade_direction dir : {ade_x, ade_y})
             for (const int threads : {1, 3, 4}) {
-                SCOPED_TRACE(std::string(plain ? "plain" : "rough_exp") + (dir == ade_x ? ", x" : ", y") +
-                             ", threads " + std::to_string(threads));
+                const bool plain = kind != rough_exp;
+                SCOPED_TRACE(std::string(kind == vector_loops ? "plain" : kind == unmarked ? "plain, unmarked"
+                                                                                           : "rough_exp") +
+                             (dir == ade_x ? ", x" : ", y") + ", threads " + std::to_string(threads));
                 auto s = uneven_plane();
                 if (!plain)
                     s->roughness_exp.assign(s->num_cells, 2.0);
@@ -313,7 +326,8 @@ TEST(AdeSweep, InPlaceUpdateEqualsTheUpdateFromTheFacesAtTheStart)
                 std::vector<double> q(static_cast<size_t>(n) + 1, 0.0);
                 std::vector<double> qsum(static_cast<size_t>(n) + 1, 0.0);
                 const ade_sweep_result r =
-                    ade_sweep(g, dir, dt, s->ov_depth.data(), q.data(), nullptr, qsum.data(), 1.0, flags.data());
+                    ade_sweep(g, dir, dt, s->ov_depth.data(), q.data(), nullptr, qsum.data(), 1.0,
+                              kind == unmarked ? nullptr : flags.data());
                 set_thread_count(1);
                 EXPECT_EQ(r.status, 0);
                 int wrong = 0;

@@ -493,3 +493,45 @@ TEST_F(AdeRoute, PlaneTurnedToEachCornerDrainsAlike)
                 EXPECT_NEAR(got.depth[r][c], ref.depth[r][c], depth_tol) << "row " << r << ", column " << c;
     }
 }
+
+// Between steps the overland step replaces the state's face discharges with
+// their means over the step (for the outputs and the sediment). The routing
+// steers its next step by the discharges of its own last sub-step instead
+// (a cell that swings back and forth within a step looks still in the
+// means). So what the state's discharges hold between steps moves nothing:
+// two twin planes, one whose state discharges are replaced with the means
+// after every step, drain alike to the last bit.
+TEST_F(AdeRoute, NextStepIsSteeredByTheLastSubStepNotByTheStepMeans)
+{
+    plane_desc desc;
+    desc.rows = 20;
+    desc.cols = 20;
+    desc.slope_y = 0.005;
+    desc.depth = 0.1;
+    std::unique_ptr<model_state> twins[2] = {make_plane(desc), make_plane(desc)};
+    ade_state states[2];
+    for (auto& s : twins)
+        for (int i = 1; i <= s->num_cells; ++i)
+            s->dist_rough[i] = 0.03 + 0.005 * ((i * 7) % 5);
+    const double step = 10.0;
+    long long sweeps = 0;
+    for (int k = 0; k < 30; ++k) {
+        double out[2];
+        for (int t = 0; t < 2; ++t) {
+            model_state& s = *twins[t];
+            out[t] = ade_overland_route(s, states[t], step);
+            ASSERT_GE(out[t], 0.0);
+            if (t == 1)
+                for (int i = 1; i <= s.num_cells; ++i) {
+                    s.ov_qx[i] = s.ov_qx_sum[i] / step;
+                    s.ov_qy[i] = s.ov_qy_sum[i] / step;
+                }
+            s.sweep_order = s.sweep_order == 1 ? 2 : 1;
+        }
+        EXPECT_EQ(out[0], out[1]) << "step " << k + 1;
+        for (int i = 1; i <= twins[0]->num_cells; ++i)
+            ASSERT_EQ(twins[0]->ov_depth[i], twins[1]->ov_depth[i]) << "step " << k + 1 << ", cell " << i;
+        sweeps = states[0].sweeps;
+    }
+    EXPECT_GT(sweeps, 2 * 2 * 30); // steps of several sub-steps, whose means differ from the last
+}

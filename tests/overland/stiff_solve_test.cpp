@@ -338,3 +338,47 @@ TEST(StiffSet, PreCheckWeighsTheFacesOfBothDirectionsTogether)
         EXPECT_EQ((flags[5] & ade_implicit_bit[ade_x]) != 0, c.implicit);
     }
 }
+
+// Each solve starts from the depth changes of the last one, scaled by the
+// ratio of the sub-steps: on a sub-step short enough that the changes go
+// nearly as its length (here dt times the faces' response is 2 % of a
+// cell's area), a solve repeated from the same depths starts at its answer
+// and a solve over half the sub-step at half of it, within the tolerance,
+// so neither needs an iteration; the first, from nothing, does. A cell that
+// leaves the set forgets its change, so that it comes back from nothing.
+TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
+{
+    plane_desc desc;
+    desc.cols = 3;
+    desc.dx = cell_size;
+    desc.n = manning_n;
+    desc.depth = 0.1;
+    auto s = make_plane(desc); // ground 100, 99.9, 99.8
+    const ade_grid g = ade_grid_from_state(*s);
+    ade_stiff_set set;
+    ade_stiff_reserve(set, 3, 1);
+    std::vector<unsigned char> flags(4, 0);
+    const auto take = [&](std::vector<int> cells) {
+        ade_clear_stiff_set(g, flags.data(), set);
+        set.marked = cells;
+        for (const int i : cells)
+            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+        ade_build_stiff_set(g, flags.data(), set);
+    };
+    std::vector<double> qx(4, 0.0), qy(4, 0.0);
+    const double dt = 0.1;
+    take({1, 2});
+    ASSERT_TRUE(ade_solve_stiff(g, dt, s->ov_depth.data(), qx.data(), qy.data(), set));
+    EXPECT_GT(set.amg.iterations, 0);
+    const float change1 = set.last_delta[1];
+    EXPECT_LT(change1, -2e-4); // far beyond the tolerance
+    ASSERT_TRUE(ade_solve_stiff(g, dt, s->ov_depth.data(), qx.data(), qy.data(), set));
+    EXPECT_EQ(set.amg.iterations, 0) << "the same sub-step again";
+    ASSERT_TRUE(ade_solve_stiff(g, 0.5 * dt, s->ov_depth.data(), qx.data(), qy.data(), set));
+    EXPECT_EQ(set.amg.iterations, 0) << "half the sub-step";
+    EXPECT_NEAR(set.last_delta[1], 0.5 * change1, 1e-5);
+
+    take({2});
+    EXPECT_EQ(set.last_delta[1], 0.0f) << "cell 1 left the set";
+    EXPECT_NE(set.last_delta[2], 0.0f) << "cell 2 stayed";
+}
