@@ -491,6 +491,11 @@ inline double face_stiffness(const ade_grid& g, const double* q, const int* up, 
         if (qi > 0.0)
             k += qi * feed;
     }
+    // The water of a partly blocked cell stands on its open part only, so
+    // the same discharges move its depth faster (as the update and the
+    // implicit solve take them); a wholly blocked cell's depth does not move.
+    if (g.block_frac)
+        k = g.block_frac[i] < 1.0 ? k / (1.0 - g.block_frac[i]) : 0.0;
     return k;
 }
 

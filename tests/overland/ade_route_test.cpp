@@ -204,6 +204,45 @@ TEST_F(AdeRoute, BlockedOutletCellKeepsTheBalanceInBothSchemes)
     }
 }
 
+// A level pool whose every other cell is mostly blocked: the water of such
+// a cell stands on its open part, so the same faces move its depth several
+// times as fast. Weighed against the whole cell, those cells stayed
+// explicit at a sub-step near 0.1 s, below which the change test is off,
+// and the pool kept a sawtooth of up to 0.25 m; it now levels.
+TEST_F(AdeRoute, APoolOfPartlyBlockedCellsLevels)
+{
+    plane_desc desc;
+    desc.cols = 20;
+    desc.slope_x = 0.0; // level ground; the outlet slope is 0, so the pool is closed
+    desc.depth = 0.5;
+    auto s = make_plane(desc);
+    const int n = s->num_cells;
+    s->ovr_flow_block = 1;
+    s->ov_block_frac.assign(n, 0.0);
+    s->ovr_flow_block_frac.assign(n, 4, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        s->ov_depth[i] += i % 2 ? 0.01 : -0.01;
+        if (i % 2 == 0)
+            s->ov_block_frac[i] = 0.85 + 0.004 * i;
+    }
+    const auto stored = [&] {
+        double v = 0.0;
+        for (int i = 1; i <= n; ++i)
+            v += s->ov_depth[i] * (1.0 - s->ov_block_frac[i]);
+        return v * desc.dx * desc.dx;
+    };
+    const double before = stored();
+    ASSERT_GE(route(*s, st, 1.0, 600), 0.0);
+    double low = s->ov_depth[1];
+    double high = low;
+    for (int i = 2; i <= n; ++i) {
+        low = std::min(low, s->ov_depth[i]);
+        high = std::max(high, s->ov_depth[i]);
+    }
+    EXPECT_LT(high - low, 1e-3);
+    EXPECT_NEAR(stored(), before, 1e-9 * before);
+}
+
 TEST_F(AdeRoute, DepthCheckAtTheStartOfTheStep)
 {
     struct start_case {
