@@ -328,3 +328,23 @@ TEST_F(FileRec, AFileWrittenWholeOnAFullDiskLeavesTheEarlierFile)
     EXPECT_EQ(read_file(hot), earlier);
     EXPECT_FALSE(file_exists(hot + ".tmp"));
 }
+
+// The files read while the project is taken in are noted only while the
+// watch lasts, and forgotten when it ends: a noted place on the disk must
+// not stand for a file removed since, whose place another file may take.
+TEST_F(FileRec, FilesReadAreNotedOnlyWhileWatched)
+{
+    const std::string input = dir.file("in.txt");
+    write_file(input, "1\n");
+    file_rec rec;
+    file_rec_watch_reads(true);
+    ASSERT_TRUE(file_rec_open(rec, input, "r"));
+    file_rec_close(rec);
+    ASSERT_EQ(files_read().size(), 1u);
+    EXPECT_EQ(files_read()[0].name, input);
+    file_rec_watch_reads(false);
+    EXPECT_TRUE(files_read().empty());
+    ASSERT_TRUE(file_rec_open(rec, input, "r"));
+    file_rec_close(rec);
+    EXPECT_TRUE(files_read().empty());
+}
