@@ -42,6 +42,15 @@ double route(model_state& s, ade_state& st, double step, int steps)
     return out;
 }
 
+// Water on the open parts of the cells, m3.
+double open_volume(const model_state& s, double dx)
+{
+    double v = 0.0;
+    for (int i = 1; i <= s.num_cells; ++i)
+        v += s.ov_depth[i] * (1.0 - s.ov_block_frac[i]);
+    return v * dx * dx;
+}
+
 bool has_negative(const model_state& s)
 {
     for (int i = 1; i <= s.num_cells; ++i)
@@ -190,12 +199,7 @@ TEST_F(AdeRoute, BlockedOutletCellKeepsTheBalanceInBothSchemes)
         s->ov_block_frac.assign(n, 0.0);
         s->ov_block_frac[n] = 0.5;
         s->ovr_flow_block_frac.assign(n, 4, 0.0);
-        const auto stored = [&] {
-            double v = 0.0;
-            for (int i = 1; i <= n; ++i)
-                v += s->ov_depth[i] * (1.0 - s->ov_block_frac[i]);
-            return v * desc.dx * desc.dx;
-        };
+        const auto stored = [&] { return open_volume(*s, desc.dx); };
         const double before = stored();
         const double out = route(*s, st, 10.0, 60);
         ASSERT_GT(out, 0.1 * before);
@@ -225,12 +229,7 @@ TEST_F(AdeRoute, APoolOfPartlyBlockedCellsLevels)
         if (i % 2 == 0)
             s->ov_block_frac[i] = 0.85 + 0.004 * i;
     }
-    const auto stored = [&] {
-        double v = 0.0;
-        for (int i = 1; i <= n; ++i)
-            v += s->ov_depth[i] * (1.0 - s->ov_block_frac[i]);
-        return v * desc.dx * desc.dx;
-    };
+    const auto stored = [&] { return open_volume(*s, desc.dx); };
     const double before = stored();
     ASSERT_GE(route(*s, st, 1.0, 600), 0.0);
     double low = s->ov_depth[1];
