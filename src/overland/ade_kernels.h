@@ -173,12 +173,14 @@ ade_sweep_result ade_sweep_update(const ade_grid& g, ade_direction dir, double d
 // non-lake cell's change; qsum gains dt * q. With flags, a face marked
 // stiff keeps the discharge already in q (set by the implicit solve of the
 // sub-step) and, when `solved` (the implicit solve ran), a stiff cell's
-// change does not shorten the next sub-step. The neighbour lists must
-// number every cell's upstream neighbour before it and its downstream
+// change does not shorten the next sub-step; with `more` (the other
+// direction's sweep of the sub-step follows) a stiff cell may also stand
+// below zero until that sweep completes its change. The neighbour lists
+// must number every cell's upstream neighbour before it and its downstream
 // neighbour after it, as the row-by-row numbering does.
 ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, double* depth, double* q,
                            double* change, double* qsum, double courant, const unsigned char* flags = nullptr,
-                           bool solved = false);
+                           bool solved = false, bool more = false);
 
 // Pre-check of the sub-step dt with the discharges of both directions left
 // by the previous step: per direction, the depth change against the depth

@@ -49,6 +49,17 @@ inline ade_face_line stiff_face(const ade_grid& g, const double* depth, ade_dire
     return f;
 }
 
+// Discharge of a face from a stiff cell to a cell outside the set, q0 at
+// the start of the sub-step and q as linearised about it (positive toward
+// the outside cell). The line knows only the stiff cell's change: where it
+// turns a flow into the outside cell around, water would come out of that
+// cell whatever it holds (a dry cell beside a falling pool), so the face
+// then carries nothing.
+inline double not_drawn_from(double q0, double q)
+{
+    return q0 > 0.0 && q < 0.0 ? 0.0 : q;
+}
+
 } // namespace
 
 void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
@@ -234,11 +245,12 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line& out = lines[4 * j + dir];
             const int t = col[4 * j + (dir == ade_x ? 1 : 3)];
-            q[c] = out.q0 + out.a * x[j] + out.b * x[t]; // x[m] is 0
+            const double qo = out.q0 + out.a * x[j] + out.b * x[t]; // x[m] is 0
+            q[c] = t == m ? not_drawn_from(out.q0, qo) : qo;
             const int up = dir == ade_x ? g.left[c] : g.above[c];
             if (up != 0 && place[up] < 0) {
                 const ade_face_line& in = lines[4 * j + 2 + dir];
-                q[up] = in.q0 + in.b * x[j];
+                q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * x[j]));
             }
         }
     }

@@ -21,8 +21,11 @@ struct update_sums {
 // Depth update of non-lake cell i by net = (q[up] - q[i]) dt / dx2 from
 // depth h; `before` is its depth at the start of the sweep. Returns the new
 // depth and raises the thread's status s; c is the cell's depth change.
+// With `may_dip` the cell may stand below zero until the other direction's
+// sweep completes its change.
 inline double update_cell(const ade_grid& g, int i, double net, double h, double before, double area,
-                          double dt, double limit, int outlet, int& s, double& c, update_sums& sums)
+                          double dt, double limit, int outlet, int& s, double& c, update_sums& sums,
+                          bool may_dip = false)
 {
     c = net;
     if (g.block_frac && g.block_frac[i] < 1.0)
@@ -44,7 +47,7 @@ inline double update_cell(const ade_grid& g, int i, double net, double h, double
         s = 2;
         return out;
     }
-    if (out < 0.0) {
+    if (out < 0.0 && !may_dip) {
         if (out < -1e-5)
             s = 2;
         else if (out < -1e-8 && s < 1)
@@ -209,8 +212,8 @@ void plain_faces(int a, int b, const int* __restrict down, const double* __restr
 ADE_VECTOR_COPIES
 int plain_update(int a, int b, const int* __restrict up, const double* __restrict q, double* __restrict qsum,
                  double* __restrict depth, double* __restrict change, const unsigned char* __restrict flags,
-                 unsigned char stiff_cell, double scale, double dt, double limit, bool tests,
-                 double* __restrict before)
+                 unsigned char stiff_cell, unsigned char dip_cell, double scale, double dt, double limit,
+                 bool tests, double* __restrict before)
 {
     int found = 0;
     for (int i = a; i < b; ++i) {
@@ -226,7 +229,8 @@ int plain_update(int a, int b, const int* __restrict up, const double* __restric
             change[i] = c;
         const double lim = (flags[i] & stiff_cell) ? HUGE_VAL : limit;
         const bool unstable = tests & (std::fabs(c) > h * lim) & (h > 0.01);
-        const bool bad = !(h + c >= 0.0);
+        const bool dips = (flags[i] & dip_cell) != 0;
+        const bool bad = !((h + c >= 0.0) | (dips & (h + c > -HUGE_VAL)));
         found |= (unstable ? 1 : 0) | (bad ? 2 : 0);
     }
     return found;
@@ -285,7 +289,7 @@ void plain_responses(int a, int b, const int* __restrict down, const double* __r
 
 ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, double* depth, double* q,
                            double* change, double* qsum, double courant, const unsigned char* flags,
-                           bool solved)
+                           bool solved, bool more)
 {
     const int n = g.n;
     const int* up = dir == ade_x ? g.left : g.above;
@@ -298,6 +302,11 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
     const bool plain = g.plain();
     const unsigned char stiff_face = ade_stiff_face_bit[dir];
     const unsigned char stiff_cell = solved ? ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y] : 0;
+    // A stiff cell takes its change from faces solved together in both
+    // directions: part of it may come out in this sweep and the rest back
+    // in the next (a nearly dry cell at a pool's edge), and its depth is
+    // not read by any face in between.
+    const unsigned char dip_cell = solved && more ? stiff_cell : 0;
 
     int status = 0;
     update_sums per_thread[max_sum_threads];
@@ -352,8 +361,8 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
             if (s == 2)
                 continue; // the step starts again
             if (fast) {
-                const int found = plain_update(a, b, up, q, qsum, depth, change, flags, stiff_cell, scale, dt,
-                                               limit, dt > 0.1, chunk_before);
+                const int found = plain_update(a, b, up, q, qsum, depth, change, flags, stiff_cell, dip_cell,
+                                               scale, dt, limit, dt > 0.1, chunk_before);
                 if (!(found & 2)) {
                     if ((found & 1) && s < 1)
                         s = 1;
@@ -375,7 +384,8 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 // at any sub-step: it does not shorten the next one.
                 const double lim = flags && (flags[i] & stiff_cell) ? HUGE_VAL : limit;
                 const double h = depth[i];
-                depth[i] = update_cell(g, i, (q[up[i]] - qi) * scale, h, h, area, dt, lim, outlet, s, c, sums);
+                depth[i] = update_cell(g, i, (q[up[i]] - qi) * scale, h, h, area, dt, lim, outlet, s, c, sums,
+                                       flags && (flags[i] & dip_cell));
                 if (change)
                     change[i] = c;
             }

@@ -382,3 +382,86 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
     EXPECT_EQ(set.last_delta[1], 0.0f) << "cell 1 left the set";
     EXPECT_NE(set.last_delta[2], 0.0f) << "cell 2 stayed";
 }
+
+// The faces the solve sets at the edge of the set and between its cells,
+// carried by the two sweeps of the sub-step, leave no cell below zero and
+// keep every cubic metre (no outlet drains here).
+//
+// "a dry cell beside a falling pool": cell 2 (1 cm over cell 1's ground)
+// spills a little into the dry cell 1 outside the set and much more down to
+// cell 3. Its line toward cell 1 knows only its own change: it falls so far
+// in 30 s that the line turns the face around and would draw 2 mm from the
+// dry cell. A face the line turns around out of a cell outside the set
+// carries nothing.
+//
+// "a nearly dry stiff cell passing water on": the dry cell 2 fills from the
+// pool in cell 1 (x) and, rising with cell 4 just under it (y, 10 um apart,
+// so tightly coupled), passes about half on. Its y face turns around within
+// the solve; the y sweep, taken first, takes the water out before the x
+// sweep brings it. The stiff cell may stand below zero between the sweeps.
+TEST(StiffSolve, SolvedFacesLeaveNoCellBelowZero)
+{
+    struct edge_case {
+        const char* name;
+        int rows;
+        int cols;
+        std::vector<double> z;
+        std::vector<double> h;
+        std::vector<int> stiff;
+        double dt;
+        int dry;    // the dry cell to watch
+        bool fills; // it takes water in (else its face with the set carries nothing)
+    };
+    const std::vector<edge_case> cases = {
+        {"a dry cell beside a falling pool", 1, 3, {0, 100.0, 99.99, 99.0}, {0, 0.0, 0.02, 0.5}, {2, 3}, 30.0, 1, false},
+        {"a nearly dry stiff cell passing water on", 2, 2, {0, 99.9, 100.0, 101.0, 99.9},
+         {0, 0.2, 0.0, 0.0, 0.10001}, {1, 2, 4}, 10.0, 2, true},
+    };
+    for (const edge_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = c.rows * c.cols;
+        plane_desc desc;
+        desc.rows = c.rows;
+        desc.cols = c.cols;
+        desc.dx = cell_size;
+        desc.n = manning_n;
+        auto s = make_plane(desc);
+        double before = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            s->ground_elev[i] = c.z[static_cast<size_t>(i)];
+            s->ov_depth[i] = c.h[static_cast<size_t>(i)];
+            before += c.h[static_cast<size_t>(i)];
+        }
+        const ade_grid g = ade_grid_from_state(*s);
+        ade_stiff_set set;
+        ade_stiff_reserve(set, n, 1);
+        std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+        for (const int i : c.stiff) {
+            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+            set.marked.push_back(i);
+        }
+        ade_build_stiff_set(g, flags.data(), set);
+        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0);
+        std::vector<double> qy(static_cast<size_t>(n) + 1, 0.0);
+        ASSERT_TRUE(ade_solve_stiff(g, c.dt, s->ov_depth.data(), qx.data(), qy.data(), set));
+        std::vector<double> depth(s->ov_depth.data(), s->ov_depth.data() + n + 1);
+        std::vector<double> qsum(static_cast<size_t>(n) + 1, 0.0);
+        // y first, as every other step takes them.
+        for (const ade_direction dir : {ade_y, ade_x}) {
+            const ade_sweep_result r = ade_sweep(g, dir, c.dt, depth.data(), dir == ade_x ? qx.data() : qy.data(),
+                                                 nullptr, qsum.data(), 1.0, flags.data(), true, dir == ade_y);
+            ASSERT_LT(r.status, 2) << (dir == ade_x ? "x" : "y") << " sweep";
+            EXPECT_EQ(r.cleanup, 0.0);
+        }
+        double after = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_GE(depth[static_cast<size_t>(i)], 0.0) << "cell " << i;
+            after += depth[static_cast<size_t>(i)];
+        }
+        EXPECT_NEAR(after, before, 1e-12);
+        if (c.fills)
+            EXPECT_GT(depth[static_cast<size_t>(c.dry)], 0.0) << "the dry cell took water in";
+        else
+            EXPECT_EQ(qx[static_cast<size_t>(c.dry)], 0.0) << "the face out of the dry cell";
+    }
+}
