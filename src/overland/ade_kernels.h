@@ -287,6 +287,7 @@ struct ade_state {
     double exponent = 0.0;
     long long sweeps = 0;                  // directional sweeps made, restarts included
     long long implicit_updates = 0;        // cells updated implicitly, summed over the sub-steps
+    long long restarts = 0;                // attempts at a step that failed (a sweep or a solve)
     std::vector<unsigned char> cell_flags; // ade_implicit_bit and ade_stiff_face_bit per cell
     ade_stiff_set stiff;                   // the stiff cells of the current step
     std::vector<double> saved_depth;       // depths at the start of the step

@@ -376,6 +376,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                 if (!ade_solve_stiff(g, dt, depth, qx, qy, stiff_set)) {
                     // As a failed sweep: the step starts again with half the
                     // sub-step, which the solve finds easier.
+                    ++st.restarts;
                     dt *= 0.5;
                     st.courant *= 0.5;
                     st.stable_count = 0;
@@ -392,6 +393,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                     ade_sweep(g, d, dt, depth, q, last ? change : nullptr, d == ade_x ? qx_sum : qy_sum,
                               st.courant, flags, !stiff_set.cells.empty(), k == 0);
                 if (r.status == 2) {
+                    ++st.restarts;
                     dt *= 0.5;
                     st.courant *= 0.5;
                     st.stable_count = 0;
