@@ -104,9 +104,13 @@ struct ade_stability {
 constexpr double ade_implicit_limit = 3.0;
 
 // The implicit solve stops when no cell's equation is off by more than this
-// depth (m) over the sub-step, and is given up (the sub-step is halved)
-// after this many iterations.
+// depth (m) over the sub-step. A solve that stalls (its residual no longer
+// halves in five iterations) or reaches this many iterations is taken once
+// it has come within ade_stiff_accept (a tenth of a millimetre, and every
+// face still gives one cell what it takes from the other); one that has not
+// is given up and the step starts again with half the sub-step.
 constexpr double ade_stiff_tolerance = 1e-5;
+constexpr double ade_stiff_accept = 1e-4;
 constexpr int ade_stiff_iterations = 30;
 
 // Per-cell bits of ade_state::cell_flags: the cell is too stiff for an
@@ -142,6 +146,7 @@ struct ade_stiff_set {
     std::vector<int> last_cells;      // the cells its coarse levels were built for
     bool fresh = true;                // the coarse levels are to be built anew
     std::vector<float> last_delta;    // per cell 0..n: its depth change in the last solve (0 outside the set), m
+    int iteration_cap = ade_stiff_iterations; // most iterations of a solve
     long long solves = 0;             // solves made
     long long iterations = 0;         // their iterations
     int worst_iterations = 0;         // of the longest solve

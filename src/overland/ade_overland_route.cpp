@@ -374,12 +374,11 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             const bool last = remaining <= 0.0;
             if (!stiff_set.cells.empty()) {
                 if (!ade_solve_stiff(g, dt, depth, qx, qy, stiff_set)) {
-                    // As a failed sweep: the step starts again with half the
-                    // sub-step, which the solve finds easier.
+                    // The step starts again with half the sub-step, which the
+                    // solve finds easier. The explicit cells did not fail:
+                    // their Courant factor stays.
                     ++st.restarts;
                     dt *= 0.5;
-                    st.courant *= 0.5;
-                    st.stable_count = 0;
                     failed = true;
                     break;
                 }

@@ -216,17 +216,17 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     else
         amg_refresh(amg);
     set.fresh = false;
-    bool converged = amg_solve(amg, ade_stiff_tolerance, ade_stiff_iterations);
+    bool converged = amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept);
     int iterations = amg.iterations;
-    if (!converged && reused) {
+    if (!converged && reused && !(amg.residual <= ade_stiff_accept)) {
         amg_setup(amg);
-        converged = amg_solve(amg, ade_stiff_tolerance, ade_stiff_iterations);
+        converged = amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept);
         iterations += amg.iterations;
     }
     ++set.solves;
     set.iterations += iterations;
     set.worst_iterations = std::max(set.worst_iterations, iterations);
-    if (!converged)
+    if (!converged && !(amg.residual <= ade_stiff_accept))
         return false;
     set.last_dt = dt;
     set.drained = 0.0;

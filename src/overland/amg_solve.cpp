@@ -254,7 +254,7 @@ void cycle(amg_system& amg, int l)
 
 } // namespace
 
-bool amg_solve(amg_system& amg, double tol, int max_iterations)
+bool amg_solve(amg_system& amg, double tol, int max_iterations, double stalled_below)
 {
     amg_level& lv = amg.level[0];
     const int m = lv.m;
@@ -281,6 +281,8 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations)
     int kept = 0; // directions kept
     int next = 0; // the slot of the new one: the oldest when all are kept
     bool converged = false;
+    double recent[amg_stall_iterations]; // the largest |residual| of the last iterations, by it % amg_stall_iterations
+    std::fill_n(recent, amg_stall_iterations, amg.residual);
     for (int it = 1; it <= max_iterations && std::isfinite(amg.residual); ++it) {
         amg.iterations = it;
         std::vector<double>& zk = amg.dir_z[static_cast<size_t>(next)];
@@ -323,6 +325,10 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations)
             converged = true;
             break;
         }
+        double& before = recent[it % amg_stall_iterations];
+        if (it >= amg_stall_iterations && amg.residual <= stalled_below && amg.residual > 0.5 * before)
+            break;
+        before = amg.residual;
         kept = std::min(kept + 1, amg_directions);
         next = (next + 1) % amg_directions;
     }

@@ -242,6 +242,37 @@ TEST_F(AdeRoute, APoolOfPartlyBlockedCellsLevels)
     EXPECT_NEAR(stored(), before, 1e-9 * before);
 }
 
+// A stiff solve that fails starts the step again with half the sub-step,
+// on which it comes within reach (here no iteration is allowed, on a level
+// pool given a sawtooth: only a short sub-step starts close enough to its
+// answer). The explicit cells did not fail: their Courant factor stays.
+// Halving it too kept every later step at shorter sub-steps for a hundred
+// steps after one slow solve.
+TEST_F(AdeRoute, AFailedSolveShortensTheSubStepAndLeavesTheCourantFactor)
+{
+    plane_desc desc;
+    desc.cols = 20;
+    desc.slope_x = 0.0;
+    desc.depth = 0.5;
+    auto s = make_plane(desc);
+    const auto saw = [&] {
+        for (int i = 1; i <= s->num_cells; ++i)
+            s->ov_depth[i] += i % 2 ? 0.01 : -0.01;
+    };
+    saw();
+    ASSERT_GE(route(*s, st, 10.0, 3), 0.0);
+    const double courant = st.courant;
+    const long long restarts = st.restarts;
+    saw();
+    const double before = surface_volume(*s);
+    st.stiff.iteration_cap = 0;
+    const double out = ade_overland_route(*s, st, 10.0);
+    ASSERT_GE(out, 0.0);
+    EXPECT_GT(st.restarts, restarts);
+    EXPECT_EQ(st.courant, courant);
+    EXPECT_NEAR(surface_volume(*s) + out, before, 1e-12 * before);
+}
+
 TEST_F(AdeRoute, DepthCheckAtTheStartOfTheStep)
 {
     struct start_case {

@@ -465,3 +465,37 @@ TEST(StiffSolve, SolvedFacesLeaveNoCellBelowZero)
             EXPECT_EQ(qx[static_cast<size_t>(c.dry)], 0.0) << "the face out of the dry cell";
     }
 }
+
+// A solve that stops short of the tolerance (here at an iteration cap of
+// none) is taken once every cell's balance is within ade_stiff_accept, and
+// given up beyond it. The same sub-step from depths a little apart from
+// those of the last solve starts that close to its answer: on this plane
+// the balance is off by about a seventh of the depth moved.
+TEST(StiffSolve, ASolveShortOfTheToleranceIsTakenWithinTheAcceptance)
+{
+    plane_desc desc;
+    desc.cols = 3;
+    desc.dx = cell_size;
+    desc.n = manning_n;
+    desc.depth = 0.1;
+    auto s = make_plane(desc);
+    const ade_grid g = ade_grid_from_state(*s);
+    std::vector<unsigned char> flags(4, 0);
+    std::vector<double> qx(4, 0.0), qy(4, 0.0);
+    for (const auto& [moved, taken] : {std::pair<double, bool>{3e-4, true}, {1e-3, false}}) {
+        SCOPED_TRACE("depth moved by " + std::to_string(moved));
+        ade_stiff_set set;
+        ade_stiff_reserve(set, 3, 1);
+        set.marked = {1, 2};
+        for (const int i : set.marked)
+            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+        ade_build_stiff_set(g, flags.data(), set);
+        ASSERT_TRUE(ade_solve_stiff(g, 1.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+        std::vector<double> depth(s->ov_depth.data(), s->ov_depth.data() + 4);
+        depth[1] += moved;
+        set.iteration_cap = 0;
+        EXPECT_EQ(ade_solve_stiff(g, 1.0, depth.data(), qx.data(), qy.data(), set), taken);
+        EXPECT_GT(set.amg.residual, ade_stiff_tolerance);
+        EXPECT_EQ(set.amg.residual <= ade_stiff_accept, taken) << set.amg.residual;
+    }
+}
