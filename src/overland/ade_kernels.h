@@ -145,7 +145,8 @@ struct ade_stiff_set {
     amg_system amg;                   // the system of the depth changes
     std::vector<int> last_cells;      // the cells its coarse levels were built for
     bool fresh = true;                // the coarse levels are to be built anew
-    std::vector<float> last_delta;    // per cell 0..n: its depth change in the last solve (0 outside the set), m
+    std::vector<float> last_delta;    // per place of last_cells: its depth change in the last solve, m
+    std::vector<float> moved;         // the same, while the set takes new places
     int iteration_cap = ade_stiff_iterations; // most iterations of a solve
     long long solves = 0;             // solves made
     long long iterations = 0;         // their iterations
@@ -212,6 +213,10 @@ void ade_stiff_reserve(ade_stiff_set& set, int n, int threads);
 // Takes the cells the pre-check marked implicit (set.marked) as the stiff
 // set and marks their faces.
 void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set);
+
+// The depth change of a cell of the current set in the last solve (0 for
+// a cell outside the set, or new to it).
+float ade_stiff_change(const ade_stiff_set& set, int cell);
 
 // Clears the stiff marks of the set's cells and faces.
 void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set);

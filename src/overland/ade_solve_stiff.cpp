@@ -65,10 +65,8 @@ inline double not_drawn_from(double q0, double q)
 void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
 {
     const size_t cells = static_cast<size_t>(n < 0 ? 0 : n) + 1;
-    if (set.place.size() < cells) {
+    if (set.place.size() < cells)
         set.place.assign(cells, -1);
-        set.last_delta.assign(cells, 0.0f);
-    }
     if (set.marked.capacity() < cells)
         set.marked.reserve(cells);
     if (set.found.size() < static_cast<size_t>(threads))
@@ -83,17 +81,19 @@ void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
 {
     set.clear();
     // The same cells as the last set keep its coarse levels. A cell that
-    // leaves the set forgets its last depth change, so that it starts from
-    // nothing when it comes back (both lists are in cell order).
+    // stays keeps its last depth change, at its new place; a cell new to
+    // the set starts from nothing (both lists are in cell order).
     set.fresh = set.marked != set.last_cells;
     if (set.fresh) {
+        set.moved.resize(set.marked.size());
         size_t k = 0;
-        for (const int c : set.last_cells) {
-            while (k < set.marked.size() && set.marked[k] < c)
+        for (size_t j = 0; j < set.marked.size(); ++j) {
+            const int c = set.marked[j];
+            while (k < set.last_cells.size() && set.last_cells[k] < c)
                 ++k;
-            if (k == set.marked.size() || set.marked[k] != c)
-                set.last_delta[static_cast<size_t>(c)] = 0.0f;
+            set.moved[j] = k < set.last_cells.size() && set.last_cells[k] == c ? set.last_delta[k] : 0.0f;
         }
+        set.last_delta.swap(set.moved);
         set.last_cells.assign(set.marked.begin(), set.marked.end());
     }
     set.cells.assign(set.marked.begin(), set.marked.end());
@@ -108,6 +108,12 @@ void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
         if (g.above[c])
             flags[g.above[c]] |= ade_stiff_face_bit[ade_y];
     }
+}
+
+float ade_stiff_change(const ade_stiff_set& set, int cell)
+{
+    const int j = cell >= 0 && static_cast<size_t>(cell) < set.place.size() ? set.place[static_cast<size_t>(cell)] : -1;
+    return j >= 0 && static_cast<size_t>(j) < set.last_delta.size() ? set.last_delta[static_cast<size_t>(j)] : 0.0f;
 }
 
 void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set)
@@ -204,7 +210,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         diag[j] = 1.0 + s * d;
         rhs[j] = s * r;
         // Start from the change of the last sub-step, for its length.
-        x[j] = grow * last_delta[c];
+        x[j] = grow * last_delta[j];
     }
 
     // The coarse levels of the last set serve a set of the same cells; if
@@ -240,7 +246,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
 #pragma omp parallel for schedule(static) if (threads)
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
-        kept[c] = static_cast<float>(x[j]);
+        kept[j] = static_cast<float>(x[j]);
         for (const ade_direction dir : {ade_x, ade_y}) {
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line& out = lines[4 * j + dir];

@@ -208,12 +208,15 @@ void plain_faces(int a, int b, const int* __restrict down, const double* __restr
 // volumes before are kept in `before` (2 per cell). Returns bit 1 when a
 // change trips the instability test (a stiff cell's never does) and bit 2
 // when a new depth is below 0 or not a number: the caller then puts the
-// cells back and updates them one by one.
-ADE_VECTOR_COPIES
-int plain_update(int a, int b, const int* __restrict up, const double* __restrict q, double* __restrict qsum,
-                 double* __restrict depth, double* __restrict change, const unsigned char* __restrict flags,
-                 unsigned char stiff_cell, unsigned char dip_cell, double scale, double dt, double limit,
-                 bool tests, double* __restrict before)
+// cells back and updates them one by one. With `Dips` a stiff cell may go
+// below 0 (not to a non-number).
+template <bool Dips>
+inline __attribute__((always_inline)) int plain_update_loop(int a, int b, const int* __restrict up,
+                                                            const double* __restrict q, double* __restrict qsum,
+                                                            double* __restrict depth, double* __restrict change,
+                                                            const unsigned char* __restrict flags,
+                                                            unsigned char stiff_cell, double scale, double dt,
+                                                            double limit, bool tests, double* __restrict before)
 {
     int found = 0;
     for (int i = a; i < b; ++i) {
@@ -223,17 +226,31 @@ int plain_update(int a, int b, const int* __restrict up, const double* __restric
         const double sum = qsum[i];
         before[2 * (i - a)] = h;
         before[2 * (i - a) + 1] = sum;
-        depth[i] = h + c;
+        const double out = h + c;
+        depth[i] = out;
         qsum[i] = sum + dt * qi;
         if (change)
             change[i] = c;
-        const double lim = (flags[i] & stiff_cell) ? HUGE_VAL : limit;
+        const bool stiff = (flags[i] & stiff_cell) != 0;
+        const double lim = stiff ? HUGE_VAL : limit;
         const bool unstable = tests & (std::fabs(c) > h * lim) & (h > 0.01);
-        const bool dips = (flags[i] & dip_cell) != 0;
-        const bool bad = !((h + c >= 0.0) | (dips & (h + c > -HUGE_VAL)));
+        const bool bad = Dips ? !((out >= 0.0) | (stiff & (out == out))) : !(out >= 0.0);
         found |= (unstable ? 1 : 0) | (bad ? 2 : 0);
     }
     return found;
+}
+
+ADE_VECTOR_COPIES
+int plain_update(int a, int b, const int* __restrict up, const double* __restrict q, double* __restrict qsum,
+                 double* __restrict depth, double* __restrict change, const unsigned char* __restrict flags,
+                 unsigned char stiff_cell, bool dips, double scale, double dt, double limit, bool tests,
+                 double* __restrict before)
+{
+    if (dips)
+        return plain_update_loop<true>(a, b, up, q, qsum, depth, change, flags, stiff_cell, scale, dt, limit,
+                                       tests, before);
+    return plain_update_loop<false>(a, b, up, q, qsum, depth, change, flags, stiff_cell, scale, dt, limit,
+                                    tests, before);
 }
 
 // Drop responses of the faces of cells [a, b) (at most sweep_chunk of
@@ -361,7 +378,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
             if (s == 2)
                 continue; // the step starts again
             if (fast) {
-                const int found = plain_update(a, b, up, q, qsum, depth, change, flags, stiff_cell, dip_cell,
+                const int found = plain_update(a, b, up, q, qsum, depth, change, flags, stiff_cell, dip_cell != 0,
                                                scale, dt, limit, dt > 0.1, chunk_before);
                 if (!(found & 2)) {
                     if ((found & 1) && s < 1)

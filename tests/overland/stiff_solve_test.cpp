@@ -237,7 +237,7 @@ TEST(StiffSolve, OneSubStepWorkedByHand)
         ASSERT_TRUE(ade_solve_stiff(g, c.dt, s->ov_depth.data(), qx.data(), qy.data(), set));
 
         for (const int i : c.stiff)
-            EXPECT_NEAR(set.last_delta[static_cast<size_t>(i)], dh[static_cast<size_t>(i)], depth_tol)
+            EXPECT_NEAR(ade_stiff_change(set, i), dh[static_cast<size_t>(i)], depth_tol)
                 << "depth change of cell " << i;
         for (const hand_face& f : faces) {
             const double q = f.q0 + f.a * dh[static_cast<size_t>(f.p)] + f.b * dh[static_cast<size_t>(f.t)];
@@ -345,7 +345,8 @@ TEST(StiffSet, PreCheckWeighsTheFacesOfBothDirectionsTogether)
 // cell's area), a solve repeated from the same depths starts at its answer
 // and a solve over half the sub-step at half of it, within the tolerance,
 // so neither needs an iteration; the first, from nothing, does. A cell that
-// leaves the set forgets its change, so that it comes back from nothing.
+// stays in a set that changes keeps its change; one that leaves forgets it,
+// so that it comes back from nothing.
 TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
 {
     plane_desc desc;
@@ -370,17 +371,22 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
     take({1, 2});
     ASSERT_TRUE(ade_solve_stiff(g, dt, s->ov_depth.data(), qx.data(), qy.data(), set));
     EXPECT_GT(set.amg.iterations, 0);
-    const float change1 = set.last_delta[1];
+    const float change1 = ade_stiff_change(set, 1);
     EXPECT_LT(change1, -2e-4); // far beyond the tolerance
     ASSERT_TRUE(ade_solve_stiff(g, dt, s->ov_depth.data(), qx.data(), qy.data(), set));
     EXPECT_EQ(set.amg.iterations, 0) << "the same sub-step again";
     ASSERT_TRUE(ade_solve_stiff(g, 0.5 * dt, s->ov_depth.data(), qx.data(), qy.data(), set));
     EXPECT_EQ(set.amg.iterations, 0) << "half the sub-step";
-    EXPECT_NEAR(set.last_delta[1], 0.5 * change1, 1e-5);
+    EXPECT_NEAR(ade_stiff_change(set, 1), 0.5 * change1, 1e-5);
 
+    const float change2 = ade_stiff_change(set, 2);
+    EXPECT_NE(change2, 0.0f);
     take({2});
-    EXPECT_EQ(set.last_delta[1], 0.0f) << "cell 1 left the set";
-    EXPECT_NE(set.last_delta[2], 0.0f) << "cell 2 stayed";
+    EXPECT_EQ(ade_stiff_change(set, 1), 0.0f) << "cell 1 left the set";
+    EXPECT_EQ(ade_stiff_change(set, 2), change2) << "cell 2 stayed, at its new place";
+    take({1, 2});
+    EXPECT_EQ(ade_stiff_change(set, 1), 0.0f) << "cell 1 comes back from nothing";
+    EXPECT_EQ(ade_stiff_change(set, 2), change2) << "cell 2 stayed, back at its first place";
 }
 
 // The faces the solve sets at the edge of the set and between its cells,
