@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,49 @@ std::vector<double> eliminate(std::vector<std::vector<double>> m, std::vector<do
     return x;
 }
 
+// A grid of rows x cols cells of 10 m with the given ground and depths
+// (per cell 1..n, index 0 unused).
+std::unique_ptr<model_state> small_grid(int rows, int cols, const std::vector<double>& z,
+                                        const std::vector<double>& h)
+{
+    plane_desc desc;
+    desc.rows = rows;
+    desc.cols = cols;
+    desc.dx = cell_size;
+    desc.n = manning_n;
+    auto s = make_plane(desc);
+    for (int i = 1; i <= rows * cols; ++i) {
+        s->ground_elev[i] = z[static_cast<size_t>(i)];
+        s->ov_depth[i] = h[static_cast<size_t>(i)];
+    }
+    return s;
+}
+
+// Three cells of 10 m in a row, 0.1 m deep, their ground at 100, 99.9 and
+// 99.8 m.
+std::unique_ptr<model_state> three_cell_plane()
+{
+    plane_desc desc;
+    desc.cols = 3;
+    desc.dx = cell_size;
+    desc.n = manning_n;
+    desc.depth = 0.1;
+    return make_plane(desc);
+}
+
+// Takes the given cells (in cell order) as the stiff set, marked as the
+// pre-check marks them.
+void take_stiff(const ade_grid& g, const std::vector<int>& cells, std::vector<unsigned char>& flags,
+                ade_stiff_set& set)
+{
+    ade_stiff_reserve(set, g.n, 1);
+    for (const int i : cells) {
+        flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+        set.marked.push_back(i);
+    }
+    ade_build_stiff_set(g, flags.data(), set);
+}
+
 } // namespace
 
 // Each case: the solve's face discharges, its depth changes and drained
@@ -143,16 +187,7 @@ TEST(StiffSolve, OneSubStepWorkedByHand)
         SCOPED_TRACE(c.name);
         const int n = c.rows * c.cols;
         const int m = static_cast<int>(c.stiff.size());
-        plane_desc desc;
-        desc.rows = c.rows;
-        desc.cols = c.cols;
-        desc.dx = cell_size;
-        desc.n = manning_n;
-        auto s = make_plane(desc);
-        for (int i = 1; i <= n; ++i) {
-            s->ground_elev[i] = c.z[static_cast<size_t>(i)];
-            s->ov_depth[i] = c.h[static_cast<size_t>(i)];
-        }
+        auto s = small_grid(c.rows, c.cols, c.z, c.h);
         s->outlet_cell = c.drain > 0 ? c.drain : n;
         s->outslope = outlet_slope;
         if (!c.block.empty()) {
@@ -224,13 +259,8 @@ TEST(StiffSolve, OneSubStepWorkedByHand)
         // The solve.
         const ade_grid g = ade_grid_from_state(*s);
         ade_stiff_set set;
-        ade_stiff_reserve(set, n, 1);
         std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
-        for (const int i : c.stiff) {
-            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-            set.marked.push_back(i);
-        }
-        ade_build_stiff_set(g, flags.data(), set);
+        take_stiff(g, c.stiff, flags, set);
         set.drain_cell = c.drain;
         std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0);
         std::vector<double> qy(static_cast<size_t>(n) + 1, 0.0);
@@ -349,12 +379,7 @@ TEST(StiffSet, PreCheckWeighsTheFacesOfBothDirectionsTogether)
 // so that it comes back from nothing.
 TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
 {
-    plane_desc desc;
-    desc.cols = 3;
-    desc.dx = cell_size;
-    desc.n = manning_n;
-    desc.depth = 0.1;
-    auto s = make_plane(desc); // ground 100, 99.9, 99.8
+    auto s = three_cell_plane();
     const ade_grid g = ade_grid_from_state(*s);
     ade_stiff_set set;
     ade_stiff_reserve(set, 3, 1);
@@ -426,27 +451,14 @@ TEST(StiffSolve, SolvedFacesLeaveNoCellBelowZero)
     for (const edge_case& c : cases) {
         SCOPED_TRACE(c.name);
         const int n = c.rows * c.cols;
-        plane_desc desc;
-        desc.rows = c.rows;
-        desc.cols = c.cols;
-        desc.dx = cell_size;
-        desc.n = manning_n;
-        auto s = make_plane(desc);
+        auto s = small_grid(c.rows, c.cols, c.z, c.h);
         double before = 0.0;
-        for (int i = 1; i <= n; ++i) {
-            s->ground_elev[i] = c.z[static_cast<size_t>(i)];
-            s->ov_depth[i] = c.h[static_cast<size_t>(i)];
+        for (int i = 1; i <= n; ++i)
             before += c.h[static_cast<size_t>(i)];
-        }
         const ade_grid g = ade_grid_from_state(*s);
         ade_stiff_set set;
-        ade_stiff_reserve(set, n, 1);
         std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
-        for (const int i : c.stiff) {
-            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-            set.marked.push_back(i);
-        }
-        ade_build_stiff_set(g, flags.data(), set);
+        take_stiff(g, c.stiff, flags, set);
         std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0);
         std::vector<double> qy(static_cast<size_t>(n) + 1, 0.0);
         ASSERT_TRUE(ade_solve_stiff(g, c.dt, s->ov_depth.data(), qx.data(), qy.data(), set));
@@ -479,23 +491,14 @@ TEST(StiffSolve, SolvedFacesLeaveNoCellBelowZero)
 // the balance is off by about a seventh of the depth moved.
 TEST(StiffSolve, ASolveShortOfTheToleranceIsTakenWithinTheAcceptance)
 {
-    plane_desc desc;
-    desc.cols = 3;
-    desc.dx = cell_size;
-    desc.n = manning_n;
-    desc.depth = 0.1;
-    auto s = make_plane(desc);
+    auto s = three_cell_plane();
     const ade_grid g = ade_grid_from_state(*s);
     std::vector<unsigned char> flags(4, 0);
     std::vector<double> qx(4, 0.0), qy(4, 0.0);
     for (const auto& [moved, taken] : {std::pair<double, bool>{3e-4, true}, {1e-3, false}}) {
         SCOPED_TRACE("depth moved by " + std::to_string(moved));
         ade_stiff_set set;
-        ade_stiff_reserve(set, 3, 1);
-        set.marked = {1, 2};
-        for (const int i : set.marked)
-            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-        ade_build_stiff_set(g, flags.data(), set);
+        take_stiff(g, {1, 2}, flags, set);
         ASSERT_TRUE(ade_solve_stiff(g, 1.0, s->ov_depth.data(), qx.data(), qy.data(), set));
         std::vector<double> depth(s->ov_depth.data(), s->ov_depth.data() + 4);
         depth[1] += moved;
