@@ -222,17 +222,19 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     else
         amg_refresh(amg);
     set.fresh = false;
-    bool converged = amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept);
+    // A solve short of the tolerance is taken within ade_stiff_accept.
+    const auto taken = [&](bool converged) { return converged || amg.residual <= ade_stiff_accept; };
+    bool done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
     int iterations = amg.iterations;
-    if (!converged && reused && !(amg.residual <= ade_stiff_accept)) {
+    if (!done && reused) {
         amg_setup(amg);
-        converged = amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept);
+        done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
         iterations += amg.iterations;
     }
     ++set.solves;
     set.iterations += iterations;
     set.worst_iterations = std::max(set.worst_iterations, iterations);
-    if (!converged && !(amg.residual <= ade_stiff_accept))
+    if (!done)
         return false;
     set.last_dt = dt;
     set.drained = 0.0;
