@@ -113,6 +113,20 @@ constexpr double ade_stiff_tolerance = 1e-5;
 constexpr double ade_stiff_accept = 1e-4;
 constexpr int ade_stiff_iterations = 30;
 
+// A cell whose depth ends a sweep below -ade_dry_below fails it (the step
+// starts again with a shorter sub-step); above that, it is set to 0 and the
+// water booked as clean-up.
+constexpr double ade_dry_below = 1e-5;
+
+// A part of the stiff set (cells joined by faces) whose every cell lies
+// within this many places of its neighbours, in the part's own cell order,
+// is solved directly by banded elimination: about w * w operations a cell,
+// against the multigrid's set-up and iterations. Pits, bowls, single rows
+// and ponds up to about 30 cells across are such parts; wider pools go to
+// the multigrid. Measured on the depression field (ponds 20 to 60 cells
+// across): 16 and 64 cost a fifth and two fifths more time than 32.
+constexpr int ade_direct_band = 32;
+
 // Per-cell bits of ade_state::cell_flags: the cell is too stiff for an
 // explicit update in a direction; the cell's downstream face in a direction
 // belongs to a stiff cell (its discharge comes from the implicit solve).
@@ -155,6 +169,20 @@ struct ade_stiff_set {
     int drain_cell = 0;               // the draining outlet, when it is one of the cells
     double drained = 0.0;             // the volume it drained in the last solve, m3
     long long stiff_at_fewest = -1;   // cells the last pre-check found stiff at the fewest parts' limit (-1: none yet)
+    // The set in parts (see ade_split_stiff_set), made for each new set.
+    int direct_band = ade_direct_band; // widest band solved directly (tests change it)
+    int amg_rows = 0;                 // rows of the multigrid system
+    std::vector<int> row;             // per place: its multigrid row (>= 0), or -1 - its direct row
+    std::vector<int> part_ptr;        // direct rows of part k: part_ptr[k] .. part_ptr[k + 1] - 1
+    std::vector<int> part_band;       // per direct part: its half-bandwidth
+    std::vector<int> split_work;      // work of the split, 4 per place
+    size_t band_need = 0;             // doubles the largest direct part takes to solve
+    std::vector<int> dcol;            // 4 per direct row: the direct row of each neighbour in the set, or -1
+    std::vector<double> dval;         // 4 per direct row: its coefficients
+    std::vector<double> ddiag;        // per direct row
+    std::vector<double> drhs;         // per direct row: right-hand side, then solution
+    std::vector<double> dx;           // per place 0..m: the solution, when not all rows are the multigrid's
+    std::vector<std::vector<double>> band_work; // per thread: a part's band and right-hand side
 
     void clear()
     {
@@ -213,6 +241,11 @@ void ade_stiff_reserve(ade_stiff_set& set, int n, int threads);
 // Takes the cells the pre-check marked implicit (set.marked) as the stiff
 // set and marks their faces.
 void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set);
+
+// Splits the set into parts, the cells joined by faces: each part narrow
+// enough for set.direct_band takes consecutive direct rows (its cells in
+// cell order), the others the rows of the multigrid system (in cell order).
+void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set);
 
 // The depth change of a cell of the current set in the last solve (0 for
 // a cell outside the set, or new to it).

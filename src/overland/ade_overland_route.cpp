@@ -300,12 +300,15 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                     dt = st.min_dt / 10.0 + st.min_dt;
             } else {
                 if (worst < 0.5) {
-                    // Grow by 1.4, no further than the explicit cells' stiffness allows.
+                    // Grow by 1.4, no further than the explicit cells'
+                    // stiffness allows, up to the whole step: a sub-step
+                    // within a factor 1.4 of the step that could only grow
+                    // past it stayed short for good, and with it the step
+                    // in two sub-steps where one would do.
                     double grown = 1.4 * dt;
                     if (stiff > 0.0 && grown > dt / stiff)
                         grown = dt / stiff;
-                    if (step - grown > -1e-16)
-                        dt = grown;
+                    dt = grown < step ? grown : step;
                 }
                 // Every sub-step within its bounds counts toward the Courant
                 // factor's recovery. Counting only those with room to grow

@@ -8,6 +8,8 @@
 // face is booked once and the two sweeps do not trade water through a pool.
 #include <algorithm>
 
+#include <omp.h>
+
 #include "overland/ade_face_discharge.h"
 #include "overland/ade_kernels.h"
 
@@ -132,6 +134,60 @@ void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
     set.drain_cell = 0;
 }
 
+namespace
+{
+
+// Solves the direct parts: each part's rows into a band of its own, then
+// banded elimination; the solution replaces the right-hand side. False when
+// a part's elimination failed.
+bool solve_direct_parts(ade_stiff_set& set, bool threads)
+{
+    const int parts = static_cast<int>(set.part_band.size());
+    const size_t need = set.band_need;
+    const int max_threads = omp_get_max_threads();
+    if (set.band_work.size() < static_cast<size_t>(max_threads))
+        set.band_work.resize(static_cast<size_t>(max_threads));
+    for (std::vector<double>& work : set.band_work)
+        if (work.size() < need)
+            work.resize(need);
+    const int* ptr = set.part_ptr.data();
+    const int* band_of = set.part_band.data();
+    const int* dcol = set.dcol.data();
+    const double* dval = set.dval.data();
+    const double* ddiag = set.ddiag.data();
+    double* drhs = set.drhs.data();
+    int failed = 0;
+#pragma omp parallel for schedule(static) reduction(max : failed) if (threads)
+    for (int k = 0; k < parts; ++k) {
+        const int first = ptr[k];
+        const int s = ptr[k + 1] - first;
+        const int w = band_of[k];
+        const int width = 2 * w + 1;
+        double* band = set.band_work[static_cast<size_t>(omp_get_thread_num())].data();
+        double* y = band + static_cast<size_t>(s) * static_cast<size_t>(width);
+        std::fill_n(band, static_cast<size_t>(s) * static_cast<size_t>(width), 0.0);
+        for (int a = 0; a < s; ++a) {
+            const int d = first + a;
+            double* line = band + static_cast<size_t>(a) * static_cast<size_t>(width) + w; // column a
+            line[0] = ddiag[d];
+            y[a] = drhs[d];
+            for (int e = 0; e < 4; ++e) {
+                const int t = dcol[4 * d + e];
+                if (t >= 0)
+                    line[t - d] += dval[4 * d + e];
+            }
+        }
+        if (!band_lu_solve(band, y, s, w)) {
+            failed = 1;
+            continue;
+        }
+        std::copy_n(y, s, drhs + first);
+    }
+    return failed == 0;
+}
+
+} // namespace
+
 bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
                      ade_stiff_set& set)
 {
@@ -139,18 +195,29 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const int m = static_cast<int>(set.cells.size());
     const int* cells = set.cells.data();
     const int* place = set.place.data();
+    if (set.fresh)
+        ade_split_stiff_set(g, set);
     set.lines.resize(4 * static_cast<size_t>(m));
     set.scale.resize(static_cast<size_t>(m));
     ade_face_line* lines = set.lines.data();
     double* scale = set.scale.data();
+    // The multigrid's rows: every place's own while no part is solved
+    // directly, else those of the wide parts.
+    const int mi = set.amg_rows;
+    const bool all_amg = mi == m;
+    const int* row = set.row.data();
     amg_system& amg = set.amg;
-    amg_level0(amg, m, 4);
+    amg_level0(amg, mi, 4);
     amg_level& sys = amg.level[0];
     int* col = sys.col.data();
     double* val = sys.val.data();
     double* diag = sys.diag.data();
     double* rhs = sys.b.data();
     double* x = sys.x.data();
+    int* dcol = set.dcol.data();
+    double* dval = set.dval.data();
+    double* ddiag = set.ddiag.data();
+    double* drhs = set.drhs.data();
     const double grow = set.last_dt > 0.0 ? dt / set.last_dt : 1.0;
     const float* last_delta = set.last_delta.data();
     const bool threads = amg_parallel(m);
@@ -185,61 +252,108 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         scale[j] = s;
         double d = 0.0;
         double r = 0.0;
-        const int nbs[4] = {g.left[c], g.right[c], g.above[c], g.below[c]};
+        int nb[4]; // places of the neighbours in the set, or -1
+        double v[4];
+        const int cells_by[4] = {g.left[c], g.right[c], g.above[c], g.below[c]};
         for (int e = 0; e < 4; ++e) {
-            const int t = nbs[e];
-            col[4 * j + e] = t != 0 && place[t] >= 0 ? place[t] : m;
-            val[4 * j + e] = 0.0;
+            const int t = cells_by[e];
+            nb[e] = t != 0 ? place[t] : -1;
         }
         for (const ade_direction dir : {ade_x, ade_y}) {
             const ade_face_line& out = lines[4 * j + dir];
             d += out.a;
             r -= out.q0;
-            val[4 * j + (dir == ade_x ? 1 : 3)] = s * out.b;
+            v[dir == ade_x ? 1 : 3] = s * out.b;
             const int w = dir == ade_x ? 0 : 2;
-            const int p = col[4 * j + w];
-            const ade_face_line& in = p != m ? lines[4 * p + dir] : lines[4 * j + 2 + dir];
+            const int p = nb[w];
+            const ade_face_line& in = p >= 0 ? lines[4 * p + dir] : lines[4 * j + 2 + dir];
             d -= in.b;
             r += in.q0;
-            val[4 * j + w] = -s * in.a;
+            v[w] = -s * in.a;
         }
         if (c == drain) {
             d += drain_dq;
             r -= drain_q;
         }
-        diag[j] = 1.0 + s * d;
-        rhs[j] = s * r;
-        // Start from the change of the last sub-step, for its length.
-        x[j] = grow * last_delta[j];
+        const int k = all_amg ? j : row[j];
+        if (k >= 0) {
+            for (int e = 0; e < 4; ++e) {
+                col[4 * k + e] = nb[e] < 0 ? mi : all_amg ? nb[e] : row[nb[e]];
+                val[4 * k + e] = nb[e] < 0 ? 0.0 : v[e];
+            }
+            diag[k] = 1.0 + s * d;
+            rhs[k] = s * r;
+            // Start from the change of the last sub-step, for its length.
+            x[k] = grow * last_delta[j];
+        } else {
+            const int q = -1 - k;
+            for (int e = 0; e < 4; ++e) {
+                dcol[4 * q + e] = nb[e] < 0 ? -1 : -1 - row[nb[e]];
+                dval[4 * q + e] = nb[e] < 0 ? 0.0 : v[e];
+            }
+            ddiag[q] = 1.0 + s * d;
+            drhs[q] = s * r;
+        }
     }
+
+    if (!set.part_band.empty() && !solve_direct_parts(set, threads))
+        return false;
 
     // The coarse levels of the last set serve a set of the same cells; if
     // its values have moved so far that the solve stalls, they are built
     // anew from these values and the solve goes on from where it stopped.
     const bool reused = !set.fresh;
-    if (set.fresh)
-        amg_setup(amg);
-    else
-        amg_refresh(amg);
     set.fresh = false;
-    // A solve short of the tolerance is taken within ade_stiff_accept.
-    const auto taken = [&](bool converged) { return converged || amg.residual <= ade_stiff_accept; };
-    bool done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
-    int iterations = amg.iterations;
-    if (!done && reused) {
-        amg_setup(amg);
-        done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
-        iterations += amg.iterations;
+    int iterations = 0;
+    if (mi > 0) {
+        if (reused)
+            amg_refresh(amg);
+        else
+            amg_setup(amg);
+        // A solve short of the tolerance is taken within ade_stiff_accept.
+        const auto taken = [&](bool converged) { return converged || amg.residual <= ade_stiff_accept; };
+        bool done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
+        iterations = amg.iterations;
+        if (!done && reused) {
+            amg_setup(amg);
+            done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
+            iterations += amg.iterations;
+        }
+        ++set.solves;
+        set.iterations += iterations;
+        set.worst_iterations = std::max(set.worst_iterations, iterations);
+        if (!done)
+            return false;
+    } else {
+        ++set.solves;
     }
-    ++set.solves;
-    set.iterations += iterations;
-    set.worst_iterations = std::max(set.worst_iterations, iterations);
-    if (!done)
+
+    // The depth change of every place (place m, outside the set, is 0).
+    const double* dh = x;
+    if (!all_amg) {
+        double* all = set.dx.data();
+#pragma omp parallel for schedule(static) if (threads)
+        for (int j = 0; j < m; ++j)
+            all[j] = row[j] >= 0 ? x[row[j]] : drhs[-1 - row[j]];
+        all[m] = 0.0;
+        dh = all;
+    }
+    // A cell the solve takes below zero (a pool falling so fast that the
+    // line of its face to a nearly dry neighbour turns around and draws on
+    // it) would fail the sweeps: the solve fails instead, so that the step
+    // starts again with half the sub-step and the explicit cells keep their
+    // Courant factor.
+    int below = 0;
+#pragma omp parallel for schedule(static) reduction(max : below) if (threads)
+    for (int j = 0; j < m; ++j)
+        if (depth[cells[j]] + dh[j] < -ade_dry_below)
+            below = 1;
+    if (below)
         return false;
     set.last_dt = dt;
     set.drained = 0.0;
     if (drain > 0)
-        set.drained = dt * (drain_q + drain_dq * x[place[drain]]);
+        set.drained = dt * (drain_q + drain_dq * dh[place[drain]]);
 
     // Discharges of the set's faces at the end of the sub-step: each face is
     // written once, by the cell it leaves (or, from a cell outside the set,
@@ -248,17 +362,18 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
 #pragma omp parallel for schedule(static) if (threads)
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
-        kept[j] = static_cast<float>(x[j]);
+        kept[j] = static_cast<float>(dh[j]);
         for (const ade_direction dir : {ade_x, ade_y}) {
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line& out = lines[4 * j + dir];
-            const int t = col[4 * j + (dir == ade_x ? 1 : 3)];
-            const double qo = out.q0 + out.a * x[j] + out.b * x[t]; // x[m] is 0
+            const int down = dir == ade_x ? g.right[c] : g.below[c];
+            const int t = down != 0 && place[down] >= 0 ? place[down] : m;
+            const double qo = out.q0 + out.a * dh[j] + out.b * dh[t]; // dh[m] is 0
             q[c] = t == m ? not_drawn_from(out.q0, qo) : qo;
             const int up = dir == ade_x ? g.left[c] : g.above[c];
             if (up != 0 && place[up] < 0) {
                 const ade_face_line& in = lines[4 * j + 2 + dir];
-                q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * x[j]));
+                q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * dh[j]));
             }
         }
     }

@@ -48,7 +48,7 @@ inline double update_cell(const ade_grid& g, int i, double net, double h, double
         return out;
     }
     if (out < 0.0 && !may_dip) {
-        if (out < -1e-5)
+        if (out < -ade_dry_below)
             s = 2;
         else if (out < -1e-8 && s < 1)
             s = 1;

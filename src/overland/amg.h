@@ -106,3 +106,11 @@ inline int amg_blocks(int m)
 {
     return (m + amg_block - 1) / amg_block;
 }
+
+// Solves a banded system of s rows and half-bandwidth w in place: row a of
+// `band` holds the coefficients of columns a - w .. a + w at
+// band[a * (2w + 1) .. a * (2w + 1) + 2w] (entries outside the matrix are
+// 0), y the right-hand side, which becomes the solution. For M-matrices
+// with no column sum below 0, which need no pivoting; false on a pivot that
+// is not positive or a solution that is not finite.
+bool band_lu_solve(double* band, double* y, int s, int w);

@@ -80,7 +80,13 @@ TEST_F(AdeRoute, SubStepStartsWithTheWholeStepAndGrowsToIt)
         ASSERT_GE(ade_overland_route(*s, st, 60.0), 0.0);
         EXPECT_LE(st.last_dt, 60.0);
     }
-    EXPECT_GT(st.last_dt, 40.0);
+    // 14, 19.6, 27.4, 38.4, 53.8, then the whole step: a sub-step that 1.4
+    // would carry past the step grows to it (it used to stay at 53.8 s,
+    // and the step in two sub-steps).
+    EXPECT_DOUBLE_EQ(st.last_dt, 60.0);
+    const long long sweeps = st.sweeps;
+    ASSERT_GE(ade_overland_route(*s, st, 60.0), 0.0);
+    EXPECT_EQ(st.sweeps - sweeps, 2) << "one sub-step";
 }
 
 TEST_F(AdeRoute, CourantFactorRecoversAfterManyStablePrechecks)
@@ -255,6 +261,7 @@ TEST_F(AdeRoute, AFailedSolveShortensTheSubStepAndLeavesTheCourantFactor)
     desc.slope_x = 0.0;
     desc.depth = 0.5;
     auto s = make_plane(desc);
+    st.stiff.direct_band = -1; // the multigrid's solve (a part this narrow is solved directly)
     const auto saw = [&] {
         for (int i = 1; i <= s->num_cells; ++i)
             s->ov_depth[i] += i % 2 ? 0.01 : -0.01;

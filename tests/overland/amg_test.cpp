@@ -1,9 +1,12 @@
-// The aggregation multigrid solver against a dense elimination of the same systems, and
-// its iteration count on a large nearly level pool.
+// The aggregation multigrid solver and the banded elimination against a
+// dense elimination of the same systems, and the multigrid's iteration
+// count on a large nearly level pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "overland/amg.h"
@@ -135,20 +138,32 @@ std::vector<double> dense_solve(test_system t)
 
 } // namespace
 
+namespace
+{
+
+struct shape {
+    int rows, cols;
+    double fill, g_lo, g_hi, shift, upwind;
+};
+
+const shape masked_grids[] = {
+    {1, 1, 1.0, 1.0, 1.0, 1.0, 0.0},       // one node
+    {1, 40, 1.0, 1e-2, 1e4, 1.0, 0.5},     // a one-wide strip
+    {17, 13, 1.0, 1.0, 1.0, 1e-2, 0.0},    // a full block, odd sizes, little shift
+    {20, 20, 0.6, 1e-2, 1e5, 1.0, 0.0},    // scattered parts and lone nodes, wild conductances
+    {23, 19, 0.85, 1e3, 1e6, 1.0, 0.003},  // a nearly level pool with holes, water passing
+    {30, 30, 1.0, 1e-1, 1e1, 1.0, 3.0},    // flow that the depth term rules
+};
+
+} // namespace
+
+// Both solvers on the same systems against the dense elimination with
+// pivoting: the multigrid, and banded elimination without pivoting (the
+// matrices are M-matrices with no column sum below 0), its band as wide as
+// the grid's rows.
 TEST(Amg, SolvesMaskedGridsAsADenseEliminationDoes)
 {
-    struct shape {
-        int rows, cols;
-        double fill, g_lo, g_hi, shift, upwind;
-    } cases[] = {
-        {1, 1, 1.0, 1.0, 1.0, 1.0, 0.0},       // one node
-        {1, 40, 1.0, 1e-2, 1e4, 1.0, 0.5},     // a one-wide strip
-        {17, 13, 1.0, 1.0, 1.0, 1e-2, 0.0},    // a full block, odd sizes, little shift
-        {20, 20, 0.6, 1e-2, 1e5, 1.0, 0.0},    // scattered parts and lone nodes, wild conductances
-        {23, 19, 0.85, 1e3, 1e6, 1.0, 0.003},  // a nearly level pool with holes, water passing
-        {30, 30, 1.0, 1e-1, 1e1, 1.0, 3.0},    // flow that the depth term rules
-    };
-    for (const shape& c : cases) {
+    for (const shape& c : masked_grids) {
         for (std::uint64_t seed : {1u, 2u, 3u}) {
             SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols) + " seed " +
                          std::to_string(seed));
@@ -156,16 +171,38 @@ TEST(Amg, SolvesMaskedGridsAsADenseEliminationDoes)
             const test_system t =
                 make_system(mg, c.rows, c.cols, c.fill, c.g_lo, c.g_hi, c.shift, c.upwind, seed);
             const std::vector<double> want = dense_solve(t);
-            amg_setup(mg);
-            ASSERT_TRUE(amg_solve(mg, 1e-9, 200)) << mg.residual;
+            const int m = t.m;
             double scale = 0.0;
             for (const double v : want)
                 scale = std::max(scale, std::fabs(v));
-            for (int j = 0; j < t.m; ++j)
+
+            amg_setup(mg);
+            ASSERT_TRUE(amg_solve(mg, 1e-9, 200)) << mg.residual;
+            for (int j = 0; j < m; ++j)
                 ASSERT_NEAR(mg.level[0].x[static_cast<size_t>(j)], want[static_cast<size_t>(j)], 1e-8 * scale)
                     << j;
+
+            int w = 0;
+            for (int i = 0; i < m; ++i)
+                for (int j = 0; j < m; ++j)
+                    if (t.dense[static_cast<size_t>(i) * m + j] != 0.0)
+                        w = std::max(w, std::abs(i - j));
+            EXPECT_LE(w, c.cols);
+            const int width = 2 * w + 1;
+            std::vector<double> band(static_cast<size_t>(m) * width, 0.0);
+            for (int i = 0; i < m; ++i)
+                for (int j = std::max(0, i - w); j <= std::min(m - 1, i + w); ++j)
+                    band[static_cast<size_t>(i) * width + w + j - i] = t.dense[static_cast<size_t>(i) * m + j];
+            std::vector<double> x = t.rhs;
+            ASSERT_TRUE(band_lu_solve(band.data(), x.data(), m, w));
+            for (int j = 0; j < m; ++j)
+                ASSERT_NEAR(x[static_cast<size_t>(j)], want[static_cast<size_t>(j)], 1e-10 * scale) << j;
         }
     }
+    // A pivot that is not positive (not an M-matrix) is refused.
+    double singular[3] = {0.0, 0.0, 0.0}; // one row, w = 1: no coefficient on the diagonal
+    double y[1] = {1.0};
+    EXPECT_FALSE(band_lu_solve(singular, y, 1, 1));
 }
 
 TEST(Amg, ALargeNearlyLevelPoolTakesAFewIterations)

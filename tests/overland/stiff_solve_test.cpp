@@ -256,62 +256,68 @@ TEST(StiffSolve, OneSubStepWorkedByHand)
         }
         const double depth_tol = m * ade_stiff_tolerance * largest_open / smallest_open;
 
-        // The solve.
-        const ade_grid g = ade_grid_from_state(*s);
-        ade_stiff_set set;
-        std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
-        take_stiff(g, c.stiff, flags, set);
-        set.drain_cell = c.drain;
-        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0);
-        std::vector<double> qy(static_cast<size_t>(n) + 1, 0.0);
-        ASSERT_TRUE(ade_solve_stiff(g, c.dt, s->ov_depth.data(), qx.data(), qy.data(), set));
+        // The solve: by banded elimination (parts this narrow are solved
+        // directly) and by the multigrid.
+        for (const int band : {ade_direct_band, -1}) {
+            SCOPED_TRACE(band < 0 ? "multigrid" : "direct");
+            const ade_grid g = ade_grid_from_state(*s);
+            ade_stiff_set set;
+            set.direct_band = band;
+            std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+            take_stiff(g, c.stiff, flags, set);
+            set.drain_cell = c.drain;
+            std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0);
+            std::vector<double> qy(static_cast<size_t>(n) + 1, 0.0);
+            ASSERT_TRUE(ade_solve_stiff(g, c.dt, s->ov_depth.data(), qx.data(), qy.data(), set));
 
-        for (const int i : c.stiff)
-            EXPECT_NEAR(ade_stiff_change(set, i), dh[static_cast<size_t>(i)], depth_tol)
-                << "depth change of cell " << i;
-        for (const hand_face& f : faces) {
-            const double q = f.q0 + f.a * dh[static_cast<size_t>(f.p)] + f.b * dh[static_cast<size_t>(f.t)];
-            EXPECT_NEAR((f.x ? qx : qy)[static_cast<size_t>(f.p)], q, (f.a - f.b) * depth_tol)
-                << (f.x ? "x" : "y") << " face " << f.p << " -> " << f.t;
-        }
-        const double drained =
-            c.drain > 0 ? c.dt * (q_out + dq_out * dh[static_cast<size_t>(c.drain)]) : 0.0;
-        EXPECT_NEAR(set.drained, drained, c.dt * dq_out * depth_tol) << "volume drained";
-
-        // The sweeps carry the solved faces and the routing takes the drain
-        // (as a depth over the outlet's open area): every cell ends where
-        // its balance of the solved faces puts it.
-        std::vector<double> depth(s->ov_depth.data(), s->ov_depth.data() + n + 1);
-        std::vector<double> qsum(static_cast<size_t>(n) + 1, 0.0);
-        for (const ade_direction dir : {ade_x, ade_y}) {
-            const ade_sweep_result r = ade_sweep(g, dir, c.dt, depth.data(), dir == ade_x ? qx.data() : qy.data(),
-                                                 nullptr, qsum.data(), 1.0, flags.data(), true);
-            ASSERT_LT(r.status, 2);
-        }
-        if (c.drain > 0)
-            depth[static_cast<size_t>(c.drain)] -= set.drained / open(c.drain);
-        for (int i = 1; i <= n; ++i) {
-            double net = 0.0;
-            double net_tol = 0.0;
+            for (const int i : c.stiff)
+                EXPECT_NEAR(ade_stiff_change(set, i), dh[static_cast<size_t>(i)], depth_tol)
+                    << "depth change of cell " << i;
             for (const hand_face& f : faces) {
-                if (f.p != i && f.t != i)
-                    continue;
                 const double q = f.q0 + f.a * dh[static_cast<size_t>(f.p)] + f.b * dh[static_cast<size_t>(f.t)];
-                net += f.t == i ? q : -q;
-                net_tol += (f.a - f.b) * depth_tol;
+                EXPECT_NEAR((f.x ? qx : qy)[static_cast<size_t>(f.p)], q, (f.a - f.b) * depth_tol)
+                    << (f.x ? "x" : "y") << " face " << f.p << " -> " << f.t;
             }
-            double expected = c.h[static_cast<size_t>(i)] + c.dt * net / open(i);
-            if (i == c.drain)
-                expected -= drained / open(i);
-            EXPECT_NEAR(depth[static_cast<size_t>(i)], expected, c.dt * (net_tol + dq_out * depth_tol) / open(i))
-                << "depth of cell " << i;
-            // A stiff cell's balance of the solved faces is its solved
-            // change, within the residual the solve stopped at.
-            if (unknown[static_cast<size_t>(i)] >= 0) {
-                EXPECT_NEAR(depth[static_cast<size_t>(i)], c.h[static_cast<size_t>(i)] + dh[static_cast<size_t>(i)],
-                            depth_tol + ade_stiff_tolerance)
-                    << "stiff cell " << i << " at its solved depth";
+            const double drained =
+                c.drain > 0 ? c.dt * (q_out + dq_out * dh[static_cast<size_t>(c.drain)]) : 0.0;
+            EXPECT_NEAR(set.drained, drained, c.dt * dq_out * depth_tol) << "volume drained";
+
+            // The sweeps carry the solved faces and the routing takes the drain
+            // (as a depth over the outlet's open area): every cell ends where
+            // its balance of the solved faces puts it.
+            std::vector<double> depth(s->ov_depth.data(), s->ov_depth.data() + n + 1);
+            std::vector<double> qsum(static_cast<size_t>(n) + 1, 0.0);
+            for (const ade_direction dir : {ade_x, ade_y}) {
+                const ade_sweep_result r = ade_sweep(g, dir, c.dt, depth.data(), dir == ade_x ? qx.data() : qy.data(),
+                                                     nullptr, qsum.data(), 1.0, flags.data(), true);
+                ASSERT_LT(r.status, 2);
             }
+            if (c.drain > 0)
+                depth[static_cast<size_t>(c.drain)] -= set.drained / open(c.drain);
+            for (int i = 1; i <= n; ++i) {
+                double net = 0.0;
+                double net_tol = 0.0;
+                for (const hand_face& f : faces) {
+                    if (f.p != i && f.t != i)
+                        continue;
+                    const double q = f.q0 + f.a * dh[static_cast<size_t>(f.p)] + f.b * dh[static_cast<size_t>(f.t)];
+                    net += f.t == i ? q : -q;
+                    net_tol += (f.a - f.b) * depth_tol;
+                }
+                double expected = c.h[static_cast<size_t>(i)] + c.dt * net / open(i);
+                if (i == c.drain)
+                    expected -= drained / open(i);
+                EXPECT_NEAR(depth[static_cast<size_t>(i)], expected, c.dt * (net_tol + dq_out * depth_tol) / open(i))
+                    << "depth of cell " << i;
+                // A stiff cell's balance of the solved faces is its solved
+                // change, within the residual the solve stopped at.
+                if (unknown[static_cast<size_t>(i)] >= 0) {
+                    EXPECT_NEAR(depth[static_cast<size_t>(i)], c.h[static_cast<size_t>(i)] + dh[static_cast<size_t>(i)],
+                                depth_tol + ade_stiff_tolerance)
+                        << "stiff cell " << i << " at its solved depth";
+                }
+            }
+            EXPECT_EQ(set.amg_rows, band < 0 ? m : 0);
         }
     }
 }
@@ -382,6 +388,7 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
     auto s = three_cell_plane();
     const ade_grid g = ade_grid_from_state(*s);
     ade_stiff_set set;
+    set.direct_band = -1; // the multigrid's start (a part this narrow is solved directly)
     ade_stiff_reserve(set, 3, 1);
     std::vector<unsigned char> flags(4, 0);
     const auto take = [&](std::vector<int> cells) {
@@ -412,6 +419,82 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
     take({1, 2});
     EXPECT_EQ(ade_stiff_change(set, 1), 0.0f) << "cell 1 comes back from nothing";
     EXPECT_EQ(ade_stiff_change(set, 2), change2) << "cell 2 stayed, back at its first place";
+}
+
+// The set in parts: on an 8 x 40 grid of a gentle plane, a 2 x 2 block, a
+// lone cell and a block three rows deep and 36 cells wide. In each part's
+// own cell order the block's cells lie 2 places from the cells below them,
+// the lone cell 0 and the wide block 36: the first two (within 32) are
+// solved directly, the wide one by the multigrid. Their changes are those
+// of a solve that takes every part directly, the narrow parts' to the bit,
+// the wide one's within the multigrid's tolerance.
+TEST(StiffSolve, NarrowPartsAreSolvedDirectlyAndWidePartsByTheMultigrid)
+{
+    const int rows = 8;
+    const int cols = 40;
+    const int n = rows * cols;
+    std::vector<double> z(static_cast<size_t>(n) + 1, 0.0);
+    std::vector<double> h(static_cast<size_t>(n) + 1, 0.1);
+    for (int i = 1; i <= n; ++i)
+        z[static_cast<size_t>(i)] = 100.0 - 0.002 * ((i - 1) % cols) - 0.001 * ((i - 1) / cols);
+    auto s = small_grid(rows, cols, z, h);
+    const ade_grid g = ade_grid_from_state(*s);
+    const auto cell = [&](int r, int c) { return (r - 1) * cols + c; };
+    std::vector<int> stiff = {cell(1, 1), cell(1, 2), cell(2, 1), cell(2, 2), cell(3, 10)};
+    for (int r = 5; r <= 7; ++r)
+        for (int c = 3; c <= 38; ++c)
+            stiff.push_back(cell(r, c));
+
+    const auto solve = [&](int band, std::vector<float>& changes) {
+        ade_stiff_set set;
+        set.direct_band = band;
+        std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+        take_stiff(g, stiff, flags, set);
+        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+        EXPECT_TRUE(ade_solve_stiff(g, 10.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+        changes.clear();
+        for (const int i : stiff)
+            changes.push_back(ade_stiff_change(set, i));
+        return set;
+    };
+    std::vector<float> split;
+    std::vector<float> direct;
+    const ade_stiff_set set = solve(ade_direct_band, split);
+    EXPECT_EQ(set.amg_rows, 108);
+    EXPECT_EQ(set.part_band, (std::vector<int>{2, 0}));
+    EXPECT_EQ(set.part_ptr, (std::vector<int>{0, 4, 5}));
+    EXPECT_EQ(solve(36, direct).amg_rows, 0);
+    for (size_t k = 0; k < stiff.size(); ++k) {
+        if (k < 5)
+            EXPECT_EQ(split[k], direct[k]) << "cell " << stiff[k];
+        else
+            EXPECT_NEAR(split[k], direct[k], 1e-5) << "cell " << stiff[k];
+        EXPECT_NE(direct[k], 0.0f) << "cell " << stiff[k];
+    }
+}
+
+// A pool (cell 2, a metre deep) spills 11 m down into the dry cell 1 and
+// 1 cm across into the nearly dry cell 3, both of it stiff. Over 30 s the
+// pool falls a long way, and the line of the face to cell 3 (which follows
+// the pool's surface through the chord of the 1 cm drop) turns around and
+// draws cell 3 far below its ground. The solve fails (and the step starts
+// again with a shorter sub-step), as the sweeps would; over a millisecond
+// the pool falls 3.5 mm, and the solve is taken.
+TEST(StiffSolve, ASolveThatTakesACellBelowZeroFails)
+{
+    auto s = small_grid(1, 3, {0, 90.0, 100.0, 100.99}, {0, 0.0, 1.0, 1e-6});
+    const ade_grid g = ade_grid_from_state(*s);
+    for (const int band : {ade_direct_band, -1})
+        for (const auto& [dt, taken] : {std::pair<double, bool>{30.0, false}, {0.001, true}}) {
+            SCOPED_TRACE((band < 0 ? "multigrid, dt " : "direct, dt ") + std::to_string(dt));
+            ade_stiff_set set;
+            set.direct_band = band;
+            std::vector<unsigned char> flags(4, 0);
+            take_stiff(g, {2, 3}, flags, set);
+            std::vector<double> qx(4, 0.0), qy(4, 0.0);
+            EXPECT_EQ(ade_solve_stiff(g, dt, s->ov_depth.data(), qx.data(), qy.data(), set), taken);
+            EXPECT_EQ(qx[2] != 0.0, taken) << "nothing is written by a failed solve";
+        }
 }
 
 // The faces the solve sets at the edge of the set and between its cells,
@@ -498,6 +581,7 @@ TEST(StiffSolve, ASolveShortOfTheToleranceIsTakenWithinTheAcceptance)
     for (const auto& [moved, taken] : {std::pair<double, bool>{3e-4, true}, {1e-3, false}}) {
         SCOPED_TRACE("depth moved by " + std::to_string(moved));
         ade_stiff_set set;
+        set.direct_band = -1; // the multigrid's (a part this narrow is solved directly)
         take_stiff(g, {1, 2}, flags, set);
         ASSERT_TRUE(ade_solve_stiff(g, 1.0, s->ov_depth.data(), qx.data(), qy.data(), set));
         std::vector<double> depth(s->ov_depth.data(), s->ov_depth.data() + 4);

@@ -1,0 +1,113 @@
+// The stiff set in parts: the cells joined by faces. Pits, bowls and single
+// rows of pond make narrow parts, solved directly by banded elimination;
+// the wide ones (a pool many cells across, a floodplain) take the
+// multigrid together.
+#include <algorithm>
+
+#include <omp.h>
+
+#include "overland/ade_kernels.h"
+
+namespace
+{
+
+// The first place of the part of place j (its root), halving the path.
+inline int root_of(int* parent, int j)
+{
+    while (parent[j] != j) {
+        parent[j] = parent[parent[j]];
+        j = parent[j];
+    }
+    return j;
+}
+
+inline void join(int* parent, int a, int b)
+{
+    a = root_of(parent, a);
+    b = root_of(parent, b);
+    if (a < b)
+        parent[b] = a;
+    else if (b < a)
+        parent[a] = b;
+}
+
+} // namespace
+
+void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
+{
+    const int m = static_cast<int>(set.cells.size());
+    const int* cells = set.cells.data();
+    const int* place = set.place.data();
+    set.row.resize(static_cast<size_t>(m) + 1);
+    set.split_work.resize(4 * static_cast<size_t>(m) + 1);
+    int* parent = set.split_work.data();
+    int* local = parent + m; // a place's rank in its part, in cell order
+    int* size = local + m;   // at a root: the part's cells
+    int* band = size + m;    // at a root: the part's half-bandwidth, then its first direct row
+    int* row = set.row.data();
+
+    for (int j = 0; j < m; ++j)
+        parent[j] = j;
+    for (int j = 0; j < m; ++j) {
+        const int c = cells[j];
+        for (const int t : {g.right[c], g.below[c]})
+            if (t != 0 && place[t] >= 0)
+                join(parent, j, place[t]);
+    }
+    for (int j = 0; j < m; ++j) {
+        parent[j] = root_of(parent, j);
+        size[j] = 0;
+        band[j] = 0;
+    }
+    for (int j = 0; j < m; ++j)
+        local[j] = size[parent[j]]++;
+    for (int j = 0; j < m; ++j) {
+        const int c = cells[j];
+        for (const int t : {g.right[c], g.below[c]})
+            if (t != 0 && place[t] >= 0) {
+                const int w = local[place[t]] - local[j];
+                int& b = band[parent[j]];
+                b = std::max(b, w < 0 ? -w : w);
+            }
+    }
+
+    // Direct parts in the order of their first cells, each taking its rows
+    // in cell order; the other cells take the multigrid's rows in cell order.
+    set.part_ptr.assign(1, 0);
+    set.part_band.clear();
+    set.band_need = 0;
+    int direct = 0;
+    for (int j = 0; j < m; ++j) {
+        if (parent[j] != j)
+            continue;
+        if (band[j] > set.direct_band) {
+            band[j] = -1;
+            continue;
+        }
+        const size_t s = static_cast<size_t>(size[j]);
+        set.band_need = std::max(set.band_need, s * static_cast<size_t>(2 * band[j] + 2));
+        set.part_band.push_back(band[j]);
+        band[j] = direct;
+        direct += size[j];
+        set.part_ptr.push_back(direct);
+    }
+    int amg = 0;
+    for (int j = 0; j < m; ++j) {
+        const int first = band[parent[j]];
+        if (first < 0) {
+            row[j] = amg++;
+        } else {
+            row[j] = -1 - (first + local[j]);
+        }
+    }
+    set.amg_rows = amg;
+    set.dcol.resize(4 * static_cast<size_t>(direct));
+    set.dval.resize(4 * static_cast<size_t>(direct));
+    set.ddiag.resize(static_cast<size_t>(direct));
+    set.drhs.resize(static_cast<size_t>(direct));
+    if (amg < m)
+        set.dx.resize(static_cast<size_t>(m) + 1);
+    const size_t threads = static_cast<size_t>(omp_get_max_threads());
+    if (set.band_work.size() < threads)
+        set.band_work.resize(threads);
+}
