@@ -364,7 +364,6 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                 dt *= 0.6;
                 if (dt < st.min_dt)
                     dt = st.min_dt / 10.0 + st.min_dt;
-                planned = 0.0;
             }
             st.last_dt = dt;
             remaining -= dt;
@@ -433,7 +432,11 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     apply_lake_changes(s, g, st);
     std::copy_n(qx, g.n + 1, s.ov_qx.data());
     std::copy_n(qy, g.n + 1, s.ov_qy.data());
-    if (planned > 0.0 && st.shrink == 0)
+    // The next step starts from the sub-step the pre-check allowed: one
+    // shortened because a sweep found a cell changing too fast lasts for
+    // this step only (the next pre-check weighs it against the discharges
+    // this step left). After a restart, from the halved one.
+    if (planned > 0.0)
         st.last_dt = planned;
     return true;
 }

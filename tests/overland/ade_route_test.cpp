@@ -611,3 +611,33 @@ TEST_F(AdeRoute, NextStepIsSteeredByTheLastSubStepNotByTheStepMeans)
     }
     EXPECT_GT(sweeps, 2 * 2 * 30); // steps of several sub-steps, whose means differ from the last
 }
+
+// A cell that the sweep finds changing faster than the change test allows
+// (more than a quarter of its depth) shortens the rest of its step to 0.6
+// of the sub-step. The next step starts again from the sub-step that the
+// pre-check allowed (and checks it against the discharges this step
+// left): starting from the shortened one, which grows back by 1.4 a step,
+// one cell reached by a front cost three steps of extra sub-steps, and on
+// a rough surface with pits the steps took 4.3 sub-steps instead of 3.5.
+TEST_F(AdeRoute, AShortenedSubStepLastsOnlyForItsStep)
+{
+    plane_desc desc;
+    desc.cols = 20;
+    desc.depth = 0.002; // slow, stable flow: the sub-step grows to the step
+    auto s = make_plane(desc);
+    ASSERT_GE(route(*s, st, 10.0, 3), 0.0);
+    ASSERT_DOUBLE_EQ(st.last_dt, 10.0);
+    // A slug upstream of a cell just over 1 cm deep: its inflow, which the
+    // last discharges do not show, fills it by far more than a quarter.
+    s->ov_depth[5] = 0.05;
+    s->ov_depth[6] = 0.011;
+    st.last_dt = 5.0; // grows to 7 s: the step in two sub-steps of 5 s
+    const double before = surface_volume(*s);
+    const long long sweeps = st.sweeps;
+    const double out = ade_overland_route(*s, st, 10.0);
+    ASSERT_GE(out, 0.0);
+    EXPECT_GT(st.sweeps - sweeps, 4) << "the step went on in shorter sub-steps";
+    EXPECT_EQ(st.restarts, 0);
+    EXPECT_DOUBLE_EQ(st.last_dt, 7.0);
+    EXPECT_NEAR(surface_volume(*s) + out, before, 1e-12 * before);
+}
