@@ -118,6 +118,12 @@ constexpr int ade_stiff_iterations = 30;
 // water booked as clean-up.
 constexpr double ade_dry_below = 1e-5;
 
+// Each solve starts from the change of the same sub-step in the last step
+// (the first, the second, the third and later ones sharing the last slot),
+// for its length: within a step the inflow and the pools' motion differ
+// from sub-step to sub-step more than from step to step.
+constexpr int ade_warm_starts = 3;
+
 // A part of the stiff set (cells joined by faces) whose every cell lies
 // within this many places of its neighbours, in the part's own cell order,
 // is solved directly by banded elimination: about w * w operations a cell,
@@ -159,13 +165,18 @@ struct ade_stiff_set {
     amg_system amg;                   // the system of the depth changes
     std::vector<int> last_cells;      // the cells its coarse levels were built for
     bool fresh = true;                // the coarse levels are to be built anew
-    std::vector<float> last_delta;    // per place of last_cells: its depth change in the last solve, m
+    // Per place of last_cells, ade_warm_starts values: its depth change in
+    // the last solve of each sub-step of the step (the first, the second,
+    // the third and later), m.
+    std::vector<float> last_delta;
     std::vector<float> moved;         // the same, while the set takes new places
+    int sub_step = 0;                 // the sub-step of the step the next solve is for (from 0)
+    int last_slot = 0;                // the slot of the last solve
+    double slot_dt[ade_warm_starts] = {}; // the sub-step of each slot's last solve
     int iteration_cap = ade_stiff_iterations; // most iterations of a solve
     long long solves = 0;             // solves made
     long long iterations = 0;         // their iterations
     int worst_iterations = 0;         // of the longest solve
-    double last_dt = 0.0;             // sub-step of the last solve
     int drain_cell = 0;               // the draining outlet, when it is one of the cells
     double drained = 0.0;             // the volume it drained in the last solve, m3
     long long stiff_at_fewest = -1;   // cells the last pre-check found stiff at the fewest parts' limit (-1: none yet)
@@ -173,6 +184,7 @@ struct ade_stiff_set {
     int direct_band = ade_direct_band; // widest band solved directly (tests change it)
     int amg_rows = 0;                 // rows of the multigrid system
     std::vector<int> row;             // per place: its multigrid row (>= 0), or -1 - its direct row
+    std::vector<int> amg_place;       // per multigrid row: its place (when not all places are rows)
     std::vector<int> part_ptr;        // direct rows of part k: part_ptr[k] .. part_ptr[k + 1] - 1
     std::vector<int> part_band;       // per direct part: its half-bandwidth
     std::vector<int> split_work;      // work of the split, 4 per place

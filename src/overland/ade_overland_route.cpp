@@ -359,6 +359,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
 
         bool failed = false;
         double remaining = step;
+        int sub_step = 0;
         while (remaining > 1e-16) {
             if (st.shrink) {
                 dt *= 0.6;
@@ -374,6 +375,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             st.shrink = 0;
 
             const bool last = remaining <= 0.0;
+            stiff_set.sub_step = sub_step++;
             if (!stiff_set.cells.empty()) {
                 if (!ade_solve_stiff(g, dt, depth, qx, qy, stiff_set)) {
                     // The step starts again with half the sub-step, which the

@@ -7,6 +7,7 @@
 // number); the sweeps then carry the discharges of those faces, so every
 // face is booked once and the two sweeps do not trade water through a pool.
 #include <algorithm>
+#include <cmath>
 
 #include <omp.h>
 
@@ -87,13 +88,16 @@ void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
     // the set starts from nothing (both lists are in cell order).
     set.fresh = set.marked != set.last_cells;
     if (set.fresh) {
-        set.moved.resize(set.marked.size());
+        constexpr size_t w = ade_warm_starts;
+        set.moved.resize(w * set.marked.size());
         size_t k = 0;
         for (size_t j = 0; j < set.marked.size(); ++j) {
             const int c = set.marked[j];
             while (k < set.last_cells.size() && set.last_cells[k] < c)
                 ++k;
-            set.moved[j] = k < set.last_cells.size() && set.last_cells[k] == c ? set.last_delta[k] : 0.0f;
+            const bool stays = k < set.last_cells.size() && set.last_cells[k] == c;
+            for (size_t slot = 0; slot < w; ++slot)
+                set.moved[w * j + slot] = stays ? set.last_delta[w * k + slot] : 0.0f;
         }
         set.last_delta.swap(set.moved);
         set.last_cells.assign(set.marked.begin(), set.marked.end());
@@ -115,7 +119,8 @@ void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
 float ade_stiff_change(const ade_stiff_set& set, int cell)
 {
     const int j = cell >= 0 && static_cast<size_t>(cell) < set.place.size() ? set.place[static_cast<size_t>(cell)] : -1;
-    return j >= 0 && static_cast<size_t>(j) < set.last_delta.size() ? set.last_delta[static_cast<size_t>(j)] : 0.0f;
+    const size_t at = static_cast<size_t>(ade_warm_starts) * static_cast<size_t>(j) + static_cast<size_t>(set.last_slot);
+    return j >= 0 && at < set.last_delta.size() ? set.last_delta[at] : 0.0f;
 }
 
 void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set)
@@ -186,6 +191,25 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads)
     return failed == 0;
 }
 
+// The largest |residual| of level 0 at its present x.
+double start_misfit(const amg_level& lv, bool threads)
+{
+    const int* col = lv.col.data();
+    const double* val = lv.val.data();
+    const double* diag = lv.diag.data();
+    const double* b = lv.b.data();
+    const double* x = lv.x.data();
+    double worst = 0.0;
+#pragma omp parallel for schedule(static) reduction(max : worst) if (threads)
+    for (int k = 0; k < lv.m; ++k) {
+        const int* c = col + 4 * k;
+        const double* a = val + 4 * k;
+        const double r = b[k] - diag[k] * x[k] - ((a[0] * x[c[0]] + a[1] * x[c[1]]) + (a[2] * x[c[2]] + a[3] * x[c[3]]));
+        worst = std::max(worst, std::fabs(r));
+    }
+    return worst;
+}
+
 } // namespace
 
 bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
@@ -218,8 +242,10 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     double* dval = set.dval.data();
     double* ddiag = set.ddiag.data();
     double* drhs = set.drhs.data();
-    const double grow = set.last_dt > 0.0 ? dt / set.last_dt : 1.0;
-    const float* last_delta = set.last_delta.data();
+    const int slot = std::min(std::max(set.sub_step, 0), ade_warm_starts - 1);
+    const double grow = set.slot_dt[slot] > 0.0 ? dt / set.slot_dt[slot] : 1.0;
+    const float* last_delta = set.last_delta.data() + slot;
+    const int* amg_place = set.amg_place.data();
     const bool threads = amg_parallel(m);
 
     // The faces out of every stiff cell, then the faces into it from cells
@@ -283,8 +309,9 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             }
             diag[k] = 1.0 + s * d;
             rhs[k] = s * r;
-            // Start from the change of the last sub-step, for its length.
-            x[k] = grow * last_delta[j];
+            // Start from the change of the same sub-step in the last step,
+            // for its length.
+            x[k] = grow * last_delta[ade_warm_starts * j];
         } else {
             const int q = -1 - k;
             for (int e = 0; e < 4; ++e) {
@@ -298,6 +325,24 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
 
     if (!set.part_band.empty() && !solve_direct_parts(set, threads))
         return false;
+
+    // The start: the change of the same sub-step in the last step, or that
+    // of the last solve, whichever leaves the smaller largest residual (an
+    // inflow that comes at the start of each step favours the first, flow
+    // that changes smoothly the second).
+    if (mi > 0 && slot != set.last_slot && set.slot_dt[set.last_slot] > 0.0) {
+        const double same = start_misfit(sys, threads);
+        const double g_last = dt / set.slot_dt[set.last_slot];
+        const float* last = set.last_delta.data() + set.last_slot;
+        const auto start_from = [&](const float* from, double scale) {
+#pragma omp parallel for schedule(static) if (threads)
+            for (int k = 0; k < mi; ++k)
+                x[k] = scale * from[ade_warm_starts * (all_amg ? k : amg_place[k])];
+        };
+        start_from(last, g_last);
+        if (start_misfit(sys, threads) > same)
+            start_from(last_delta, grow);
+    }
 
     // The coarse levels of the last set serve a set of the same cells; if
     // its values have moved so far that the solve stalls, they are built
@@ -350,7 +395,8 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             below = 1;
     if (below)
         return false;
-    set.last_dt = dt;
+    set.slot_dt[slot] = dt;
+    set.last_slot = slot;
     set.drained = 0.0;
     if (drain > 0)
         set.drained = dt * (drain_q + drain_dq * dh[place[drain]]);
@@ -358,11 +404,11 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // Discharges of the set's faces at the end of the sub-step: each face is
     // written once, by the cell it leaves (or, from a cell outside the set,
     // by the cell it enters).
-    float* kept = set.last_delta.data();
+    float* kept = set.last_delta.data() + slot;
 #pragma omp parallel for schedule(static) if (threads)
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
-        kept[j] = static_cast<float>(dh[j]);
+        kept[ade_warm_starts * j] = static_cast<float>(dh[j]);
         for (const ade_direction dir : {ade_x, ade_y}) {
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line& out = lines[4 * j + dir];

@@ -101,6 +101,10 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
         }
     }
     set.amg_rows = amg;
+    set.amg_place.resize(static_cast<size_t>(amg));
+    for (int j = 0; j < m; ++j)
+        if (row[j] >= 0)
+            set.amg_place[static_cast<size_t>(row[j])] = j;
     set.dcol.resize(4 * static_cast<size_t>(direct));
     set.dval.resize(4 * static_cast<size_t>(direct));
     set.ddiag.resize(static_cast<size_t>(direct));

@@ -421,6 +421,35 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
     EXPECT_EQ(ade_stiff_change(set, 2), change2) << "cell 2 stayed, back at its first place";
 }
 
+// A solve starts from the change of the same sub-step in the last step, or
+// from that of the last solve, whichever fits its equations better: here
+// the first and second sub-steps see different depths (cell 1 a
+// centimetre higher in the second), and each solve whose start is the
+// exact answer of an earlier one takes no iteration.
+TEST(StiffSolve, EachSubStepStartsFromTheSameSubStepOrTheLastSolve)
+{
+    auto s = three_cell_plane();
+    const ade_grid g = ade_grid_from_state(*s);
+    ade_stiff_set set;
+    set.direct_band = -1; // the multigrid's start (a part this narrow is solved directly)
+    std::vector<unsigned char> flags(4, 0);
+    take_stiff(g, {1, 2}, flags, set);
+    std::vector<double> qx(4, 0.0), qy(4, 0.0);
+    const std::vector<double> first(s->ov_depth.data(), s->ov_depth.data() + 4);
+    std::vector<double> second = first;
+    second[1] += 0.01;
+    const auto solve = [&](int sub_step, const std::vector<double>& depth) {
+        set.sub_step = sub_step;
+        EXPECT_TRUE(ade_solve_stiff(g, 0.1, depth.data(), qx.data(), qy.data(), set));
+        return set.amg.iterations;
+    };
+    EXPECT_GT(solve(0, first), 0);
+    EXPECT_GT(solve(1, second), 0);
+    EXPECT_EQ(solve(0, first), 0) << "the first sub-step's change, not the last solve's";
+    EXPECT_EQ(solve(1, first), 0) << "the last solve's change, not the second sub-step's";
+    EXPECT_GT(solve(1, second), 0) << "the second sub-step's change was the first's";
+}
+
 // The set in parts: on an 8 x 40 grid of a gentle plane, a 2 x 2 block, a
 // lone cell and a block three rows deep and 36 cells wide. In each part's
 // own cell order the block's cells lie 2 places from the cells below them,
