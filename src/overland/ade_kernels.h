@@ -169,7 +169,6 @@ struct ade_stiff_set {
     // the last solve of each sub-step of the step (the first, the second,
     // the third and later), m.
     std::vector<float> last_delta;
-    std::vector<float> moved;         // the same, while the set takes new places
     int sub_step = 0;                 // the sub-step of the step the next solve is for (from 0)
     int last_slot = 0;                // the slot of the last solve
     double slot_dt[ade_warm_starts] = {}; // the sub-step of each slot's last solve
@@ -184,16 +183,13 @@ struct ade_stiff_set {
     int direct_band = ade_direct_band; // widest band solved directly (tests change it)
     int amg_rows = 0;                 // rows of the multigrid system
     std::vector<int> row;             // per place: its multigrid row (>= 0), or -1 - its direct row
-    std::vector<int> amg_place;       // per multigrid row: its place (when not all places are rows)
     std::vector<int> part_ptr;        // direct rows of part k: part_ptr[k] .. part_ptr[k + 1] - 1
     std::vector<int> part_band;       // per direct part: its half-bandwidth
-    std::vector<int> split_work;      // work of the split, 4 per place
-    size_t band_need = 0;             // doubles the largest direct part takes to solve
+    std::vector<int> split_work;      // work of the split (2 per place) and of the move to new places
     std::vector<int> dcol;            // 4 per direct row: the direct row of each neighbour in the set, or -1
     std::vector<double> dval;         // 4 per direct row: its coefficients
     std::vector<double> ddiag;        // per direct row
     std::vector<double> drhs;         // per direct row: right-hand side, then solution
-    std::vector<double> dx;           // per place 0..m: the solution, when not all rows are the multigrid's
     std::vector<std::vector<double>> band_work; // per thread: a part's band and right-hand side
 
     void clear()

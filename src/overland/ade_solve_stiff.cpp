@@ -88,18 +88,35 @@ void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
     // the set starts from nothing (both lists are in cell order).
     set.fresh = set.marked != set.last_cells;
     if (set.fresh) {
+        // The last place of each new place (or -1), then the values moved
+        // in place: those moving to a lower place in ascending order, those
+        // moving to a higher place in descending order. Both lists are in
+        // cell order, so the last place grows with the new one, and no move
+        // overwrites a value that another has still to read.
         constexpr size_t w = ade_warm_starts;
-        set.moved.resize(w * set.marked.size());
+        const size_t m = set.marked.size();
+        const size_t last_m = set.last_cells.size();
+        set.split_work.resize(std::max(set.split_work.size(), m));
+        int* from = set.split_work.data();
         size_t k = 0;
-        for (size_t j = 0; j < set.marked.size(); ++j) {
+        for (size_t j = 0; j < m; ++j) {
             const int c = set.marked[j];
-            while (k < set.last_cells.size() && set.last_cells[k] < c)
+            while (k < last_m && set.last_cells[k] < c)
                 ++k;
-            const bool stays = k < set.last_cells.size() && set.last_cells[k] == c;
-            for (size_t slot = 0; slot < w; ++slot)
-                set.moved[w * j + slot] = stays ? set.last_delta[w * k + slot] : 0.0f;
+            from[j] = k < last_m && set.last_cells[k] == c ? static_cast<int>(k) : -1;
         }
-        set.last_delta.swap(set.moved);
+        set.last_delta.resize(w * std::max(m, last_m));
+        float* v = set.last_delta.data();
+        for (size_t j = 0; j < m; ++j)
+            if (from[j] > static_cast<int>(j))
+                std::copy_n(v + w * static_cast<size_t>(from[j]), w, v + w * j);
+        for (size_t j = m; j-- > 0;)
+            if (from[j] >= 0 && from[j] < static_cast<int>(j))
+                std::copy_n(v + w * static_cast<size_t>(from[j]), w, v + w * j);
+        for (size_t j = 0; j < m; ++j)
+            if (from[j] < 0)
+                std::fill_n(v + w * j, w, 0.0f);
+        set.last_delta.resize(w * m);
         set.last_cells.assign(set.marked.begin(), set.marked.end());
     }
     set.cells.assign(set.marked.begin(), set.marked.end());
@@ -148,13 +165,9 @@ namespace
 bool solve_direct_parts(ade_stiff_set& set, bool threads)
 {
     const int parts = static_cast<int>(set.part_band.size());
-    const size_t need = set.band_need;
     const int max_threads = omp_get_max_threads();
     if (set.band_work.size() < static_cast<size_t>(max_threads))
         set.band_work.resize(static_cast<size_t>(max_threads));
-    for (std::vector<double>& work : set.band_work)
-        if (work.size() < need)
-            work.resize(need);
     const int* ptr = set.part_ptr.data();
     const int* band_of = set.part_band.data();
     const int* dcol = set.dcol.data();
@@ -168,7 +181,13 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads)
         const int s = ptr[k + 1] - first;
         const int w = band_of[k];
         const int width = 2 * w + 1;
-        double* band = set.band_work[static_cast<size_t>(omp_get_thread_num())].data();
+        // Each thread's band grows to the largest part it takes (the
+        // largest part of the set on one thread only).
+        std::vector<double>& work = set.band_work[static_cast<size_t>(omp_get_thread_num())];
+        const size_t need = static_cast<size_t>(s) * static_cast<size_t>(width + 1);
+        if (work.size() < need)
+            work.resize(need);
+        double* band = work.data();
         double* y = band + static_cast<size_t>(s) * static_cast<size_t>(width);
         std::fill_n(band, static_cast<size_t>(s) * static_cast<size_t>(width), 0.0);
         for (int a = 0; a < s; ++a) {
@@ -245,7 +264,6 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const int slot = std::min(std::max(set.sub_step, 0), ade_warm_starts - 1);
     const double grow = set.slot_dt[slot] > 0.0 ? dt / set.slot_dt[slot] : 1.0;
     const float* last_delta = set.last_delta.data() + slot;
-    const int* amg_place = set.amg_place.data();
     const bool threads = amg_parallel(m);
 
     // The faces out of every stiff cell, then the faces into it from cells
@@ -336,8 +354,11 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         const float* last = set.last_delta.data() + set.last_slot;
         const auto start_from = [&](const float* from, double scale) {
 #pragma omp parallel for schedule(static) if (threads)
-            for (int k = 0; k < mi; ++k)
-                x[k] = scale * from[ade_warm_starts * (all_amg ? k : amg_place[k])];
+            for (int j = 0; j < m; ++j) {
+                const int k = all_amg ? j : row[j];
+                if (k >= 0)
+                    x[k] = scale * from[ade_warm_starts * j];
+            }
         };
         start_from(last, g_last);
         if (start_misfit(sys, threads) > same)
@@ -373,16 +394,12 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         ++set.solves;
     }
 
-    // The depth change of every place (place m, outside the set, is 0).
-    const double* dh = x;
-    if (!all_amg) {
-        double* all = set.dx.data();
-#pragma omp parallel for schedule(static) if (threads)
-        for (int j = 0; j < m; ++j)
-            all[j] = row[j] >= 0 ? x[row[j]] : drhs[-1 - row[j]];
-        all[m] = 0.0;
-        dh = all;
-    }
+    // The depth change of place j (place m, outside the set, changes by 0).
+    const auto dh = [&](int j) {
+        if (all_amg)
+            return x[j]; // x[m] is 0
+        return j == m ? 0.0 : row[j] >= 0 ? x[row[j]] : drhs[-1 - row[j]];
+    };
     // A cell the solve takes below zero (a pool falling so fast that the
     // line of its face to a nearly dry neighbour turns around and draws on
     // it) would fail the sweeps: the solve fails instead, so that the step
@@ -391,7 +408,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     int below = 0;
 #pragma omp parallel for schedule(static) reduction(max : below) if (threads)
     for (int j = 0; j < m; ++j)
-        if (depth[cells[j]] + dh[j] < -ade_dry_below)
+        if (depth[cells[j]] + dh(j) < -ade_dry_below)
             below = 1;
     if (below)
         return false;
@@ -399,7 +416,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     set.last_slot = slot;
     set.drained = 0.0;
     if (drain > 0)
-        set.drained = dt * (drain_q + drain_dq * dh[place[drain]]);
+        set.drained = dt * (drain_q + drain_dq * dh(place[drain]));
 
     // Discharges of the set's faces at the end of the sub-step: each face is
     // written once, by the cell it leaves (or, from a cell outside the set,
@@ -408,18 +425,19 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
 #pragma omp parallel for schedule(static) if (threads)
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
-        kept[ade_warm_starts * j] = static_cast<float>(dh[j]);
+        const double dj = dh(j);
+        kept[ade_warm_starts * j] = static_cast<float>(dj);
         for (const ade_direction dir : {ade_x, ade_y}) {
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line& out = lines[4 * j + dir];
             const int down = dir == ade_x ? g.right[c] : g.below[c];
             const int t = down != 0 && place[down] >= 0 ? place[down] : m;
-            const double qo = out.q0 + out.a * dh[j] + out.b * dh[t]; // dh[m] is 0
+            const double qo = out.q0 + out.a * dj + out.b * dh(t);
             q[c] = t == m ? not_drawn_from(out.q0, qo) : qo;
             const int up = dir == ade_x ? g.left[c] : g.above[c];
             if (up != 0 && place[up] < 0) {
                 const ade_face_line& in = lines[4 * j + 2 + dir];
-                q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * dh[j]));
+                q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * dj));
             }
         }
     }

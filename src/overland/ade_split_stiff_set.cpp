@@ -39,12 +39,11 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     const int* cells = set.cells.data();
     const int* place = set.place.data();
     set.row.resize(static_cast<size_t>(m) + 1);
-    set.split_work.resize(4 * static_cast<size_t>(m) + 1);
+    set.split_work.resize(2 * static_cast<size_t>(m) + 1);
     int* parent = set.split_work.data();
     int* local = parent + m; // a place's rank in its part, in cell order
-    int* size = local + m;   // at a root: the part's cells
-    int* band = size + m;    // at a root: the part's half-bandwidth, then its first direct row
     int* row = set.row.data();
+    int* size = row;         // at a root, until the rows are given: the part's cells
 
     for (int j = 0; j < m; ++j)
         parent[j] = j;
@@ -57,16 +56,21 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     for (int j = 0; j < m; ++j) {
         parent[j] = root_of(parent, j);
         size[j] = 0;
-        band[j] = 0;
     }
     for (int j = 0; j < m; ++j)
         local[j] = size[parent[j]]++;
+    // A part's root is its first place (rank 0); from here its own parent
+    // entry holds the part's half-bandwidth, then its first direct row.
+    for (int j = 0; j < m; ++j)
+        if (local[j] == 0)
+            parent[j] = 0;
+    const auto root = [&](int j) { return local[j] == 0 ? j : parent[j]; };
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
         for (const int t : {g.right[c], g.below[c]})
             if (t != 0 && place[t] >= 0) {
                 const int w = local[place[t]] - local[j];
-                int& b = band[parent[j]];
+                int& b = parent[root(j)];
                 b = std::max(b, w < 0 ? -w : w);
             }
     }
@@ -75,42 +79,33 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     // in cell order; the other cells take the multigrid's rows in cell order.
     set.part_ptr.assign(1, 0);
     set.part_band.clear();
-    set.band_need = 0;
     int direct = 0;
     for (int j = 0; j < m; ++j) {
-        if (parent[j] != j)
+        if (local[j] != 0)
             continue;
-        if (band[j] > set.direct_band) {
-            band[j] = -1;
+        const int band = parent[j];
+        if (band > set.direct_band) {
+            parent[j] = -1;
             continue;
         }
-        const size_t s = static_cast<size_t>(size[j]);
-        set.band_need = std::max(set.band_need, s * static_cast<size_t>(2 * band[j] + 2));
-        set.part_band.push_back(band[j]);
-        band[j] = direct;
+        set.part_band.push_back(band);
+        parent[j] = direct;
         direct += size[j];
         set.part_ptr.push_back(direct);
     }
     int amg = 0;
     for (int j = 0; j < m; ++j) {
-        const int first = band[parent[j]];
-        if (first < 0) {
+        const int first = parent[root(j)];
+        if (first < 0)
             row[j] = amg++;
-        } else {
+        else
             row[j] = -1 - (first + local[j]);
-        }
     }
     set.amg_rows = amg;
-    set.amg_place.resize(static_cast<size_t>(amg));
-    for (int j = 0; j < m; ++j)
-        if (row[j] >= 0)
-            set.amg_place[static_cast<size_t>(row[j])] = j;
     set.dcol.resize(4 * static_cast<size_t>(direct));
     set.dval.resize(4 * static_cast<size_t>(direct));
     set.ddiag.resize(static_cast<size_t>(direct));
     set.drhs.resize(static_cast<size_t>(direct));
-    if (amg < m)
-        set.dx.resize(static_cast<size_t>(m) + 1);
     const size_t threads = static_cast<size_t>(omp_get_max_threads());
     if (set.band_work.size() < threads)
         set.band_work.resize(threads);

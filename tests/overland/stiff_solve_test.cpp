@@ -421,6 +421,54 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
     EXPECT_EQ(ade_stiff_change(set, 2), change2) << "cell 2 stayed, back at its first place";
 }
 
+// A new set keeps the last changes of the cells that stay, wherever their
+// places move (to lower places, to higher ones, both at once), and starts
+// the cells new to it from nothing.
+TEST(StiffSolve, ANewSetKeepsTheChangesOfTheCellsThatStay)
+{
+    std::vector<double> z(9, 0.0), h(9, 0.1);
+    for (int i = 1; i <= 8; ++i)
+        z[static_cast<size_t>(i)] = 100.0 - 0.01 * i;
+    auto s = small_grid(1, 8, z, h);
+    const ade_grid g = ade_grid_from_state(*s);
+    ade_stiff_set set;
+    ade_stiff_reserve(set, 8, 1);
+    std::vector<unsigned char> flags(9, 0);
+    const auto take = [&](const std::vector<int>& cells) {
+        ade_clear_stiff_set(g, flags.data(), set);
+        set.marked = cells;
+        for (const int i : cells)
+            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+        ade_build_stiff_set(g, flags.data(), set);
+    };
+    take({1, 2, 3, 4, 5, 6, 7, 8});
+    std::vector<double> qx(9, 0.0), qy(9, 0.0);
+    ASSERT_TRUE(ade_solve_stiff(g, 1.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+    std::vector<float> held(9, 0.0f);
+    for (int i = 1; i <= 8; ++i) {
+        held[static_cast<size_t>(i)] = ade_stiff_change(set, i);
+        ASSERT_NE(held[static_cast<size_t>(i)], 0.0f) << "cell " << i;
+    }
+    const std::vector<std::vector<int>> sets = {
+        {3, 4, 5, 6},       // to lower places
+        {1, 2, 4, 5, 7, 8}, // to higher places, two cells new
+        {2, 4, 5, 6, 7},    // both
+        {4, 5},
+        {1, 4, 5, 8},
+    };
+    for (const std::vector<int>& cells : sets) {
+        take(cells);
+        for (const int i : cells) {
+            const float want = held[static_cast<size_t>(i)];
+            EXPECT_EQ(ade_stiff_change(set, i), want) << "cell " << i;
+        }
+        std::vector<float> now(9, 0.0f);
+        for (const int i : cells)
+            now[static_cast<size_t>(i)] = held[static_cast<size_t>(i)];
+        held = now; // a cell that left the set comes back from nothing
+    }
+}
+
 // A solve starts from the change of the same sub-step in the last step, or
 // from that of the last solve, whichever fits its equations better: here
 // the first and second sub-steps see different depths (cell 1 a
