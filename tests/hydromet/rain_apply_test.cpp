@@ -157,3 +157,29 @@ TEST(Interception, SeasonalCanopyFactorsByMonth)
     season.seasonal_rs = 0;
     EXPECT_EQ(seasonal_canopy_factor(season), 1.0);
 }
+
+// The run's rain volume is the rain the cells took, to the last few bits,
+// however many cells and steps: 100,000 cells of 30 m under 47 mm/h for
+// 200 steps of 30 s take 0.3525 m3 each, every step. Added cell by cell
+// into the run's total, the same volume rounded the same way every time
+// (about 3e-9 of the total here; 0.6 m3 of 2e7, printed as a mass balance
+// error of -0.000003 %, on a 2,000 x 2,000 grid in an hour).
+TEST(RainApply, TheRunsRainVolumeIsTheRainTheCellsTook)
+{
+    error_state_clear();
+    const int cells = 100000;
+    const int steps = 200;
+    auto s = raining_grid(cells);
+    for (int i = 1; i <= cells; ++i)
+        s->rain_rate[i] = 47.0;
+    for (int k = 0; k < steps; ++k)
+        precip_apply_step(*s);
+    const double each = 30.0 * 47.0 * 900.0 / 3.6e6;
+    const double want = each * cells * steps;
+    EXPECT_NEAR(s->precip_total, want, 1e-12 * want);
+    EXPECT_NEAR(s->rain_vol, want, 1e-12 * want);
+    double depths = 0.0;
+    for (int i = 1; i <= cells; ++i)
+        depths += s->ov_depth[i] * 900.0;
+    EXPECT_NEAR(depths, want, 1e-12 * want);
+}
