@@ -7,7 +7,6 @@
 // number); the sweeps then carry the discharges of those faces, so every
 // face is booked once and the two sweeps do not trade water through a pool.
 #include <algorithm>
-#include <cmath>
 
 #include <omp.h>
 
@@ -210,25 +209,6 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads)
     return failed == 0;
 }
 
-// The largest |residual| of level 0 at its present x.
-double start_misfit(const amg_level& lv, bool threads)
-{
-    const int* col = lv.col.data();
-    const double* val = lv.val.data();
-    const double* diag = lv.diag.data();
-    const double* b = lv.b.data();
-    const double* x = lv.x.data();
-    double worst = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : worst) if (threads)
-    for (int k = 0; k < lv.m; ++k) {
-        const int* c = col + 4 * k;
-        const double* a = val + 4 * k;
-        const double r = b[k] - diag[k] * x[k] - ((a[0] * x[c[0]] + a[1] * x[c[1]]) + (a[2] * x[c[2]] + a[3] * x[c[3]]));
-        worst = std::max(worst, std::fabs(r));
-    }
-    return worst;
-}
-
 } // namespace
 
 bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
@@ -349,7 +329,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // inflow that comes at the start of each step favours the first, flow
     // that changes smoothly the second).
     if (mi > 0 && slot != set.last_slot && set.slot_dt[set.last_slot] > 0.0) {
-        const double same = start_misfit(sys, threads);
+        const double same = amg_misfit(amg);
         const double g_last = dt / set.slot_dt[set.last_slot];
         const float* last = set.last_delta.data() + set.last_slot;
         const auto start_from = [&](const float* from, double scale) {
@@ -361,7 +341,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             }
         };
         start_from(last, g_last);
-        if (start_misfit(sys, threads) > same)
+        if (amg_misfit(amg) > same)
             start_from(last_delta, grow);
     }
 
@@ -370,6 +350,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // anew from these values and the solve goes on from where it stopped.
     const bool reused = !set.fresh;
     set.fresh = false;
+    ++set.solves;
     int iterations = 0;
     if (mi > 0) {
         if (reused)
@@ -385,13 +366,10 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
             iterations += amg.iterations;
         }
-        ++set.solves;
         set.iterations += iterations;
         set.worst_iterations = std::max(set.worst_iterations, iterations);
         if (!done)
             return false;
-    } else {
-        ++set.solves;
     }
 
     // The depth change of place j (place m, outside the set, changes by 0).

@@ -79,6 +79,9 @@ void amg_setup(amg_system& amg);
 // their nodes and take the new sums.
 void amg_refresh(amg_system& amg);
 
+// The largest |residual| of level 0 at the x given there.
+double amg_misfit(amg_system& amg);
+
 // Solves level 0 for x, from the x given there, until every |residual| is
 // at most tol or after max_iterations; true when it converged. With
 // `stalled_below`, it also stops (unconverged) once the largest |residual|

@@ -254,6 +254,14 @@ void cycle(amg_system& amg, int l)
 
 } // namespace
 
+double amg_misfit(amg_system& amg)
+{
+    amg_level& lv = amg.level[0];
+    residual(lv);
+    const double* r = lv.r.data();
+    return parallel_max(0, lv.m, amg_parallel(lv.m), [&](int j) { return std::fabs(r[j]); });
+}
+
 bool amg_solve(amg_system& amg, double tol, int max_iterations, double stalled_below)
 {
     amg_level& lv = amg.level[0];
