@@ -6,7 +6,8 @@
 // the wall time, the ADE sub-steps per overland step, the attempts at a
 // step that failed and started again with half the sub-step, the share of
 // cell updates made by the implicit solve of the stiff cells, the
-// iterations per solve, the run's own
+// iterations per solve, the share of solves that built the multigrid's
+// coarse levels anew (a new set of stiff cells), the run's own
 // overall mass balance error and a digest of the depths at the last step
 // (two builds whose digests agree gave the same bits). Before it, the
 // run's water balance as the summary file reports it.
@@ -647,16 +648,17 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
                       watch.surface_low, watch.surface_high, watch.surface_high - watch.surface_low,
                       watch.wet_cells);
     char line[512];
-    std::snprintf(line, sizeof line, "%-11s %3d %8.1f %6d %10.2f %8lld %9.3f %6.2f %12.6f  %-16s  %s%s",
+    std::snprintf(line, sizeof line, "%-11s %3d %8.1f %6d %10.2f %8lld %9.3f %6.2f %7.1f %12.6f  %-16s  %s%s",
                   t.name.c_str(), run.threads, wall, steps, steps > 0 ? substeps / steps : 0.0, st.restarts,
                   substeps > 0.0 ? 100.0 * static_cast<double>(st.implicit_updates) / (substeps * cells) : 0.0,
-                  st.stiff.solves > 0 ? static_cast<double>(st.stiff.iterations) / st.stiff.solves : 0.0, balance,
-                  digest, end, level);
+                  st.stiff.solves > 0 ? static_cast<double>(st.stiff.iterations) / st.stiff.solves : 0.0,
+                  st.stiff.solves > 0 ? 100.0 * static_cast<double>(st.stiff.setups) / st.stiff.solves : 0.0,
+                  balance, digest, end, level);
     return line;
 }
 
 const char* const table_head =
-    "case    threads   wall s  steps  sub/step restarts implicit% its/solve balance err%  depth digest      end";
+    "case    threads   wall s  steps  sub/step restarts implicit% its/solve  built% balance err%  depth digest      end";
 
 // ---------------------------------------------------------------------------
 // The command line.

@@ -174,6 +174,7 @@ struct ade_stiff_set {
     double slot_dt[ade_warm_starts] = {}; // the sub-step of each slot's last solve
     int iteration_cap = ade_stiff_iterations; // most iterations of a solve
     long long solves = 0;             // solves made
+    long long setups = 0;             // of them, with the coarse levels built anew
     long long iterations = 0;         // their iterations
     int worst_iterations = 0;         // of the longest solve
     int drain_cell = 0;               // the draining outlet, when it is one of the cells

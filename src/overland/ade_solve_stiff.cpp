@@ -353,16 +353,19 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     ++set.solves;
     int iterations = 0;
     if (mi > 0) {
-        if (reused)
+        if (reused) {
             amg_refresh(amg);
-        else
+        } else {
             amg_setup(amg);
+            ++set.setups;
+        }
         // A solve short of the tolerance is taken within ade_stiff_accept.
         const auto taken = [&](bool converged) { return converged || amg.residual <= ade_stiff_accept; };
         bool done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
         iterations = amg.iterations;
         if (!done && reused) {
             amg_setup(amg);
+            ++set.setups;
             done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
             iterations += amg.iterations;
         }

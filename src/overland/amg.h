@@ -13,9 +13,11 @@
 // two minimal-residual steps on the coarser level (a K-cycle), which keeps
 // the number of iterations nearly independent of the size of the system.
 //
-// Every loop runs over fixed blocks of nodes (Gauss-Seidel within a block
-// takes the nodes of other blocks as they were at the start of the sweep),
-// and every sum is taken in those blocks and then in order: a solve gives
+// Gauss-Seidel takes the nodes colour by colour (no two coupled nodes share
+// a colour: a checkerboard on the grid), so the nodes of a colour are
+// updated independently of one another: no chain of dependent updates
+// through the sweep, and the same result on any number of threads. Every
+// sum is taken in fixed blocks of nodes and then in order: a solve gives
 // the same bits on any number of threads.
 #pragma once
 
@@ -25,7 +27,8 @@
 
 struct amg_level {
     int m = 0; // nodes; arrays of nodes have m + 1 entries, the last one for "no node"
-    int per_row = 0; // entries in every row (level 0), or 0 for rows of their own lengths
+    int per_row = 0; // entries in every row, or 0 for rows of their own lengths
+    bool faces = false; // level 0 of a grid: four entries a row, west, east, north, south
     // Row j holds entries ptr[j] .. ptr[j + 1] - 1 of col and val, the
     // off-diagonal coefficients; an entry may name node m with value 0.
     std::vector<int> ptr;
@@ -36,7 +39,10 @@ struct amg_level {
     std::vector<double> x; // solution (level 0) or correction; x[m] stays 0
     std::vector<double> b; // right-hand side
     std::vector<double> r; // residual
-    std::vector<double> start; // x at the start of a sweep
+    // The nodes by colour: colour c holds by_colour[colour_ptr[c]] ..
+    // by_colour[colour_ptr[c + 1] - 1], in node order.
+    std::vector<int> colour_ptr;
+    std::vector<int> by_colour;
     // Toward the next level: the coarse node of each node (-1: none), and
     // the nodes of each coarse node (members[mptr[k]] .. members[mptr[k + 1] - 1]).
     std::vector<int> agg;
@@ -57,6 +63,7 @@ struct amg_system {
     std::vector<double> strongest; // per node: its strongest coupling
     std::vector<double> strength;  // per entry: the coupling it stands for
     std::vector<int> heads;        // the pairing's lists, per block
+    std::vector<int> pattern_work; // a coarse pattern while its rows are padded
     std::vector<double> partial;  // blocked sums
     std::vector<std::vector<double>> dir_z; // outer GCR directions and their images
     std::vector<std::vector<double>> dir_w;
@@ -67,12 +74,16 @@ struct amg_system {
 };
 
 // Sizes level 0 for m nodes with `per_row` entries per row (ptr[j] =
-// per_row * j); the caller then fills col (m where there is no entry), val,
+// per_row * j); with 4 a row, those of a grid's faces in the order west,
+// east, north, south (entry e of row i and entry e ^ 1 of the row it names
+// stand for the same face). The caller then fills col (m where there is no
+// entry), val,
 // diag, b and the starting x of every node, then calls amg_setup (or
 // amg_refresh when only the coefficients changed since the last setup).
 void amg_level0(amg_system& amg, int m, int per_row);
 
-// Builds the coarser levels from level 0's coefficients.
+// Builds the coarser levels from level 0's coefficients, and the colours
+// of every level's nodes.
 void amg_setup(amg_system& amg);
 
 // New coefficients of level 0 in the same pattern: the coarser levels keep

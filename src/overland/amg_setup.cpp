@@ -31,13 +31,11 @@ void size_nodes(amg_level& lv, int m)
     lv.x.resize(n);
     lv.b.resize(n);
     lv.r.resize(n);
-    lv.start.resize(n);
     lv.agg.resize(n);
     lv.diag[static_cast<size_t>(m)] = 1.0;
     lv.x[static_cast<size_t>(m)] = 0.0;
     lv.b[static_cast<size_t>(m)] = 0.0;
     lv.r[static_cast<size_t>(m)] = 0.0;
-    lv.start[static_cast<size_t>(m)] = 0.0;
 }
 
 // Pairs the nodes of `lv` along their strongest couplings, within each
@@ -80,11 +78,16 @@ int pair_nodes(amg_system& amg, amg_level& lv, double share)
             double c = 0.0;
             if (j != m && j != i) {
                 double back = 0.0;
-                for (int f = ptr[j]; f < ptr[j + 1]; ++f)
-                    if (col[f] == i) {
-                        back = val[f];
-                        break;
-                    }
+                if (lv.faces) {
+                    // Level 0: west and east, north and south face each other.
+                    back = val[4 * j + ((e - 4 * i) ^ 1)];
+                } else {
+                    for (int f = ptr[j]; f < ptr[j + 1]; ++f)
+                        if (col[f] == i) {
+                            back = val[f];
+                            break;
+                        }
+                }
                 c = -0.5 * (val[e] + back);
                 sum -= val[e];
                 top = std::max(top, c);
@@ -203,11 +206,12 @@ int pair_nodes(amg_system& amg, amg_level& lv, double share)
 // couplings inside the aggregate going to the diagonal (dest -1) and
 // couplings to nodes without an aggregate dropped (dest -2). Sizes `coarse`
 // and fills its pattern; galerkin_values then fills its coefficients.
-void galerkin_pattern(amg_level& fine, int mc, amg_level& coarse)
+void galerkin_pattern(amg_level& fine, int mc, amg_level& coarse, std::vector<int>& work)
 {
     const int m = fine.m;
     size_nodes(coarse, mc);
     coarse.per_row = 0;
+    coarse.faces = false;
     // Members of each aggregate, in node order.
     fine.mptr.assign(static_cast<size_t>(mc) + 1, 0);
     for (int i = 0; i < m; ++i)
@@ -273,20 +277,41 @@ void galerkin_pattern(amg_level& fine, int mc, amg_level& coarse)
         }
         used[k] = count;
     });
-    // Close the gaps between the rows.
+    // Close the gaps between the rows; when the longest row is at most
+    // twice the mean, every row is padded to it (with entries naming no
+    // node), so that the loops over a row all take the same turns.
     int total = 0;
+    int longest = 0;
     for (int k = 0; k < mc; ++k) {
-        const int from = cptr[k];
-        const int count = used[k];
-        cptr[k] = total;
-        if (from != total)
-            for (int f = 0; f < count; ++f)
-                ccol[total + f] = ccol[from + f];
-        total += count;
+        total += used[k];
+        longest = std::max(longest, used[k]);
     }
-    cptr[mc] = total;
-    coarse.col.resize(static_cast<size_t>(total));
-    coarse.val.resize(static_cast<size_t>(total));
+    if (static_cast<long long>(longest) * mc <= 2LL * total + mc) {
+        work.resize(static_cast<size_t>(longest) * static_cast<size_t>(mc));
+        int* to = work.data();
+        for (int k = 0; k < mc; ++k) {
+            const int count = used[k];
+            std::copy_n(ccol + cptr[k], count, to + static_cast<size_t>(longest) * k);
+            std::fill_n(to + static_cast<size_t>(longest) * k + count, longest - count, mc);
+        }
+        for (int k = 0; k <= mc; ++k)
+            cptr[k] = longest * k;
+        coarse.col.assign(work.begin(), work.end());
+        coarse.per_row = longest;
+    } else {
+        int at = 0;
+        for (int k = 0; k < mc; ++k) {
+            const int from = cptr[k];
+            const int count = used[k];
+            cptr[k] = at;
+            if (from != at)
+                std::copy_n(ccol + from, count, ccol + at);
+            at += count;
+        }
+        cptr[mc] = at;
+        coarse.col.resize(static_cast<size_t>(at));
+    }
+    coarse.val.resize(static_cast<size_t>(cptr[mc]));
     parallel_for(0, mc, amg_parallel(mc), [&](int k) {
         for (int q = mptr[k]; q < mptr[k + 1]; ++q) {
             const int i = mem[q];
@@ -364,6 +389,49 @@ void factor_coarsest(amg_system& amg, const amg_level& lv)
     }
 }
 
+// Colours the nodes of `lv` so that no entry couples two nodes of one
+// colour: each node in turn takes the lowest colour that none of its
+// coloured neighbours has (the pattern of every level is symmetric, so a
+// node sees all its neighbours in its own row). Then lists the nodes by
+// colour.
+void colour_nodes(amg_system& amg, amg_level& lv)
+{
+    const int m = lv.m;
+    const int* ptr = lv.ptr.data();
+    const int* col = lv.col.data();
+    amg.pair_of.resize(static_cast<size_t>(m) + 1);
+    int* colour = amg.pair_of.data();
+    int longest = 0;
+    for (int i = 0; i < m; ++i)
+        longest = std::max(longest, ptr[i + 1] - ptr[i]);
+    amg.heads.assign(static_cast<size_t>(longest) + 2, -1); // per colour: the last node that saw it
+    int* seen_by = amg.heads.data();
+    int colours = 0;
+    for (int i = 0; i < m; ++i) {
+        for (int e = ptr[i]; e < ptr[i + 1]; ++e) {
+            const int j = col[e];
+            if (j < i)
+                seen_by[colour[j]] = i;
+        }
+        int c = 0;
+        while (seen_by[c] == i)
+            ++c;
+        colour[i] = c;
+        colours = std::max(colours, c + 1);
+    }
+    lv.colour_ptr.assign(static_cast<size_t>(colours) + 1, 0);
+    int* cptr = lv.colour_ptr.data();
+    for (int i = 0; i < m; ++i)
+        ++cptr[colour[i] + 1];
+    for (int c = 0; c < colours; ++c)
+        cptr[c + 1] += cptr[c];
+    lv.by_colour.resize(static_cast<size_t>(m));
+    int* at = amg.heads.data(); // the next place of each colour
+    std::copy_n(cptr, colours, at);
+    for (int i = 0; i < m; ++i)
+        lv.by_colour[static_cast<size_t>(at[colour[i]]++)] = i;
+}
+
 // Gauss-Seidel multiplies by the inverse diagonals.
 void inverses(amg_level& lv)
 {
@@ -394,6 +462,7 @@ void amg_level0(amg_system& amg, int m, int per_row)
     for (int j = 0; j <= m; ++j)
         lv.ptr[static_cast<size_t>(j)] = j * per_row;
     lv.per_row = per_row;
+    lv.faces = per_row == 4;
 }
 
 void amg_setup(amg_system& amg)
@@ -411,10 +480,12 @@ void amg_setup(amg_system& amg)
         if (mc == 0 || mc > poor_coarsening * fine.m)
             break;
         amg_level& coarse = amg.level[static_cast<size_t>(l) + 1];
-        galerkin_pattern(fine, mc, coarse);
+        galerkin_pattern(fine, mc, coarse, amg.pattern_work);
         galerkin_values(fine, coarse);
         amg.levels = l + 2;
     }
+    for (int l = 0; l < amg.levels; ++l)
+        colour_nodes(amg, amg.level[static_cast<size_t>(l)]);
     factor_if_small(amg);
 }
 

@@ -3,6 +3,7 @@
 // preconditioned with one aggregation multigrid K-cycle.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "overland/amg.h"
 
@@ -17,107 +18,101 @@ constexpr int coarsest_sweeps = 8;
 // left less than this share of the coarse residual.
 constexpr double kcycle_enough = 0.25;
 
-// One Gauss-Seidel sweep, forward or backward through each block; a node of
-// another block is taken as it was at the start of the sweep. `from_zero`:
-// x is 0 at the start (the first sweep of a cycle).
-// Gauss-Seidel over nodes [lo, hi), forward or backward; `near` gives the
-// value of a node (this block's as updated, another's as it was at the
-// start of the sweep). A level of four entries a row (level 0) takes its
-// four products in pairs, which shortens the chain of dependent additions.
-template <class Near>
-inline void sweep_block(const amg_level& lv, int lo, int hi, bool forward, double* x, const Near& near)
+// The off-diagonal products of row i, sum of val * v over its entries:
+// rows of W entries each (W > 0; four, the faces of level 0, taken in
+// pairs, which shortens the chain of dependent additions) or of their own
+// lengths (W = 0).
+template <int W> inline double products(const amg_level& lv, const double* v, int i)
 {
-    const int* ptr = lv.ptr.data();
     const int* col = lv.col.data();
     const double* val = lv.val.data();
-    const double* inv = lv.inv.data();
-    const double* b = lv.b.data();
-    const bool four = lv.per_row == 4;
-    for (int q = 0; q < hi - lo; ++q) {
-        const int i = forward ? lo + q : hi - 1 - q;
-        double s;
-        if (four) {
-            const int* c = col + 4 * i;
-            const double* v = val + 4 * i;
-            s = b[i] - ((v[0] * near(c[0]) + v[1] * near(c[1])) + (v[2] * near(c[2]) + v[3] * near(c[3])));
-        } else {
-            s = b[i];
-            for (int e = ptr[i]; e < ptr[i + 1]; ++e)
-                s -= val[e] * near(col[e]);
-        }
-        x[i] = s * inv[i];
+    if constexpr (W == 4) {
+        const int* c = col + 4 * i;
+        const double* a = val + 4 * i;
+        return (a[0] * v[c[0]] + a[1] * v[c[1]]) + (a[2] * v[c[2]] + a[3] * v[c[3]]);
+    } else if constexpr (W > 0) {
+        const int* c = col + W * i;
+        const double* a = val + W * i;
+        double s = 0.0;
+        for (int e = 0; e < W; ++e)
+            s += a[e] * v[c[e]];
+        return s;
+    } else {
+        const int* ptr = lv.ptr.data();
+        double s = 0.0;
+        for (int e = ptr[i]; e < ptr[i + 1]; ++e)
+            s += val[e] * v[col[e]];
+        return s;
     }
 }
 
+// Calls f with the row width of the level as a constant (0: rows of their
+// own lengths), so that each width has loops of its own.
+template <class F> inline void with_width(const amg_level& lv, F&& f)
+{
+    switch (lv.per_row) {
+    case 4: return f(std::integral_constant<int, 4>());
+    case 5: return f(std::integral_constant<int, 5>());
+    case 6: return f(std::integral_constant<int, 6>());
+    case 7: return f(std::integral_constant<int, 7>());
+    case 8: return f(std::integral_constant<int, 8>());
+    case 9: return f(std::integral_constant<int, 9>());
+    case 10: return f(std::integral_constant<int, 10>());
+    case 11: return f(std::integral_constant<int, 11>());
+    case 12: return f(std::integral_constant<int, 12>());
+    default: return f(std::integral_constant<int, 0>());
+    }
+}
+
+// One Gauss-Seidel sweep, colour by colour: forward takes the colours in
+// order, backward in reverse. The nodes of a colour depend only on nodes
+// of other colours. `from_zero`: x is 0 at the start (the first sweep of a
+// cycle).
 void sweep(amg_level& lv, bool forward, bool from_zero)
 {
     const int m = lv.m;
-    const int blocks = amg_blocks(m);
     double* x = lv.x.data();
-    double* start = lv.start.data();
     if (from_zero)
         std::fill_n(x, m, 0.0);
-    if (blocks == 1) {
-        sweep_block(lv, 0, m, forward, x, [x](int j) { return x[j]; });
-        return;
-    }
-    if (from_zero)
-        std::fill_n(start, m, 0.0);
-    else
-        std::copy_n(x, m, start);
-    parallel_for(0, blocks, amg_parallel(m), [&](int k) {
-        const int lo = k * amg_block;
-        const int hi = std::min(m, lo + amg_block);
-        sweep_block(lv, lo, hi, forward, x,
-                    [x, start, lo, hi](int j) { return j >= lo && j < hi ? x[j] : start[j]; });
+    const double* inv = lv.inv.data();
+    const double* b = lv.b.data();
+    const int* nodes = lv.by_colour.data();
+    const int colours = static_cast<int>(lv.colour_ptr.size()) - 1;
+    const bool threads = amg_parallel(m);
+    with_width(lv, [&](auto w) {
+        constexpr int W = decltype(w)::value;
+        for (int k = 0; k < colours; ++k) {
+            const int c = forward ? k : colours - 1 - k;
+            const int lo = lv.colour_ptr[static_cast<size_t>(c)];
+            const int hi = lv.colour_ptr[static_cast<size_t>(c) + 1];
+            parallel_for(lo, hi, threads, [&](int q) {
+                const int i = nodes[q];
+                x[i] = (b[i] - products<W>(lv, x, i)) * inv[i];
+            });
+        }
     });
 }
 
 // out = A v (v[m] must be 0).
 void apply(const amg_level& lv, const double* v, double* out)
 {
-    const int* ptr = lv.ptr.data();
-    const int* col = lv.col.data();
-    const double* val = lv.val.data();
     const double* diag = lv.diag.data();
-    if (lv.per_row == 4) {
-        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
-            const int* c = col + 4 * i;
-            const double* a = val + 4 * i;
-            out[i] = diag[i] * v[i] + ((a[0] * v[c[0]] + a[1] * v[c[1]]) + (a[2] * v[c[2]] + a[3] * v[c[3]]));
-        });
-        return;
-    }
-    parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
-        double s = diag[i] * v[i];
-        for (int e = ptr[i]; e < ptr[i + 1]; ++e)
-            s += val[e] * v[col[e]];
-        out[i] = s;
+    with_width(lv, [&](auto w) {
+        constexpr int W = decltype(w)::value;
+        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) { out[i] = diag[i] * v[i] + products<W>(lv, v, i); });
     });
 }
 
 void residual(amg_level& lv)
 {
-    const int* ptr = lv.ptr.data();
-    const int* col = lv.col.data();
-    const double* val = lv.val.data();
     const double* diag = lv.diag.data();
     const double* b = lv.b.data();
     const double* x = lv.x.data();
     double* r = lv.r.data();
-    if (lv.per_row == 4) {
-        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
-            const int* c = col + 4 * i;
-            const double* a = val + 4 * i;
-            r[i] = b[i] - diag[i] * x[i] - ((a[0] * x[c[0]] + a[1] * x[c[1]]) + (a[2] * x[c[2]] + a[3] * x[c[3]]));
-        });
-        return;
-    }
-    parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
-        double s = b[i] - diag[i] * x[i];
-        for (int e = ptr[i]; e < ptr[i + 1]; ++e)
-            s -= val[e] * x[col[e]];
-        r[i] = s;
+    with_width(lv, [&](auto w) {
+        constexpr int W = decltype(w)::value;
+        parallel_for(0, lv.m, amg_parallel(lv.m),
+                     [&](int i) { r[i] = b[i] - diag[i] * x[i] - products<W>(lv, x, i); });
     });
 }
 

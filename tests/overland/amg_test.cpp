@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/platform.h"
 #include "overland/amg.h"
 
 namespace
@@ -203,6 +204,72 @@ TEST(Amg, SolvesMaskedGridsAsADenseEliminationDoes)
     double singular[3] = {0.0, 0.0, 0.0}; // one row, w = 1: no coefficient on the diagonal
     double y[1] = {1.0};
     EXPECT_FALSE(band_lu_solve(singular, y, 1, 1));
+}
+
+// Every level's colours split its nodes so that no entry couples two nodes
+// of one colour (the smoother updates a colour's nodes independently); the
+// rows padded to a common length pad with entries that name no node.
+TEST(Amg, EveryLevelIsColouredSoThatNoEntryJoinsOneColour)
+{
+    std::vector<shape> cases(std::begin(masked_grids), std::end(masked_grids));
+    cases.push_back({120, 90, 0.9, 1e3, 1e6, 1.0, 0.003});
+    for (const shape& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
+        amg_system mg;
+        make_system(mg, c.rows, c.cols, c.fill, c.g_lo, c.g_hi, c.shift, c.upwind, 5);
+        amg_setup(mg);
+        for (int l = 0; l < mg.levels; ++l) {
+            SCOPED_TRACE("level " + std::to_string(l));
+            const amg_level& lv = mg.level[static_cast<size_t>(l)];
+            const int m = lv.m;
+            std::vector<int> colour(static_cast<size_t>(m), -1);
+            const int colours = static_cast<int>(lv.colour_ptr.size()) - 1;
+            ASSERT_EQ(lv.colour_ptr.back(), m);
+            for (int k = 0; k < colours; ++k) {
+                for (int q = lv.colour_ptr[static_cast<size_t>(k)]; q < lv.colour_ptr[static_cast<size_t>(k) + 1]; ++q) {
+                    const int i = lv.by_colour[static_cast<size_t>(q)];
+                    ASSERT_EQ(colour[static_cast<size_t>(i)], -1) << "node " << i << " listed twice";
+                    colour[static_cast<size_t>(i)] = k;
+                    if (q > lv.colour_ptr[static_cast<size_t>(k)]) {
+                        EXPECT_LT(lv.by_colour[static_cast<size_t>(q) - 1], i);
+                    }
+                }
+            }
+            for (int i = 0; i < m; ++i) {
+                ASSERT_GE(colour[static_cast<size_t>(i)], 0) << "node " << i << " has no colour";
+                for (int e = lv.ptr[static_cast<size_t>(i)]; e < lv.ptr[static_cast<size_t>(i) + 1]; ++e) {
+                    const int j = lv.col[static_cast<size_t>(e)];
+                    if (j == m) {
+                        EXPECT_EQ(lv.val[static_cast<size_t>(e)], 0.0);
+                        continue;
+                    }
+                    EXPECT_NE(colour[static_cast<size_t>(j)], colour[static_cast<size_t>(i)]) << i << " - " << j;
+                }
+            }
+        }
+    }
+}
+
+// The smoother's colours and the blocked sums make a solve the same bits
+// on one thread and on four.
+TEST(Amg, ASolveGivesTheSameBitsOnAnyThreadCount)
+{
+    std::vector<double> first;
+    for (const int threads : {1, 4}) {
+        set_thread_count(threads);
+        amg_system mg;
+        make_system(mg, 200, 150, 0.95, 1e3, 1e6, 1.0, 0.003, 11);
+        ASSERT_TRUE(amg_parallel(mg.level[0].m));
+        amg_setup(mg);
+        const bool converged = amg_solve(mg, 1e-10, 100);
+        set_thread_count(1);
+        ASSERT_TRUE(converged);
+        const std::vector<double> x(mg.level[0].x.begin(), mg.level[0].x.begin() + mg.level[0].m);
+        if (first.empty())
+            first = x;
+        else
+            EXPECT_TRUE(x == first);
+    }
 }
 
 TEST(Amg, ALargeNearlyLevelPoolTakesAFewIterations)
