@@ -133,6 +133,16 @@ constexpr int ade_warm_starts = 3;
 // across): 16 and 64 cost a fifth and two fifths more time than 32.
 constexpr int ade_direct_band = 32;
 
+// A new set of stiff cells keeps the multigrid's coarse levels of the last
+// one (its cells given their old aggregates, the cells new to the
+// multigrid none) while at most this share of its multigrid cells are new
+// and of the last set's have left, for up to ade_keep_levels_sets sets in
+// a row: a pool that grows or shrinks by its rim each step then builds
+// them once in so many steps. A solve that the kept levels no longer serve
+// stalls and builds them anew.
+constexpr double ade_keep_levels_share = 0.1;
+constexpr int ade_keep_levels_sets = 8;
+
 // Per-cell bits of ade_state::cell_flags: the cell is too stiff for an
 // explicit update in a direction; the cell's downstream face in a direction
 // belongs to a stiff cell (its discharge comes from the implicit solve).
@@ -163,8 +173,16 @@ struct ade_stiff_set {
     std::vector<std::vector<int>> found; // the same per thread of the pre-check
     std::vector<float> responses;     // the pre-check's drop response per face: x faces, then y
     amg_system amg;                   // the system of the depth changes
-    std::vector<int> last_cells;      // the cells its coarse levels were built for
-    bool fresh = true;                // the coarse levels are to be built anew
+    std::vector<int> last_cells;      // the cells of the last set
+    bool fresh = true;                // a new set: to be split, its coarse levels built or kept
+    // A set that changed little keeps the coarse levels of the last one:
+    // per place of the new set, the coarse node of its cell's multigrid row
+    // in the last set's system (-1: none), or -2 for a cell that had no
+    // such row; found while `rows_current` (row and amg are the last set's).
+    std::vector<int> place_agg;
+    bool rows_current = false;
+    bool keep_levels = false;         // the split found the new set fit to keep them
+    int kept_sets = 0;                // sets that kept them since they were built
     // Per place of last_cells, ade_warm_starts values: its depth change in
     // the last solve of each sub-step of the step (the first, the second,
     // the third and later), m.
@@ -175,6 +193,7 @@ struct ade_stiff_set {
     int iteration_cap = ade_stiff_iterations; // most iterations of a solve
     long long solves = 0;             // solves made
     long long setups = 0;             // of them, with the coarse levels built anew
+    long long kept_levels = 0;        // of them, a new set with the last set's coarse levels
     long long iterations = 0;         // their iterations
     int worst_iterations = 0;         // of the longest solve
     int drain_cell = 0;               // the draining outlet, when it is one of the cells

@@ -116,6 +116,16 @@ void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
             if (from[j] < 0)
                 std::fill_n(v + w * j, w, 0.0f);
         set.last_delta.resize(w * m);
+        // The coarse node each cell's multigrid row had in the last set.
+        set.place_agg.assign(m, -2);
+        if (set.rows_current && set.amg.levels >= 2) {
+            const int* old_row = set.row.data();
+            const int* agg = set.amg.level[0].agg.data();
+            for (size_t j = 0; j < m; ++j)
+                if (from[j] >= 0 && old_row[from[j]] >= 0)
+                    set.place_agg[j] = agg[old_row[from[j]]];
+        }
+        set.rows_current = false;
         set.last_cells.assign(set.marked.begin(), set.marked.end());
     }
     set.cells.assign(set.marked.begin(), set.marked.end());
@@ -345,27 +355,48 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             start_from(last_delta, grow);
     }
 
-    // The coarse levels of the last set serve a set of the same cells; if
-    // its values have moved so far that the solve stalls, they are built
-    // anew from these values and the solve goes on from where it stopped.
+    // The coarse levels of the last set serve a set of the same cells, or
+    // one that changed little; if its values have moved so far that the
+    // solve stalls, they are built anew from these values and the solve
+    // goes on from where it stopped.
     const bool reused = !set.fresh;
+    const bool keep = set.fresh && set.keep_levels;
     set.fresh = false;
     ++set.solves;
     int iterations = 0;
     if (mi > 0) {
+        // A new set that changed little keeps the last set's coarse levels,
+        // each multigrid cell in its old aggregate (a cell new to the
+        // multigrid in none).
+        const auto old_aggregates = [&] {
+            int* agg = amg.level[0].agg.data();
+            for (int j = 0; j < m; ++j)
+                if (row[j] >= 0)
+                    agg[row[j]] = std::max(set.place_agg[static_cast<size_t>(j)], -1);
+            return amg_reaggregate(amg);
+        };
+        bool built = false;
         if (reused) {
             amg_refresh(amg);
+        } else if (keep && old_aggregates()) {
+            amg_refresh(amg);
+            ++set.kept_sets;
+            ++set.kept_levels;
         } else {
             amg_setup(amg);
             ++set.setups;
+            set.kept_sets = 0;
+            built = true;
         }
+        set.rows_current = true;
         // A solve short of the tolerance is taken within ade_stiff_accept.
         const auto taken = [&](bool converged) { return converged || amg.residual <= ade_stiff_accept; };
         bool done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
         iterations = amg.iterations;
-        if (!done && reused) {
+        if (!done && !built) {
             amg_setup(amg);
             ++set.setups;
+            set.kept_sets = 0;
             done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
             iterations += amg.iterations;
         }

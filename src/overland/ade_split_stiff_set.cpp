@@ -102,6 +102,22 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
             row[j] = -1 - (first + local[j]);
     }
     set.amg_rows = amg;
+
+    // The last set's coarse levels serve this set when it changed little:
+    // few of its multigrid cells are new to the multigrid, and few of the
+    // last set's have left.
+    set.keep_levels = false;
+    if (amg > 0 && set.kept_sets < ade_keep_levels_sets && set.amg.levels >= 2 &&
+        set.place_agg.size() == static_cast<size_t>(m)) {
+        int fresh = 0;
+        int stayed = 0;
+        for (int j = 0; j < m; ++j)
+            if (row[j] >= 0)
+                ++(set.place_agg[static_cast<size_t>(j)] == -2 ? fresh : stayed);
+        const int left = set.amg.level[0].m - stayed;
+        set.keep_levels = stayed > 0 && fresh <= ade_keep_levels_share * amg &&
+                          left <= ade_keep_levels_share * set.amg.level[0].m;
+    }
     set.dcol.resize(4 * static_cast<size_t>(direct));
     set.dval.resize(4 * static_cast<size_t>(direct));
     set.ddiag.resize(static_cast<size_t>(direct));

@@ -90,6 +90,13 @@ void amg_setup(amg_system& amg);
 // their nodes and take the new sums.
 void amg_refresh(amg_system& amg);
 
+// Level 0 of a new system whose nodes were given the aggregates of the
+// last system's (level 0's agg: the coarse node of each node, -1 for none):
+// the coarse levels are kept and serve the new system after amg_refresh.
+// False when they cannot (no coarse level, or two coupled nodes whose
+// aggregates the coarse level does not join): amg_setup then.
+bool amg_reaggregate(amg_system& amg);
+
 // The largest |residual| of level 0 at the x given there.
 double amg_misfit(amg_system& amg);
 

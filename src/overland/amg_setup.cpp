@@ -201,6 +201,28 @@ int pair_nodes(amg_system& amg, amg_level& lv, double share)
     return total;
 }
 
+// The members of each of the mc aggregates of `fine`, in node order;
+// `cursor` is work of mc entries.
+void list_members(amg_level& fine, int mc, std::vector<int>& cursor)
+{
+    const int m = fine.m;
+    fine.mptr.assign(static_cast<size_t>(mc) + 1, 0);
+    for (int i = 0; i < m; ++i)
+        if (fine.agg[static_cast<size_t>(i)] >= 0)
+            ++fine.mptr[static_cast<size_t>(fine.agg[static_cast<size_t>(i)]) + 1];
+    for (int k = 0; k < mc; ++k)
+        fine.mptr[static_cast<size_t>(k) + 1] += fine.mptr[static_cast<size_t>(k)];
+    fine.members.resize(static_cast<size_t>(fine.mptr[static_cast<size_t>(mc)]));
+    cursor.resize(std::max(cursor.size(), static_cast<size_t>(mc)));
+    for (int k = 0; k < mc; ++k)
+        cursor[static_cast<size_t>(k)] = fine.mptr[static_cast<size_t>(k)];
+    for (int i = 0; i < m; ++i) {
+        const int k = fine.agg[static_cast<size_t>(i)];
+        if (k >= 0)
+            fine.members[static_cast<size_t>(cursor[static_cast<size_t>(k)]++)] = i;
+    }
+}
+
 // Where each entry of `fine` goes in the Galerkin product with its
 // aggregates (mc of them): each coarse row sums its members' rows,
 // couplings inside the aggregate going to the diagonal (dest -1) and
@@ -212,24 +234,7 @@ void galerkin_pattern(amg_level& fine, int mc, amg_level& coarse, std::vector<in
     size_nodes(coarse, mc);
     coarse.per_row = 0;
     coarse.faces = false;
-    // Members of each aggregate, in node order.
-    fine.mptr.assign(static_cast<size_t>(mc) + 1, 0);
-    for (int i = 0; i < m; ++i)
-        if (fine.agg[static_cast<size_t>(i)] >= 0)
-            ++fine.mptr[static_cast<size_t>(fine.agg[static_cast<size_t>(i)]) + 1];
-    for (int k = 0; k < mc; ++k)
-        fine.mptr[static_cast<size_t>(k) + 1] += fine.mptr[static_cast<size_t>(k)];
-    fine.members.resize(static_cast<size_t>(fine.mptr[static_cast<size_t>(mc)]));
-    {
-        std::vector<int>& fill = coarse.agg; // borrowed as a cursor per aggregate
-        for (int k = 0; k < mc; ++k)
-            fill[static_cast<size_t>(k)] = fine.mptr[static_cast<size_t>(k)];
-        for (int i = 0; i < m; ++i) {
-            const int k = fine.agg[static_cast<size_t>(i)];
-            if (k >= 0)
-                fine.members[static_cast<size_t>(fill[static_cast<size_t>(k)]++)] = i;
-        }
-    }
+    list_members(fine, mc, coarse.agg); // the coarse level's own aggregates are made after this
     // Room for each coarse row: its members' entries.
     int* cptr = coarse.ptr.data();
     const int* fptr = fine.ptr.data();
@@ -356,6 +361,11 @@ void galerkin_values(const amg_level& fine, amg_level& coarse)
                     d += fval[e];
             }
         }
+        // An aggregate left without members (a system that kept the
+        // coarse levels of a set some of whose cells left) is a node of its
+        // own, coupled to nothing and given nothing.
+        if (mptr[k] == mptr[k + 1])
+            d = 1.0;
         cdiag[k] = d;
         inv[k] = 1.0 / d;
     });
@@ -487,6 +497,56 @@ void amg_setup(amg_system& amg)
     for (int l = 0; l < amg.levels; ++l)
         colour_nodes(amg, amg.level[static_cast<size_t>(l)]);
     factor_if_small(amg);
+}
+
+bool amg_reaggregate(amg_system& amg)
+{
+    if (amg.levels < 2)
+        return false;
+    amg_level& fine = amg.level[0];
+    const amg_level& coarse = amg.level[1];
+    const int m = fine.m;
+    const int mc = coarse.m;
+    int* agg = fine.agg.data();
+    for (int i = 0; i < m; ++i)
+        if (agg[i] >= mc)
+            return false;
+    list_members(fine, mc, amg.pair_of);
+    const int* fptr = fine.ptr.data();
+    const int* fcol = fine.col.data();
+    const int* cptr = coarse.ptr.data();
+    const int* ccol = coarse.col.data();
+    fine.dest.resize(static_cast<size_t>(fptr[m]));
+    int* dest = fine.dest.data();
+    // Each entry goes where the coarse pattern has its two aggregates; a
+    // pair of aggregates the pattern does not join leaves the levels unfit.
+    const double missing = parallel_max(0, m, amg_parallel(m), [&](int i) {
+        const int k = agg[i];
+        double lost = 0.0;
+        for (int e = fptr[i]; e < fptr[i + 1]; ++e) {
+            const int j = fcol[e];
+            const int to = k < 0 || j == m ? -1 : agg[j];
+            if (to < 0) {
+                dest[e] = -2;
+                continue;
+            }
+            if (to == k) {
+                dest[e] = -1;
+                continue;
+            }
+            int f = cptr[k];
+            while (f < cptr[k + 1] && ccol[f] != to)
+                ++f;
+            if (f == cptr[k + 1])
+                lost = 1.0;
+            dest[e] = f;
+        }
+        return lost;
+    });
+    if (missing > 0.0)
+        return false;
+    colour_nodes(amg, fine);
+    return true;
 }
 
 void amg_refresh(amg_system& amg)

@@ -38,14 +38,15 @@ struct test_system {
     std::vector<double> rhs;
 };
 
+// With `mask`, the nodes are the places where it is set (fill unused).
 test_system make_system(amg_system& mg, int rows, int cols, double fill, double g_lo, double g_hi, double shift,
-                        double upwind, std::uint64_t seed)
+                        double upwind, std::uint64_t seed, const std::vector<char>* mask = nullptr)
 {
     rng r{seed};
     std::vector<int> node(static_cast<size_t>(rows * cols), -1);
     test_system t;
     for (int p = 0; p < rows * cols; ++p)
-        if (r.next() < fill)
+        if (mask ? (*mask)[static_cast<size_t>(p)] != 0 : r.next() < fill)
             node[static_cast<size_t>(p)] = t.m++;
     amg_level0(mg, t.m, 4);
     amg_level& lv = mg.level[0];
@@ -320,3 +321,69 @@ TEST(Amg, ASolveThatStallsBelowAGivenLevelStops)
         }
     }
 }
+
+// A system of nodes that a little differ from those of the last one keeps
+// its coarse levels: each node that was there takes its old aggregate (one
+// aggregate losing all its members), the new nodes none, and the solve
+// still agrees with the dense elimination. Two coupled nodes whose
+// aggregates the coarse level does not join leave the levels unfit.
+TEST(Amg, ANewSystemKeepsTheCoarseLevelsOfTheLast)
+{
+    const int rows = 24;
+    const int cols = 30;
+    std::vector<char> before(static_cast<size_t>(rows * cols), 1);
+    for (int r = 10; r < 14; ++r)
+        for (int c = 12; c < 16; ++c)
+            before[static_cast<size_t>(r * cols + c)] = 0; // a hole the new system fills
+    amg_system mg;
+    const test_system first = make_system(mg, rows, cols, 1.0, 1e3, 1e5, 1.0, 0.003, 4, &before);
+    amg_setup(mg);
+    ASSERT_GE(mg.levels, 3);
+    std::vector<int> node_of(static_cast<size_t>(rows * cols), -1); // the first system's nodes
+    for (int p = 0, j = 0; p < rows * cols; ++p)
+        if (before[static_cast<size_t>(p)])
+            node_of[static_cast<size_t>(p)] = j++;
+    const std::vector<int> old_agg(mg.level[0].agg.begin(), mg.level[0].agg.begin() + first.m);
+    // All the members of the aggregate of the node at row 2, column 5 leave.
+    std::vector<char> after = before;
+    const int gone = old_agg[static_cast<size_t>(node_of[static_cast<size_t>(2 * cols + 5)])];
+    ASSERT_GE(gone, 0);
+    for (int p = 0; p < rows * cols; ++p)
+        if (node_of[static_cast<size_t>(p)] >= 0 && old_agg[static_cast<size_t>(node_of[static_cast<size_t>(p)])] == gone)
+            after[static_cast<size_t>(p)] = 0;
+    for (int r = 11; r < 13; ++r)
+        for (int c = 12; c < 16; ++c)
+            after[static_cast<size_t>(r * cols + c)] = 1;
+    const int levels = mg.levels;
+    const test_system t = make_system(mg, rows, cols, 1.0, 1e3, 1e5, 1.0, 0.003, 9, &after);
+    for (int p = 0, j = 0; p < rows * cols; ++p)
+        if (after[static_cast<size_t>(p)]) {
+            const int old = node_of[static_cast<size_t>(p)];
+            mg.level[0].agg[static_cast<size_t>(j++)] = old >= 0 ? old_agg[static_cast<size_t>(old)] : -1;
+        }
+    ASSERT_TRUE(amg_reaggregate(mg));
+    amg_refresh(mg);
+    EXPECT_EQ(mg.levels, levels);
+    const std::vector<double> want = dense_solve(t);
+    ASSERT_TRUE(amg_solve(mg, 1e-9, 100)) << mg.residual;
+    for (int j = 0; j < t.m; ++j)
+        ASSERT_NEAR(mg.level[0].x[static_cast<size_t>(j)], want[static_cast<size_t>(j)], 1e-7) << j;
+
+    // Node 0 and its east neighbour (node 1) in aggregates the coarse
+    // level does not join.
+    amg_level& c = mg.level[1];
+    const int k0 = mg.level[0].agg[0];
+    ASSERT_GE(k0, 0);
+    int far = -1;
+    for (int k = 0; k < c.m && far < 0; ++k) {
+        bool joined = k == k0;
+        for (int e = c.ptr[static_cast<size_t>(k0)]; e < c.ptr[static_cast<size_t>(k0) + 1]; ++e)
+            joined = joined || c.col[static_cast<size_t>(e)] == k;
+        if (!joined)
+            far = k;
+    }
+    ASSERT_GE(far, 0);
+    mg.level[0].agg[1] = far;
+    EXPECT_FALSE(amg_reaggregate(mg));
+}
+

@@ -669,3 +669,72 @@ TEST(StiffSolve, ASolveShortOfTheToleranceIsTakenWithinTheAcceptance)
         EXPECT_EQ(set.amg.residual <= ade_stiff_accept, taken) << set.amg.residual;
     }
 }
+
+// A pool whose stiff set grows by its rim keeps the multigrid's coarse
+// levels of the last set (its cells in their old aggregates, the new ones
+// in none): the solve agrees with one whose levels were built for it. A
+// set that changed much builds them anew, as does the set after
+// ade_keep_levels_sets in a row that kept them.
+TEST(StiffSolve, ASetThatChangedLittleKeepsTheCoarseLevelsOfTheLast)
+{
+    const int rows = 16;
+    const int cols = 40;
+    const int n = rows * cols;
+    std::vector<double> z(static_cast<size_t>(n) + 1, 0.0);
+    std::vector<double> h(static_cast<size_t>(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        const int c = (i - 1) % cols;
+        const int r = (i - 1) / cols;
+        z[static_cast<size_t>(i)] = 100.0 - 0.001 * c;
+        h[static_cast<size_t>(i)] = 0.3 + 0.002 * c + 0.001 * ((r * 7 + c * 3) % 5); // a pool, not quite level
+    }
+    auto s = small_grid(rows, cols, z, h);
+    const ade_grid g = ade_grid_from_state(*s);
+    const auto block = [&](int last_col) {
+        std::vector<int> cells;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < last_col; ++c)
+                cells.push_back(r * cols + c + 1);
+        std::sort(cells.begin(), cells.end());
+        return cells;
+    };
+    std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+    const auto solve = [&](ade_stiff_set& set, std::vector<unsigned char>& flags, const std::vector<int>& cells) {
+        ade_clear_stiff_set(g, flags.data(), set);
+        set.marked = cells;
+        for (const int i : cells)
+            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+        ade_build_stiff_set(g, flags.data(), set);
+        EXPECT_TRUE(ade_solve_stiff(g, 5.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+    };
+    ade_stiff_set set;
+    set.direct_band = -1;
+    ade_stiff_reserve(set, n, 1);
+    std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+    const auto counts = [&] { return std::pair<long long, long long>{set.setups, set.kept_levels}; };
+
+    solve(set, flags, block(30));
+    EXPECT_EQ(counts(), (std::pair<long long, long long>{1, 0}));
+    const std::vector<int> grown = block(32); // 32 cells more: 6.7 % new
+    solve(set, flags, grown);
+    EXPECT_EQ(counts(), (std::pair<long long, long long>{1, 1}));
+    {
+        ade_stiff_set own;
+        own.direct_band = -1;
+        ade_stiff_reserve(own, n, 1);
+        std::vector<unsigned char> own_flags(static_cast<size_t>(n) + 1, 0);
+        solve(own, own_flags, grown);
+        EXPECT_EQ(own.setups, 1);
+        for (const int i : grown)
+            EXPECT_NEAR(ade_stiff_change(set, i), ade_stiff_change(own, i), 2 * ade_stiff_tolerance) << "cell " << i;
+        EXPECT_NE(ade_stiff_change(set, grown.back()), 0.0f);
+    }
+    solve(set, flags, block(40)); // 25 % new
+    EXPECT_EQ(counts(), (std::pair<long long, long long>{2, 1}));
+    for (int k = 0; k < ade_keep_levels_sets; ++k)
+        solve(set, flags, block(k % 2 == 0 ? 39 : 40)); // 2.5 % new or gone
+    EXPECT_EQ(counts(), (std::pair<long long, long long>{2, 1 + ade_keep_levels_sets}));
+    solve(set, flags, block(39));
+    EXPECT_EQ(counts(), (std::pair<long long, long long>{3, 1 + ade_keep_levels_sets}));
+}
+
