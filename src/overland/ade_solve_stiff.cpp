@@ -367,12 +367,12 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     if (mi > 0) {
         // A new set that changed little keeps the last set's coarse levels,
         // each multigrid cell in its old aggregate (a cell new to the
-        // multigrid in none).
+        // multigrid in that of a neighbour, where it fits).
         const auto old_aggregates = [&] {
             int* agg = amg.level[0].agg.data();
             for (int j = 0; j < m; ++j)
                 if (row[j] >= 0)
-                    agg[row[j]] = std::max(set.place_agg[static_cast<size_t>(j)], -1);
+                    agg[row[j]] = set.place_agg[static_cast<size_t>(j)];
             return amg_reaggregate(amg);
         };
         bool built = false;

@@ -5,13 +5,14 @@
 // aggregation multigrid cycle.
 //
 // Each coarser level joins the nodes in pairs along their strongest
-// couplings, so that the coarse equations (sums of the fine ones with a
-// shared correction) follow the coefficients however unevenly they vary; a
-// node whose diagonal outweighs its couplings is left to the smoother. Each
+// couplings, and those pairs again in pairs (aggregates of about four
+// nodes), so that the coarse equations (sums of the fine ones with a shared
+// correction) follow the coefficients however unevenly they vary; a node
+// whose diagonal outweighs its couplings is left to the smoother. Each
 // cycle smooths with Gauss-Seidel, forward before and backward after the
-// coarse correction, and on every other level accelerates the correction by
-// two minimal-residual steps on the coarser level (a K-cycle), which keeps
-// the number of iterations nearly independent of the size of the system.
+// coarse correction, and accelerates the correction by up to two
+// minimal-residual steps on the coarser level (a K-cycle), which keeps the
+// number of iterations nearly independent of the size of the system.
 //
 // Gauss-Seidel takes the nodes colour by colour (no two coupled nodes share
 // a colour: a checkerboard on the grid), so the nodes of a colour are
@@ -91,8 +92,10 @@ void amg_setup(amg_system& amg);
 void amg_refresh(amg_system& amg);
 
 // Level 0 of a new system whose nodes were given the aggregates of the
-// last system's (level 0's agg: the coarse node of each node, -1 for none):
-// the coarse levels are kept and serve the new system after amg_refresh.
+// last system's (level 0's agg: the coarse node of each node, -1 for none,
+// -2 for a node new to the system, which joins the aggregate of one of its
+// neighbours where the coarse level allows): the coarse levels are kept
+// and serve the new system after amg_refresh.
 // False when they cannot (no coarse level, or two coupled nodes whose
 // aggregates the coarse level does not join): amg_setup then.
 bool amg_reaggregate(amg_system& amg);

@@ -1,7 +1,7 @@
 // The coarser levels of an aggregation multigrid: nodes joined in pairs
-// along their strongest couplings, and the coarse
-// equations as sums of the fine ones (the Galerkin product with a
-// piecewise-constant prolongation).
+// along their strongest couplings, the pairs joined in pairs again, and
+// the coarse equations as sums of the fine ones (the Galerkin product with
+// a piecewise-constant prolongation).
 #include <algorithm>
 #include <cmath>
 
@@ -492,6 +492,31 @@ void amg_setup(amg_system& amg)
         amg_level& coarse = amg.level[static_cast<size_t>(l) + 1];
         galerkin_pattern(fine, mc, coarse, amg.pattern_work);
         galerkin_values(fine, coarse);
+        if (mc > amg_direct_nodes) {
+            // The pairs are paired again on their own equations; each node
+            // then joins the pair of its pair, and the coarse level is
+            // built from the fine one directly: a level of a quarter of the
+            // nodes costs the cycle half as much as two levels of halves,
+            // for a few more iterations.
+            int mq = pair_nodes(amg, coarse, strong_share);
+            if (mq > poor_coarsening * mc)
+                mq = pair_nodes(amg, coarse, 0.0);
+            // A pair that the second pairing leaves to the smoother stays a
+            // node of its own: its members, coupled strongly to each other,
+            // need the coarse correction that moves them together.
+            int* pair = coarse.agg.data();
+            for (int k = 0; k < mc; ++k)
+                if (pair[k] < 0)
+                    pair[k] = mq++;
+            if (mq <= poor_coarsening * mc) {
+                int* agg = fine.agg.data();
+                for (int i = 0; i < fine.m; ++i)
+                    if (agg[i] >= 0)
+                        agg[i] = pair[agg[i]];
+                galerkin_pattern(fine, mq, coarse, amg.pattern_work);
+                galerkin_values(fine, coarse);
+            }
+        }
         amg.levels = l + 2;
     }
     for (int l = 0; l < amg.levels; ++l)
@@ -511,11 +536,39 @@ bool amg_reaggregate(amg_system& amg)
     for (int i = 0; i < m; ++i)
         if (agg[i] >= mc)
             return false;
-    list_members(fine, mc, amg.pair_of);
     const int* fptr = fine.ptr.data();
     const int* fcol = fine.col.data();
     const int* cptr = coarse.ptr.data();
     const int* ccol = coarse.col.data();
+    const auto joined = [&](int k, int t) {
+        if (k == t)
+            return true;
+        for (int f = cptr[k]; f < cptr[k + 1]; ++f)
+            if (ccol[f] == t)
+                return true;
+        return false;
+    };
+    // A new node joins the aggregate of a neighbour that the coarse level
+    // joins to those of all its other neighbours, or none.
+    for (int i = 0; i < m; ++i) {
+        if (agg[i] != -2)
+            continue;
+        agg[i] = -1;
+        for (int e = fptr[i]; e < fptr[i + 1] && agg[i] < 0; ++e) {
+            const int j = fcol[e];
+            const int k = j == m ? -1 : agg[j];
+            if (k < 0)
+                continue;
+            bool fits = true;
+            for (int f = fptr[i]; f < fptr[i + 1] && fits; ++f) {
+                const int t = fcol[f] == m ? -1 : agg[fcol[f]];
+                fits = t < 0 || joined(k, t);
+            }
+            if (fits)
+                agg[i] = k;
+        }
+    }
+    list_members(fine, mc, amg.pair_of);
     fine.dest.resize(static_cast<size_t>(fptr[m]));
     int* dest = fine.dest.data();
     // Each entry goes where the coarse pattern has its two aggregates; a

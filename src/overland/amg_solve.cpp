@@ -193,11 +193,11 @@ void cycle(amg_system& amg, int l)
     }
     std::copy_n(c.rc.data(), mc, c.b.data());
     cycle(amg, l + 1);
-    if (l + 2 < amg.levels && l % 2 == 0) {
-        // K-cycle (on every other level, which keeps its cost linear in
-        // the nodes while each level only halves them): the coarse
-        // correction is improved by minimal-residual steps with the coarse
-        // cycle as their preconditioner.
+    if (l + 2 < amg.levels) {
+        // K-cycle (on every level, which keeps its cost linear in the
+        // nodes while each level quarters them): the coarse correction is
+        // improved by minimal-residual steps with the coarse cycle as their
+        // preconditioner.
         c.v1.resize(nc);
         c.w1.resize(nc);
         double* v1 = c.v1.data();

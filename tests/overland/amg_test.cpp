@@ -276,11 +276,14 @@ TEST(Amg, ASolveGivesTheSameBitsOnAnyThreadCount)
 TEST(Amg, ALargeNearlyLevelPoolTakesAFewIterations)
 {
     // Faces a million times stronger than the cells' own term: without the
-    // coarse levels this takes thousands of iterations.
+    // coarse levels this takes thousands of iterations. The levels quarter
+    // the 90,000 nodes down to a few that are solved directly.
     amg_system mg;
     const test_system t = make_system(mg, 300, 300, 1.0, 1e5, 1e6, 1.0, 0.0, 7);
     amg_setup(mg);
-    EXPECT_GE(mg.levels, 10);
+    EXPECT_GE(mg.levels, 7);
+    EXPECT_TRUE(mg.coarsest_direct);
+    EXPECT_LE(mg.level[1].m, 0.3 * mg.level[0].m);
     ASSERT_TRUE(amg_solve(mg, 1e-9, 100)) << mg.residual;
     EXPECT_LE(mg.iterations, 25);
 }
@@ -324,8 +327,8 @@ TEST(Amg, ASolveThatStallsBelowAGivenLevelStops)
 
 // A system of nodes that a little differ from those of the last one keeps
 // its coarse levels: each node that was there takes its old aggregate (one
-// aggregate losing all its members), the new nodes none, and the solve
-// still agrees with the dense elimination. Two coupled nodes whose
+// aggregate losing all its members), the new nodes those of neighbours,
+// and the solve still agrees with the dense elimination. Two coupled nodes whose
 // aggregates the coarse level does not join leave the levels unfit.
 TEST(Amg, ANewSystemKeepsTheCoarseLevelsOfTheLast)
 {
@@ -359,9 +362,15 @@ TEST(Amg, ANewSystemKeepsTheCoarseLevelsOfTheLast)
     for (int p = 0, j = 0; p < rows * cols; ++p)
         if (after[static_cast<size_t>(p)]) {
             const int old = node_of[static_cast<size_t>(p)];
-            mg.level[0].agg[static_cast<size_t>(j++)] = old >= 0 ? old_agg[static_cast<size_t>(old)] : -1;
+            mg.level[0].agg[static_cast<size_t>(j++)] = old >= 0 ? old_agg[static_cast<size_t>(old)] : -2;
         }
     ASSERT_TRUE(amg_reaggregate(mg));
+    for (int j = 0; j < t.m; ++j)
+        EXPECT_GE(mg.level[0].agg[static_cast<size_t>(j)], -1);
+    int filled = 0; // the new system's node at row 11, column 12, in the hole
+    for (int p = 0; p < 11 * cols + 12; ++p)
+        filled += after[static_cast<size_t>(p)];
+    EXPECT_GE(mg.level[0].agg[static_cast<size_t>(filled)], 0) << "a node of the filled hole";
     amg_refresh(mg);
     EXPECT_EQ(mg.levels, levels);
     const std::vector<double> want = dense_solve(t);
