@@ -2,6 +2,7 @@
 // most reduces the residual, made orthogonal in the image to the kept ones)
 // preconditioned with one aggregation multigrid K-cycle.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -93,16 +94,6 @@ void sweep(amg_level& lv, bool forward, bool from_zero)
     });
 }
 
-// out = A v (v[m] must be 0).
-void apply(const amg_level& lv, const double* v, double* out)
-{
-    const double* diag = lv.diag.data();
-    with_width(lv, [&](auto w) {
-        constexpr int W = decltype(w)::value;
-        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) { out[i] = diag[i] * v[i] + products<W>(lv, v, i); });
-    });
-}
-
 void residual(amg_level& lv)
 {
     const double* diag = lv.diag.data();
@@ -116,22 +107,42 @@ void residual(amg_level& lv)
     });
 }
 
-// a . b over m entries, summed in fixed blocks and then in order.
-double dot(amg_system& amg, const double* a, const double* b, int m)
+// Runs part(lo, hi) over the fixed blocks of m nodes, each returning S
+// sums over its nodes, and adds the blocks' sums in order: the same bits on
+// any number of threads. The passes that change vectors also take the sums
+// that follow them, so that a vector is read once where it would be read
+// twice.
+template <int S, class Part> std::array<double, S> block_sums(amg_system& amg, int m, Part&& part)
 {
     const int blocks = amg_blocks(m);
-    amg.partial.resize(static_cast<size_t>(blocks));
-    double* part = amg.partial.data();
+    amg.partial.resize(static_cast<size_t>(S) * static_cast<size_t>(blocks));
+    double* sums = amg.partial.data();
     parallel_for(0, blocks, amg_parallel(m), [&](int k) {
-        const int end = std::min(m, (k + 1) * amg_block);
-        double s = 0.0;
-        for (int j = k * amg_block; j < end; ++j)
-            s += a[j] * b[j];
-        part[k] = s;
+        const std::array<double, S> s = part(k * amg_block, std::min(m, (k + 1) * amg_block));
+        std::copy_n(s.data(), S, sums + static_cast<size_t>(S) * k);
     });
-    double s = 0.0;
+    std::array<double, S> total{};
     for (int k = 0; k < blocks; ++k)
-        s += part[k];
+        for (int q = 0; q < S; ++q)
+            total[static_cast<size_t>(q)] += sums[static_cast<size_t>(S) * k + q];
+    return total;
+}
+
+// out = A v over nodes [lo, hi) (v[m] must be 0), and the sum of out . with
+// over them for each of the S vectors `with`.
+template <int S> std::array<double, S> apply_dots(const amg_level& lv, const double* v, double* out,
+                                                  const std::array<const double*, S>& with, int lo, int hi)
+{
+    const double* diag = lv.diag.data();
+    std::array<double, S> s{};
+    with_width(lv, [&](auto w) {
+        constexpr int W = decltype(w)::value;
+        for (int i = lo; i < hi; ++i) {
+            out[i] = diag[i] * v[i] + products<W>(lv, v, i);
+            for (int q = 0; q < S; ++q)
+                s[static_cast<size_t>(q)] += out[i] * with[static_cast<size_t>(q)][i];
+        }
+    });
     return s;
 }
 
@@ -206,11 +217,18 @@ void cycle(amg_system& amg, int l)
         double* b = c.b.data();
         const double* rc = c.rc.data();
         std::copy_n(x, nc, v1);
-        apply(c, v1, w1);
-        const double rho1 = dot(amg, w1, w1, mc);
-        const double rr = dot(amg, rc, rc, mc);
+        // w1 = A v1 with w1 . w1 and w1 . rc, and rc . rc.
+        const std::array<double, 3> first = block_sums<3>(amg, mc, [&](int lo, int hi) {
+            const std::array<double, 2> d = apply_dots<2>(c, v1, w1, {w1, rc}, lo, hi);
+            double r2 = 0.0;
+            for (int k = lo; k < hi; ++k)
+                r2 += rc[k] * rc[k];
+            return std::array<double, 3>{d[0], d[1], r2};
+        });
+        const double rho1 = first[0];
+        const double rr = first[2];
         if (rho1 > 0.0 && std::isfinite(rho1)) {
-            const double alpha1 = dot(amg, w1, rc, mc) / rho1;
+            const double alpha1 = first[1] / rho1;
             // The residual left: rr - alpha1^2 rho1.
             const double left = rr - alpha1 * alpha1 * rho1;
             if (left > kcycle_enough * kcycle_enough * rr) {
@@ -221,14 +239,23 @@ void cycle(amg_system& amg, int l)
                 double* v2 = c.v2.data();
                 double* w2 = c.w2.data();
                 std::copy_n(x, nc, v2);
-                apply(c, v2, w2);
-                const double beta = dot(amg, w2, w1, mc) / rho1;
-                parallel_for(0, mc, threads, [&](int k) {
-                    v2[k] -= beta * v1[k];
-                    w2[k] -= beta * w1[k];
+                const double beta = block_sums<1>(amg, mc, [&](int lo, int hi) {
+                                        return apply_dots<1>(c, v2, w2, {w1}, lo, hi);
+                                    })[0] /
+                                    rho1;
+                // v2, w2 made orthogonal to v1, w1, with w2 . w2 and w2 . b.
+                const std::array<double, 2> second = block_sums<2>(amg, mc, [&](int lo, int hi) {
+                    std::array<double, 2> d{};
+                    for (int k = lo; k < hi; ++k) {
+                        v2[k] -= beta * v1[k];
+                        w2[k] -= beta * w1[k];
+                        d[0] += w2[k] * w2[k];
+                        d[1] += w2[k] * b[k];
+                    }
+                    return d;
                 });
-                const double rho2 = dot(amg, w2, w2, mc);
-                const double alpha2 = rho2 > 0.0 ? dot(amg, w2, b, mc) / rho2 : 0.0;
+                const double rho2 = second[0];
+                const double alpha2 = rho2 > 0.0 ? second[1] / rho2 : 0.0;
                 parallel_for(0, mc, threads, [&](int k) { x[k] = alpha1 * v1[k] + alpha2 * v2[k]; });
             } else {
                 parallel_for(0, mc, threads, [&](int k) { x[k] = alpha1 * v1[k]; });
@@ -298,22 +325,45 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, double stalled_b
         cycle(amg, 0);
         std::copy_n(x, m, z);
         z[m] = 0.0;
-        apply(lv, z, w);
-        for (int i = 0; i < kept; ++i) {
-            if (i == next)
-                continue;
-            const double* zi = amg.dir_z[static_cast<size_t>(i)].data();
-            const double* wi = amg.dir_w[static_cast<size_t>(i)].data();
-            const double beta = dot(amg, w, wi, m);
-            parallel_for(0, m, threads, [&](int j) {
-                z[j] -= beta * zi[j];
-                w[j] -= beta * wi[j];
-            });
+        // w = A z made orthogonal to the kept directions' images, one after
+        // the other; each pass takes the product with the next image (or,
+        // after the last, w . w and res . w) from the w it leaves.
+        int order[amg_directions];
+        int count = 0;
+        for (int i = 0; i < kept; ++i)
+            if (i != next)
+                order[count++] = i;
+        const auto image = [&](int t) { return amg.dir_w[static_cast<size_t>(order[t])].data(); };
+        std::array<double, 2> sums{};
+        if (count == 0) {
+            sums = block_sums<2>(amg, m, [&](int lo, int hi) { return apply_dots<2>(lv, z, w, {w, res}, lo, hi); });
+        } else {
+            double beta = block_sums<1>(amg, m, [&](int lo, int hi) {
+                return apply_dots<1>(lv, z, w, {image(0)}, lo, hi);
+            })[0];
+            for (int t = 0; t < count; ++t) {
+                const double* zi = amg.dir_z[static_cast<size_t>(order[t])].data();
+                const double* wi = image(t);
+                const bool last = t + 1 == count;
+                const double* wn = last ? w : image(t + 1);
+                sums = block_sums<2>(amg, m, [&](int lo, int hi) {
+                    std::array<double, 2> d{};
+                    for (int j = lo; j < hi; ++j) {
+                        z[j] -= beta * zi[j];
+                        w[j] -= beta * wi[j];
+                        d[0] += w[j] * wn[j];
+                        if (last)
+                            d[1] += w[j] * res[j];
+                    }
+                    return d;
+                });
+                beta = sums[0];
+            }
         }
-        const double norm2 = dot(amg, w, w, m);
+        const double norm2 = sums[0];
         if (!(norm2 > 0.0) || !std::isfinite(norm2))
             break;
-        const double alpha = dot(amg, res, w, m) / norm2;
+        const double alpha = sums[1] / norm2;
         const double inv = 1.0 / std::sqrt(norm2);
         // The step along the direction, which is then kept normalised in
         // the image.
