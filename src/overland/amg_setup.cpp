@@ -201,6 +201,15 @@ int pair_nodes(amg_system& amg, amg_level& lv, double share)
     return total;
 }
 
+// Where an entry of a node of aggregate k toward node j (of m) goes in the
+// coarse level: -2 nowhere (no node, or a node without an aggregate), -1
+// to the diagonal (inside the aggregate), else the other aggregate.
+inline int coarse_target(const int* agg, int k, int j, int m)
+{
+    const int to = k < 0 || j == m ? -1 : agg[j];
+    return to < 0 ? -2 : to == k ? -1 : to;
+}
+
 // The members of each of the mc aggregates of `fine`, in node order;
 // `cursor` is work of mc entries.
 void list_members(amg_level& fine, int mc, std::vector<int>& cursor)
@@ -260,14 +269,9 @@ void galerkin_pattern(amg_level& fine, int mc, amg_level& coarse, std::vector<in
         for (int q = mptr[k]; q < mptr[k + 1]; ++q) {
             const int i = mem[q];
             for (int e = fptr[i]; e < fptr[i + 1]; ++e) {
-                const int j = fcol[e];
-                const int to = j == m ? -1 : agg[j];
+                const int to = coarse_target(agg, k, fcol[e], m);
                 if (to < 0) {
-                    dest[e] = -2;
-                    continue;
-                }
-                if (to == k) {
-                    dest[e] = -1;
+                    dest[e] = to;
                     continue;
                 }
                 int f = 0;
@@ -577,14 +581,9 @@ bool amg_reaggregate(amg_system& amg)
         const int k = agg[i];
         double lost = 0.0;
         for (int e = fptr[i]; e < fptr[i + 1]; ++e) {
-            const int j = fcol[e];
-            const int to = k < 0 || j == m ? -1 : agg[j];
+            const int to = coarse_target(agg, k, fcol[e], m);
             if (to < 0) {
-                dest[e] = -2;
-                continue;
-            }
-            if (to == k) {
-                dest[e] = -1;
+                dest[e] = to;
                 continue;
             }
             int f = cptr[k];
