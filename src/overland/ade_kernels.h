@@ -134,12 +134,14 @@ constexpr int ade_warm_starts = 3;
 constexpr int ade_direct_band = 32;
 
 // A new set of stiff cells keeps the multigrid's coarse levels of the last
-// one (its cells given their old aggregates, the cells new to the
-// multigrid none) while at most this share of its multigrid cells are new
-// and of the last set's have left, for up to ade_keep_levels_sets sets in
-// a row: a pool that grows or shrinks by its rim each step then builds
-// them once in so many steps. A solve that the kept levels no longer serve
-// stalls and builds them anew.
+// one (its cells given their old aggregates, a cell new to the multigrid
+// that of a neighbour where the coarse level allows) while at most this
+// share of its multigrid cells are new and of the last set's have left,
+// for up to ade_keep_levels_sets sets in a row: a pool that grows or
+// shrinks by its rim each step then builds them once in so many steps. A
+// solve that the kept levels no longer serve stalls and builds them anew.
+// Measured on the floodplain and the depression field: 4 and 16 sets in a
+// row cost the same as 8.
 constexpr double ade_keep_levels_share = 0.1;
 constexpr int ade_keep_levels_sets = 8;
 
