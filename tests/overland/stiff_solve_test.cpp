@@ -137,15 +137,15 @@ std::unique_ptr<model_state> three_cell_plane()
 }
 
 // Takes the given cells (in cell order) as the stiff set, marked as the
-// pre-check marks them.
+// pre-check marks them, in place of the set's last cells.
 void take_stiff(const ade_grid& g, const std::vector<int>& cells, std::vector<unsigned char>& flags,
                 ade_stiff_set& set)
 {
     ade_stiff_reserve(set, g.n, 1);
-    for (const int i : cells) {
+    ade_clear_stiff_set(g, flags.data(), set);
+    set.marked = cells;
+    for (const int i : cells)
         flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-        set.marked.push_back(i);
-    }
     ade_build_stiff_set(g, flags.data(), set);
 }
 
@@ -392,11 +392,7 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
     ade_stiff_reserve(set, 3, 1);
     std::vector<unsigned char> flags(4, 0);
     const auto take = [&](std::vector<int> cells) {
-        ade_clear_stiff_set(g, flags.data(), set);
-        set.marked = cells;
-        for (const int i : cells)
-            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-        ade_build_stiff_set(g, flags.data(), set);
+        take_stiff(g, cells, flags, set);
     };
     std::vector<double> qx(4, 0.0), qy(4, 0.0);
     const double dt = 0.1;
@@ -435,11 +431,7 @@ TEST(StiffSolve, ANewSetKeepsTheChangesOfTheCellsThatStay)
     ade_stiff_reserve(set, 8, 1);
     std::vector<unsigned char> flags(9, 0);
     const auto take = [&](const std::vector<int>& cells) {
-        ade_clear_stiff_set(g, flags.data(), set);
-        set.marked = cells;
-        for (const int i : cells)
-            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-        ade_build_stiff_set(g, flags.data(), set);
+        take_stiff(g, cells, flags, set);
     };
     take({1, 2, 3, 4, 5, 6, 7, 8});
     std::vector<double> qx(9, 0.0), qy(9, 0.0);
@@ -672,7 +664,8 @@ TEST(StiffSolve, ASolveShortOfTheToleranceIsTakenWithinTheAcceptance)
 
 // A pool whose stiff set grows by its rim keeps the multigrid's coarse
 // levels of the last set (its cells in their old aggregates, the new ones
-// in none): the solve agrees with one whose levels were built for it. A
+// in their neighbours'): the solve agrees with one whose levels were built
+// for it. A
 // set that changed much builds them anew, as does the set after
 // ade_keep_levels_sets in a row that kept them.
 TEST(StiffSolve, ASetThatChangedLittleKeepsTheCoarseLevelsOfTheLast)
@@ -700,11 +693,7 @@ TEST(StiffSolve, ASetThatChangedLittleKeepsTheCoarseLevelsOfTheLast)
     };
     std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
     const auto solve = [&](ade_stiff_set& set, std::vector<unsigned char>& flags, const std::vector<int>& cells) {
-        ade_clear_stiff_set(g, flags.data(), set);
-        set.marked = cells;
-        for (const int i : cells)
-            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-        ade_build_stiff_set(g, flags.data(), set);
+        take_stiff(g, cells, flags, set);
         EXPECT_TRUE(ade_solve_stiff(g, 5.0, s->ov_depth.data(), qx.data(), qy.data(), set));
     };
     ade_stiff_set set;
