@@ -104,13 +104,17 @@ struct ade_stability {
 constexpr double ade_implicit_limit = 3.0;
 
 // The implicit solve stops when no cell's equation is off by more than this
-// depth (m) over the sub-step. A solve that stalls (its residual no longer
-// halves in five iterations) or reaches this many iterations is taken once
-// it has come within ade_stiff_accept (a tenth of a millimetre, and every
-// face still gives one cell what it takes from the other); one that has not
-// is given up and the step starts again with half the sub-step.
-constexpr double ade_stiff_tolerance = 1e-5;
-constexpr double ade_stiff_accept = 1e-4;
+// depth (m) over the sub-step: a tenth of a millimetre, a tenth of what a
+// level pool may stand apart. Each face still gives one cell what it takes
+// from the other, so mass closes whatever the residual; what is left moves
+// a cell's depth by at most this once, and the next sub-step's solve starts
+// from the depths as they are. Measured on the flat floodplain: a solve run
+// to 1e-5 or 1e-7 m leaves the depths where this one does (within 0.7 mm,
+// 3 micrometres on average), closer than 2 s steps come to 10 s ones, and
+// costs a third more iterations. A solve that has not reached it after
+// ade_stiff_iterations is given up and the step starts again with half the
+// sub-step.
+constexpr double ade_stiff_tolerance = 1e-4;
 constexpr int ade_stiff_iterations = 30;
 
 // A cell whose depth ends a sweep below -ade_dry_below fails it (the step

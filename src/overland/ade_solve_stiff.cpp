@@ -389,15 +389,13 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             built = true;
         }
         set.rows_current = true;
-        // A solve short of the tolerance is taken within ade_stiff_accept.
-        const auto taken = [&](bool converged) { return converged || amg.residual <= ade_stiff_accept; };
-        bool done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
+        bool done = amg_solve(amg, ade_stiff_tolerance, set.iteration_cap);
         iterations = amg.iterations;
         if (!done && !built) {
             amg_setup(amg);
             ++set.setups;
             set.kept_sets = 0;
-            done = taken(amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, ade_stiff_accept));
+            done = amg_solve(amg, ade_stiff_tolerance, set.iteration_cap);
             iterations += amg.iterations;
         }
         set.iterations += iterations;

@@ -104,10 +104,8 @@ bool amg_reaggregate(amg_system& amg);
 double amg_misfit(amg_system& amg);
 
 // Solves level 0 for x, from the x given there, until every |residual| is
-// at most tol or after max_iterations; true when it converged. With
-// `stalled_below`, it also stops (unconverged) once the largest |residual|
-// is at most that and has not halved over the last amg_stall_iterations.
-bool amg_solve(amg_system& amg, double tol, int max_iterations, double stalled_below = 0.0);
+// at most tol or after max_iterations; true when it converged.
+bool amg_solve(amg_system& amg, double tol, int max_iterations);
 
 // Nodes per block of the loops and sums.
 constexpr int amg_block = 2048;
@@ -117,9 +115,6 @@ constexpr int amg_max_levels = 24;
 constexpr int amg_direct_nodes = 24;
 // Outer GCR directions kept before a restart.
 constexpr int amg_directions = 10;
-// Iterations over which a solve that no longer halves its residual has
-// stalled.
-constexpr int amg_stall_iterations = 5;
 
 inline bool amg_parallel(int m)
 {

@@ -284,7 +284,7 @@ double amg_misfit(amg_system& amg)
     return parallel_max(0, lv.m, amg_parallel(lv.m), [&](int j) { return std::fabs(r[j]); });
 }
 
-bool amg_solve(amg_system& amg, double tol, int max_iterations, double stalled_below)
+bool amg_solve(amg_system& amg, double tol, int max_iterations)
 {
     amg_level& lv = amg.level[0];
     const int m = lv.m;
@@ -311,8 +311,6 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, double stalled_b
     int kept = 0; // directions kept
     int next = 0; // the slot of the new one: the oldest when all are kept
     bool converged = false;
-    double recent[amg_stall_iterations]; // the largest |residual| of the last iterations, by it % amg_stall_iterations
-    std::fill_n(recent, amg_stall_iterations, amg.residual);
     for (int it = 1; it <= max_iterations && std::isfinite(amg.residual); ++it) {
         amg.iterations = it;
         std::vector<double>& zk = amg.dir_z[static_cast<size_t>(next)];
@@ -378,10 +376,6 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, double stalled_b
             converged = true;
             break;
         }
-        double& before = recent[it % amg_stall_iterations];
-        if (it >= amg_stall_iterations && amg.residual <= stalled_below && amg.residual > 0.5 * before)
-            break;
-        before = amg.residual;
         kept = std::min(kept + 1, amg_directions);
         next = (next + 1) % amg_directions;
     }

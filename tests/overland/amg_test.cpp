@@ -288,43 +288,6 @@ TEST(Amg, ALargeNearlyLevelPoolTakesAFewIterations)
     EXPECT_LE(mg.iterations, 25);
 }
 
-// A solve whose cycle no longer fits its matrix (the coarse levels and
-// the smoother's inverse diagonals kept from a matrix whose couplings were
-// a hundred times weaker) reduces its residual slowly: well over a hundred
-// iterations to 1e-12. Given a level below which a stall (the residual not
-// halving over five iterations) ends it, it stops early, unconverged,
-// below that level.
-TEST(Amg, ASolveThatStallsBelowAGivenLevelStops)
-{
-    for (const bool stop_on_stall : {false, true}) {
-        SCOPED_TRACE(stop_on_stall ? "stops on a stall" : "runs on");
-        amg_system mg;
-        make_system(mg, 40, 40, 0.9, 1e2, 1e4, 1.0, 0.0, 3);
-        amg_level& lv = mg.level[0];
-        for (double& v : lv.val)
-            v *= 0.01;
-        amg_setup(mg);
-        for (double& v : lv.val)
-            v *= 100.0;
-        for (int j = 0; j < lv.m; ++j) {
-            double sum = 0.0;
-            for (int e = 4 * j; e < 4 * j + 4; ++e)
-                sum -= lv.val[static_cast<size_t>(e)];
-            lv.diag[static_cast<size_t>(j)] = 1.0 + sum;
-        }
-        const double level = 1e-3; // the right-hand sides are within 1
-        const bool converged = amg_solve(mg, 1e-12, 300, stop_on_stall ? level : 0.0);
-        if (stop_on_stall) {
-            EXPECT_FALSE(converged);
-            EXPECT_LT(mg.iterations, 80);
-            EXPECT_LE(mg.residual, level);
-        } else {
-            EXPECT_TRUE(converged);
-            EXPECT_GT(mg.iterations, 120);
-        }
-    }
-}
-
 // A system of nodes that a little differ from those of the last one keeps
 // its coarse levels: each node that was there takes its old aggregate (one
 // aggregate losing all its members), the new nodes those of neighbours,

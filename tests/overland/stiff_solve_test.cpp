@@ -637,18 +637,18 @@ TEST(StiffSolve, SolvedFacesLeaveNoCellBelowZero)
 }
 
 // A solve that stops short of the tolerance (here at an iteration cap of
-// none) is taken once every cell's balance is within ade_stiff_accept, and
-// given up beyond it. The same sub-step from depths a little apart from
-// those of the last solve starts that close to its answer: on this plane
-// the balance is off by about a seventh of the depth moved.
-TEST(StiffSolve, ASolveShortOfTheToleranceIsTakenWithinTheAcceptance)
+// none) is given up, and writes no discharge; one that starts within it is
+// taken. The same sub-step from depths a little apart from those of the
+// last solve starts that close to its answer: on this plane the balance is
+// off by about a seventh of the depth moved.
+TEST(StiffSolve, ASolveShortOfTheToleranceIsGivenUp)
 {
     auto s = three_cell_plane();
     const ade_grid g = ade_grid_from_state(*s);
     std::vector<unsigned char> flags(4, 0);
-    std::vector<double> qx(4, 0.0), qy(4, 0.0);
     for (const auto& [moved, taken] : {std::pair<double, bool>{3e-4, true}, {1e-3, false}}) {
         SCOPED_TRACE("depth moved by " + std::to_string(moved));
+        std::vector<double> qx(4, 0.0), qy(4, 0.0);
         ade_stiff_set set;
         set.direct_band = -1; // the multigrid's (a part this narrow is solved directly)
         take_stiff(g, {1, 2}, flags, set);
@@ -656,9 +656,13 @@ TEST(StiffSolve, ASolveShortOfTheToleranceIsTakenWithinTheAcceptance)
         std::vector<double> depth(s->ov_depth.data(), s->ov_depth.data() + 4);
         depth[1] += moved;
         set.iteration_cap = 0;
+        const std::vector<double> written = qx;
         EXPECT_EQ(ade_solve_stiff(g, 1.0, depth.data(), qx.data(), qy.data(), set), taken);
-        EXPECT_GT(set.amg.residual, ade_stiff_tolerance);
-        EXPECT_EQ(set.amg.residual <= ade_stiff_accept, taken) << set.amg.residual;
+        EXPECT_EQ(set.amg.residual <= ade_stiff_tolerance, taken) << set.amg.residual;
+        EXPECT_GT(set.amg.residual, 0.1 * ade_stiff_tolerance) << "the depth moved far enough to tell";
+        if (!taken) {
+            EXPECT_EQ(qx, written);
+        }
     }
 }
 
