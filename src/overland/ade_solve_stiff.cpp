@@ -398,6 +398,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             done = amg_solve(amg, ade_stiff_tolerance, set.iteration_cap);
             iterations += amg.iterations;
         }
+        x = sys.x.data(); // the solve may have given x other storage
         set.iterations += iterations;
         set.worst_iterations = std::max(set.worst_iterations, iterations);
         if (!done)

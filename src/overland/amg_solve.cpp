@@ -86,6 +86,14 @@ void sweep(amg_level& lv, bool forward, bool from_zero)
             const int c = forward ? k : colours - 1 - k;
             const int lo = lv.colour_ptr[static_cast<size_t>(c)];
             const int hi = lv.colour_ptr[static_cast<size_t>(c) + 1];
+            if (from_zero && k == 0) {
+                // Every neighbour is still 0.
+                parallel_for(lo, hi, threads, [&](int q) {
+                    const int i = nodes[q];
+                    x[i] = b[i] * inv[i];
+                });
+                continue;
+            }
             parallel_for(lo, hi, threads, [&](int q) {
                 const int i = nodes[q];
                 x[i] = (b[i] - products<W>(lv, x, i)) * inv[i];
@@ -299,7 +307,6 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations)
     amg.sol.assign(lv.x.begin(), lv.x.begin() + static_cast<long>(n));
     double* res = amg.res.data();
     double* sol = amg.sol.data();
-    double* x = lv.x.data();
     amg.residual = parallel_max(0, m, threads, [&](int j) { return std::fabs(res[j]); });
     if (amg.residual <= tol)
         return true;
@@ -321,8 +328,12 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations)
         double* w = wk.data();
         std::copy_n(res, m, lv.b.data());
         cycle(amg, 0);
-        std::copy_n(x, m, z);
-        z[m] = 0.0;
+        // The cycle's result becomes the new direction; the direction it
+        // replaces is the next cycle's x, which starts from 0 (its entry for
+        // "no node" too: the vector may hold values of a larger system).
+        zk[static_cast<size_t>(m)] = 0.0;
+        std::swap(lv.x, zk);
+        z = zk.data();
         // w = A z made orthogonal to the kept directions' images, one after
         // the other; each pass takes the product with the next image (or,
         // after the last, w . w and res . w) from the w it leaves.
@@ -379,6 +390,6 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations)
         kept = std::min(kept + 1, amg_directions);
         next = (next + 1) % amg_directions;
     }
-    std::copy_n(sol, m, x);
+    std::copy_n(sol, m, lv.x.data());
     return converged;
 }

@@ -273,6 +273,30 @@ TEST(Amg, ASolveGivesTheSameBitsOnAnyThreadCount)
     }
 }
 
+// A system solved after a larger one gives the bits of the same system
+// solved on its own, and its x for "no node" stays 0 (the stiff solve reads
+// it as the change of a cell outside the set): nothing of the larger one's
+// vectors (their entries past the smaller one's nodes) enters the solve.
+TEST(Amg, ASystemAfterALargerOneGivesTheBitsOfItsOwnSolve)
+{
+    const auto solve_small = [](amg_system& mg) {
+        make_system(mg, 20, 20, 0.95, 1e3, 1e6, 1.0, 0.003, 6);
+        amg_setup(mg);
+        EXPECT_TRUE(amg_solve(mg, 1e-12, 100)) << mg.residual;
+        EXPECT_GE(mg.iterations, 3);
+        const amg_level& lv = mg.level[0];
+        EXPECT_EQ(lv.x[static_cast<size_t>(lv.m)], 0.0);
+        return std::vector<double>(lv.x.begin(), lv.x.begin() + lv.m);
+    };
+    amg_system reused;
+    make_system(reused, 60, 60, 0.95, 1e3, 1e6, 1.0, 0.003, 5);
+    amg_setup(reused);
+    ASSERT_TRUE(amg_solve(reused, 1e-12, 100)) << reused.residual;
+    const std::vector<double> after = solve_small(reused);
+    amg_system own;
+    EXPECT_TRUE(after == solve_small(own));
+}
+
 TEST(Amg, ALargeNearlyLevelPoolTakesAFewIterations)
 {
     // Faces a million times stronger than the cells' own term: without the
