@@ -143,7 +143,8 @@ constexpr int ade_direct_band = 32;
 // share of its multigrid cells are new and of the last set's have left,
 // for up to ade_keep_levels_sets sets in a row: a pool that grows or
 // shrinks by its rim each step then builds them once in so many steps. A
-// solve that the kept levels no longer serve stalls and builds them anew.
+// solve that the kept levels no longer serve does not converge within its
+// iterations and builds them anew.
 // Measured on the floodplain and the depression field: 4 and 16 sets in a
 // row cost the same as 8.
 constexpr double ade_keep_levels_share = 0.1;

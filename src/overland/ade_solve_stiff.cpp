@@ -357,8 +357,8 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
 
     // The coarse levels of the last set serve a set of the same cells, or
     // one that changed little; if its values have moved so far that the
-    // solve stalls, they are built anew from these values and the solve
-    // goes on from where it stopped.
+    // solve does not converge within its iterations, they are built anew
+    // from these values and the solve goes on from where it stopped.
     const bool reused = !set.fresh;
     const bool keep = set.fresh && set.keep_levels;
     set.fresh = false;

@@ -73,12 +73,14 @@ void sweep(amg_level& lv, bool forward, bool from_zero)
 {
     const int m = lv.m;
     double* x = lv.x.data();
-    if (from_zero)
-        std::fill_n(x, m, 0.0);
     const double* inv = lv.inv.data();
     const double* b = lv.b.data();
     const int* nodes = lv.by_colour.data();
     const int colours = static_cast<int>(lv.colour_ptr.size()) - 1;
+    // From zero, the first colour reads no node, and with two colours the
+    // second reads only the first: x need not be cleared first.
+    if (from_zero && colours > 2)
+        std::fill_n(x, m, 0.0);
     const bool threads = amg_parallel(m);
     with_width(lv, [&](auto w) {
         constexpr int W = decltype(w)::value;
