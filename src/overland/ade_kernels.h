@@ -108,10 +108,10 @@ constexpr double ade_implicit_limit = 3.0;
 // level pool may stand apart. Each face still gives one cell what it takes
 // from the other, so mass closes whatever the residual; what is left moves
 // a cell's depth by at most this once, and the next sub-step's solve starts
-// from the depths as they are. Measured on the flat floodplain: a solve run
-// to 1e-5 or 1e-7 m leaves the depths where this one does (within 0.7 mm,
-// 3 micrometres on average), closer than 2 s steps come to 10 s ones, and
-// costs a third more iterations. A solve that has not reached it after
+// from the depths as they are. Measured on the flat floodplain: the depths
+// of solves run to 1e-4, 1e-5 and 1e-7 m differ by at most 0.7 mm and by a
+// few micrometres on average, less than 2 s steps differ from 10 s ones,
+// and 1e-5 m costs a third more iterations. A solve that has not reached it after
 // ade_stiff_iterations is given up and the step starts again with half the
 // sub-step.
 constexpr double ade_stiff_tolerance = 1e-4;

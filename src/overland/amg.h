@@ -104,7 +104,8 @@ bool amg_reaggregate(amg_system& amg);
 double amg_misfit(amg_system& amg);
 
 // Solves level 0 for x, from the x given there, until every |residual| is
-// at most tol or after max_iterations; true when it converged.
+// at most tol or after max_iterations; true when it converged. Level 0's x
+// may come back in other storage: take its data() again after the solve.
 bool amg_solve(amg_system& amg, double tol, int max_iterations);
 
 // Nodes per block of the loops and sums.

@@ -249,12 +249,13 @@ TEST(CornerOutlet, HundredCellPlaneHoldsRainTimesAreaAndFollowsTheFineSubStepRun
 // The rough plane turned to each of its four corners, on one and four
 // threads. The faces in every direction follow one law whichever cell the
 // flow leaves, so every turn passes the same hydrograph. The implicit solve
-// of the stiff cells round the outlet stops at a residual of 1e-5 m per cell
-// and a turned plane numbers those cells in another order, so it stops
-// elsewhere within that residual: the outlet's depth h may differ by 1e-5 m,
-// its discharge Q = h^(5/3) root(0.01) 10 / 0.03 by 5/3 Q / h times that
-// (about 6e-4 m3/s at the 34 m3/s of the plateau). The thread count changes
-// nothing beyond the printed sixth decimal.
+// of the stiff cells round the outlet stops within a residual of
+// ade_stiff_tolerance (1e-4 m) per cell, and a turned plane numbers those
+// cells in another order, so it stops elsewhere within that residual. The
+// turns' outlet depths h agree within 1e-5 m, and the test holds them to
+// it: the discharge Q = h^(5/3) root(0.01) 10 / 0.03 may differ by 5/3 Q / h
+// times that (about 6e-4 m3/s at the 34 m3/s of the plateau). The thread
+// count changes nothing beyond the printed sixth decimal.
 TEST(CornerOutlet, PlaneTurnedToEachCornerGivesTheSameHydrograph)
 {
     const struct {

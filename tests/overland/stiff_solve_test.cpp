@@ -155,7 +155,8 @@ void take_stiff(const ade_grid& g, const std::vector<int>& cells, std::vector<un
 // volume, and the depths after the two sweeps that carry those discharges
 // (and the drain the routing then takes), against the hand values.
 //
-// The solve stops once no cell's balance is off by more than 1e-5 m. Every
+// The solve stops once no cell's balance is off by more than
+// ade_stiff_tolerance. Every
 // face takes from one cell what it gives the other, so each column of the
 // balances (each times its cell's open area over dt) sums to at least that
 // cell's open area over dt: a residual r_j in cell j then moves the depths
