@@ -16,6 +16,15 @@ struct model_state;
 struct ov_lake;
 struct wetland_rec;
 
+// A copy of a plain face loop for processors with AVX2 (four discharges
+// per instruction instead of two), chosen when the program starts. It has
+// no fused multiply-add, so both copies give the same bits.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define ADE_VECTOR_COPIES __attribute__((target_clones("avx2", "default")))
+#else
+#define ADE_VECTOR_COPIES
+#endif
+
 // Smallest grid whose per-cell loops run in parallel.
 constexpr int ade_parallel_cells = parallel_min_cells;
 
@@ -176,6 +185,7 @@ struct ade_stiff_set {
     std::vector<int> place;           // per cell 0..n: its place in cells, or -1
     std::vector<ade_face_line> lines; // 4 per place: faces out in x and y, faces in from outside in x and y
     std::vector<double> scale;        // per place: dt over the cell's open area, s/m2
+    std::vector<double> face_work;    // 6 per place: the faces out of a plain grid's stiff cells
     std::vector<int> marked;          // the cells the pre-check marked, in cell order
     std::vector<std::vector<int>> found; // the same per thread of the pre-check
     std::vector<float> responses;     // the pre-check's drop response per face: x faces, then y

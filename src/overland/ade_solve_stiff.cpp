@@ -62,6 +62,44 @@ inline double not_drawn_from(double q0, double q)
     return q0 > 0.0 && q < 0.0 ? 0.0 : q;
 }
 
+// The faces out of places [lo, hi) toward `down` on a plain grid (no
+// lakes, embankments, blocked sides, wetlands, snow or depth exponent;
+// retention given), as stiff_face gives them bit for bit, written as
+// selects so that the loop runs in vector instructions: discharge q0 and
+// responses a and b of each place's face.
+ADE_VECTOR_COPIES
+void plain_stiff_faces(int lo, int hi, const int* __restrict cells, const int* __restrict down,
+                       const double* __restrict depth, const double* __restrict z, const double* __restrict rough,
+                       const double* __restrict retent, double dx, double* __restrict q0s, double* __restrict as,
+                       double* __restrict bs)
+{
+    for (int j = lo; j < hi; ++j) {
+        const int p = cells[j];
+        const int t = down[p];
+        const double u = depth[p] + z[p];
+        const double v = depth[t] + z[t];
+        const double slope = (u - v) / dx;
+        const bool downhill = slope > 0.0;
+        const double d = (downhill ? u : v) - (downhill ? z[p] : z[t]) - (downhill ? retent[p] : retent[t]);
+        const double a_slope = std::fabs(slope);
+        const double sign = downhill ? 1.0 : -1.0;
+        const double dd = d > 1e-16 ? d : 1.0; // keeps the root finite where the face is dry
+        const double f = sign * ade_cbrt(dd * dd) * std::sqrt(a_slope) / (downhill ? rough[p] : rough[t]) * dd * dx;
+        const bool flows = (t != 0) & (a_slope >= 1e-16) & (d >= 1e-16);
+        const double q0 = flows ? f : 0.0;
+        const double drop = u - v;
+        const bool rising = q0 * drop > 0.0;
+        const double chord = rising ? q0 / (rising ? drop : 1.0) : 0.0;
+        const bool from_p = q0 > 0.0;
+        const double du = (from_p ? depth[p] : depth[t]) - (from_p ? retent[p] : retent[t]);
+        const bool deep = du > 1e-16;
+        const double kin = deep ? 5.0 / 3.0 * q0 / (deep ? du : 1.0) : 0.0;
+        q0s[j] = q0;
+        as[j] = chord + (from_p ? kin : 0.0);
+        bs[j] = -chord + (from_p ? 0.0 : kin);
+    }
+}
+
 } // namespace
 
 void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
@@ -258,11 +296,32 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
 
     // The faces out of every stiff cell, then the faces into it from cells
     // outside the set (a face in from a stiff cell is that cell's face out).
+    // On a plain grid the faces out run in vector loops first.
+    const bool plain = g.plain() && g.retent;
+    if (plain) {
+        set.face_work.resize(6 * static_cast<size_t>(m));
+        double* fw = set.face_work.data();
+        const int blocks = amg_blocks(m);
+#pragma omp parallel for schedule(static) if (threads)
+        for (int k = 0; k < blocks; ++k) {
+            const int lo = k * amg_block;
+            const int hi = std::min(m, lo + amg_block);
+            plain_stiff_faces(lo, hi, cells, g.right, depth, g.z, g.rough, g.retent, g.dx, fw, fw + m, fw + 2 * m);
+            plain_stiff_faces(lo, hi, cells, g.below, depth, g.z, g.rough, g.retent, g.dx, fw + 3 * m, fw + 4 * m,
+                              fw + 5 * m);
+        }
+    }
+    const double* fw = set.face_work.data();
 #pragma omp parallel for schedule(static) if (threads)
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
-        lines[4 * j + 0] = stiff_face(g, depth, ade_x, c, g.right[c]);
-        lines[4 * j + 1] = stiff_face(g, depth, ade_y, c, g.below[c]);
+        if (plain) {
+            lines[4 * j + 0] = ade_face_line{fw[j], fw[m + j], fw[2 * m + j]};
+            lines[4 * j + 1] = ade_face_line{fw[3 * m + j], fw[4 * m + j], fw[5 * m + j]};
+        } else {
+            lines[4 * j + 0] = stiff_face(g, depth, ade_x, c, g.right[c]);
+            lines[4 * j + 1] = stiff_face(g, depth, ade_y, c, g.below[c]);
+        }
         const int l = g.left[c];
         const int u = g.above[c];
         lines[4 * j + 2] = l != 0 && place[l] < 0 ? stiff_face(g, depth, ade_x, l, c) : ade_face_line();

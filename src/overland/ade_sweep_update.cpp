@@ -160,15 +160,6 @@ inline void sweep_faces(const Face& face, const int* down, double* q, int a, int
     }
 }
 
-// A copy of the plain face loop for processors with AVX2 (four discharges
-// per instruction instead of two), chosen when the program starts. It has
-// no fused multiply-add, so both copies give the same bits.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define ADE_VECTOR_COPIES __attribute__((target_clones("avx2", "default")))
-#else
-#define ADE_VECTOR_COPIES
-#endif
-
 // Plain face discharges q[a..b) (ade_plain_face bit for bit), written as
 // selects over values loaded up front so that the loop runs in vector
 // instructions; a face marked stiff keeps the discharge of the implicit

@@ -732,3 +732,55 @@ TEST(StiffSolve, ASetThatChangedLittleKeepsTheCoarseLevelsOfTheLast)
     EXPECT_EQ(counts(), (std::pair<long long, long long>{3, 1 + ade_keep_levels_sets}));
 }
 
+
+// On a plain grid the faces out of the stiff cells run in a loop of their
+// own; they give the bits of the general face. Here the same terrain (flow
+// both ways along each direction, dry cells, retention, roughness varying
+// from cell to cell, stiff cells on the grid's edge) is solved once as a
+// plain grid and once with an embankment map that stops no face.
+TEST(StiffSolve, APlainGridsFacesGiveTheBitsOfTheGeneralFace)
+{
+    const int rows = 6;
+    const int cols = 8;
+    const int n = rows * cols;
+    std::vector<double> z(static_cast<size_t>(n) + 1, 0.0);
+    std::vector<double> h(static_cast<size_t>(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        const int r = (i - 1) / cols;
+        const int c = (i - 1) % cols;
+        z[static_cast<size_t>(i)] = 100.0 + 0.01 * std::sin(1.7 * c) + 0.008 * std::cos(2.3 * r);
+        h[static_cast<size_t>(i)] = (i % 7 == 0) ? 0.0 : 0.02 + 0.003 * ((i * 5) % 11);
+    }
+    auto s = small_grid(rows, cols, z, h);
+    for (int i = 1; i <= n; ++i) {
+        s->retent_dep[i] = (i % 5 == 0) ? 0.004 : 0.0;
+        s->dist_rough[i] = 0.03 + 0.01 * ((i * 3) % 4);
+    }
+    std::vector<int> stiff;
+    for (int i = 1; i <= n; ++i)
+        if (i % 3 != 0)
+            stiff.push_back(i);
+    const ade_grid plain = ade_grid_from_state(*s);
+    ASSERT_TRUE(plain.plain());
+    ASSERT_NE(plain.retent, nullptr);
+    std::vector<int> no_embankment(static_cast<size_t>(n) + 1, 0);
+    ade_grid general = plain;
+    general.dike = no_embankment.data();
+    ASSERT_FALSE(general.plain());
+
+    std::vector<std::vector<double>> found;
+    for (const ade_grid* g : std::vector<const ade_grid*>{&plain, &general}) {
+        ade_stiff_set set;
+        std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+        take_stiff(*g, stiff, flags, set);
+        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+        ASSERT_TRUE(ade_solve_stiff(*g, 5.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+        qx.insert(qx.end(), qy.begin(), qy.end());
+        found.push_back(qx);
+    }
+    EXPECT_TRUE(found[0] == found[1]);
+    long long flowing = 0;
+    for (const double q : found[0])
+        flowing += q != 0.0;
+    EXPECT_GT(flowing, 40);
+}
