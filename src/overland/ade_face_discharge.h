@@ -139,3 +139,29 @@ inline double ade_plain_face(const ade_grid& g, const double* depth, int i, int 
     const double q = sign * ade_cbrt(dd * dd) * std::sqrt(a) / g.rough[f] * dd * g.dx;
     return (t != 0 && a >= 1e-16 && d >= 1e-16) ? q : 0.0;
 }
+
+// The same face from raw arrays (retention given), as selects over values
+// loaded up front: no branch and no conditional load, so that loops over
+// faces run in vector instructions. The same bits as ade_plain_face.
+inline double ade_plain_face_selects(const double* __restrict depth, const double* __restrict z,
+                                     const double* __restrict rough, const double* __restrict retent,
+                                     double dx, int i, int t)
+{
+    const double zi = z[i];
+    const double zt = z[t];
+    const double u = depth[i] + zi;
+    const double v = depth[t] + zt;
+    const double slope = (u - v) / dx;
+    const bool downhill = slope > 0.0;
+    const double ri = retent[i];
+    const double rt = retent[t];
+    const double ni = rough[i];
+    const double nt = rough[t];
+    const double d = (downhill ? u : v) - (downhill ? zi : zt) - (downhill ? ri : rt);
+    const double a_slope = std::fabs(slope);
+    const double sign = downhill ? 1.0 : -1.0;
+    const double dd = d > 1e-16 ? d : 1.0; // keeps the root finite where the face is dry
+    const double f = sign * ade_cbrt(dd * dd) * std::sqrt(a_slope) / (downhill ? ni : nt) * dd * dx;
+    const bool flows = (t != 0) & (a_slope >= 1e-16) & (d >= 1e-16);
+    return flows ? f : 0.0;
+}

@@ -76,18 +76,8 @@ void plain_stiff_faces(int lo, int hi, const int* __restrict cells, const int* _
     for (int j = lo; j < hi; ++j) {
         const int p = cells[j];
         const int t = down[p];
-        const double u = depth[p] + z[p];
-        const double v = depth[t] + z[t];
-        const double slope = (u - v) / dx;
-        const bool downhill = slope > 0.0;
-        const double d = (downhill ? u : v) - (downhill ? z[p] : z[t]) - (downhill ? retent[p] : retent[t]);
-        const double a_slope = std::fabs(slope);
-        const double sign = downhill ? 1.0 : -1.0;
-        const double dd = d > 1e-16 ? d : 1.0; // keeps the root finite where the face is dry
-        const double f = sign * ade_cbrt(dd * dd) * std::sqrt(a_slope) / (downhill ? rough[p] : rough[t]) * dd * dx;
-        const bool flows = (t != 0) & (a_slope >= 1e-16) & (d >= 1e-16);
-        const double q0 = flows ? f : 0.0;
-        const double drop = u - v;
+        const double q0 = ade_plain_face_selects(depth, z, rough, retent, dx, p, t);
+        const double drop = (depth[p] + z[p]) - (depth[t] + z[t]);
         const bool rising = q0 * drop > 0.0;
         const double chord = rising ? q0 / (rising ? drop : 1.0) : 0.0;
         const bool from_p = q0 > 0.0;

@@ -170,24 +170,7 @@ void plain_faces(int a, int b, const int* __restrict down, const double* __restr
                  double dx, double* __restrict q, const unsigned char* __restrict flags, unsigned char stiff_face)
 {
     for (int i = a; i < b; ++i) {
-        const int t = down[i];
-        const double zi = z[i];
-        const double zt = z[t];
-        const double u = depth[i] + zi;
-        const double v = depth[t] + zt;
-        const double slope = (u - v) / dx;
-        const bool downhill = slope > 0.0;
-        const double ri = retent[i];
-        const double rt = retent[t];
-        const double ni = rough[i];
-        const double nt = rough[t];
-        const double d = (downhill ? u : v) - (downhill ? zi : zt) - (downhill ? ri : rt);
-        const double a_slope = std::fabs(slope);
-        const double sign = downhill ? 1.0 : -1.0;
-        const double dd = d > 1e-16 ? d : 1.0; // keeps the root finite where the face is dry
-        const double f = sign * ade_cbrt(dd * dd) * std::sqrt(a_slope) / (downhill ? ni : nt) * dd * dx;
-        const bool flows = (t != 0) & (a_slope >= 1e-16) & (d >= 1e-16);
-        const double found = flows ? f : 0.0;
+        const double found = ade_plain_face_selects(depth, z, rough, retent, dx, i, down[i]);
         const double kept = q[i];
         q[i] = (flags[i] & stiff_face) ? kept : found;
     }

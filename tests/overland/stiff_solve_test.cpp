@@ -124,6 +124,23 @@ std::unique_ptr<model_state> small_grid(int rows, int cols, const std::vector<do
     return s;
 }
 
+// The same grid with the ground and depth of each cell given by its row r
+// and column c (both from 0).
+template <class Ground, class Depth>
+std::unique_ptr<model_state> grid_of(int rows, int cols, Ground ground, Depth depth)
+{
+    const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    std::vector<double> z(n + 1, 0.0);
+    std::vector<double> h(n + 1, 0.0);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const size_t i = static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c) + 1;
+            z[i] = ground(r, c);
+            h[i] = depth(r, c);
+        }
+    return small_grid(rows, cols, z, h);
+}
+
 // Three cells of 10 m in a row, 0.1 m deep, their ground at 100, 99.9 and
 // 99.8 m.
 std::unique_ptr<model_state> three_cell_plane()
@@ -503,11 +520,8 @@ TEST(StiffSolve, NarrowPartsAreSolvedDirectlyAndWidePartsByTheMultigrid)
     const int rows = 8;
     const int cols = 40;
     const int n = rows * cols;
-    std::vector<double> z(static_cast<size_t>(n) + 1, 0.0);
-    std::vector<double> h(static_cast<size_t>(n) + 1, 0.1);
-    for (int i = 1; i <= n; ++i)
-        z[static_cast<size_t>(i)] = 100.0 - 0.002 * ((i - 1) % cols) - 0.001 * ((i - 1) / cols);
-    auto s = small_grid(rows, cols, z, h);
+    auto s = grid_of(
+        rows, cols, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; }, [](int, int) { return 0.1; });
     const ade_grid g = ade_grid_from_state(*s);
     const auto cell = [&](int r, int c) { return (r - 1) * cols + c; };
     std::vector<int> stiff = {cell(1, 1), cell(1, 2), cell(2, 1), cell(2, 2), cell(3, 10)};
@@ -678,15 +692,9 @@ TEST(StiffSolve, ASetThatChangedLittleKeepsTheCoarseLevelsOfTheLast)
     const int rows = 16;
     const int cols = 40;
     const int n = rows * cols;
-    std::vector<double> z(static_cast<size_t>(n) + 1, 0.0);
-    std::vector<double> h(static_cast<size_t>(n) + 1, 0.0);
-    for (int i = 1; i <= n; ++i) {
-        const int c = (i - 1) % cols;
-        const int r = (i - 1) / cols;
-        z[static_cast<size_t>(i)] = 100.0 - 0.001 * c;
-        h[static_cast<size_t>(i)] = 0.3 + 0.002 * c + 0.001 * ((r * 7 + c * 3) % 5); // a pool, not quite level
-    }
-    auto s = small_grid(rows, cols, z, h);
+    auto s = grid_of(
+        rows, cols, [](int, int c) { return 100.0 - 0.001 * c; },
+        [](int r, int c) { return 0.3 + 0.002 * c + 0.001 * ((r * 7 + c * 3) % 5); }); // a pool, not quite level
     const ade_grid g = ade_grid_from_state(*s);
     const auto block = [&](int last_col) {
         std::vector<int> cells;
@@ -743,15 +751,12 @@ TEST(StiffSolve, APlainGridsFacesGiveTheBitsOfTheGeneralFace)
     const int rows = 6;
     const int cols = 8;
     const int n = rows * cols;
-    std::vector<double> z(static_cast<size_t>(n) + 1, 0.0);
-    std::vector<double> h(static_cast<size_t>(n) + 1, 0.0);
-    for (int i = 1; i <= n; ++i) {
-        const int r = (i - 1) / cols;
-        const int c = (i - 1) % cols;
-        z[static_cast<size_t>(i)] = 100.0 + 0.01 * std::sin(1.7 * c) + 0.008 * std::cos(2.3 * r);
-        h[static_cast<size_t>(i)] = (i % 7 == 0) ? 0.0 : 0.02 + 0.003 * ((i * 5) % 11);
-    }
-    auto s = small_grid(rows, cols, z, h);
+    auto s = grid_of(
+        rows, cols, [](int r, int c) { return 100.0 + 0.01 * std::sin(1.7 * c) + 0.008 * std::cos(2.3 * r); },
+        [cols](int r, int c) {
+            const int i = r * cols + c + 1;
+            return (i % 7 == 0) ? 0.0 : 0.02 + 0.003 * ((i * 5) % 11);
+        });
     for (int i = 1; i <= n; ++i) {
         s->retent_dep[i] = (i % 5 == 0) ? 0.004 : 0.0;
         s->dist_rough[i] = 0.03 + 0.01 * ((i * 3) % 4);
