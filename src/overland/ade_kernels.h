@@ -222,6 +222,7 @@ struct ade_stiff_set {
     std::vector<int> row;             // per place: its multigrid row (>= 0), or -1 - its direct row
     std::vector<int> part_ptr;        // direct rows of part k: part_ptr[k] .. part_ptr[k + 1] - 1
     std::vector<int> part_band;       // per direct part: its half-bandwidth
+    std::vector<int> dreach;          // per direct row: the last row of its part its row and column reach (from 0)
     std::vector<int> split_work;      // work of the split (2 per place) and of the move to new places
     std::vector<int> dcol;            // 4 per direct row: the direct row of each neighbour in the set, or -1
     std::vector<double> dval;         // 4 per direct row: its coefficients

@@ -207,6 +207,7 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads)
         set.band_work.resize(static_cast<size_t>(max_threads));
     const int* ptr = set.part_ptr.data();
     const int* band_of = set.part_band.data();
+    const int* reach = set.dreach.data();
     const int* dcol = set.dcol.data();
     const double* dval = set.dval.data();
     const double* ddiag = set.ddiag.data();
@@ -238,7 +239,7 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads)
                     line[t - d] += dval[4 * d + e];
             }
         }
-        if (!band_lu_solve(band, y, s, w)) {
+        if (!band_lu_solve(band, y, s, w, reach + first)) {
             failed = 1;
             continue;
         }

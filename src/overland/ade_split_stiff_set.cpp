@@ -103,6 +103,29 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     }
     set.amg_rows = amg;
 
+    // The envelope of each direct part: the last row that row or column a
+    // reaches (a part's rows and columns couple alike), from the first
+    // neighbour of each row, then carried forward.
+    set.dreach.resize(static_cast<size_t>(direct));
+    int* reach = set.dreach.data();
+    for (int j = 0; j < m; ++j)
+        if (row[j] < 0)
+            reach[-1 - row[j]] = local[j];
+    for (int j = 0; j < m; ++j) {
+        if (row[j] >= 0)
+            continue;
+        const int c = cells[j];
+        int nearest = local[j];
+        for (const int t : {g.left[c], g.right[c], g.above[c], g.below[c]})
+            if (t != 0 && place[t] >= 0)
+                nearest = std::min(nearest, local[place[t]]);
+        int& r = reach[-1 - row[j] - local[j] + nearest];
+        r = std::max(r, local[j]);
+    }
+    for (size_t k = 0; k + 1 < set.part_ptr.size(); ++k)
+        for (int q = set.part_ptr[k] + 1; q < set.part_ptr[k + 1]; ++q)
+            reach[q] = std::max(reach[q], reach[q - 1]);
+
     // The last set's coarse levels serve this set when it changed little:
     // few of its multigrid cells are new to the multigrid, and few of the
     // last set's have left.

@@ -132,5 +132,7 @@ inline int amg_blocks(int m)
 // band[a * (2w + 1) .. a * (2w + 1) + 2w] (entries outside the matrix are
 // 0), y the right-hand side, which becomes the solution. For M-matrices
 // with no column sum below 0, which need no pivoting; false on a pivot that
-// is not positive or a solution that is not finite.
-bool band_lu_solve(double* band, double* y, int s, int w);
+// is not positive or a solution that is not finite. With `reach`, row and
+// column k have no entry past reach[k] (non-decreasing, at most k + w):
+// the elimination then stays inside that envelope.
+bool band_lu_solve(double* band, double* y, int s, int w, const int* reach = nullptr);

@@ -3,33 +3,95 @@
 // pivots stay at least as large as the diagonal's excess).
 #include <cmath>
 
+#include "overland/ade_kernels.h"
 #include "overland/amg.h"
 
-bool band_lu_solve(double* band, double* y, int s, int w)
+namespace
 {
-    const int width = 2 * w + 1;
-    // Row a holds columns a - w .. a + w at band[a * width + 0 .. 2w].
-    for (int k = 0; k < s; ++k) {
-        const double* pivot_row = band + static_cast<long>(k) * width + w; // column k of row k
-        const double pivot = pivot_row[0];
-        if (!(pivot > 0.0))
+
+// r[j] -= l p[j] over n entries.
+inline __attribute__((always_inline)) void take_row(double* __restrict r, const double* __restrict p, double l,
+                                                     int n)
+{
+    for (int j = 0; j < n; ++j)
+        r[j] -= l * p[j];
+}
+
+// r[j] = (r[j] - la pa[j]) - lb pb[j] over n entries: two pivots' rows
+// taken in one pass, in the order and with the roundings of taking them one
+// after the other.
+inline __attribute__((always_inline)) void take_rows(double* __restrict r, const double* __restrict pa, double la,
+                                                      const double* __restrict pb, double lb, int n)
+{
+    for (int j = 0; j < n; ++j)
+        r[j] = (r[j] - la * pa[j]) - lb * pb[j];
+}
+
+} // namespace
+
+// Pivots are taken two at a time: each row below them is read and written
+// once for both, which halves the memory traffic of the elimination (its
+// cost), with the same bits as one pivot at a time. Row and column k reach
+// no further than reach[k] (the envelope: fill never leaves it), so the
+// short rows at the top and bottom of a round pond cost less than its
+// widest one.
+ADE_VECTOR_COPIES
+bool band_lu_solve(double* band, double* y, int s, int w, const int* reach)
+{
+    const long width = 2 * static_cast<long>(w) + 1;
+    // Column j of row i is at band[i * width + w + j - i].
+    double* const mid = band + w;
+    int k = 0;
+    for (; k < s; k += 2) {
+        double* pa = mid + k * width; // pa[j - k]: row k
+        const double pivot_a = pa[0];
+        if (!(pivot_a > 0.0))
             return false;
-        const int last = k + w < s - 1 ? k + w : s - 1;
-        for (int i = k + 1; i <= last; ++i) {
-            double* row = band + static_cast<long>(i) * width + w; // column i of row i
-            const double below = row[k - i];
-            if (below == 0.0)
-                continue;
-            const double l = below / pivot;
-            row[k - i] = 0.0;
-            for (int j = k + 1; j <= last; ++j)
-                row[j - i] -= l * pivot_row[j - k];
-            y[i] -= l * y[k];
+        if (k + 1 == s)
+            break;
+        const int last_a = reach ? reach[k] : (k + w < s - 1 ? k + w : s - 1);
+        const int last_b = reach ? reach[k + 1] : (k + 1 + w < s - 1 ? k + 1 + w : s - 1);
+        double* pb = pa + width; // pb[j - k - 1]: row k + 1
+        // Row k + 1 by pivot k.
+        if (last_a >= k + 1 && pb[-1] != 0.0) {
+            const double l = pb[-1] / pivot_a;
+            pb[-1] = 0.0;
+            take_row(pb, pa + 1, l, last_a - k);
+            y[k + 1] -= l * y[k];
+        }
+        const double pivot_b = pb[0];
+        if (!(pivot_b > 0.0))
+            return false;
+        // Rows k + 2 .. by both.
+        for (int i = k + 2; i <= last_b; ++i) {
+            double* r = mid + i * width - i; // r[j]: column j of row i
+            double la = 0.0;
+            if (i <= last_a && r[k] != 0.0) {
+                la = r[k] / pivot_a;
+                r[k] = 0.0;
+                r[k + 1] -= la * pa[1];
+            }
+            double lb = 0.0;
+            if (r[k + 1] != 0.0) {
+                lb = r[k + 1] / pivot_b;
+                r[k + 1] = 0.0;
+            }
+            if (la != 0.0 && lb != 0.0) {
+                take_rows(r + k + 2, pa + 2, la, pb + 1, lb, last_a - k - 1);
+                take_row(r + last_a + 1, pb + last_a - k, lb, last_b - last_a);
+                y[i] = (y[i] - la * y[k]) - lb * y[k + 1];
+            } else if (la != 0.0) {
+                take_row(r + k + 2, pa + 2, la, last_a - k - 1);
+                y[i] -= la * y[k];
+            } else if (lb != 0.0) {
+                take_row(r + k + 2, pb + 1, lb, last_b - k - 1);
+                y[i] -= lb * y[k + 1];
+            }
         }
     }
-    for (int k = s - 1; k >= 0; --k) {
-        const double* row = band + static_cast<long>(k) * width + w;
-        const int last = k + w < s - 1 ? k + w : s - 1;
+    for (k = s - 1; k >= 0; --k) {
+        const double* row = mid + k * width;
+        const int last = reach ? reach[k] : (k + w < s - 1 ? k + w : s - 1);
         double v = y[k];
         for (int j = k + 1; j <= last; ++j)
             v -= row[j - k] * y[j];

@@ -196,9 +196,32 @@ TEST(Amg, SolvesMaskedGridsAsADenseEliminationDoes)
                 for (int j = std::max(0, i - w); j <= std::min(m - 1, i + w); ++j)
                     band[static_cast<size_t>(i) * width + w + j - i] = t.dense[static_cast<size_t>(i) * m + j];
             std::vector<double> x = t.rhs;
-            ASSERT_TRUE(band_lu_solve(band.data(), x.data(), m, w));
+            std::vector<double> factors = band;
+            ASSERT_TRUE(band_lu_solve(factors.data(), x.data(), m, w));
             for (int j = 0; j < m; ++j)
                 ASSERT_NEAR(x[static_cast<size_t>(j)], want[static_cast<size_t>(j)], 1e-10 * scale) << j;
+
+            // Kept inside the envelope (the last row each column reaches,
+            // from each row's first entry in it or in its column), the
+            // elimination gives the same bits.
+            const auto entry = [&](int i, int j) { return t.dense[static_cast<size_t>(i) * m + j] != 0.0; };
+            std::vector<int> reach(static_cast<size_t>(m));
+            for (int k = 0; k < m; ++k)
+                reach[static_cast<size_t>(k)] = k;
+            for (int i = 0; i < m; ++i) {
+                int first = i;
+                for (int j = i - 1; j >= 0; --j)
+                    if (entry(i, j) || entry(j, i))
+                        first = j;
+                reach[static_cast<size_t>(first)] = std::max(reach[static_cast<size_t>(first)], i);
+            }
+            for (int k = 1; k < m; ++k)
+                reach[static_cast<size_t>(k)] = std::max(reach[static_cast<size_t>(k)], reach[static_cast<size_t>(k - 1)]);
+            std::vector<double> xr = t.rhs;
+            factors = band;
+            ASSERT_TRUE(band_lu_solve(factors.data(), xr.data(), m, w, reach.data()));
+            for (int j = 0; j < m; ++j)
+                ASSERT_EQ(xr[static_cast<size_t>(j)], x[static_cast<size_t>(j)]) << j;
         }
     }
     // A pivot that is not positive (not an M-matrix) is refused.
