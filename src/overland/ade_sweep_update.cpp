@@ -227,6 +227,17 @@ int plain_update(int a, int b, const int* __restrict up, const double* __restric
                                     tests, before);
 }
 
+// Whether any of cells [a, b) keeps a fixed head (types 2, 3 and 9).
+inline bool any_fixed_head(const int* __restrict bc_type, int a, int b)
+{
+    int found = 0;
+    for (int i = a; i < b; ++i) {
+        const int t = bc_type[i];
+        found |= (t == 2) | (t == 3) | (t == 9);
+    }
+    return found != 0;
+}
+
 // Drop responses of the faces of cells [a, b) (at most sweep_chunk of
 // them) toward their downstream neighbours on a plain grid, as
 // drop_response with the present depths computes them: the last sweep's
@@ -341,9 +352,9 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
         int s = 0;
         update_sums sums;
         double c = 0.0;
-        // Without lakes, fixed-head or blocked cells every cell takes its
-        // change, which the vector loop does.
-        const bool fast = plain && flags && qsum && !g.bc_type && !g.block_frac;
+        // Without lakes or blocked cells, a chunk without fixed-head cells
+        // has every cell take its change, which the vector loop does.
+        const bool fast = plain && flags && qsum && !g.block_frac;
         double chunk_before[2 * sweep_chunk];
         for (int a = first; a <= last; a += sweep_chunk) {
             const int b = a + sweep_chunk < last + 1 ? a + sweep_chunk : last + 1;
@@ -351,7 +362,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 faces(a, b < tail ? b : tail);
             if (s == 2)
                 continue; // the step starts again
-            if (fast) {
+            if (fast && !(g.bc_type && any_fixed_head(g.bc_type, a, b))) {
                 const int found = plain_update(a, b, up, q, qsum, depth, change, flags, stiff_cell, dip_cell != 0,
                                                scale, dt, limit, dt > 0.1, chunk_before);
                 if (!(found & 2)) {

@@ -297,18 +297,34 @@ TEST(AdeSweep, InPlaceUpdateEqualsTheUpdateFromTheFacesAtTheStart)
     // at the start of the sweep, on any thread count, on the plain grid (the
     // vector loops; without the marks of stiff faces, the plain face) and on
     // one that is not (a depth-dependent roughness). The discharges are the
-    // full face's, with the roughness of the cell the water leaves.
-    enum { vector_loops, unmarked, rough_exp };
-    for (const int kind : {vector_loops, unmarked, rough_exp})
+    // full face's, with the roughness of the cell the water leaves. With
+    // boundary cells, the vector loops take the chunks without a fixed-head
+    // cell: a fixed-head cell (type 3) keeps its depth and books what
+    // flowed in, inflow and free-outflow cells (types 5 and 1) are updated
+    // as any other.
+    enum { vector_loops, unmarked, rough_exp, boundaries };
+    for (const int kind : {vector_loops, unmarked, rough_exp, boundaries})
         for (const ade_direction dir : {ade_x, ade_y})
             for (const int threads : {1, 3, 4}) {
                 const bool plain = kind != rough_exp;
-                SCOPED_TRACE(std::string(kind == vector_loops ? "plain" : kind == unmarked ? "plain, unmarked"
-                                                                                           : "rough_exp") +
+                SCOPED_TRACE(std::string(kind == vector_loops ? "plain"
+                                         : kind == unmarked   ? "plain, unmarked"
+                                         : kind == boundaries ? "plain, boundary cells"
+                                                              : "rough_exp") +
                              (dir == ade_x ? ", x" : ", y") + ", threads " + std::to_string(threads));
                 auto s = uneven_plane();
                 if (!plain)
                     s->roughness_exp.assign(s->num_cells, 2.0);
+                const int fixed = 5050;
+                if (kind == boundaries) {
+                    s->ov_boundary = 1;
+                    s->boundary_type.assign(s->num_cells, 0);
+                    s->boundary_type[fixed] = 3;
+                    for (const int i : {3, 2600, 9999})
+                        s->boundary_type[i] = 5;
+                    for (int r = 2; r < 100; ++r)
+                        s->boundary_type[r * 100] = 1;
+                }
                 const ade_grid g = ade_grid_from_state(*s);
                 ASSERT_EQ(g.plain(), plain);
                 const int n = g.n;
@@ -320,6 +336,9 @@ TEST(AdeSweep, InPlaceUpdateEqualsTheUpdateFromTheFacesAtTheStart)
                 const double scale = dt / (g.dx * g.dx);
                 for (int i = 1; i <= n; ++i)
                     expect[i] = s->ov_depth[i] + (q_ref[up[i]] - q_ref[i]) * scale;
+                const double booked = (q_ref[up[fixed]] - q_ref[fixed]) * dt;
+                if (kind == boundaries)
+                    expect[fixed] = s->ov_depth[fixed];
 
                 set_thread_count(threads);
                 std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
@@ -330,6 +349,10 @@ TEST(AdeSweep, InPlaceUpdateEqualsTheUpdateFromTheFacesAtTheStart)
                               kind == unmarked ? nullptr : flags.data());
                 set_thread_count(1);
                 EXPECT_EQ(r.status, 0);
+                if (kind == boundaries) {
+                    EXPECT_NE(booked, 0.0);
+                    EXPECT_NEAR(booked > 0.0 ? r.bc_out : -r.bc_in, booked, 1e-12 * std::fabs(booked));
+                }
                 int wrong = 0;
                 for (int i = 1; i <= n; ++i)
                     if (s->ov_depth[i] != expect[i] || q[i] != q_ref[i] || qsum[i] != dt * q_ref[i])
