@@ -16,6 +16,7 @@ struct grid_state {
     imat mask; // cell number of each row and column, 0 outside
     imat data; // target of integer index-map reads
     std::string run_project_path;
+    int outputs_refused = 0; // an output would have overwritten what the run keeps: it writes nothing
     int end_time_on = 0;
     double end_time_julian = 0.0;
     int super_quiet = 0;

@@ -287,13 +287,17 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
     std::fflush(stdout);
     std::fflush(stderr);
     summary_log = nullptr;
+    // A run whose outputs would have overwritten what it keeps (the
+    // run-time log among them) writes nothing.
+    const bool writes = !(state && state->outputs_refused);
     if (state) {
         model_state_destroy(*state);
         state.reset();
     }
 
     const double run_time = processor_clock_seconds() - start;
-    append_run_time(run_time);
+    if (writes)
+        append_run_time(run_time);
     file_rec_mark_run(false);
     if (!trial) {
         if (group_ctx.num_threads >= 2)

@@ -21,6 +21,7 @@ struct named_file {
     std::string what; // "card SUMMARY", or the process that writes a fixed name
     std::string name; // as given
     file_place place;
+    bool fixed = false; // a name the run always writes (no card names it)
 };
 
 // Card slots of names, and of the flags that say a card was given.
@@ -223,10 +224,10 @@ struct name_lists {
         if (!name.empty())
             inputs.push_back({card, name, locate_file(predict_read_name(name))});
     }
-    void output(const std::string& what, const std::string& name)
+    void output(const std::string& what, const std::string& name, bool fixed = false)
     {
         if (!name.empty())
-            outputs.push_back({what, name, locate_file(predict_write_name(name))});
+            outputs.push_back({what, name, locate_file(predict_write_name(name)), fixed});
     }
 };
 
@@ -283,15 +284,18 @@ void list_outputs(const model_state& s, name_lists& l)
                     for (const char* k : kinds)
                         l.output("a nutrient output card", e.name + k);
     }
-    // Files of fixed names.
+    // Files of fixed names: every run numbers its cells into "maskmap"
+    // and adds its run time to "out_time.out".
+    l.output("the cell numbering of the mask", "maskmap", true);
+    l.output("the run-time log", "out_time.out", true);
     if (s.gw_simulation) {
-        l.output("the groundwater simulation", "hotstart_file");
-        l.output("the groundwater simulation", "satsource_file");
+        l.output("the groundwater simulation", "hotstart_file", true);
+        l.output("the groundwater simulation", "satsource_file", true);
     }
     if (s.inf_richards || s.soil_water_acct)
-        l.output("the hourly evaporation log", "evap_out");
+        l.output("the hourly evaporation log", "evap_out", true);
     if (s.sed.soil_erosion)
-        l.output("card SOIL_EROSION", "new_bed_elevations.txt");
+        l.output("card SOIL_EROSION", "new_bed_elevations.txt", true);
 }
 
 bool shared(const named_file& out, const std::string& input_card)
@@ -302,17 +306,21 @@ bool shared(const named_file& out, const std::string& input_card)
     return false;
 }
 
-void refuse(const std::string& line)
+void refuse(model_state& s, const std::string& line)
 {
     std::fputs(line.c_str(), stdout);
     error_set(err_stop);
     error_state.raised = 1;
+    s.outputs_refused = 1;
 }
 
 std::string input_clash(const named_file& out, const std::string& whose, const std::string& path)
 {
     return "Error: the output of " + out.what + ", " + out.name + ", is " + whose + " (" + path +
-           "): the run would overwrite it. Give the output another name.\n";
+           "): the run would overwrite it. " +
+           (out.fixed ? "The run always writes this name: give that file another name, or the outputs another "
+                        "folder (OUTPUT_FOLDER).\n"
+                      : "Give the output another name.\n");
 }
 
 } // namespace
@@ -326,18 +334,18 @@ void check_output_names(model_state& s, const std::string& project_path)
                                                                         : predict_read_name(project_path));
     for (const named_file& out : l.outputs) {
         if (same_file(out.place, project)) {
-            refuse(input_clash(out, "the project file", project.path));
+            refuse(s, input_clash(out, "the project file", project.path));
             continue;
         }
         bool clash = false;
         for (const named_file& in : l.inputs)
             if (!clash && same_file(out.place, in.place) && !shared(out, in.what)) {
-                refuse(input_clash(out, "the input of card " + in.what, in.place.path));
+                refuse(s, input_clash(out, "the input of card " + in.what, in.place.path));
                 clash = true;
             }
         for (const file_read& in : files_read())
             if (!clash && same_file(out.place, in.place)) {
-                refuse(input_clash(out, "a file that the run reads", in.place.path));
+                refuse(s, input_clash(out, "a file that the run reads", in.place.path));
                 clash = true;
             }
     }
@@ -346,7 +354,7 @@ void check_output_names(model_state& s, const std::string& project_path)
             const named_file& a = l.outputs[i];
             const named_file& b = l.outputs[j];
             if (same_file(a.place, b.place))
-                refuse("Error: the output of " + a.what + ", " + a.name + ", and the output of " + b.what +
+                refuse(s, "Error: the output of " + a.what + ", " + a.name + ", and the output of " + b.what +
                        ", " + b.name + ", are one file (" + a.place.path +
                        "): one would overwrite the other. Give each output its own name.\n");
         }

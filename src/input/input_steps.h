@@ -24,7 +24,8 @@ void find_project_folder(const std::string& path);
 // project file, a file that a card names for reading, a file read so far,
 // or the file of another output; each clash is named with both cards. A
 // hotstart read and written under one name, and an exchange grid written
-// and read back, are allowed. Nothing is opened for writing.
+// and read back, are allowed. Nothing is opened for writing, and a run
+// refused here writes nothing at its end either (outputs_refused).
 void check_output_names(model_state& state, const std::string& project_path);
 
 // Opens every input and output file the project names.

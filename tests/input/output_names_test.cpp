@@ -27,6 +27,7 @@ struct clash_case {
     std::string message;   // printed
     std::string kept;      // the file that must be left as it was
     std::string kept_from; // its text before the run
+    bool fixed = false;    // the output is a name the run always writes
 };
 
 } // namespace
@@ -38,6 +39,8 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
     const std::string msk = read_file(tiny + "tiny.msk");
     const std::string soil = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion_soil.idx");
     const std::string is_input = "the run would overwrite it. Give the output another name.";
+    const std::string fixed_input = "the run would overwrite it. The run always writes this name: give that "
+                                    "file another name, or the outputs another folder (OUTPUT_FOLDER).";
     const std::vector<clash_case> cases = {
         {"the project file", "tiny", "tiny.prj", {{"tiny.prj", set_card("OUTLET_HYDRO", "tiny.prj")}},
          "Error: the output of card OUTLET_HYDRO, tiny.prj, is the project file (", "tiny.prj", ""},
@@ -61,6 +64,17 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          {{"tiny.prj", appended("WRITE_OV_HOTSTART tiny.ele\n")}},
          "Error: the output of card WRITE_OV_HOTSTART, tiny.ele, is the input of card ELEVATION (", "tiny.ele",
          ele},
+        // The names every run writes: a mask kept as "maskmap" would be
+        // overwritten by the cell numbering, a grid named "out_time.out"
+        // would have the run time added to it.
+        {"a mask named maskmap", "tiny", "tiny.prj",
+         {{"maskmap", whole(msk)}, {"tiny.prj", set_card("WATERSHED_MASK", "maskmap")}},
+         "Error: the output of the cell numbering of the mask, maskmap, is the input of card WATERSHED_MASK (",
+         "maskmap", msk, true},
+        {"an elevation grid named out_time.out", "tiny", "tiny.prj",
+         {{"out_time.out", whole(ele)}, {"tiny.prj", set_card("ELEVATION", "out_time.out")}},
+         "Error: the output of the run-time log, out_time.out, is the input of card ELEVATION (", "out_time.out",
+         ele, true},
         {"two outputs in one file", "tiny", "tiny.prj",
          {{"tiny.prj", appended("SIG_OUTLET_HYDRO tiny.otl\n")}},
          "Error: the output of card OUTLET_HYDRO, tiny.otl, and the output of card SIG_OUTLET_HYDRO, tiny.otl, "
@@ -80,7 +94,7 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
         EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.label << "\n" << r.output;
         if (c.label != "two outputs in one file") {
-            EXPECT_NE(r.output.find(is_input), std::string::npos) << c.label;
+            EXPECT_NE(r.output.find(c.fixed ? fixed_input : is_input), std::string::npos) << c.label;
         }
         // Nothing ran (the batch's first run is fine and runs).
         if (c.args.compare(0, 2, "-b") != 0) {
