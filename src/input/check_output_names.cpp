@@ -296,6 +296,12 @@ void list_outputs(const model_state& s, name_lists& l)
         l.output("the hourly evaporation log", "evap_out", true);
     if (s.sed.soil_erosion)
         l.output("card SOIL_EROSION", "new_bed_elevations.txt", true);
+    if (s.chan_explicit) {
+        l.output("the check of the channel network", "short_links.out", true);
+        l.output("the check of the channel network", "bad_thalweg.out", true);
+    }
+    if (s.storm_sewer)
+        l.output("the storm sewer", "superlink_flows.out", true);
 }
 
 bool shared(const named_file& out, const std::string& input_card)
