@@ -86,15 +86,18 @@ std::string write_project(const std::string& folder, int side, int minutes, int 
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f)
         return "";
-    const std::string grids = folder + "/plane" + std::to_string(side);
+    // The project folder (the work folder) takes every file the run reads
+    // and writes, those of fixed names too.
+    const std::string grids = "plane" + std::to_string(side);
     std::fprintf(f,
-                 "TORVAPROJECT\nWATERSHED_MASK %s.msk\nELEVATION %s.ele\nGRIDSIZE 10\nROWS %d\nCOLS %d\n"
+                 "TORVAPROJECT\nPROJECT_FOLDER %s\nWATERSHED_MASK %s.msk\nELEVATION %s.ele\nGRIDSIZE 10\n"
+                 "ROWS %d\nCOLS %d\n"
                  "TOT_TIME %d\nTIMESTEP 10\nOUTROW %d\nOUTCOL %d\nOUTSLOPE 0.01\nMANNING_N 0.03\n"
                  "PRECIP_UNIF\nRAIN_INTENSITY 50\nRAIN_DURATION %d\nSTART_DATE 2000 1 1\n"
-                 "START_TIME 12 0\nHYD_FREQ 1\nMAP_FREQ 100000\nSUMMARY %s/%s.sum\n"
-                 "OUTLET_HYDRO %s/%s.otl\nNUM_THREADS %d\nSUPER_QUIET\n",
-                 grids.c_str(), grids.c_str(), side, side, minutes, side, side, minutes, folder.c_str(),
-                 name.c_str(), folder.c_str(), name.c_str(), threads);
+                 "START_TIME 12 0\nHYD_FREQ 1\nMAP_FREQ 100000\nSUMMARY %s.sum\n"
+                 "OUTLET_HYDRO %s.otl\nNUM_THREADS %d\nSUPER_QUIET\n",
+                 folder.c_str(), grids.c_str(), grids.c_str(), side, side, minutes, side, side, minutes,
+                 name.c_str(), name.c_str(), threads);
     std::fclose(f);
     return path;
 }
@@ -105,7 +108,7 @@ int main(int argc, char** argv)
 {
     const int side = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int minutes = argc > 2 ? std::atoi(argv[2]) : 10;
-    const std::string folder = argc > 3 ? argv[3] : "/tmp/torva_bench_plane";
+    std::string folder = argc > 3 ? argv[3] : "/tmp/torva_bench_plane";
     if (side < 2 || minutes < 1) {
         std::fprintf(
             stderr,
@@ -113,6 +116,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::system(("mkdir -p '" + folder + "'").c_str());
+    folder = absolute_path(folder);
     if (!write_grids(folder, side)) {
         std::fprintf(stderr, "cannot write the grids into %s\n", folder.c_str());
         return 1;
