@@ -62,32 +62,84 @@ inline double not_drawn_from(double q0, double q)
     return q0 > 0.0 && q < 0.0 ? 0.0 : q;
 }
 
-// The faces out of places [lo, hi) toward `down` on a plain grid (no
+// The face of place j out of cell p toward cell t on a plain grid (no
 // lakes, embankments, blocked sides, wetlands, snow or depth exponent;
-// retention given), as stiff_face gives them bit for bit, written as
-// selects so that the loop runs in vector instructions: discharge q0 and
-// responses a and b of each place's face.
+// retention given), as stiff_face gives it bit for bit, written as selects
+// so that a loop of them runs in vector instructions: discharge q0 and
+// responses a and b.
+inline __attribute__((always_inline)) void plain_stiff_face(int j, int p, int t, const double* __restrict depth,
+                                                            const double* __restrict z,
+                                                            const double* __restrict rough,
+                                                            const double* __restrict retent, double dx,
+                                                            double* __restrict q0s, double* __restrict as,
+                                                            double* __restrict bs)
+{
+    const double q0 = ade_plain_face_selects(depth, z, rough, retent, dx, p, t);
+    const double drop = (depth[p] + z[p]) - (depth[t] + z[t]);
+    const bool rising = q0 * drop > 0.0;
+    const double chord = rising ? q0 / (rising ? drop : 1.0) : 0.0;
+    const bool from_p = q0 > 0.0;
+    const double du = (from_p ? depth[p] : depth[t]) - (from_p ? retent[p] : retent[t]);
+    const bool deep = du > 1e-16;
+    const double kin = deep ? 5.0 / 3.0 * q0 / (deep ? du : 1.0) : 0.0;
+    q0s[j] = q0;
+    as[j] = chord + (from_p ? kin : 0.0);
+    bs[j] = -chord + (from_p ? 0.0 : kin);
+}
+
+// Places [lo, hi) whose cells follow one another from cells[lo], as do
+// their neighbours toward `down` (none missing, `apart` cells on): the
+// loads are of consecutive cells.
 ADE_VECTOR_COPIES
-void plain_stiff_faces(int lo, int hi, const int* __restrict cells, const int* __restrict down,
-                       const double* __restrict depth, const double* __restrict z, const double* __restrict rough,
-                       const double* __restrict retent, double dx, double* __restrict q0s, double* __restrict as,
-                       double* __restrict bs)
+void plain_stiff_run(int lo, int hi, int first_cell, int apart, const double* __restrict depth,
+                     const double* __restrict z, const double* __restrict rough, const double* __restrict retent,
+                     double dx, double* __restrict q0s, double* __restrict as, double* __restrict bs)
+{
+    const int shift = first_cell - lo;
+    for (int j = lo; j < hi; ++j)
+        plain_stiff_face(j, j + shift, j + shift + apart, depth, z, rough, retent, dx, q0s, as, bs);
+}
+
+// Places [lo, hi) of any cells.
+ADE_VECTOR_COPIES
+void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __restrict down,
+                     const double* __restrict depth, const double* __restrict z, const double* __restrict rough,
+                     const double* __restrict retent, double dx, double* __restrict q0s, double* __restrict as,
+                     double* __restrict bs)
 {
     for (int j = lo; j < hi; ++j) {
         const int p = cells[j];
-        const int t = down[p];
-        const double q0 = ade_plain_face_selects(depth, z, rough, retent, dx, p, t);
-        const double drop = (depth[p] + z[p]) - (depth[t] + z[t]);
-        const bool rising = q0 * drop > 0.0;
-        const double chord = rising ? q0 / (rising ? drop : 1.0) : 0.0;
-        const bool from_p = q0 > 0.0;
-        const double du = (from_p ? depth[p] : depth[t]) - (from_p ? retent[p] : retent[t]);
-        const bool deep = du > 1e-16;
-        const double kin = deep ? 5.0 / 3.0 * q0 / (deep ? du : 1.0) : 0.0;
-        q0s[j] = q0;
-        as[j] = chord + (from_p ? kin : 0.0);
-        bs[j] = -chord + (from_p ? 0.0 : kin);
+        plain_stiff_face(j, p, down[p], depth, z, rough, retent, dx, q0s, as, bs);
     }
+}
+
+// Shortest run of consecutive cells taken by plain_stiff_run.
+constexpr int plain_stiff_min_run = 8;
+
+// The faces out of places [lo, hi) toward `down` on a plain grid: the runs
+// of consecutive cells (the rows of a pool) with consecutive neighbours by
+// plain_stiff_run, the rest by plain_stiff_any.
+void plain_stiff_faces(int lo, int hi, const int* cells, const int* down, const double* depth, const double* z,
+                       const double* rough, const double* retent, double dx, double* q0s, double* as, double* bs)
+{
+    int any = lo; // the first place not yet done
+    for (int j = lo; j < hi;) {
+        const int c = cells[j];
+        const int apart = down[c] - c;
+        int e = j + 1;
+        if (down[c] != 0)
+            while (e < hi && cells[e] == c + (e - j) && down[cells[e]] == cells[e] + apart)
+                ++e;
+        if (down[c] != 0 && e - j >= plain_stiff_min_run) {
+            if (any < j)
+                plain_stiff_any(any, j, cells, down, depth, z, rough, retent, dx, q0s, as, bs);
+            plain_stiff_run(j, e, c, apart, depth, z, rough, retent, dx, q0s, as, bs);
+            any = e;
+        }
+        j = e;
+    }
+    if (any < hi)
+        plain_stiff_any(any, hi, cells, down, depth, z, rough, retent, dx, q0s, as, bs);
 }
 
 } // namespace

@@ -744,12 +744,13 @@ TEST(StiffSolve, ASetThatChangedLittleKeepsTheCoarseLevelsOfTheLast)
 // On a plain grid the faces out of the stiff cells run in a loop of their
 // own; they give the bits of the general face. Here the same terrain (flow
 // both ways along each direction, dry cells, retention, roughness varying
-// from cell to cell, stiff cells on the grid's edge) is solved once as a
-// plain grid and once with an embankment map that stops no face.
+// from cell to cell, stiff cells on the grid's edge, whole rows of them
+// and short runs) is solved once as a plain grid and once with an
+// embankment map that stops no face.
 TEST(StiffSolve, APlainGridsFacesGiveTheBitsOfTheGeneralFace)
 {
     const int rows = 6;
-    const int cols = 8;
+    const int cols = 20;
     const int n = rows * cols;
     auto s = grid_of(
         rows, cols, [](int r, int c) { return 100.0 + 0.01 * std::sin(1.7 * c) + 0.008 * std::cos(2.3 * r); },
@@ -763,7 +764,7 @@ TEST(StiffSolve, APlainGridsFacesGiveTheBitsOfTheGeneralFace)
     }
     std::vector<int> stiff;
     for (int i = 1; i <= n; ++i)
-        if (i % 3 != 0)
+        if (i % 3 != 0 || (i > cols && i <= 3 * cols) || i > 5 * cols)
             stiff.push_back(i);
     const ade_grid plain = ade_grid_from_state(*s);
     ASSERT_TRUE(plain.plain());
