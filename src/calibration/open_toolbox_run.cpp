@@ -93,6 +93,13 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
         return rc;
     const bool resume = argc >= 4 && std::strcmp(argv[3], "/r") == 0;
     const toolbox_names& n = run.names;
+    if (CheckToolboxOutputs(pc, {{n.rec, "record"},
+                                 {n.sen, "sensitivities"},
+                                 {n.mtt, "matrices"},
+                                 {n.par, "best parameter values"},
+                                 {n.rst, "restart file"},
+                                 {"jac.txt", "last Jacobian"}}) != 0)
+        return 1;
     run.paths = {n.rec, n.sen, n.mtt, n.par};
     const char* const modes[4] = {resume ? "a" : "w", resume ? "a" : "w", "w", "w"};
     for (int k = 0; k < 4; ++k) {

@@ -168,8 +168,9 @@ struct pest_handles {
 };
 
 // Reads the control file named by command-line word 2 (".pst" appended to a
-// name without '.') into `pc` and writes the replacement list "torva.in" in
-// the working folder. 0, or 1 after a message.
+// name without '.') into `pc` and then writes the replacement list
+// "torva.in" in the working folder, unless that (or "values.in", which each
+// run writes) is a file the search reads. 0, or 1 after a message.
 int ReadControlFile(pest_control& pc, int argc, char** argv);
 
 // Template and instruction files. The open routines refuse more than 25

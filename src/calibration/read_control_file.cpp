@@ -443,13 +443,7 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
 
 int ReadControlFile(pest_control& pc, int argc, char** argv)
 {
-    std::FILE* list = std::fopen("torva.in", "w");
-    if (!list) {
-        std::printf("Cannot create torva.in\n");
-        return 1;
-    }
     if (argc < 3) {
-        std::fclose(list);
         std::printf("No control file named on the command line.\n");
         return 1;
     }
@@ -459,7 +453,6 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         cs.file_name += ".pst";
     cs.fp = std::fopen(cs.file_name.c_str(), "rb");
     if (!cs.fp) {
-        std::fclose(list);
         std::fprintf(stderr, "Cannot open %s \n", cs.file_name.c_str());
         return 1;
     }
@@ -509,7 +502,6 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         }
     }
     if (ok) {
-        std::fputs(list_text.c_str(), list);
         for (int i = 1; i <= pc.npar; ++i) {
             pest_param& p = pc.params[i];
             if (p.transform != "log")
@@ -597,11 +589,24 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
     }
     ok = ok && tables_agree(cs, pc);
     std::fclose(cs.fp);
-    // Every model run reads the list: one not written whole stops here.
+    if (!ok)
+        return 1;
+    // The list, once the control file is read and when it is none of the
+    // files the search reads. Every model run reads it: one not written
+    // whole stops here.
+    if (CheckToolboxOutputs(pc, {{"torva.in", "parameter list"}, {"values.in", "parameter values of each run"}}) !=
+        0)
+        return 1;
+    std::FILE* list = std::fopen("torva.in", "w");
+    if (!list) {
+        std::printf("Cannot create torva.in\n");
+        return 1;
+    }
+    std::fputs(list_text.c_str(), list);
     const bool listed = !std::ferror(list);
     if (std::fclose(list) != 0 || !listed) {
         std::printf("Cannot write torva.in\n");
         return 1;
     }
-    return ok ? 0 : 1;
+    return 0;
 }

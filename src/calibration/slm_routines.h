@@ -38,6 +38,16 @@ struct toolbox_names {
 // Names from command-line word 2 (the base is the name up to its first
 // '.'); 1 after a message when the base is longer than 95 characters.
 int FilesNamesForWrite(int argc, char** argv, toolbox_names& names);
+
+// A file the toolbox writes, and what it holds ("parameter list").
+struct toolbox_output {
+    std::string name;
+    std::string what;
+};
+// 1 after a message naming both when one of the outputs is the control
+// file, the model's project file, or a template, instruction or model file
+// of the control file (the same file, whatever the names); 0 otherwise.
+int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output>& outputs);
 int ClassifyParameters(pest_control& pc);
 int SetTieRatios(pest_control& pc);
 // Reports a control file that cannot start a search (no adjustable

@@ -160,4 +160,44 @@ TEST(SlmExample, RefusalsEndWithStatusOne)
         << out;
 }
 
+// A file the toolbox writes that is a file the search reads stops the
+// search before anything is written, names both, and leaves the file as it
+// was: the control file kept as torva.in (the parameter list, which was
+// once written before the control file was read, leaving it empty), a
+// template named values.in (written before each run), and the control
+// file kept as case.par under another case name (the best values).
+TEST(SlmExample, TheToolboxWritesNoFileTheSearchReads)
+{
+    struct clash {
+        std::string args;
+        std::string moved_from, moved_to; // an example file renamed
+        std::string control_edit_from, control_edit_to;
+        std::string message;
+    };
+    const std::vector<clash> cases = {
+        {"-slm torva.in", "case.pst", "torva.in", "", "",
+         "Error: the control file torva.in is the file of the toolbox's parameter list (torva.in), which the "
+         "toolbox writes: give the control file another name.\n"},
+        {"-slm case.pst", "plane.tpl", "values.in", "plane.tpl plane.prj", "values.in plane.prj",
+         "Error: the template file values.in is the file of the toolbox's parameter values of each run "
+         "(values.in), which the toolbox writes: give the template file another name.\n"},
+        {"-slm best.par", "case.pst", "best.par", "", "",
+         "Error: the control file best.par is the file of the toolbox's best parameter values (best.par), which "
+         "the toolbox writes: give the control file another name.\n"},
+    };
+    for (const clash& c : cases) {
+        scratch_dir dir("slm_example_clash");
+        copy_example(dir);
+        if (!c.control_edit_from.empty())
+            edit_control(dir, c.control_edit_from, c.control_edit_to);
+        fs::rename(dir.file(c.moved_from), dir.file(c.moved_to));
+        const std::string kept = read_file(dir.file(c.moved_to));
+        std::string out;
+        EXPECT_EQ(run_in(dir, c.args + " 2>&1", out), 1) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << "\n" << out;
+        EXPECT_EQ(read_file(dir.file(c.moved_to)), kept) << c.args;
+        EXPECT_FALSE(file_exists(dir.file("values.in"))  && c.moved_to != "values.in") << c.args;
+    }
+}
+
 } // namespace
