@@ -113,6 +113,26 @@ void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __r
     }
 }
 
+// The faces into places [lo, hi) from their neighbours toward `up` that
+// lie outside the set (discharge toward the place's cell); 0 for a
+// neighbour in the set (that face is the neighbour's own) or none.
+ADE_VECTOR_COPIES
+void plain_stiff_in(int lo, int hi, const int* __restrict cells, const int* __restrict up,
+                    const int* __restrict place, const double* __restrict depth, const double* __restrict z,
+                    const double* __restrict rough, const double* __restrict retent, double dx,
+                    double* __restrict q0s, double* __restrict as, double* __restrict bs)
+{
+    for (int j = lo; j < hi; ++j) {
+        const int c = cells[j];
+        const int u = up[c];
+        const bool outside = (u != 0) & (place[u] < 0);
+        plain_stiff_face(j, outside ? u : c, c, depth, z, rough, retent, dx, q0s, as, bs);
+        q0s[j] = outside ? q0s[j] : 0.0;
+        as[j] = outside ? as[j] : 0.0;
+        bs[j] = outside ? bs[j] : 0.0;
+    }
+}
+
 // Shortest run of consecutive cells taken by plain_stiff_run.
 constexpr int plain_stiff_min_run = 8;
 
@@ -342,7 +362,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // On a plain grid the faces out run in vector loops first.
     const bool plain = g.plain() && g.retent;
     if (plain) {
-        set.face_work.resize(6 * static_cast<size_t>(m));
+        set.face_work.resize(12 * static_cast<size_t>(m));
         double* fw = set.face_work.data();
         const int blocks = amg_blocks(m);
 #pragma omp parallel for schedule(static) if (threads)
@@ -352,6 +372,10 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             plain_stiff_faces(lo, hi, cells, g.right, depth, g.z, g.rough, g.retent, g.dx, fw, fw + m, fw + 2 * m);
             plain_stiff_faces(lo, hi, cells, g.below, depth, g.z, g.rough, g.retent, g.dx, fw + 3 * m, fw + 4 * m,
                               fw + 5 * m);
+            plain_stiff_in(lo, hi, cells, g.left, place, depth, g.z, g.rough, g.retent, g.dx, fw + 6 * m,
+                           fw + 7 * m, fw + 8 * m);
+            plain_stiff_in(lo, hi, cells, g.above, place, depth, g.z, g.rough, g.retent, g.dx, fw + 9 * m,
+                           fw + 10 * m, fw + 11 * m);
         }
     }
     const double* fw = set.face_work.data();
@@ -359,12 +383,12 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
         if (plain) {
-            lines[4 * j + 0] = ade_face_line{fw[j], fw[m + j], fw[2 * m + j]};
-            lines[4 * j + 1] = ade_face_line{fw[3 * m + j], fw[4 * m + j], fw[5 * m + j]};
-        } else {
-            lines[4 * j + 0] = stiff_face(g, depth, ade_x, c, g.right[c]);
-            lines[4 * j + 1] = stiff_face(g, depth, ade_y, c, g.below[c]);
+            for (int f = 0; f < 4; ++f)
+                lines[4 * j + f] = ade_face_line{fw[3 * f * m + j], fw[(3 * f + 1) * m + j], fw[(3 * f + 2) * m + j]};
+            continue;
         }
+        lines[4 * j + 0] = stiff_face(g, depth, ade_x, c, g.right[c]);
+        lines[4 * j + 1] = stiff_face(g, depth, ade_y, c, g.below[c]);
         const int l = g.left[c];
         const int u = g.above[c];
         lines[4 * j + 2] = l != 0 && place[l] < 0 ? stiff_face(g, depth, ade_x, l, c) : ade_face_line();
