@@ -1,6 +1,7 @@
 // Depth update of one ADE sweep and the stability pre-check of a sub-step.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <omp.h>
 
@@ -511,6 +512,218 @@ inline double face_stiffness(const ade_grid& g, const double* q, const int* up, 
     return k;
 }
 
+// Face stiffness of cells [a, b) (at most sweep_chunk) of a plain grid
+// without blocked cells in x and y, face_stiffness bit for bit, in vector
+// instructions. A face with no neighbour adds nothing (each term is taken
+// by a select on the neighbour). The west neighbour of a cell is the cell
+// before it or none; where every north neighbour in the chunk lies the
+// same number of cells before its cell, its values are loaded in order
+// too, else gathered.
+struct chunk_stiffness {
+    double x[sweep_chunk];
+    double y[sweep_chunk];
+};
+
+template <bool Rows>
+inline __attribute__((always_inline)) void stiffness_loop(int a, int b, int apart, const double* __restrict depth,
+                                                          const double* __restrict retent,
+                                                          const double* __restrict qx, const double* __restrict qy,
+                                                          const int* __restrict left, const int* __restrict right,
+                                                          const int* __restrict above, const int* __restrict below,
+                                                          const float* __restrict resp_x,
+                                                          const float* __restrict resp_y, chunk_stiffness& k)
+{
+    for (int i = a; i < b; ++i) {
+        const double d = depth[i] - retent[i];
+        const double feed = d > 1e-16 ? 5.0 / 3.0 / d : 0.0;
+        const bool hl = left[i] != 0;
+        const bool hr = right[i] != 0;
+        const bool hu = above[i] != 0;
+        const bool hb = below[i] != 0;
+        const int u = Rows ? i - apart : above[i];
+        const double rl = hl ? static_cast<double>(resp_x[i - 1]) : 0.0;
+        const double ql = hl ? qx[i - 1] : 0.0;
+        const double ri = hr ? static_cast<double>(resp_x[i]) : 0.0;
+        const double qi = hr ? qx[i] : 0.0;
+        const double ru = hu ? static_cast<double>(resp_y[u]) : 0.0;
+        const double qu = hu ? qy[u] : 0.0;
+        const double rj = hb ? static_cast<double>(resp_y[i]) : 0.0;
+        const double qj = hb ? qy[i] : 0.0;
+        k.x[i - a] = ((rl + (ql < 0.0 ? -(ql * feed) : 0.0)) + ri) + (qi > 0.0 ? qi * feed : 0.0);
+        k.y[i - a] = ((ru + (qu < 0.0 ? -(qu * feed) : 0.0)) + rj) + (qj > 0.0 ? qj * feed : 0.0);
+    }
+}
+
+ADE_VECTOR_COPIES
+void find_stiffness(int a, int b, const double* __restrict depth, const double* __restrict retent,
+                    const double* __restrict qx, const double* __restrict qy, const int* __restrict left,
+                    const int* __restrict right, const int* __restrict above, const int* __restrict below,
+                    const float* __restrict resp_x, const float* __restrict resp_y, chunk_stiffness& k)
+{
+    int apart = 0;
+    for (int i = a; i < b && apart == 0; ++i)
+        if (above[i] != 0)
+            apart = i - above[i];
+    bool rows = apart > 0 && a - apart >= 0;
+    if (rows) {
+        int off = 0;
+        for (int i = a; i < b; ++i)
+            off |= (above[i] != 0) & (above[i] != i - apart);
+        rows = off == 0;
+    }
+    if (rows)
+        stiffness_loop<true>(a, b, apart, depth, retent, qx, qy, left, right, above, below, resp_x, resp_y, k);
+    else
+        stiffness_loop<false>(a, b, 0, depth, retent, qx, qy, left, right, above, below, resp_x, resp_y, k);
+}
+
+// The pre-check's values of cells [a, b) from their stiffness, as the
+// cell-by-cell loop finds them, in vector instructions: for a cell left
+// explicit its change ratio and stiffness ratio per direction (0 for the
+// others, and for a ratio that is not a number, which sets its bit in
+// `state`). state: 1 the cell counts (wet, no fixed head), 2 stiff, 4 stiff
+// at the fewest parts' limit, 8 and 16 a ratio in x, y that is not a
+// number.
+struct precheck_chunk {
+    double ratio[2][sweep_chunk];
+    double stiff[2][sweep_chunk];
+    unsigned char state[sweep_chunk];
+};
+
+ADE_VECTOR_COPIES
+void precheck_values(int a, int b, const chunk_stiffness& k, const double* __restrict depth,
+                     const int* __restrict bc_type, const double* __restrict qx, const double* __restrict qy,
+                     const int* __restrict left, const int* __restrict above, const unsigned char* __restrict flags,
+                     double implicit_stiffness, double fewest_stiffness, double scale, double limit,
+                     precheck_chunk& out)
+{
+    for (int i = a; i < b; ++i) {
+        const int q = i - a;
+        const double h = depth[i];
+        const double kx = k.x[q];
+        const double ky = k.y[q];
+        const int t = bc_type ? bc_type[i] : 0;
+        const bool fixed = (t == 2) | (t == 3) | (t == 9);
+        const bool inflow = (t == 4) | (t == 5);
+        const bool counts = !fixed & (h > 0.0);
+        const bool was = (flags[i] & ade_was_stiff_bit) != 0;
+        const double bound = (was ? stay_stiff : 1.0) * implicit_stiffness;
+        const double sum = kx + ky;
+        const bool stiff = counts & (sum > bound);
+        const bool now = counts & (sum > fewest_stiffness);
+        const bool open = counts & !stiff;
+        const bool moves = (h > 0.01) & !inflow;
+        const double qxl = left[i] != 0 ? qx[i - 1] : 0.0;
+        const double qyu = qy[above[i]];
+        const double cx = (qxl - qx[i]) * scale;
+        const double cy = (qyu - qy[i]) * scale;
+        const double rx = moves ? std::fabs(cx) / (limit * h) : 0.0;
+        const double ry = moves ? std::fabs(cy) / (limit * h) : 0.0;
+        const bool nan_x = rx != rx;
+        const bool nan_y = ry != ry;
+        out.ratio[0][q] = open & !nan_x ? rx : 0.0;
+        out.ratio[1][q] = open & !nan_y ? ry : 0.0;
+        out.stiff[0][q] = open & !nan_x ? 2.0 * kx * scale : 0.0;
+        out.stiff[1][q] = open & !nan_y ? 2.0 * ky * scale : 0.0;
+        out.state[q] = static_cast<unsigned char>((counts ? 1 : 0) | (stiff ? 2 : 0) | (now ? 4 : 0) |
+                                                  (open & nan_x ? 8 : 0) | (open & nan_y ? 16 : 0));
+    }
+}
+
+// The marks of cells [a, b) from their values: the implicit bits of the
+// stiff cells set and every other mark of this step cleared (the mark of
+// the last step's stiff cells too); per direction the largest ratios
+// (`both`: the larger of a cell's two) and whether one reached the bound;
+// the cells stiff at either limit. The values hold no number that is not
+// one, and none below 0, so the largest is the same taken in any order.
+struct precheck_sums {
+    double ratio[2] = {0.0, 0.0};
+    double stiff[2] = {0.0, 0.0};
+    double both[2] = {0.0, 0.0};
+    int unstable[2] = {0, 0};
+    int green[2] = {0, 0};
+    int marked = 0;
+    int now = 0;
+};
+
+typedef double v4d __attribute__((vector_size(32)));
+
+inline double largest4(const double* v)
+{
+    const double a = v[0] > v[1] ? v[0] : v[1];
+    const double b = v[2] > v[3] ? v[2] : v[3];
+    return a > b ? a : b;
+}
+
+ADE_VECTOR_COPIES
+precheck_sums precheck_marks(int a, int b, const precheck_chunk& v, unsigned char* __restrict flags, bool long_step)
+{
+    precheck_sums r;
+    const int n = b - a;
+    const v4d zero = {0.0, 0.0, 0.0, 0.0};
+    const v4d one = {1.0, 1.0, 1.0, 1.0};
+    for (int d = 0; d < 2; ++d) {
+        v4d ratio = zero;
+        v4d stiff = zero;
+        v4d both = zero;
+        v4d over = zero; // 1 where a ratio reached the bound
+        int q = 0;
+        for (; q + 4 <= n; q += 4) {
+            v4d rq;
+            v4d sq;
+            std::memcpy(&rq, v.ratio[d] + q, sizeof rq);
+            std::memcpy(&sq, v.stiff[d] + q, sizeof sq);
+            ratio = rq > ratio ? rq : ratio;
+            stiff = sq > stiff ? sq : stiff;
+            const v4d bq = rq > sq ? rq : sq;
+            both = bq > both ? bq : both;
+            const v4d hit = (long_step ? (rq > one ? one : zero) : zero) + (sq > one ? one : zero);
+            over = over + hit;
+        }
+        double lanes[4][4];
+        std::memcpy(lanes[0], &ratio, sizeof ratio);
+        std::memcpy(lanes[1], &stiff, sizeof stiff);
+        std::memcpy(lanes[2], &both, sizeof both);
+        std::memcpy(lanes[3], &over, sizeof over);
+        double rs = largest4(lanes[0]);
+        double ss = largest4(lanes[1]);
+        double bs = largest4(lanes[2]);
+        int unstable = (lanes[3][0] + lanes[3][1] + lanes[3][2] + lanes[3][3]) > 0.0;
+        for (; q < n; ++q) {
+            const double rq = v.ratio[d][q];
+            const double sq = v.stiff[d][q];
+            rs = rq > rs ? rq : rs;
+            ss = sq > ss ? sq : ss;
+            const double bq = rq > sq ? rq : sq;
+            bs = bq > bs ? bq : bs;
+            unstable |= (long_step & (rq > 1.0)) | (sq > 1.0);
+        }
+        r.ratio[d] = rs;
+        r.stiff[d] = ss;
+        r.both[d] = bs;
+        r.unstable[d] = unstable;
+    }
+    const unsigned char keep = static_cast<unsigned char>(
+        ~(ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y] | ade_was_stiff_bit));
+    const unsigned char marks = ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+    int marked = 0;
+    int now = 0;
+    int green = 0;
+    for (int i = a; i < b; ++i) {
+        const unsigned char st = v.state[i - a];
+        const bool stiff = (st & 2) != 0;
+        flags[i] = static_cast<unsigned char>((flags[i] & keep) | (stiff ? marks : 0));
+        marked += stiff ? 1 : 0;
+        now += (st & 4) ? 1 : 0;
+        green |= st;
+    }
+    r.marked = marked;
+    r.now = now;
+    r.green[0] = (green & 8) != 0;
+    r.green[1] = (green & 16) != 0;
+    return r;
+}
+
 } // namespace
 
 ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const double* qy, double dt,
@@ -575,6 +788,9 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     };
     const int threads = sweep_threads(n);
     worst_cell per_thread[max_sum_threads][2];
+    // On a plain grid without blocked cells each chunk of cells is taken in
+    // vector loops (the chunks in order, as the cells one by one would be).
+    const bool in_chunks = flags && g.plain() && g.retent && !g.block_frac;
     if (found && static_cast<int>(found->found.size()) < threads)
         ade_stiff_reserve(*found, n, threads);
     int used = 1;
@@ -610,8 +826,29 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
             // How many cells each count of sub-steps would leave stiff: a
             // cell needs j parts of the step for its explicit limit.
             long long mine_counts[max_parts + 2] = {};
+            if (in_chunks) {
+                chunk_stiffness k;
 #pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
+                for (int c = 0; c < response_blocks; ++c) {
+                    const int a = 1 + c * sweep_chunk;
+                    const int b = std::min(n + 1, a + sweep_chunk);
+                    find_stiffness(a, b, depth, g.retent, qx, qy, g.left, g.right, g.above, g.below, resp_x, resp_y,
+                                   k);
+                    for (int i = a; i < b; ++i) {
+                        if (!(depth[i] > 0.0))
+                            continue;
+                        if (g.bc_type) {
+                            const int t = g.bc_type[i];
+                            if (t == 2 || t == 3 || t == 9)
+                                continue;
+                        }
+                        const double parts = std::ceil(step * (k.x[i - a] + k.y[i - a]) / (0.5 * area));
+                        ++mine_counts[!(parts <= max_parts) ? max_parts + 1 : parts < 1.0 ? 1 : static_cast<int>(parts)];
+                    }
+                }
+            }
+#pragma omp for schedule(static)
+            for (int i = 1; i <= (in_chunks ? 0 : n); ++i) {
                 if (g.lake_cell(i) || !(depth[i] > 0.0))
                     continue;
                 if (g.bc_type) {
@@ -622,7 +859,7 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                 const double k = face_stiffness(g, qx, g.left, g.right, depth, resp_x, i) +
                                  face_stiffness(g, qy, g.above, g.below, depth, resp_y, i);
                 const double parts = std::ceil(step * k / (0.5 * area));
-                ++mine_counts[parts > max_parts ? max_parts + 1 : parts < 1.0 ? 1 : static_cast<int>(parts)];
+                ++mine_counts[!(parts <= max_parts) ? max_parts + 1 : parts < 1.0 ? 1 : static_cast<int>(parts)];
             }
             for (int j = 0; j < max_parts + 2; ++j)
                 if (mine_counts[j] != 0) {
@@ -637,8 +874,52 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                 implicit_stiffness = 0.5 * area / chosen_below;
             }
         }
+        if (in_chunks) {
+            precheck_chunk values;
+            chunk_stiffness k;
 #pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
+            for (int c = 0; c < response_blocks; ++c) {
+                const int a = 1 + c * sweep_chunk;
+                const int b = std::min(n + 1, a + sweep_chunk);
+                find_stiffness(a, b, depth, g.retent, qx, qy, g.left, g.right, g.above, g.below, resp_x, resp_y, k);
+                precheck_values(a, b, k, depth, g.bc_type, qx, qy, g.left, g.above, flags, implicit_stiffness,
+                                fewest_stiffness, scale, limit, values);
+                const precheck_sums r = precheck_marks(a, b, values, flags, dt > 0.1);
+                stiff_now += r.now;
+                if (r.marked > 0) {
+                    w[0].implicit += r.marked;
+                    w[1].implicit += r.marked;
+                    if (mine)
+                        for (int i = a; i < b; ++i)
+                            if (values.state[i - a] & 2)
+                                mine->push_back(i);
+                }
+                // (The reduction's copies start at the least int: set, not or.)
+                if (r.green[0])
+                    green_x = 1;
+                if (r.green[1])
+                    green_y = 1;
+                for (int d = 0; d < 2; ++d) {
+                    w[d].ratio = std::max(w[d].ratio, r.ratio[d]);
+                    w[d].stiff = std::max(w[d].stiff, r.stiff[d]);
+                    w[d].unstable |= r.unstable[d];
+                    if (r.both[d] > w[d].both) {
+                        // The first cell of the chunk that reached it.
+                        w[d].both = r.both[d];
+                        for (int q = 0; q < b - a; ++q) {
+                            const double rq = values.ratio[d][q];
+                            const double sq = values.stiff[d][q];
+                            if ((rq > sq ? rq : sq) == r.both[d]) {
+                                w[d].cell = a + q;
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+#pragma omp for schedule(static)
+        for (int i = 1; i <= (in_chunks ? 0 : n); ++i) {
             bool was_stiff = false;
             if (flags) {
                 was_stiff = (flags[i] & ade_was_stiff_bit) != 0;

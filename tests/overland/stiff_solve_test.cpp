@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -390,6 +391,92 @@ TEST(StiffSet, PreCheckWeighsTheFacesOfBothDirectionsTogether)
         const bool marked = std::find(set.marked.begin(), set.marked.end(), 5) != set.marked.end();
         EXPECT_EQ(marked, c.implicit);
         EXPECT_EQ((flags[5] & ade_implicit_bit[ade_x]) != 0, c.implicit);
+    }
+}
+
+// On a plain grid the pre-check takes its cells in chunks, in vector
+// loops; it gives the bits of the cell-by-cell pre-check of a grid that is
+// not plain (an embankment map that stops no face): the same marks, the
+// same cells marked in the same order, the same ratios and the same first
+// cell to reach them, with the choice of the step's parts made and taken.
+// The terrain has dry, shallow and deep cells, retention, flow both ways,
+// fixed-head, inflow and free-outflow cells, cells stiff in the last step,
+// and a discharge that is not a number (which the pre-check reports).
+TEST(StiffSolve, APlainGridsPreCheckGivesTheBitsOfTheCellByCellOne)
+{
+    const int rows = 60;
+    const int cols = 70;
+    const int n = rows * cols;
+    auto s = grid_of(
+        rows, cols, [](int r, int c) { return 100.0 - 0.01 * c - 0.005 * r + 0.02 * std::sin(0.7 * c * r); },
+        [](int r, int c) {
+            const int k = (r * 31 + c * 17) % 23;
+            return k < 3 ? 0.0 : k < 6 ? 0.005 : 0.01 + 0.003 * k;
+        });
+    s->ov_boundary = 1;
+    s->boundary_type.assign(n, 0);
+    std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+    std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+        s->retent_dep[i] = i % 11 == 0 ? 0.01 : 0.0;
+        s->boundary_type[i] = i % 97 == 0 ? 3 : i % 89 == 0 ? 5 : i % 83 == 0 ? 1 : 0;
+        if (i % 13 == 0)
+            flags[static_cast<size_t>(i)] = ade_was_stiff_bit;
+        // Flow both ways, none out of the grid.
+        if (s->rightcon[i])
+            qx[static_cast<size_t>(i)] = 0.4 * std::sin(0.37 * i);
+        if (s->belowcon[i])
+            qy[static_cast<size_t>(i)] = 0.3 * std::cos(0.23 * i);
+    }
+    qx[2345] = std::nan("");
+    const ade_grid plain = ade_grid_from_state(*s);
+    ASSERT_TRUE(plain.plain());
+    std::vector<int> no_embankment(static_cast<size_t>(n) + 1, 0);
+    ade_grid general = plain;
+    general.dike = no_embankment.data();
+    ASSERT_FALSE(general.plain());
+
+    struct found {
+        std::vector<ade_precheck> r;
+        std::vector<unsigned char> flags;
+        std::vector<std::vector<int>> marked;
+    };
+    std::vector<found> runs;
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    for (const ade_grid* g : std::vector<const ade_grid*>{&plain, &general}) {
+        found f;
+        f.flags = flags;
+        ade_stiff_set set;
+        ade_stiff_reserve(set, n, 1);
+        // From no count of stiff cells (the parts are chosen), then with
+        // the count of the first (they may not be).
+        for (int k = 0; k < 2; ++k) {
+            f.r.push_back(ade_stability_ratio(*g, qx.data(), qy.data(), 2.0, s->ov_depth.data(), 1.0, 3.0,
+                                              f.flags.data(), &set, 10.0));
+            f.marked.push_back(set.marked);
+        }
+        runs.push_back(f);
+    }
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "greengreengreengreen");
+    const found& a = runs[0];
+    const found& b = runs[1];
+    EXPECT_TRUE(a.flags == b.flags);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("pre-check " + std::to_string(k + 1));
+        EXPECT_EQ(a.marked[k], b.marked[k]);
+        EXPECT_GT(a.marked[k].size(), 0u);
+        EXPECT_EQ(a.r[k].implicit_below, b.r[k].implicit_below);
+        for (const auto& [x, y] : {std::make_pair(a.r[k].x, b.r[k].x), std::make_pair(a.r[k].y, b.r[k].y)}) {
+            EXPECT_EQ(x.unstable, y.unstable);
+            EXPECT_EQ(x.ratio, y.ratio);
+            EXPECT_EQ(x.stiff, y.stiff);
+            EXPECT_EQ(x.cell, y.cell);
+            EXPECT_EQ(x.implicit, y.implicit);
+            EXPECT_GT(x.ratio, 0.0);
+            EXPECT_NE(x.cell, 0);
+        }
     }
 }
 
