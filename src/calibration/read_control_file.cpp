@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "calibration/pest_control.h"
+#include "calibration/slm_routines.h"
 #include "core/check_count.h"
 #include "core/text_parse.h"
 
