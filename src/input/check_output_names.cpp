@@ -302,6 +302,8 @@ void list_outputs(const model_state& s, name_lists& l)
     }
     if (s.storm_sewer)
         l.output("the storm sewer", "superlink_flows.out", true);
+    if (s.conceptual_gw)
+        l.output("the conceptual groundwater model", "upslope.out", true);
 }
 
 bool shared(const named_file& out, const std::string& input_card)

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/error_state.h"
+#include "core/file_rec.h"
 #include "subsurface/lumped_models.h"
 
 namespace
@@ -182,7 +184,12 @@ bool topodex(const dvec& elev, const imat& mask, dvec& out, int rows, int cols, 
 
 bool upslope_area(const dvec& elev, const imat& mask, dvec& out, int rows, int cols, double dx)
 {
-    std::FILE* fp = std::fopen("upslope.out", "w");
+    // The diagnostic file goes where the run's other outputs go (and the
+    // output names' check keeps it off any file the run reads).
+    std::string name = "upslope.out";
+    std::string path;
+    resolve_file_name(name, "w", path);
+    std::FILE* fp = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
     if (!fp) {
         std::printf("Can't open debug file in produce upslope area\n");
         error_set(err_stop);

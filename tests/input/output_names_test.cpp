@@ -75,6 +75,16 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          {{"out_time.out", whole(ele)}, {"tiny.prj", set_card("ELEVATION", "out_time.out")}},
          "Error: the output of the run-time log, out_time.out, is the input of card ELEVATION (", "out_time.out",
          ele, true},
+        // With a conceptual groundwater model the run writes "upslope.out".
+        {"an elevation grid named upslope.out", "tiny", "tiny.prj",
+         {{"upslope.out", whole(ele)},
+          {"tiny.cgw", whole("TORVA_CONCEPTUAL_GW\nslow_max 100\nfast_max 20\nslow_rate 0.01\nfast_rate 0.2\n"
+                             "slow_content 0.5\nfast_content 0.1\nunderflow_percent 0.1\n")},
+          {"tiny.prj", [](std::string t) {
+               return appended("CONCEPTUAL_GW tiny.cgw\n")(set_card("ELEVATION", "upslope.out")(t));
+           }}},
+         "Error: the output of the conceptual groundwater model, upslope.out, is the input of card ELEVATION (",
+         "upslope.out", ele, true},
         {"two outputs in one file", "tiny", "tiny.prj",
          {{"tiny.prj", appended("SIG_OUTLET_HYDRO tiny.otl\n")}},
          "Error: the output of card OUTLET_HYDRO, tiny.otl, and the output of card SIG_OUTLET_HYDRO, tiny.otl, "
