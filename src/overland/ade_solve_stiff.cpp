@@ -464,6 +464,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // of the last solve, whichever leaves the smaller largest residual (an
     // inflow that comes at the start of each step favours the first, flow
     // that changes smoothly the second).
+    bool residual_current = false; // level 0's r is that of x
     if (mi > 0 && slot != set.last_slot && set.slot_dt[set.last_slot] > 0.0) {
         const double same = amg_misfit(amg);
         const double g_last = dt / set.slot_dt[set.last_slot];
@@ -477,8 +478,11 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             }
         };
         start_from(last, g_last);
-        if (amg_misfit(amg) > same)
+        residual_current = true;
+        if (amg_misfit(amg) > same) {
             start_from(last_delta, grow);
+            residual_current = false;
+        }
     }
 
     // The coarse levels of the last set serve a set of the same cells, or
@@ -515,7 +519,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             built = true;
         }
         set.rows_current = true;
-        bool done = amg_solve(amg, ade_stiff_tolerance, set.iteration_cap);
+        bool done = amg_solve(amg, ade_stiff_tolerance, set.iteration_cap, residual_current);
         iterations = amg.iterations;
         if (!done && !built) {
             amg_setup(amg);

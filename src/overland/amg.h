@@ -106,7 +106,9 @@ double amg_misfit(amg_system& amg);
 // Solves level 0 for x, from the x given there, until every |residual| is
 // at most tol or after max_iterations; true when it converged. Level 0's x
 // may come back in other storage: take its data() again after the solve.
-bool amg_solve(amg_system& amg, double tol, int max_iterations);
+// With `residual_current`, level 0's r already holds the residual of that
+// x (amg_misfit's, the coefficients unchanged since).
+bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_current = false);
 
 // Nodes per block of the loops and sums.
 constexpr int amg_block = 2048;

@@ -294,7 +294,7 @@ double amg_misfit(amg_system& amg)
     return parallel_max(0, lv.m, amg_parallel(lv.m), [&](int j) { return std::fabs(r[j]); });
 }
 
-bool amg_solve(amg_system& amg, double tol, int max_iterations)
+bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_current)
 {
     amg_level& lv = amg.level[0];
     const int m = lv.m;
@@ -304,7 +304,8 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations)
     amg.residual = 0.0;
     if (m == 0)
         return true;
-    residual(lv);
+    if (!residual_current)
+        residual(lv);
     amg.res.assign(lv.r.begin(), lv.r.begin() + static_cast<long>(n));
     amg.sol.assign(lv.x.begin(), lv.x.begin() + static_cast<long>(n));
     double* res = amg.res.data();
