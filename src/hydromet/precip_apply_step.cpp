@@ -8,6 +8,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "core/parallel.h"
 #include "hydromet/hmet_services.h"
 #include "hydromet/hydromet_steps.h"
 #include "hydromet/rain_services.h"
@@ -64,6 +65,15 @@ struct volume_sum {
         sum = t;
     }
 };
+
+// Adds four lanes of compensated sums (each sum less its carry) to total.
+void add_lanes(volume_sum& total, const volume_sum (&lane)[4])
+{
+    for (const volume_sum& l : lane) {
+        total.add(l.sum);
+        total.add(-l.carry);
+    }
+}
 
 bool interception_ready(const model_state& s, int n)
 {
@@ -122,16 +132,125 @@ void precip_apply_step(model_state& s)
     const bool snow = s.long_term && s.snow_swe.size() >= n && s.snow_scf.size() >= n;
     const bool cell_temps = s.hmet_ascii || orog_hmet_on(s);
 
-    // The step's volumes, added to the run's totals once the cells are done
-    // (or the step stops on a bad depth).
-    volume_sum precip;
-    volume_sum rain;
-    volume_sum head_out;
-    const auto book = [&] {
-        s.precip_total += precip.sum;
-        s.rain_vol += rain.sum;
-        s.head_bc_out_total += head_out.sum;
+    // The step's volumes of cells 1 .. last, added to the run's totals once
+    // the cells are done (or the step stops on a bad depth at cell last).
+    const auto book = [&](int last) {
+        // Cells [lo, hi] in four interleaved compensated sums each: precip
+        // sum and carry, rain, head boundary, and the rates' plain sum.
+        const auto block = [&](int lo, int hi, double* v) {
+            volume_sum precip[4], rain[4], head_out[4];
+            double rate_sum[4] = {0.0, 0.0, 0.0, 0.0};
+            const auto cell = [&](int i, volume_sum& p, volume_sum& r, volume_sum& h, double& rs) {
+                const double gross = t * rates[i] * area / mm_h_seconds;
+                if (chan_lake) {
+                    const int k = s.lake_mask[i];
+                    if (k > 0 && k <= lakes) {
+                        p.add(gross);
+                        return;
+                    }
+                }
+                const double rate = icep ? s.ri_eff[i] : rates[i];
+                const double volume = icep ? area * rate * t / mm_h_seconds : gross;
+                p.add(volume);
+                r.add(volume);
+                rs += rate;
+                const int type = boundary ? s.boundary_type[i] : 0;
+                if (type == 2 || type == 3 || type == 9)
+                    h.add(area * (t * rate / mm_h_seconds));
+            };
+            int i = lo;
+            for (; i + 3 <= hi; i += 4) {
+                cell(i, precip[0], rain[0], head_out[0], rate_sum[0]);
+                cell(i + 1, precip[1], rain[1], head_out[1], rate_sum[1]);
+                cell(i + 2, precip[2], rain[2], head_out[2], rate_sum[2]);
+                cell(i + 3, precip[3], rain[3], head_out[3], rate_sum[3]);
+            }
+            for (int l = 0; i <= hi; ++i, ++l)
+                cell(i, precip[l], rain[l], head_out[l], rate_sum[l]);
+            volume_sum total[3];
+            add_lanes(total[0], precip);
+            add_lanes(total[1], rain);
+            add_lanes(total[2], head_out);
+            for (int q = 0; q < 3; ++q) {
+                v[2 * q] = total[q].sum;
+                v[2 * q + 1] = total[q].carry;
+            }
+            v[6] = (rate_sum[0] + rate_sum[1]) + (rate_sum[2] + rate_sum[3]);
+        };
+        // The blocks in parallel where their sums have room, then in block
+        // order: the same bits on any number of threads.
+        const int blocks = rain_blocks(last);
+        const size_t room = static_cast<size_t>(blocks) * rain_block_values;
+        volume_sum totals[3];
+        double rate_sum = 0.0;
+        const auto take = [&](const double* v) {
+            for (int q = 0; q < 3; ++q) {
+                totals[q].add(v[2 * q]);
+                totals[q].add(-v[2 * q + 1]);
+            }
+            rate_sum += v[6];
+        };
+        const auto bounds = [&](int k, int& lo, int& hi) {
+            lo = 1 + k * rain_block;
+            hi = std::min(last, (k + 1) * rain_block);
+        };
+        if (last >= parallel_min_cells && s.rain_block_sums.size() >= room) {
+            double* sums = s.rain_block_sums.data();
+            parallel_for(0, blocks, true, [&](int k) {
+                int lo, hi;
+                bounds(k, lo, hi);
+                block(lo, hi, sums + static_cast<size_t>(k) * rain_block_values);
+            });
+            for (int k = 0; k < blocks; ++k)
+                take(sums + static_cast<size_t>(k) * rain_block_values);
+        } else {
+            for (int k = 0; k < blocks; ++k) {
+                double v[rain_block_values];
+                int lo, hi;
+                bounds(k, lo, hi);
+                block(lo, hi, v);
+                take(v);
+            }
+        }
+        s.precip_total += totals[0].sum;
+        s.rain_vol += totals[1].sum;
+        s.head_bc_out_total += totals[2].sum;
+        s.event_rain_sum += rate_sum;
     };
+    // Without lakes and snow each cell takes its own rain: the cells run
+    // in parallel, and the first cell (in cell order) left with a bad depth
+    // stops the step after all are done, its message as below.
+    if (!chan_lake && !ov_lake_on && !snow) {
+        double* depth = s.ov_depth.data();
+        const double worst = parallel_max(1, n + 1, n >= parallel_min_cells, [&](int i) {
+            const double rate = icep ? s.ri_eff[i] : rates[i];
+            double d = t * rate / mm_h_seconds;
+            const int type = boundary ? s.boundary_type[i] : 0;
+            if (type != 2 && type != 3 && type != 9) {
+                if (blocked && s.ov_block_frac[i] < 1.0)
+                    d *= 1.0 - s.ov_block_frac[i];
+                depth[i] += d;
+            }
+            if (work)
+                s.ov_cell_work[i] = 0.0;
+            // Larger for an earlier bad cell.
+            return std::isnan(depth[i]) || depth[i] < -1e-16 ? static_cast<double>(n + 1 - i) : 0.0;
+        });
+        book(n);
+        if (worst > 0.0) {
+            const int i = n + 1 - static_cast<int>(worst);
+            if (std::isnan(depth[i]))
+                std::printf("A non-real number for water depth has been detected for overland cell %d after "
+                            "applying rainfall\n",
+                            i);
+            else
+                std::printf("A negative depth has been detected for overland cell %d after applying rainfall, "
+                            "check your rainfall input for negative values\n",
+                            i);
+            error_set(err_stop);
+            return;
+        }
+    } else {
     for (int i = 1; i <= n; ++i) {
         const double gross = t * rates[i] * area / mm_h_seconds;
         if (chan_lake) {
@@ -141,7 +260,6 @@ void precip_apply_step(model_state& s)
                 s.lake_inflow_volume += gross;
                 s.lake_rain_vol += gross;
                 s.event_lake_rain_vol += gross;
-                precip.add(gross);
                 if (lake_rain)
                     s.lake_precip_conc[k] += gross;
                 continue;
@@ -158,15 +276,10 @@ void precip_apply_step(model_state& s)
             }
         }
         const double rate = icep ? s.ri_eff[i] : rates[i];
-        const double volume = icep ? area * rate * t / mm_h_seconds : gross;
-        precip.add(volume);
-        rain.add(volume);
-        s.event_rain_sum += rate;
-
         double d = t * rate / mm_h_seconds;
         const int type = boundary ? s.boundary_type[i] : 0;
         if (type == 2 || type == 3 || type == 9) {
-            head_out.add(area * d);
+            // The head boundary takes the rain (booked below).
         } else if (on_lake) {
             // The overland lake took this cell's rain above.
         } else if (snow && air_temp(s, i, cell_temps) <= s.snow_temp_threshold + 1e-16) {
@@ -183,7 +296,7 @@ void precip_apply_step(model_state& s)
                 "rainfall\n",
                 i);
             error_set(err_stop);
-            book();
+            book(i);
             return;
         }
         if (s.ov_depth[i] < -1e-16) {
@@ -192,13 +305,14 @@ void precip_apply_step(model_state& s)
                 "your rainfall input for negative values\n",
                 i);
             error_set(err_stop);
-            book();
+            book(i);
             return;
         }
         if (work)
             s.ov_cell_work[i] = 0.0;
     }
-    book();
+    book(n);
+    }
 
     if (s.event_rain_sum > 0.0) {
         ++s.rain_steps;

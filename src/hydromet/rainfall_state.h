@@ -64,6 +64,9 @@ struct rainfall_state {
     // the boundary, so the rain step integrates every period exactly.
     dvec rain_pending;
     dvec rain_step_rate; // mean rate of the rain step's interval, mm/h
+    // The rain step's volumes per block of cells (rain_block_values a
+    // block), summed in parallel and then in block order.
+    std::vector<double> rain_block_sums;
     double rain_mark = 0.0; // time up to which the rain is banked or applied
     int rain_pending_on = 0;
     int rain_record_gages = 0;

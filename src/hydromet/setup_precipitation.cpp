@@ -36,6 +36,7 @@ void fit_rain_arrays(model_state& s)
     const int n = s.num_cells;
     if (s.rain_rate.size() != n)
         dvector_alloc_zero(s.rain_rate, n, "rain_rate");
+    s.rain_block_sums.assign(static_cast<size_t>(rain_blocks(n)) * rain_block_values, 0.0);
     if (s.precip_file_on) {
         if (s.rain_pending.size() != n)
             dvector_alloc_zero(s.rain_pending, n, "rain_pending");

@@ -2,7 +2,12 @@
 // and out through head boundaries; interception by its worked numbers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hydromet/hydromet_steps.h"
 #include "hydromet/rain_fixture.h"
@@ -21,6 +26,7 @@ std::unique_ptr<model_state> raining_grid(int cells)
     s->current_time = 2451545.0;
     s->ov_next = s->current_time;
     s->ov_last = s->current_time - 30.0 / 86400.0;
+    s->rain_block_sums.assign(static_cast<size_t>(rain_blocks(cells)) * rain_block_values, 0.0);
     return s;
 }
 
@@ -73,19 +79,85 @@ TEST(RainApply, RainGoesToDepthsBoundariesAndLakes)
     EXPECT_DOUBLE_EQ(s->ov_depth[1], depth);
 }
 
-TEST(RainApply, NegativeRainStopsTheRun)
+// The step's volumes summed by blocks in parallel are those of one thread,
+// bit for bit, and within rounding of an exact sum.
+TEST(RainApply, TheVolumesOfBlocksInParallelAreThoseOfOneThread)
 {
-    error_state_clear();
-    auto s = raining_grid(2);
-    s->rain_rate[2] = -5.0;
-    testing::internal::CaptureStdout();
-    precip_apply_step(*s);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(error_state.code, err_stop);
-    EXPECT_EQ(out,
-              "A negative depth has been detected for overland cell 2 after applying rainfall, check your "
-              "rainfall input for negative values\n");
-    error_state_clear();
+    const int cells = 50001;
+    std::unique_ptr<model_state> runs[2] = {raining_grid(cells), raining_grid(cells)};
+    runs[1]->rain_block_sums.clear(); // no room: the blocks one after another
+    long double exact = 0.0L;
+    for (auto& s : runs) {
+        error_state_clear();
+        exact = 0.0L;
+        for (int i = 1; i <= cells; ++i) {
+            s->rain_rate[i] = 0.5 + (i % 97) * 0.731;
+            exact += static_cast<long double>(s->rain_rate[i] * 30.0 * 900.0 / 3.6e6);
+        }
+        precip_apply_step(*s);
+        ASSERT_EQ(error_state.code, 0);
+    }
+    EXPECT_EQ(runs[0]->precip_total, runs[1]->precip_total);
+    EXPECT_EQ(runs[0]->rain_vol, runs[1]->rain_vol);
+    EXPECT_EQ(runs[0]->event_rain_sum, runs[1]->event_rain_sum);
+    EXPECT_NEAR(runs[0]->precip_total, static_cast<double>(exact), 1e-13 * static_cast<double>(exact));
+    EXPECT_EQ(runs[0]->precip_total, runs[0]->rain_vol);
+}
+
+// A bad depth stops the run and names the first bad cell in cell order,
+// whether the cells run one after another (with lakes) or in parallel.
+TEST(RainApply, TheFirstBadCellStopsTheRun)
+{
+    const std::string negative = "A negative depth has been detected for overland cell %d after applying "
+                                 "rainfall, check your rainfall input for negative values\n";
+    const std::string not_real =
+        "A non-real number for water depth has been detected for overland cell %d after applying rainfall\n";
+    struct bad_case {
+        int cells;
+        bool lakes;
+        std::vector<std::pair<int, double>> rates; // cell, rate (mm/h); the others 12
+        const std::string* message;
+        int named;
+    };
+    const double nan = std::nan("");
+    const std::vector<bad_case> cases = {
+        {2, false, {{2, -5.0}}, &negative, 2},
+        {3, true, {{2, nan}, {3, -5.0}}, &not_real, 2},
+        {40000, false, {{30000, -5.0}, {20000, -7.0}}, &negative, 20000},
+        {40000, false, {{30000, -5.0}, {20001, nan}}, &not_real, 20001},
+    };
+    for (const bad_case& c : cases) {
+        error_state_clear();
+        auto s = raining_grid(c.cells);
+        for (int i = 1; i <= c.cells; ++i)
+            s->rain_rate[i] = 12.0;
+        if (c.lakes) {
+            s->chan_lakes = 1;
+            s->lake_mask.assign(c.cells, 0);
+            s->lake_volume.assign(1, 0.0);
+        }
+        double sum = 0.0;
+        for (const auto& [cell, rate] : c.rates) {
+            s->rain_rate[cell] = rate;
+            sum += rate;
+        }
+        testing::internal::CaptureStdout();
+        precip_apply_step(*s);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(error_state.code, err_stop) << c.cells;
+        char expected[256];
+        std::snprintf(expected, sizeof expected, c.message->c_str(), c.named);
+        EXPECT_EQ(out, expected) << c.cells;
+        // In parallel every cell has taken its rain, and the booked volume
+        // is theirs: the balance of the stopped run still closes.
+        if (c.cells > 1000 && std::isfinite(sum)) {
+            const int good = c.cells - static_cast<int>(c.rates.size());
+            const double volume = (12.0 * good + sum) * 30.0 / 3.6e6 * 900.0;
+            EXPECT_NEAR(s->precip_total, volume, 1e-9 * volume);
+            EXPECT_DOUBLE_EQ(s->ov_depth[c.cells], 12.0 * 30.0 / 3.6e6);
+        }
+        error_state_clear();
+    }
 }
 
 TEST(Interception, StorageFillsFirstThenAFractionIsHeld)
