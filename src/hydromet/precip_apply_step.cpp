@@ -75,6 +75,26 @@ void add_lanes(volume_sum& total, const volume_sum (&lane)[4])
     }
 }
 
+// A depth the rain left that stops the run: not a number, or below zero.
+bool bad_depth(double h)
+{
+    return std::isnan(h) || h < -1e-16;
+}
+
+void stop_on_bad_depth(int cell, double h)
+{
+    if (std::isnan(h))
+        std::printf("A non-real number for water depth has been detected for overland cell %d after applying "
+                    "rainfall\n",
+                    cell);
+    else
+        std::printf(
+            "A negative depth has been detected for overland cell %d after applying rainfall, check your "
+            "rainfall input for negative values\n",
+            cell);
+    error_set(err_stop);
+}
+
 bool interception_ready(const model_state& s, int n)
 {
     return s.ri_eff.size() >= n && s.icep_dep.size() >= n && s.dist_icep_cap.size() >= n &&
@@ -85,8 +105,8 @@ bool interception_ready(const model_state& s, int n)
 
 void precip_apply_step(model_state& s)
 {
-    const bool file_rain = s.precip_file_on && s.rain_pending.size() >= s.num_cells &&
-                           s.rain_step_rate.size() >= s.num_cells;
+    const bool file_rain =
+        s.precip_file_on && s.rain_pending.size() >= s.num_cells && s.rain_step_rate.size() >= s.num_cells;
     // The last interval of a file's rain is still applied after its rain ended.
     if (!(s.rain_state == 1 || (file_rain && s.rain_pending_on)) || !process_due(s, s.ov_next))
         return;
@@ -234,84 +254,63 @@ void precip_apply_step(model_state& s)
             if (work)
                 s.ov_cell_work[i] = 0.0;
             // Larger for an earlier bad cell.
-            return std::isnan(depth[i]) || depth[i] < -1e-16 ? static_cast<double>(n + 1 - i) : 0.0;
+            return bad_depth(depth[i]) ? static_cast<double>(n + 1 - i) : 0.0;
         });
         book(n);
         if (worst > 0.0) {
             const int i = n + 1 - static_cast<int>(worst);
-            if (std::isnan(depth[i]))
-                std::printf("A non-real number for water depth has been detected for overland cell %d after "
-                            "applying rainfall\n",
-                            i);
-            else
-                std::printf("A negative depth has been detected for overland cell %d after applying rainfall, "
-                            "check your rainfall input for negative values\n",
-                            i);
-            error_set(err_stop);
+            stop_on_bad_depth(i, depth[i]);
             return;
         }
     } else {
-    for (int i = 1; i <= n; ++i) {
-        const double gross = t * rates[i] * area / mm_h_seconds;
-        if (chan_lake) {
-            const int k = s.lake_mask[i];
-            if (k > 0 && k <= lakes) {
-                s.lake_volume[k] += gross;
-                s.lake_inflow_volume += gross;
-                s.lake_rain_vol += gross;
-                s.event_lake_rain_vol += gross;
-                if (lake_rain)
-                    s.lake_precip_conc[k] += gross;
-                continue;
+        for (int i = 1; i <= n; ++i) {
+            const double gross = t * rates[i] * area / mm_h_seconds;
+            if (chan_lake) {
+                const int k = s.lake_mask[i];
+                if (k > 0 && k <= lakes) {
+                    s.lake_volume[k] += gross;
+                    s.lake_inflow_volume += gross;
+                    s.lake_rain_vol += gross;
+                    s.event_lake_rain_vol += gross;
+                    if (lake_rain)
+                        s.lake_precip_conc[k] += gross;
+                    continue;
+                }
             }
-        }
-        bool on_lake = false; // the lake takes the rain, the cell's depth none of it
-        if (ov_lake_on) {
-            const int k = s.oland_lake_new[i];
-            if (k > 0 && k <= ov_lakes) {
-                s.oland_lakes[static_cast<std::size_t>(k)].step_rain += gross;
-                s.oland_lake_changed = 1;
-                s.oland_lake_inflow_volume += gross;
-                on_lake = true;
+            bool on_lake = false; // the lake takes the rain, the cell's depth none of it
+            if (ov_lake_on) {
+                const int k = s.oland_lake_new[i];
+                if (k > 0 && k <= ov_lakes) {
+                    s.oland_lakes[static_cast<std::size_t>(k)].step_rain += gross;
+                    s.oland_lake_changed = 1;
+                    s.oland_lake_inflow_volume += gross;
+                    on_lake = true;
+                }
             }
+            const double rate = icep ? s.ri_eff[i] : rates[i];
+            double d = t * rate / mm_h_seconds;
+            const int type = boundary ? s.boundary_type[i] : 0;
+            if (type == 2 || type == 3 || type == 9) {
+                // The head boundary takes the rain (booked below).
+            } else if (on_lake) {
+                // The overland lake took this cell's rain above.
+            } else if (snow && air_temp(s, i, cell_temps) <= s.snow_temp_threshold + 1e-16) {
+                s.snow_present = 1;
+                s.snow_swe[i] += s.snow_scf[i] * d;
+            } else {
+                if (blocked && s.ov_block_frac[i] < 1.0)
+                    d *= 1.0 - s.ov_block_frac[i];
+                s.ov_depth[i] += d;
+            }
+            if (bad_depth(s.ov_depth[i])) {
+                stop_on_bad_depth(i, s.ov_depth[i]);
+                book(i);
+                return;
+            }
+            if (work)
+                s.ov_cell_work[i] = 0.0;
         }
-        const double rate = icep ? s.ri_eff[i] : rates[i];
-        double d = t * rate / mm_h_seconds;
-        const int type = boundary ? s.boundary_type[i] : 0;
-        if (type == 2 || type == 3 || type == 9) {
-            // The head boundary takes the rain (booked below).
-        } else if (on_lake) {
-            // The overland lake took this cell's rain above.
-        } else if (snow && air_temp(s, i, cell_temps) <= s.snow_temp_threshold + 1e-16) {
-            s.snow_present = 1;
-            s.snow_swe[i] += s.snow_scf[i] * d;
-        } else {
-            if (blocked && s.ov_block_frac[i] < 1.0)
-                d *= 1.0 - s.ov_block_frac[i];
-            s.ov_depth[i] += d;
-        }
-        if (std::isnan(s.ov_depth[i])) {
-            std::printf(
-                "A non-real number for water depth has been detected for overland cell %d after applying "
-                "rainfall\n",
-                i);
-            error_set(err_stop);
-            book(i);
-            return;
-        }
-        if (s.ov_depth[i] < -1e-16) {
-            std::printf(
-                "A negative depth has been detected for overland cell %d after applying rainfall, check "
-                "your rainfall input for negative values\n",
-                i);
-            error_set(err_stop);
-            book(i);
-            return;
-        }
-        if (work)
-            s.ov_cell_work[i] = 0.0;
-    }
-    book(n);
+        book(n);
     }
 
     if (s.event_rain_sum > 0.0) {
@@ -322,8 +321,7 @@ void precip_apply_step(model_state& s)
         }
     }
     // Snow accumulation and melt of long-term runs, over the same interval.
-    if (snow && s.snow_present &&
-        (air_temp(s, n, cell_temps) > s.snow_temp_threshold || !s.eb_snow)) {
+    if (snow && s.snow_present && (air_temp(s, n, cell_temps) > s.snow_temp_threshold || !s.eb_snow)) {
         int eb_melt = 0;
         s.snow_present = snow_melt_step(s, t, 0, icep ? s.ri_eff : rates, eb_melt);
     }
