@@ -113,23 +113,18 @@ void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __r
     }
 }
 
-// The faces into places [lo, hi) from their neighbours toward `up` that
-// lie outside the set (discharge toward the place's cell); 0 for a
-// neighbour in the set (that face is the neighbour's own) or none.
+// The faces into the places listed at [lo, hi) of `places` from their
+// neighbours toward `up`, all outside the set (discharge toward the
+// place's cell), stored at the list's positions.
 ADE_VECTOR_COPIES
-void plain_stiff_in(int lo, int hi, const int* __restrict cells, const int* __restrict up,
-                    const int* __restrict place, const double* __restrict depth, const double* __restrict z,
+void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __restrict cells,
+                    const int* __restrict up, const double* __restrict depth, const double* __restrict z,
                     const double* __restrict rough, const double* __restrict retent, double dx,
                     double* __restrict q0s, double* __restrict as, double* __restrict bs)
 {
-    for (int j = lo; j < hi; ++j) {
-        const int c = cells[j];
-        const int u = up[c];
-        const bool outside = (u != 0) & (place[u] < 0);
-        plain_stiff_face(j, outside ? u : c, c, depth, z, rough, retent, dx, q0s, as, bs);
-        q0s[j] = outside ? q0s[j] : 0.0;
-        as[j] = outside ? as[j] : 0.0;
-        bs[j] = outside ? bs[j] : 0.0;
+    for (int q = lo; q < hi; ++q) {
+        const int c = cells[places[q]];
+        plain_stiff_face(q, up[c], c, depth, z, rough, retent, dx, q0s, as, bs);
     }
 }
 
@@ -361,9 +356,15 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // outside the set (a face in from a stiff cell is that cell's face out).
     // On a plain grid the faces out run in vector loops first.
     const bool plain = g.plain() && g.retent;
+    const std::vector<int>& in_x = set.from_outside[ade_x];
+    const std::vector<int>& in_y = set.from_outside[ade_y];
+    const int nx = static_cast<int>(in_x.size());
+    const int ny = static_cast<int>(in_y.size());
     if (plain) {
-        set.face_work.resize(12 * static_cast<size_t>(m));
+        set.face_work.resize(6 * static_cast<size_t>(m) + 3 * static_cast<size_t>(nx + ny));
         double* fw = set.face_work.data();
+        double* fx = fw + 6 * static_cast<size_t>(m);
+        double* fy = fx + 3 * static_cast<size_t>(nx);
         const int blocks = amg_blocks(m);
 #pragma omp parallel for schedule(static) if (threads)
         for (int k = 0; k < blocks; ++k) {
@@ -372,10 +373,12 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             plain_stiff_faces(lo, hi, cells, g.right, depth, g.z, g.rough, g.retent, g.dx, fw, fw + m, fw + 2 * m);
             plain_stiff_faces(lo, hi, cells, g.below, depth, g.z, g.rough, g.retent, g.dx, fw + 3 * m, fw + 4 * m,
                               fw + 5 * m);
-            plain_stiff_in(lo, hi, cells, g.left, place, depth, g.z, g.rough, g.retent, g.dx, fw + 6 * m,
-                           fw + 7 * m, fw + 8 * m);
-            plain_stiff_in(lo, hi, cells, g.above, place, depth, g.z, g.rough, g.retent, g.dx, fw + 9 * m,
-                           fw + 10 * m, fw + 11 * m);
+            // The faces in from outside, in the same share of their lists.
+            const auto share = [&](int n, int b) { return static_cast<int>(static_cast<long long>(n) * b / blocks); };
+            plain_stiff_in(share(nx, k), share(nx, k + 1), in_x.data(), cells, g.left, depth, g.z, g.rough,
+                           g.retent, g.dx, fx, fx + nx, fx + 2 * nx);
+            plain_stiff_in(share(ny, k), share(ny, k + 1), in_y.data(), cells, g.above, depth, g.z, g.rough,
+                           g.retent, g.dx, fy, fy + ny, fy + 2 * ny);
         }
     }
     const double* fw = set.face_work.data();
@@ -383,8 +386,10 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
         if (plain) {
-            for (int f = 0; f < 4; ++f)
+            for (int f = 0; f < 2; ++f)
                 lines[4 * j + f] = ade_face_line{fw[3 * f * m + j], fw[(3 * f + 1) * m + j], fw[(3 * f + 2) * m + j]};
+            lines[4 * j + 2] = ade_face_line();
+            lines[4 * j + 3] = ade_face_line();
             continue;
         }
         lines[4 * j + 0] = stiff_face(g, depth, ade_x, c, g.right[c]);
@@ -393,6 +398,14 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         const int u = g.above[c];
         lines[4 * j + 2] = l != 0 && place[l] < 0 ? stiff_face(g, depth, ade_x, l, c) : ade_face_line();
         lines[4 * j + 3] = u != 0 && place[u] < 0 ? stiff_face(g, depth, ade_y, u, c) : ade_face_line();
+    }
+    if (plain) {
+        const double* fx = fw + 6 * static_cast<size_t>(m);
+        const double* fy = fx + 3 * static_cast<size_t>(nx);
+        for (int q = 0; q < nx; ++q)
+            lines[4 * in_x[static_cast<size_t>(q)] + 2] = ade_face_line{fx[q], fx[nx + q], fx[2 * nx + q]};
+        for (int q = 0; q < ny; ++q)
+            lines[4 * in_y[static_cast<size_t>(q)] + 3] = ade_face_line{fy[q], fy[ny + q], fy[2 * ny + q]};
     }
 
     // Row of cell c, each term times dt over the cell's open area (so that

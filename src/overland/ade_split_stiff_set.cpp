@@ -126,6 +126,19 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
         for (int q = set.part_ptr[k] + 1; q < set.part_ptr[k + 1]; ++q)
             reach[q] = std::max(reach[q], reach[q - 1]);
 
+    // The places whose faces in from the west or the north come from a cell
+    // outside the set: only those faces are the set's own to linearise.
+    for (const ade_direction dir : {ade_x, ade_y}) {
+        std::vector<int>& list = set.from_outside[dir];
+        list.clear();
+        const int* up = dir == ade_x ? g.left : g.above;
+        for (int j = 0; j < m; ++j) {
+            const int u = up[cells[j]];
+            if (u != 0 && place[u] < 0)
+                list.push_back(j);
+        }
+    }
+
     // The last set's coarse levels serve this set when it changed little:
     // few of its multigrid cells are new to the multigrid, and few of the
     // last set's have left.
