@@ -326,6 +326,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const int* place = set.place.data();
     if (set.fresh)
         ade_split_stiff_set(g, set);
+    const int* nbr = set.nbr.data();
     set.lines.resize(4 * static_cast<size_t>(m));
     set.scale.resize(static_cast<size_t>(m));
     ade_face_line* lines = set.lines.data();
@@ -425,13 +426,8 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         scale[j] = s;
         double d = 0.0;
         double r = 0.0;
-        int nb[4]; // places of the neighbours in the set, or -1
+        const int* nb = nbr + 4 * j; // places of the neighbours in the set, or below 0
         double v[4];
-        const int cells_by[4] = {g.left[c], g.right[c], g.above[c], g.below[c]};
-        for (int e = 0; e < 4; ++e) {
-            const int t = cells_by[e];
-            nb[e] = t != 0 ? place[t] : -1;
-        }
         for (const ade_direction dir : {ade_x, ade_y}) {
             const ade_face_line& out = lines[4 * j + dir];
             d += out.a;
@@ -584,12 +580,12 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         for (const ade_direction dir : {ade_x, ade_y}) {
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line& out = lines[4 * j + dir];
-            const int down = dir == ade_x ? g.right[c] : g.below[c];
-            const int t = down != 0 && place[down] >= 0 ? place[down] : m;
+            const int down = nbr[4 * j + (dir == ade_x ? 1 : 3)];
+            const int t = down >= 0 ? down : m;
             const double qo = out.q0 + out.a * dj + out.b * dh(t);
             q[c] = t == m ? not_drawn_from(out.q0, qo) : qo;
-            const int up = dir == ade_x ? g.left[c] : g.above[c];
-            if (up != 0 && place[up] < 0) {
+            if (nbr[4 * j + (dir == ade_x ? 0 : 2)] == -1) {
+                const int up = dir == ade_x ? g.left[c] : g.above[c];
                 const ade_face_line& in = lines[4 * j + 2 + dir];
                 q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * dj));
             }

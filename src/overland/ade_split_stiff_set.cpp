@@ -45,14 +45,21 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     int* row = set.row.data();
     int* size = row;         // at a root, until the rows are given: the part's cells
 
-    for (int j = 0; j < m; ++j)
-        parent[j] = j;
+    // Each place's neighbours, read from the grid once for the set.
+    set.nbr.resize(4 * static_cast<size_t>(m));
+    int* nb = set.nbr.data();
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
-        for (const int t : {g.right[c], g.below[c]})
-            if (t != 0 && place[t] >= 0)
-                join(parent, j, place[t]);
+        const int by[4] = {g.left[c], g.right[c], g.above[c], g.below[c]};
+        for (int e = 0; e < 4; ++e)
+            nb[4 * j + e] = by[e] != 0 ? std::max(place[by[e]], -1) : -2;
     }
+    for (int j = 0; j < m; ++j)
+        parent[j] = j;
+    for (int j = 0; j < m; ++j)
+        for (const int t : {nb[4 * j + 1], nb[4 * j + 3]})
+            if (t >= 0)
+                join(parent, j, t);
     for (int j = 0; j < m; ++j) {
         parent[j] = root_of(parent, j);
         size[j] = 0;
@@ -66,10 +73,9 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
             parent[j] = 0;
     const auto root = [&](int j) { return local[j] == 0 ? j : parent[j]; };
     for (int j = 0; j < m; ++j) {
-        const int c = cells[j];
-        for (const int t : {g.right[c], g.below[c]})
-            if (t != 0 && place[t] >= 0) {
-                const int w = local[place[t]] - local[j];
+        for (const int t : {nb[4 * j + 1], nb[4 * j + 3]})
+            if (t >= 0) {
+                const int w = local[t] - local[j];
                 int& b = parent[root(j)];
                 b = std::max(b, w < 0 ? -w : w);
             }
@@ -114,11 +120,10 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     for (int j = 0; j < m; ++j) {
         if (row[j] >= 0)
             continue;
-        const int c = cells[j];
         int nearest = local[j];
-        for (const int t : {g.left[c], g.right[c], g.above[c], g.below[c]})
-            if (t != 0 && place[t] >= 0)
-                nearest = std::min(nearest, local[place[t]]);
+        for (int e = 0; e < 4; ++e)
+            if (nb[4 * j + e] >= 0)
+                nearest = std::min(nearest, local[nb[4 * j + e]]);
         int& r = reach[-1 - row[j] - local[j] + nearest];
         r = std::max(r, local[j]);
     }
@@ -131,12 +136,10 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     for (const ade_direction dir : {ade_x, ade_y}) {
         std::vector<int>& list = set.from_outside[dir];
         list.clear();
-        const int* up = dir == ade_x ? g.left : g.above;
-        for (int j = 0; j < m; ++j) {
-            const int u = up[cells[j]];
-            if (u != 0 && place[u] < 0)
+        const int e = dir == ade_x ? 0 : 2;
+        for (int j = 0; j < m; ++j)
+            if (nb[4 * j + e] == -1)
                 list.push_back(j);
-        }
     }
 
     // The last set's coarse levels serve this set when it changed little:
