@@ -20,5 +20,6 @@ int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output
         inputs.push_back({pc.instructions[k].instruction_file, "the instruction file"});
         inputs.push_back({pc.instructions[k].model_file, "the model output file"});
     }
+    inputs.insert(inputs.end(), pc.strategy_files.begin(), pc.strategy_files.end());
     return check_calib_outputs(inputs, outputs, "the toolbox");
 }
