@@ -52,6 +52,27 @@ bool calib_project_found(const std::string& project_file, const std::string& nam
     return false;
 }
 
+bool calib_outputs_clear(const std::string& writer, const calib_file& control,
+                         const std::string& project_file, const std::string& replace_file,
+                         const std::string& obs_file, const std::vector<calib_file>& now,
+                         const std::vector<calib_file>& after_trials)
+{
+    const std::vector<calib_file> inputs = {
+        control,
+        {predict_read_name(project_file), "the project file"},
+        {predict_read_name(replace_file), "the replacement parameter file"},
+        {predict_read_name(obs_file), "the observation file"}};
+    std::vector<calib_file> outputs;
+    for (const calib_file& f : now)
+        outputs.push_back({predict_write_name(f.name), f.what});
+    std::vector<calib_file> numbered = after_trials;
+    const std::vector<calib_file> logs = trial_log_files(group_ctx.rank);
+    numbered.insert(numbered.end(), logs.begin(), logs.end());
+    for (const calib_file& f : numbered)
+        outputs.push_back({predict_numbered_write_name(f.name, group_ctx.rank), f.what});
+    return check_calib_outputs(inputs, outputs, writer) == 0;
+}
+
 bool calib_trial_failed(double cost)
 {
     return cost == calib_fail_value;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "calibration/check_calib_outputs.h"
+
 struct obs_objective;
 
 // x[1..n]; returns the objective's cost, 999999.99 for a run that stopped
@@ -22,6 +24,18 @@ bool replace_list_matches(const std::string& replace_file, int n, std::vector<st
 // false after the run's own message and a line naming the project and
 // where it was named (`named_in`, as "on line 1 of the SCE input file x").
 bool calib_project_found(const std::string& project_file, const std::string& named_in);
+
+// Before SCE-UA or Monte Carlo writes anything: the files it reads (its
+// control file as opened, and the project file, the replacement list and
+// the observation file where they are read) against the files it writes,
+// each where the name resolver would put it: `now`, opened before the first
+// trial, and `after_trials` and the trial logs, opened after it under the
+// run prefix that calib_objective gives every trial. False after the
+// message of check_calib_outputs, naming `writer` ("the SCE calibration").
+bool calib_outputs_clear(const std::string& writer, const calib_file& control,
+                         const std::string& project_file, const std::string& replace_file,
+                         const std::string& obs_file, const std::vector<calib_file>& now,
+                         const std::vector<calib_file>& after_trials);
 
 // True for a trial's cost that scores nothing: the run stopped on an error,
 // or stored no value for a weighted observation.

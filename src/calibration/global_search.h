@@ -11,6 +11,9 @@
 #include "calibration/pest_control.h"
 #include "calibration/slm_routines.h"
 
+// The seed file, in the working folder.
+constexpr const char* sample_seed_file = "RandomNumberSeeds.prn";
+
 // Sample seeds: a 32-bit linear congruential state; every sample advances it
 // and takes trunc(state * -0.5), a negative seed that restarts the uniform
 // generator. With choice 'Y' the seeds are written to the seed file, with

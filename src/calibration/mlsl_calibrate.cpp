@@ -11,21 +11,26 @@
 
 int mlsl_calibrate(int argc, char** argv)
 {
+    const char* const control = "mlsl.in";
+    const char* const record = "slm_vbq_mlsl.rec";
     mlsl_settings settings;
     toolbox_driver d =
         GlobalStrategyDriver("Multi Level Single Linkage (MLSL)", "MLSL", "MLSL", "slm_vbq_ms2");
-    d.read_strategy = [&settings] { return ReadMlslControl("mlsl.in", settings); };
-    d.check_tables = [&settings](const pest_control& pc) {
-        return CheckStrategyTables("mlsl.in", "MLSL", pc,
+    d.read_strategy = [&settings, control] { return ReadMlslControl(control, settings); };
+    d.check_tables = [&settings, control](const pest_control& pc) {
+        return CheckStrategyTables(control, "MLSL", pc,
                                    static_cast<double>(settings.samples) * settings.max_iterations,
                                    settings.max_searches);
     };
+    d.strategy_file = control;
+    d.strategy_outputs = {{record, "MLSL record"}};
+    d.seed_choice = &settings.choice;
     toolbox_run run;
     bool go_on = false;
     int rc = OpenToolboxRun(argc, argv, d, run, go_on);
     if (!go_on)
         return rc;
-    std::FILE* rec = OpenRunFile(run, "slm_vbq_mlsl.rec");
+    std::FILE* rec = OpenRunFile(run, record);
     sample_seeds seeds;
     if (!rec || StartSampleSeeds(seeds, settings.choice, settings.seed, settings.samples) != 0)
         return 1;

@@ -18,6 +18,15 @@ namespace
 // and holds at least one character.
 constexpr count_field mc_params_field{"number of parameters", 1, 1000000000, 1};
 
+// The best run, written whole after the last run.
+const char* const best_name = "best.out";
+
+// The log of the sampled runs of a process.
+std::string run_log_name(int proc_number)
+{
+    return "log_file_p" + std::to_string(proc_number) + ".log";
+}
+
 long long calendar_seconds()
 {
     return static_cast<long long>(std::time(nullptr));
@@ -161,6 +170,11 @@ int montecarlo::run()
         std::printf("Error: the number of Monte Carlo runs must be 1 or more; %d was asked for.\n", runs);
         return 0;
     }
+    // Every file of the calibration is opened after the first run.
+    if (!calib_outputs_clear("the Monte Carlo calibration", {input_name, "the Monte Carlo input file"},
+                             project_file, replace_file, obs_file, {},
+                             {{run_log_name(proc_number), "run log"}, {best_name, "best parameter set"}}))
+        return 0;
     // What every run needs is checked once, before the first: the project
     // file, and a replacement list with one parameter per sampled value.
     if (!calib_project_found(project_file, "on line 1 of the Monte Carlo input file " + input_name) ||
@@ -195,10 +209,8 @@ void montecarlo::log_run(double cost)
     if (!sampling)
         return;
     if (!log.fp) {
-        char name[48];
-        std::snprintf(name, sizeof name, "log_file_p%d.log", proc_number);
         bool created = false;
-        if (!open_log_for_append(log, name, created))
+        if (!open_log_for_append(log, run_log_name(proc_number), created))
             return;
         if (created) {
             std::fprintf(log.fp, "Cost  \t");
@@ -222,8 +234,8 @@ bool montecarlo::report_best()
         std::printf("%lf ", best[static_cast<std::size_t>(i)]);
     std::printf("\n");
     file_rec out;
-    if (!file_rec_open_whole(out, std::string("best.out"), "w")) {
-        std::printf("Error: Unable to open the best.out file. Only printing results to stdout.\n");
+    if (!file_rec_open_whole(out, std::string(best_name), "w")) {
+        std::printf("Error: Unable to open the %s file. Only printing results to stdout.\n", best_name);
         return false;
     }
     std::fprintf(out.fp, "%lf:  ", best_cost);

@@ -11,19 +11,26 @@
 
 int multistart_calibrate(int argc, char** argv)
 {
+    const char* const control = "ms.in";
+    const char* const record = "slm_vbq_ms1.rec";
+    const char* const samples = "parameters.prn";
     multistart_settings settings;
     toolbox_driver d = GlobalStrategyDriver("multistart", "Multistart", "multistart", "slm_vbq_ms1");
-    d.read_strategy = [&settings] { return ReadMultistartControl("ms.in", settings); };
-    d.check_tables = [&settings](const pest_control& pc) {
-        return CheckStrategyTables("ms.in", "multistart", pc, settings.runs, 0);
+    d.read_strategy = [&settings, control] { return ReadMultistartControl(control, settings); };
+    d.check_tables = [&settings, control](const pest_control& pc) {
+        return CheckStrategyTables(control, "multistart", pc, settings.runs, 0);
     };
+    d.strategy_file = control;
+    // The seeds are always written.
+    d.strategy_outputs = {
+        {record, "multistart record"}, {samples, "multistart samples"}, {sample_seed_file, "sample seeds"}};
     toolbox_run run;
     bool go_on = false;
     int rc = OpenToolboxRun(argc, argv, d, run, go_on);
     if (!go_on)
         return rc;
-    std::FILE* rec = OpenRunFile(run, "slm_vbq_ms1.rec");
-    std::FILE* prn = rec ? OpenRunFile(run, "parameters.prn") : nullptr;
+    std::FILE* rec = OpenRunFile(run, record);
+    std::FILE* prn = rec ? OpenRunFile(run, samples) : nullptr;
     sample_seeds seeds;
     if (!prn || OpenSeedFile(seeds, 'Y', settings.seed) != 0)
         return 1;

@@ -7,11 +7,6 @@
 #include "calibration/global_search.h"
 #include "core/text_parse.h"
 
-namespace
-{
-const char* const seed_file_name = "RandomNumberSeeds.prn";
-}
-
 sample_seeds::~sample_seeds()
 {
     if (fp)
@@ -31,21 +26,21 @@ int OpenSeedFile(sample_seeds& s, char choice, std::uint32_t seed)
     s.used = 0;
     s.recorded.clear();
     if (choice == 'Y') {
-        s.fp = std::fopen(seed_file_name, "w");
+        s.fp = std::fopen(sample_seed_file, "w");
         if (!s.fp) {
-            std::printf("Cannot create the seed file %s.\n", seed_file_name);
+            std::printf("Cannot create the seed file %s.\n", sample_seed_file);
             return 1;
         }
         return 0;
     }
     if (choice != 'N') {
-        std::printf("The seed choice must be Y (write %s) or N (read it).\n", seed_file_name);
+        std::printf("The seed choice must be Y (write %s) or N (read it).\n", sample_seed_file);
         return 1;
     }
-    std::ifstream in(seed_file_name);
+    std::ifstream in(sample_seed_file);
     if (!in) {
         std::printf("The seed choice is N, but there is no seed file %s to read the seeds from.\n",
-                    seed_file_name);
+                    sample_seed_file);
         return 1;
     }
     std::string line;
@@ -58,7 +53,7 @@ int OpenSeedFile(sample_seeds& s, char choice, std::uint32_t seed)
         int v = 0;
         const num_status st = parse_int_strict(text, v);
         if (st != num_status::ok) {
-            std::printf("Error in the seed file %s, line %d: the seed \"%s\" %s.\n", seed_file_name, no,
+            std::printf("Error in the seed file %s, line %d: the seed \"%s\" %s.\n", sample_seed_file, no,
                         line.c_str(), num_status_text(st));
             return 1;
         }
@@ -71,8 +66,8 @@ int CheckSeedsAvailable(const sample_seeds& s, int needed)
 {
     if (s.choice != 'N' || int(s.recorded.size()) - s.used >= needed)
         return 0;
-    std::printf("The seed file %s holds %zu seeds, fewer than the %d samples to be drawn.\n", seed_file_name,
-                s.recorded.size(), s.used + needed);
+    std::printf("The seed file %s holds %zu seeds, fewer than the %d samples to be drawn.\n",
+                sample_seed_file, s.recorded.size(), s.used + needed);
     return 1;
 }
 
@@ -88,7 +83,7 @@ int NextSampleSeed(sample_seeds& s, int& seed)
     seed = generated;
     ++s.used;
     if (std::fprintf(s.fp, "%d\n", seed) < 0 || std::fflush(s.fp) != 0) {
-        std::printf("Cannot write to the seed file %s.\n", seed_file_name);
+        std::printf("Cannot write to the seed file %s.\n", sample_seed_file);
         return 1;
     }
     return 0;

@@ -32,6 +32,14 @@ bool no_value(double simulated)
     return simulated < missing_below;
 }
 
+const char* const results_log_name = "results_all.out";
+
+// The logs of one rank: "<rank><suffix>".
+std::string rank_log_name(int rank, const char* suffix)
+{
+    return std::to_string(rank) + suffix;
+}
+
 void dashes(std::FILE* f, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -334,10 +342,8 @@ double obs_objective::calc_cost(const std::vector<double>& peaks, const std::vec
 {
     if (peaks.empty() || volumes.empty())
         return calib_fail_value;
-    char name[32];
-    std::snprintf(name, sizeof name, "%d_cost.out", rank);
     file_rec log;
-    file_rec_open(log, std::string(name), "a");
+    file_rec_open(log, rank_log_name(rank, "_cost.out"), "a");
     std::FILE* f = log.fp;
     double sum = 0.0;
     int points = 0;
@@ -408,10 +414,8 @@ void obs_objective::write_obs_log(const std::vector<double>& peaks, const std::v
 {
     if (peaks.empty() || volumes.empty())
         return;
-    char name[32];
-    std::snprintf(name, sizeof name, "%d_obs.log", rank);
     file_rec log;
-    if (!file_rec_open(log, std::string(name), "a"))
+    if (!file_rec_open(log, rank_log_name(rank, "_obs.log"), "a"))
         return;
     std::FILE* f = log.fp;
     dashes(f, 55);
@@ -461,7 +465,7 @@ void obs_objective::write_results(int rank, int member, int /*group_id*/)
     if (rank == 0 && member == 0) {
         file_rec out;
         bool created = false;
-        if (open_log_for_append(out, "results_all.out", created)) {
+        if (open_log_for_append(out, results_log_name, created)) {
             std::FILE* f = out.fp;
             if (created)
                 std::fprintf(f, "--Cost--\t----HMLE----\t----RMSE----\t-Log Error--\t--Max Peak--\t--Max "
@@ -478,4 +482,11 @@ void obs_objective::write_results(int rank, int member, int /*group_id*/)
         }
     }
     calib_results_clear(results);
+}
+
+std::vector<calib_file> trial_log_files(int rank)
+{
+    return {{results_log_name, "results of each trial"},
+            {rank_log_name(rank, "_cost.out"), "cost log"},
+            {rank_log_name(rank, "_obs.log"), "observation log"}};
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "calibration/check_calib_outputs.h"
+
 constexpr double calib_fail_value = 999999.99; // statistic without a value
 constexpr double calib_no_value = -999.99;     // sink entry no event end wrote
 constexpr double calib_no_max = -99999.999;    // start value of the maxima
@@ -87,3 +89,8 @@ struct file_rec;
 // opened for writing instead and true is returned in `created` so that the
 // caller writes the header. False when it cannot be opened.
 bool open_log_for_append(file_rec& rec, const std::string& name, bool& created);
+
+// The logs that every scored trial appends to: "results_all.out" (the
+// results of each trial, from rank and member 0) and the rank's cost and
+// observation logs "<rank>_cost.out" and "<rank>_obs.log".
+std::vector<calib_file> trial_log_files(int rank);

@@ -56,6 +56,13 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
     if (d.read_strategy && d.read_strategy() != 0)
         return 1;
     pest_control& pc = run.pc;
+    std::vector<toolbox_output> strategy_outputs = d.strategy_outputs;
+    if (d.strategy_file)
+        pc.strategy_files.push_back({d.strategy_file, "the strategy's control file"});
+    if (d.seed_choice && *d.seed_choice == 'N')
+        pc.strategy_files.push_back({sample_seed_file, "the seed file"});
+    else if (d.seed_choice)
+        strategy_outputs.push_back({sample_seed_file, "sample seeds"});
     int rc = ReadControlFile(pc, argc, argv);
     if (rc != 0)
         return rc;
@@ -65,6 +72,19 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
         (rc = CheckInstructionFiles(pc, run.instructions)) != 0)
         return rc;
     if (!calib_project_found(pc.project_file, "in the control file " + pc.control_file))
+        return 1;
+    if ((rc = FilesNamesForWrite(argc, argv, run.names)) != 0)
+        return rc;
+    const toolbox_names& n = run.names;
+    std::vector<toolbox_output> outputs = {{n.rec, "record"},
+                                           {n.sen, "sensitivities"},
+                                           {n.mtt, "matrices"},
+                                           {n.par, "best parameter values"},
+                                           {n.rst, "restart file"},
+                                           {"jac.txt", "last Jacobian"},
+                                           {"pest.stp", "stop request", "removes"}};
+    outputs.insert(outputs.end(), strategy_outputs.begin(), strategy_outputs.end());
+    if (CheckToolboxOutputs(pc, outputs) != 0)
         return 1;
     std::remove("pest.stp");
 
@@ -89,17 +109,7 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
         return 1;
 
     SetTieRatios(pc);
-    if ((rc = FilesNamesForWrite(argc, argv, run.names)) != 0)
-        return rc;
     const bool resume = argc >= 4 && std::strcmp(argv[3], "/r") == 0;
-    const toolbox_names& n = run.names;
-    if (CheckToolboxOutputs(pc, {{n.rec, "record"},
-                                 {n.sen, "sensitivities"},
-                                 {n.mtt, "matrices"},
-                                 {n.par, "best parameter values"},
-                                 {n.rst, "restart file"},
-                                 {"jac.txt", "last Jacobian"}}) != 0)
-        return 1;
     run.paths = {n.rec, n.sen, n.mtt, n.par};
     const char* const modes[4] = {resume ? "a" : "w", resume ? "a" : "w", "w", "w"};
     for (int k = 0; k < 4; ++k) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "calibration/check_calib_outputs.h"
+
 // Longest name a 100-character field of the control file holds.
 constexpr std::size_t pest_name_max = 99;
 // Most template files and most instruction files of one calibration.
@@ -160,6 +162,9 @@ struct pest_control {
     int num_prefixed = 0; // adjustable parameters named "iw_..."
 
     std::string control_file; // as opened, for messages
+    // Files a global strategy reads besides these (its own control file, a
+    // seed file read back), set before the control file is read.
+    std::vector<calib_file> strategy_files;
 };
 
 // Streams of the template and instruction files, slot k for file k.

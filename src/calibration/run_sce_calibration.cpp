@@ -11,7 +11,8 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
     const int failed_writes = file_rec_failed_writes_outside_runs();
     sce_ctx ctx;
     ctx.trial = sce_evaluate;
-    sce_setup(ctx, control_file, "sce_output.out");
+    if (!sce_setup(ctx, control_file, "sce_output.out"))
+        return 1;
     if (sce_read_observations(ctx) == -1) {
         std::printf("Error: unable to open the observation file for reading or problem while reading it.\n"
                     "Attempted to read file: %s\n",
@@ -40,9 +41,9 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
     // The best values are written whole: a failed write leaves an earlier
     // file as it was.
     file_rec out;
-    bool written = file_rec_open_whole(out, std::string("sce_best.out"), "w");
+    bool written = file_rec_open_whole(out, std::string(sce_best_name), "w");
     if (!written)
-        std::printf("Error: unable to open the SCE result file sce_best.out for writing.\n");
+        std::printf("Error: unable to open the SCE result file %s for writing.\n", sce_best_name);
     std::printf("The best results of the SCE calibration after %d runs:\n", r);
     if (out.fp)
         std::fprintf(out.fp, "The best results of the SCE calibration %d runs:\n", r);

@@ -16,8 +16,13 @@ using sce_trial_fn = double (*)(sce_ctx& ctx, const double* x);
 
 constexpr int sce_max_params = 100; // columns of the population sort
 
+// The files of the search opened after its first trial, besides the trial
+// logs: the log of every trial and the best parameter set.
+constexpr const char* sce_log_name = "sce_log_file.txt";
+constexpr const char* sce_best_name = "sce_best.out";
+
 struct sce_ctx {
-    file_rec log_file; // "sce_log_file.txt"
+    file_rec log_file; // sce_log_name
     int log_off = 0;
     std::string project_file;
     std::string replace_file;
@@ -55,8 +60,9 @@ struct sce_ctx {
 };
 
 // Reads the control file, checks the settings and opens the output file;
-// sets input_ok.
-void sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string& output_file);
+// sets input_ok. False when a file the calibration writes is one of the
+// files it reads (after the message): nothing was opened for writing.
+bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string& output_file);
 // Reads the control file from its open record: 0, or -1 after a message.
 int SCEIN(sce_ctx& ctx, file_rec& control);
 // Applies the defaults and the rules; the number of warnings, or -1 for an

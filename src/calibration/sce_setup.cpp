@@ -1,8 +1,10 @@
 // The SCE-UA control file: three file names, the settings and the bounds of
-// each parameter; the settings rules; the opening of the output file.
+// each parameter; the settings rules; the opening of the output file once
+// none of the files the calibration writes is one it reads.
 #include <cstdio>
 #include <string_view>
 
+#include "calibration/calib_objective.h"
 #include "calibration/sce_ctx.h"
 #include "core/text_parse.h"
 #include "input/input_steps.h"
@@ -229,14 +231,15 @@ int sce_check_settings(sce_ctx& ctx)
     return warnings;
 }
 
-void sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string& output_file)
+bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string& output_file)
 {
     file_rec control;
     if (!file_rec_open(control, control_file, "r")) {
         std::printf("Can't open SCE input file %s\n", control_file.c_str());
         ctx.input_ok = 0;
-        return;
+        return true;
     }
+    const std::string control_name = control.name;
     if (SCEIN(ctx, control) == -1)
         ctx.input_ok = 0;
     else if (sce_check_settings(ctx) == -1)
@@ -245,12 +248,21 @@ void sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
             ctx.ngs, control_file.c_str());
     else
         ctx.input_ok = 1;
+    file_rec_close(control);
+    // Compared whether or not the control file was read whole: the output
+    // file is opened either way.
+    if (!calib_outputs_clear("the SCE calibration", {control_name, "the SCE input file"}, ctx.project_file,
+                             ctx.replace_file, ctx.obs_file, {{output_file, "loop reports"}},
+                             {{sce_log_name, "search log"}, {sce_best_name, "best parameter set"}})) {
+        ctx.input_ok = 0;
+        return false;
+    }
     ctx.out_open = 1;
     if (!file_rec_open(ctx.out_file, output_file, "w")) {
         std::printf("Can't open output file %s\n", output_file.c_str());
         ctx.input_ok = 0;
     }
-    file_rec_close(control);
+    return true;
 }
 
 int sce_read_observations(sce_ctx& ctx)

@@ -124,7 +124,7 @@ void sce_log_population(search& s)
     if (ctx.log_off)
         return;
     if (!ctx.log_file.fp) {
-        if (!file_rec_open(ctx.log_file, std::string("sce_log_file.txt"), "w")) {
+        if (!file_rec_open(ctx.log_file, std::string(sce_log_name), "w")) {
             std::printf("Error: unable to open the log file.\n");
             ctx.log_off = 1;
             return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/check_calib_outputs.h"
 #include "calibration/pest_control.h"
 
 // Parameter classes, from the transform word.
@@ -40,13 +41,11 @@ struct toolbox_names {
 int FilesNamesForWrite(int argc, char** argv, toolbox_names& names);
 
 // A file the toolbox writes, and what it holds ("parameter list").
-struct toolbox_output {
-    std::string name;
-    std::string what;
-};
+using toolbox_output = calib_file;
 // 1 after a message naming both when one of the outputs is the control
-// file, the model's project file, or a template, instruction or model file
-// of the control file (the same file, whatever the names); 0 otherwise.
+// file, the model's project file, a template, instruction or model file of
+// the control file, or a file of the global strategy (the same file,
+// whatever the names); 0 otherwise.
 int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output>& outputs);
 int ClassifyParameters(pest_control& pc);
 int SetTieRatios(pest_control& pc);

@@ -25,6 +25,13 @@ struct toolbox_driver {
     // Checks the strategy's tables against the control file's counts before
     // any model run; 0 to go on.
     std::function<int(const pest_control&)> check_tables;
+    // A global strategy's own files, compared with the toolbox's: its
+    // control file, the files it writes, and the seed file, read back when
+    // the seed choice of its control file (seed_choice points to it once
+    // read) is 'N' and written otherwise.
+    const char* strategy_file = nullptr;
+    std::vector<toolbox_output> strategy_outputs;
+    const char* seed_choice = nullptr; // null: no seed choice
 };
 
 // The texts of a global strategy: the method's name in the banner's first
@@ -52,10 +59,11 @@ struct toolbox_run {
 
 // The usage lines and 1 when no control file is named; else the banner and
 // the strategy's control file, then the control, template and instruction
-// files; removes "pest.stp", classifies the parameters and makes the start
-// checks, then opens the four case files (rec and sen appended with "/r")
-// and sets up the model call. go_on is false when the driver is to end
-// with the result returned.
+// files; checks that none of the files the toolbox and the strategy write
+// (or "pest.stp", which is removed) is a file they read, removes "pest.stp",
+// classifies the parameters and makes the start checks, then opens the four
+// case files (rec and sen appended with "/r") and sets up the model call.
+// go_on is false when the driver is to end with the result returned.
 int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& run, bool& go_on);
 // One more file of the strategy, opened for writing; null after a message.
 std::FILE* OpenRunFile(toolbox_run& run, const char* name);

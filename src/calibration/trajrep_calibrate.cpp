@@ -11,20 +11,25 @@
 
 int trajrep_calibrate(int argc, char** argv)
 {
+    const char* const control = "tr.in";
+    const char* const record = "slm_vbq_ms2.rec";
     trajrep_settings settings;
     toolbox_driver d = GlobalStrategyDriver("trajectory repulsion", "Trajectory repulsion",
                                             "trajectory repulsion", "slm_vbq_ms2");
-    d.read_strategy = [&settings] { return ReadTrajrepControl("tr.in", settings); };
-    d.check_tables = [&settings](const pest_control& pc) {
-        return CheckStrategyTables("tr.in", "trajectory repulsion", pc, settings.runs,
+    d.read_strategy = [&settings, control] { return ReadTrajrepControl(control, settings); };
+    d.check_tables = [&settings, control](const pest_control& pc) {
+        return CheckStrategyTables(control, "trajectory repulsion", pc, settings.runs,
                                    settings.max_inversions);
     };
+    d.strategy_file = control;
+    d.strategy_outputs = {{record, "trajectory repulsion record"}};
+    d.seed_choice = &settings.choice;
     toolbox_run run;
     bool go_on = false;
     int rc = OpenToolboxRun(argc, argv, d, run, go_on);
     if (!go_on)
         return rc;
-    std::FILE* rec = OpenRunFile(run, "slm_vbq_ms2.rec");
+    std::FILE* rec = OpenRunFile(run, record);
     sample_seeds seeds;
     if (!rec || StartSampleSeeds(seeds, settings.choice, settings.seed, settings.runs) != 0)
         return 1;

@@ -138,6 +138,9 @@ std::string looked_for_line(const std::string& name);
 // permissions without opening anything for writing or creating a folder
 // (the last candidate when none would open).
 std::string predict_write_name(const std::string& name);
+// The same for a file opened in numbered run `run`, whatever the run
+// numbering is now: the name gets that run's prefix.
+std::string predict_numbered_write_name(const std::string& name, int run);
 
 // Where a file opened for reading under this name would be read from (the
 // last candidate when none is there).

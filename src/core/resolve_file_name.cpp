@@ -74,13 +74,31 @@ std::string output_subfolder_preview(const std::string& folder)
     return out;
 }
 
+// The name of a file written in numbered run `run`.
+std::string numbered_name(const std::string& name, int run)
+{
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%04d_", run);
+    return prefix + name;
+}
+
 // The name with the run prefix of a file written in a numbered run.
 std::string written_name(const std::string& name)
 {
-    if (!run_number_prefix) return name;
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%04d_", run_number);
-    return prefix + name;
+    return run_number_prefix ? numbered_name(name, run_number) : name;
+}
+
+// Where the resolver would write the candidate (a name with its run prefix).
+std::string predict_write_place(const std::string& candidate)
+{
+    const std::string sub = output_subfolder_preview(output_dir);
+    const std::string first_folder = project_dir + sub;
+    // A folder below the project folder that the run would create takes the file.
+    if (!sub.empty() && !folder_exists(first_folder) && could_make_folder(first_folder))
+        return first_folder + candidate;
+    for (const std::string& c : {first_folder + candidate, candidate})
+        if (could_write_file(c)) return c;
+    return project_dir + candidate;
 }
 
 } // namespace
@@ -218,16 +236,14 @@ std::string predict_write_name(const std::string& name)
 {
     std::string bare = name;
     strip_quotes(bare);
-    if (bare.empty()) return std::string();
-    const std::string candidate = written_name(bare);
-    const std::string sub = output_subfolder_preview(output_dir);
-    const std::string first_folder = project_dir + sub;
-    // A folder below the project folder that the run would create takes the file.
-    if (!sub.empty() && !folder_exists(first_folder) && could_make_folder(first_folder))
-        return first_folder + candidate;
-    for (const std::string& c : {first_folder + candidate, candidate})
-        if (could_write_file(c)) return c;
-    return project_dir + candidate;
+    return bare.empty() ? std::string() : predict_write_place(written_name(bare));
+}
+
+std::string predict_numbered_write_name(const std::string& name, int run)
+{
+    std::string bare = name;
+    strip_quotes(bare);
+    return bare.empty() ? std::string() : predict_write_place(numbered_name(bare, run));
 }
 
 std::string predict_read_name(const std::string& name)

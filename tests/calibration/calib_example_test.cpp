@@ -2,8 +2,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ namespace
 namespace fs = std::filesystem;
 using torva_test::read_file;
 using torva_test::scratch_dir;
+using torva_test::write_file;
 
 // A copy of the calibration example in a scratch folder.
 void copy_example(const scratch_dir& dir)
@@ -28,6 +31,40 @@ int run_in(const scratch_dir& dir, const std::string& args, std::string& out)
 {
     return torva_test::run_command("cd '" + dir.path() + "' && '" + torva_test::torva_exe() + "' " + args,
                                    out);
+}
+
+// Every file below the folder with its text (a link read through).
+std::map<std::string, std::string> folder_files(const scratch_dir& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+        if (!entry.is_directory())
+            files[fs::relative(entry.path(), dir.path()).string()] = read_file(entry.path().string());
+    return files;
+}
+
+// The files made, changed or removed since `before`.
+std::vector<std::string> changed_files(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [name, text] : after)
+        if (!before.count(name) || before.at(name) != text)
+            changed.push_back(name);
+    for (const auto& entry : before)
+        if (!after.count(entry.first))
+            changed.push_back(entry.first);
+    return changed;
+}
+
+// The text with the first `from` replaced by `to`.
+void edit_file(const scratch_dir& dir, const std::string& name, const std::string& from,
+               const std::string& to)
+{
+    std::string text = read_file(dir.file(name));
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << name << ": " << from;
+    write_file(dir.file(name), text.replace(at, from.size(), to));
 }
 
 // SCE-UA finds the roughness the observations were made with (0.05) and
@@ -101,6 +138,96 @@ TEST(CalibExample, MonteCarloTwentyRuns)
     char expected[100];
     std::snprintf(expected, sizeof expected, "%lf:  %le \n", best_cost, best_value);
     EXPECT_EQ(read_file(dir.file("0000_best.out")), expected);
+}
+
+// A file that SCE-UA or Monte Carlo writes, under the name and in the folder
+// it is written to (the prefix 0000_ of the files opened after the first
+// trial included), that is a file the mode reads stops the mode before it
+// writes anything: status 1, both files named, and every file of the folder
+// as it was. Before, the loop reports emptied a control or observation file
+// of their name as soon as the control file was read, and the files opened
+// after the first trial replaced or appended to theirs.
+TEST(CalibExample, NoFileTheModeReadsIsWritten)
+{
+    struct clash {
+        std::string label;
+        std::string args;
+        std::string renamed_from, renamed_to; // an example file renamed ("": none)
+        std::string control;                  // the control file naming it
+        std::string link, link_to;            // a symbolic link made ("": none)
+        std::string message;
+    };
+    const std::vector<clash> cases = {
+        {"SCE control file", "-c sce_output.out", "sce.in", "sce_output.out", "", "", "",
+         "Error: the SCE input file sce_output.out is the file of the SCE calibration's loop reports "
+         "(sce_output.out), which the SCE calibration writes: give the SCE input file another name.\n"},
+        {"SCE observation file", "-c sce.in", "calib.obs", "sce_output.out", "sce.in", "", "",
+         "Error: the observation file sce_output.out is the file of the SCE calibration's loop reports "
+         "(sce_output.out), which the SCE calibration writes: give the observation file another name.\n"},
+        {"SCE replacement list named as the search log", "-c sce.in", "calib.rpl", "0000_sce_log_file.txt",
+         "sce.in", "", "",
+         "Error: the replacement parameter file 0000_sce_log_file.txt is the file of the SCE calibration's "
+         "search log (0000_sce_log_file.txt), which the SCE calibration writes: give the replacement "
+         "parameter file another name.\n"},
+        {"SCE observation file under a link named as the best set", "-c sce.in", "", "", "",
+         "0000_sce_best.out", "calib.obs",
+         "Error: the observation file calib.obs is the file of the SCE calibration's best parameter set "
+         "(0000_sce_best.out), which the SCE calibration writes: give the observation file another name.\n"},
+        {"Monte Carlo control file", "-m3 0000_best.out", "mc.in", "0000_best.out", "", "", "",
+         "Error: the Monte Carlo input file 0000_best.out is the file of the Monte Carlo calibration's best "
+         "parameter set (0000_best.out), which the Monte Carlo calibration writes: give the Monte Carlo "
+         "input file another name.\n"},
+        {"Monte Carlo observation file", "-m3 mc.in", "calib.obs", "0000_log_file_p0.log", "mc.in", "", "",
+         "Error: the observation file 0000_log_file_p0.log is the file of the Monte Carlo calibration's run "
+         "log (0000_log_file_p0.log), which the Monte Carlo calibration writes: give the observation file "
+         "another name.\n"},
+        {"Monte Carlo project file", "-m3 mc.in", "calib.prj", "0000_results_all.out", "mc.in", "", "",
+         "Error: the project file 0000_results_all.out is the file of the Monte Carlo calibration's results "
+         "of each trial (0000_results_all.out), which the Monte Carlo calibration writes: give the project "
+         "file another name.\n"},
+        {"Monte Carlo observation file under a link named as the cost log", "-m3 mc.in", "", "", "",
+         "0000_0_cost.out", "calib.obs",
+         "Error: the observation file calib.obs is the file of the Monte Carlo calibration's cost log "
+         "(0000_0_cost.out), which the Monte Carlo calibration writes: give the observation file another "
+         "name.\n"},
+    };
+    for (const clash& c : cases) {
+        scratch_dir dir("calib_clash");
+        copy_example(dir);
+        if (!c.renamed_from.empty())
+            fs::rename(dir.file(c.renamed_from), dir.file(c.renamed_to));
+        if (!c.control.empty())
+            edit_file(dir, c.control, c.renamed_from + "\n", c.renamed_to + "\n");
+        if (!c.link.empty())
+            fs::create_symlink(c.link_to, dir.file(c.link));
+        const std::map<std::string, std::string> before = folder_files(dir);
+        std::string out;
+        EXPECT_EQ(run_in(dir, c.args + " 2>&1", out), 1) << c.label << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.label << "\n" << out;
+        EXPECT_EQ(out.find("Run time:"), std::string::npos) << c.label << "\n" << out;
+        EXPECT_EQ(changed_files(before, folder_files(dir)), std::vector<std::string>{}) << c.label;
+    }
+}
+
+// The files are compared by where they are, not by name: with the project
+// in a folder of its own, the loop reports go there, and an observation
+// file of their name in the working folder is read and left as it was.
+TEST(CalibExample, AnObservationFileNamedAsTheLoopReportsElsewhereIsKept)
+{
+    scratch_dir dir("calib_elsewhere");
+    fs::create_directory(dir.file("basin"));
+    for (const auto& entry : fs::directory_iterator(std::string(TORVA_EXAMPLES) + "/calib"))
+        fs::copy_file(entry.path(), fs::path(dir.file("basin")) / entry.path().filename());
+    fs::rename(dir.file("basin/calib.obs"), dir.file("sce_output.out"));
+    fs::rename(dir.file("basin/sce.in"), dir.file("sce.in"));
+    edit_file(dir, "sce.in", "calib.prj\ncalib.rpl\ncalib.obs\n",
+              "basin/calib.prj\nbasin/calib.rpl\nsce_output.out\n");
+    const std::string observations = read_file(dir.file("sce_output.out"));
+    std::string out;
+    ASSERT_EQ(run_in(dir, "-c sce.in 2>&1", out), 0) << out;
+    EXPECT_EQ(read_file(dir.file("sce_output.out")), observations);
+    EXPECT_NE(read_file(dir.file("basin/sce_output.out")).find("SHUFFLED COMPLEX EVOLUTION"),
+              std::string::npos);
 }
 
 } // namespace

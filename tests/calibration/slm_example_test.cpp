@@ -164,8 +164,11 @@ TEST(SlmExample, RefusalsEndWithStatusOne)
 // search before anything is written, names both, and leaves the file as it
 // was: the control file kept as torva.in (the parameter list, which was
 // once written before the control file was read, leaving it empty), a
-// template named values.in (written before each run), and the control
-// file kept as case.par under another case name (the best values).
+// template named values.in (written before each run), the control file
+// kept as case.par under another case name (the best values) or as
+// pest.stp (the stop request, removed at the start), and a template or
+// instruction file named as a file of a global strategy (its samples,
+// record or seeds, once emptied when the strategy opened them).
 TEST(SlmExample, TheToolboxWritesNoFileTheSearchReads)
 {
     struct clash {
@@ -184,6 +187,19 @@ TEST(SlmExample, TheToolboxWritesNoFileTheSearchReads)
         {"-slm best.par", "case.pst", "best.par", "", "",
          "Error: the control file best.par is the file of the toolbox's best parameter values (best.par), which "
          "the toolbox writes: give the control file another name.\n"},
+        {"-slm pest.stp", "case.pst", "pest.stp", "", "",
+         "Error: the control file pest.stp is the file of the toolbox's stop request (pest.stp), which the "
+         "toolbox removes: give the control file another name.\n"},
+        {"-ms case.pst", "plane.tpl", "parameters.prn", "plane.tpl plane.prj", "parameters.prn plane.prj",
+         "Error: the template file parameters.prn is the file of the toolbox's multistart samples "
+         "(parameters.prn), which the toolbox writes: give the template file another name.\n"},
+        {"-tr case.pst", "plane.ins", "slm_vbq_ms2.rec", "plane.ins plane.otl", "slm_vbq_ms2.rec plane.otl",
+         "Error: the instruction file slm_vbq_ms2.rec is the file of the toolbox's trajectory repulsion "
+         "record (slm_vbq_ms2.rec), which the toolbox writes: give the instruction file another name.\n"},
+        {"-mlsl case.pst", "plane.tpl", "RandomNumberSeeds.prn", "plane.tpl plane.prj",
+         "RandomNumberSeeds.prn plane.prj",
+         "Error: the template file RandomNumberSeeds.prn is the file of the toolbox's sample seeds "
+         "(RandomNumberSeeds.prn), which the toolbox writes: give the template file another name.\n"},
     };
     for (const clash& c : cases) {
         scratch_dir dir("slm_example_clash");

@@ -1,0 +1,23 @@
+// The files a calibration writes against the files it reads: an output
+// that is one of its inputs would destroy a file the user keeps.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A file of a calibration and what it is to the calibration ("the control
+// file"; "parameter list" for an output). `action` is what the calibration
+// does to an output.
+struct calib_file {
+    std::string name;
+    std::string what;
+    std::string action = "writes";
+};
+
+// 1 after "Error: <input> <name> is the file of <writer>'s <output>
+// (<name>), which <writer> writes: give <input> another name." when an
+// output leads to the file of an input (folders and symbolic links
+// followed, locate_file and same_file); 0 otherwise. Empty names are
+// skipped; nothing is opened.
+int check_calib_outputs(const std::vector<calib_file>& inputs, const std::vector<calib_file>& outputs,
+                        const std::string& writer);
