@@ -235,6 +235,39 @@ TEST(BreakpointTables, NodeBetweenSectionsInterpolated)
     }
 }
 
+TEST(BreakpointTables, EverySectionOfALinkTakesTheFewestPairs)
+{
+    // The third of three sections has the fewest points: every table is
+    // built from three pairs, the third section's own V among them, and
+    // the longer sections lose their last point with a warning each.
+    const std::vector<pt> v_and_bank = {{0, 1}, {1, 0}, {2, 1}, {3, 2}};
+    bp_link fewest_last({v_and_bank, v_and_bank, {{0, 1}, {1, 0}, {2, 1}}}, {1, 2, 3}, 3, 10);
+    ASSERT_TRUE(fewest_last.ok) << fewest_last.out;
+    for (const char* which : {"first", "second"})
+        EXPECT_NE(fewest_last.out.find(std::string("Disregarding the last 1 pairs of the ") + which +
+                                       " cross-section"),
+                  std::string::npos)
+            << fewest_last.out;
+    for (int t = 1; t <= 3; ++t) {
+        EXPECT_EQ(fewest_last.c.numpairs[t], 3) << t;
+        EXPECT_DOUBLE_EQ(fewest_last.c.ht_spc[t], 0.1) << t;
+        for (int i = 1; i <= 10; ++i)
+            expect_rel(i * 0.1 * i * 0.1, fewest_last.c.xarea[i][t], 1e-9, "area", i);
+    }
+
+    // A third section longer than the first two loses its extra points
+    // with a warning too.
+    bp_link longest_last(
+        {{{0, 1}, {1, 0}, {2, 1}}, {{0, 1}, {1, 0}, {2, 1}}, {{0, 1}, {1, 0}, {2, 1}, {3, 3}, {4, 4}}},
+        {1, 2, 3}, 3, 10);
+    ASSERT_TRUE(longest_last.ok) << longest_last.out;
+    EXPECT_NE(longest_last.out.find("Disregarding the last 2 pairs of the third cross-section"),
+              std::string::npos)
+        << longest_last.out;
+    EXPECT_EQ(longest_last.c.numpairs[3], 3);
+    EXPECT_DOUBLE_EQ(longest_last.c.ht_spc[3], 0.1);
+}
+
 TEST(BreakpointTables, ErodibleSectionsRefused)
 {
     bp_link counts({{{0, 1}, {1, 0}, {2, 1}}, {{0, 1}, {1, 0}, {2, 0}, {3, 1}}}, {1, 2}, 2, 10, 8 | 2);
