@@ -1017,6 +1017,19 @@ bool main_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, i
             return layout_error(r, "POINTSOURCE");
         if (has(s.ltype[l], 32))
             f.node = 1;
+        // The routing adds point sources to the nodes of trapezoidal and
+        // break-point links (1 to NODES - 1); elsewhere the inflow would be
+        // dropped.
+        if (has(s.ltype[l], 64))
+            return chan_fail(f, &d,
+                             text_format("link %d is a structure link, which takes no point source; give the "
+                                         "card at a node of a trapezoidal or break-point link",
+                                         l));
+        if (has(s.ltype[l], 4 | 8) && f.node >= s.nx1[l])
+            return chan_fail(f, &d,
+                             text_format("node point %d ends link %d, and a point source flows into a node: "
+                                         "give the card after NODE 1 to %d",
+                                         f.node, l, s.nx1[l] - 1));
         std::string name;
         pop_token(rest, name);
         time_series* ts = name.empty() ? nullptr : find_series(time_series_list, name);

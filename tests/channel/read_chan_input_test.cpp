@@ -276,6 +276,15 @@ TEST_F(ChannelProject, RefusedNetworks)
         {"pump flow type", "PUMPTO 2 3 TS release", "PUMPTO 2 3 elev release",
          "\n\nError in the channel input file: Flow type for pump is incorrectly\ndefined for link 1. "
          "Must be ELEV or TS.\n"},
+        // A point source where no node takes it would be dropped.
+        {"point source at the end of a link", "NODE 5\nELEV 6\n", "NODE 5\nELEV 6\nPOINTSOURCE release\n",
+         "Error in the channel input file c.chn, line 38, card POINTSOURCE (link 1, node 5): node point 5 "
+         "ends link 1, and a point source flows into a node: give the card after NODE 1 to 4.\n"},
+        {"point source in a structure link", "LINK 3\nSTRUCTURE\n",
+         "LINK 3\nSTRUCTURE\nNODE 1\nPOINTSOURCE release\n",
+         "Error in the channel input file c.chn, line 64, card POINTSOURCE (link 3, node 1): link 3 is a "
+         "structure link, which takes no point source; give the card at a node of a trapezoidal or "
+         "break-point link.\n"},
         {"point source series", "POINTSOURCE release", "POINTSOURCE nothing",
          "Error: The time series \"nothing\" of the POINTSOURCE card at link 1, node 2 of the channel input "
          "file\n"},
