@@ -387,6 +387,29 @@ TEST(ExSection, TrapezoidConveyanceDerivative)
     EXPECT_DOUBLE_EQ(net.topw[1][1], 3.0 + 2 * y * 2.0);
 }
 
+TEST(ExSection, TriangleWithoutBottomWidth)
+{
+    // BOTTOM_WIDTH 0 with side slopes: dry, the section has neither area
+    // nor perimeter, and its conveyance and derivative are 0, not NaN.
+    xsec_net net(0.0, 2.0);
+    const double depths[] = {0.0, 0.0, 0.5, 1.0};
+    for (int k = 1; k <= 3; ++k)
+        net.yp[k][1] = 10.0 + depths[k];
+    run_mode(net.a, 2);
+    EXPECT_EQ(net.conv[1][1], 0.0);
+    EXPECT_EQ(net.dconv[1][1], 0.0);
+    for (int k = 2; k <= 3; ++k) {
+        const double y = depths[k], A = 2.0 * y * y, P = 2.0 * y * std::sqrt(5.0);
+        EXPECT_NEAR(net.conv[k][1], 20.0 * A * std::pow(A / P, 2.0 / 3.0), 1e-9) << k;
+        EXPECT_TRUE(std::isfinite(net.dconv[k][1])) << k;
+    }
+    // From the areas back: the dry node stays on its bed with no conveyance.
+    run_mode(net.a, 1);
+    EXPECT_EQ(net.yp[1][1], 10.0);
+    EXPECT_EQ(net.conv[1][1], 0.0);
+    EXPECT_NEAR(net.yp[3][1], 11.0, 1e-12);
+}
+
 TEST(ExSection, TableRangeFlagAndEdges)
 {
     xsec_net net(2.0, 1.0);
