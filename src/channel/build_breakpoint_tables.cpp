@@ -12,6 +12,7 @@
 #include "channel/channel_input.h"
 #include "channel/channel_state.h"
 #include "core/error_state.h"
+#include "input/reader_echo.h"
 
 namespace
 {
@@ -104,10 +105,22 @@ void islands_message(int link, bool rebuild)
     std::printf("it if necessary and try again.\n");
 }
 
+// After the message of a refused section, the line that names it in the
+// file (when the reader gave the file): "Error in the channel input file P,
+// line N, card NPAIRS (link L, node K): cause."
+void name_section(const bp_link_sections* in, int section, const std::string& cause)
+{
+    if (!in || !in->path || !in->lines)
+        return;
+    std::printf("Error in the channel input file %s, line %d, card NPAIRS (link %d, node %d): %s.\n",
+                in->path, in->lines[section], in->link, in->node_of[section], cause.c_str());
+}
+
 // Fills rows 1..numhts[t] of table t from points 1..m. checks: the spacing
-// range of surveyed sections; ordinal names the section in messages.
+// range of surveyed sections; ordinal names the section in messages, and
+// `in` (null for the nodes of erodible links) its place in the file.
 bool table_from_points(channel_state& c, int t, const double* x, const double* y, int m, double inv_n,
-                       int link, int ordinal, bool checks, bool rebuild)
+                       int link, int ordinal, bool checks, bool rebuild, const bp_link_sections* in = nullptr)
 {
     const int n = c.numhts[t];
     const auto [lo, hi] = std::minmax_element(y + 1, y + m + 1);
@@ -119,6 +132,21 @@ bool table_from_points(channel_state& c, int t, const double* x, const double* y
             "\n\nError: The interpolation distance [%6.5lf] produced by the number of interpolation points "
             "[%d]\nfor table %d in link %d is invalid. (Range is 0.0001 to 1.0)\n",
             d, n, ordinal, link);
+        const double rise = *hi - ymin;
+        if (rise <= 0.0)
+            name_section(
+                in, ordinal,
+                text_format("every X1 point of cross-section %d lies at %g m; a section needs points "
+                            "lower than its banks",
+                            ordinal, ymin));
+        else
+            name_section(
+                in, ordinal,
+                text_format("cross-section %d rises %g m from its lowest to its highest X1 point, so "
+                            "NUM_INTERP %d sets its depth levels %g m apart; they must be 0.0001 to 1 m "
+                            "apart: give NUM_INTERP %.0f to %.0f",
+                            ordinal, rise, n, d, std::ceil(rise / max_spacing - 1e-9),
+                            std::min(std::floor(rise / min_spacing + 1e-9), double(max_levels))));
         chan_stop();
         return false;
     }
@@ -127,12 +155,23 @@ bool table_from_points(channel_state& c, int t, const double* x, const double* y
         const level_fail fail = section_level(x, y, m, ymin + i * d, !rebuild, p);
         if (fail == level_fail::islands) {
             islands_message(link, rebuild);
+            name_section(
+                in, ordinal,
+                text_format("cross-section %d has more than %d separate wet stretches at %g m; smooth "
+                            "it with fewer X1 points",
+                            ordinal, max_segments, ymin + i * d));
             chan_stop();
             return false;
         }
         if (fail == level_fail::flat_opening) {
             std::printf("Error in your channel (%d). Each Z values must be different from it's neighbor\n",
                         link);
+            name_section(
+                in, ordinal,
+                text_format("two neighbouring X1 points of cross-section %d lie level at %g m, exactly "
+                            "at a level of its depth table, where water meets them from one side; "
+                            "raise or lower one of them a little",
+                            ordinal, ymin + i * d));
             if (pause_on_exit)
                 pause_prompt();
             chan_stop();
@@ -146,7 +185,7 @@ bool table_from_points(channel_state& c, int t, const double* x, const double* y
     return true;
 }
 
-bool levels_in_range(int levels, int ordinal, int link)
+bool levels_in_range(int levels, int ordinal, int link, const bp_link_sections* in = nullptr)
 {
     if (levels >= 1 && levels <= max_levels)
         return true;
@@ -154,6 +193,15 @@ bool levels_in_range(int levels, int ordinal, int link)
         "\n\nError: The number of interpolation points [%d] for table %d in link %d is invalid. (Range is "
         "1-30000.) \n",
         levels, ordinal, link);
+    if (levels < 1)
+        name_section(
+            in, ordinal,
+            text_format("cross-section %d has no NUM_INTERP card above 0 between its NPAIRS card and "
+                        "its last X1 card; give it NUM_INTERP (1 to %d) right after the NPAIRS card",
+                        ordinal, max_levels));
+    else
+        name_section(in, ordinal,
+                     text_format("the NUM_INTERP %d of link %d is more than %d", levels, link, max_levels));
     chan_stop();
     return false;
 }
@@ -198,6 +246,13 @@ void set_counts(channel_state& c, int first_table, int last_table, int pairs, in
     }
 }
 
+// Ordinal words of the warnings about a link's sections.
+std::string section_name(int j)
+{
+    static const char* const words[] = {"", "first", "second", "third"};
+    return j <= 3 ? words[j] : text_format("%dth", j);
+}
+
 bool surveyed_link(channel_state& c, const bp_link_sections& in, int& counter)
 {
     const int link = in.link;
@@ -209,25 +264,33 @@ bool surveyed_link(channel_state& c, const bp_link_sections& in, int& counter)
             c.table_num[k][link] = base + 1;
         counter = base + 1;
     } else {
-        if (in.pairs[1] != in.pairs[2]) {
-            std::printf(
-                "\n\nWARNING!!!! When using two break-point cross-sections the number of pairs \n            "
-                "must be equal, which they are not for link %d.\n\n",
-                link);
-            if (in.pairs[2] > in.pairs[1])
-                std::printf("  ---> Disregarding the last %d pairs of the second cross-section. <---\n\n",
-                            in.pairs[2] - in.pairs[1]);
-            else
-                std::printf("  ---> Disregarding the last %d pairs of the first cross-section. <---\n\n",
-                            in.pairs[1] - in.pairs[2]);
+        // The tables of a link are built alike from every section: the
+        // fewest pairs (a longer section's last points are left out) and
+        // the most levels.
+        for (int J = 2; J <= in.count; ++J) {
+            pairs = std::min(pairs, in.pairs[J]);
+            levels = std::max(levels, in.levels[J]);
         }
-        if (in.levels[1] != in.levels[2])
-            std::printf(
-                "\nUsing the greater of the two number of interpolation points \nfor both cross-section in "
-                "link %d.\n",
-                link);
-        pairs = std::min(in.pairs[1], in.pairs[2]);
-        levels = std::max(in.levels[1], in.levels[2]);
+        bool warned = false;
+        for (int J = 1; J <= in.count; ++J) {
+            if (in.pairs[J] == pairs)
+                continue;
+            if (!warned)
+                std::printf("\n\nWARNING!!!! When using two break-point cross-sections the number of pairs \n"
+                            "            must be equal, which they are not for link %d.\n\n",
+                            link);
+            warned = true;
+            std::printf("  ---> Disregarding the last %d pairs of the %s cross-section. <---\n\n",
+                        in.pairs[J] - pairs, section_name(J).c_str());
+        }
+        for (int J = 2; J <= in.count; ++J) {
+            if (in.levels[J] != in.levels[1]) {
+                std::printf("\nUsing the greater of the two number of interpolation points \n"
+                            "for both cross-section in link %d.\n",
+                            link);
+                break;
+            }
+        }
         const int first = q[1], last = q[in.count];
         for (int k = 1; k <= in.nodes; ++k)
             c.table_num[k][link] = base + 1 + std::clamp(k, first, last) - first;
@@ -238,13 +301,14 @@ bool surveyed_link(channel_state& c, const bp_link_sections& in, int& counter)
     std::vector<double> x(static_cast<size_t>(pairs) + 1), y(x.size());
     for (int J = 1; J <= in.count; ++J) {
         const int t = c.table_num[q[J]][link];
-        if (!levels_in_range(c.numhts[t], J, link))
+        if (!levels_in_range(c.numhts[t], J, link, &in))
             return false;
         for (int k = 1; k <= pairs; ++k) {
             x[static_cast<size_t>(k)] = (*in.x)[k][J];
             y[static_cast<size_t>(k)] = (*in.y)[k][J];
         }
-        if (!table_from_points(c, t, x.data(), y.data(), pairs, 1.0 / in.mannings_n, link, J, true, false))
+        if (!table_from_points(c, t, x.data(), y.data(), pairs, 1.0 / in.mannings_n, link, J, true, false,
+                               &in))
             return false;
     }
     for (int J = 2; J <= in.count; ++J)
@@ -269,7 +333,7 @@ bool erodible_link(channel_state& c, const bp_link_sections& in, int& counter)
             return false;
         }
     }
-    if (!levels_in_range(in.levels[1], 1, link))
+    if (!levels_in_range(in.levels[1], 1, link, &in))
         return false;
     const int base = counter;
     for (int k = 1; k <= in.nodes; ++k)

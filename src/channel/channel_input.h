@@ -46,11 +46,17 @@ struct bp_link_sections {
     const int* pairs = nullptr;   // NPAIRS of section J
     const int* levels = nullptr;  // NUM_INTERP of section J
     double mannings_n = 0.0;
+    // The file and the line of section J's NPAIRS card, named in refusals
+    // after the message of the cause (null: the cause alone).
+    const char* path = nullptr;
+    const int* lines = nullptr;
 };
 
 // Numbers and builds the depth tables of one break-point link; table_counter
-// is the number of tables built so far and is advanced. Errors go through
-// the error record.
+// is the number of tables built so far and is advanced. Every table of the
+// link has the fewest NPAIRS and the most NUM_INTERP of its sections (a
+// warning names the link where they differ). Errors go through the error
+// record.
 bool build_breakpoint_tables(channel_state& c, const bp_link_sections& in, int& table_counter);
 
 // Rebuilds the table of one node of an erodible break-point link from the

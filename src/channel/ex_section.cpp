@@ -34,6 +34,9 @@ bool table_ok(int t, int tables)
 
 double trap_conveyance(double inv_n, double area, double perimeter)
 {
+    // A dry triangle (no bottom width) has no perimeter either.
+    if (area <= 0.0 || perimeter <= 0.0)
+        return 0.0;
     return inv_n * area * std::pow(area / perimeter, 2.0 / 3.0);
 }
 
@@ -116,8 +119,10 @@ bool trap_from_stage(const xsec_arrays& a, int k, int l, int g)
     (*a.topw)[k][l] = T;
     (*a.area)[k][l] = A;
     (*a.conv)[k][l] = trap_conveyance(inv_n, A, P);
-    (*a.dconv)[k][l] = inv_n * ((5.0 / 3.0) * std::pow(A, 2.0 / 3.0) * std::pow(P, -2.0 / 3.0) * T -
-                                (2.0 / 3.0) * std::pow(A, 5.0 / 3.0) * std::pow(P, -5.0 / 3.0) * 2.0 * root);
+    (*a.dconv)[k][l] =
+        P > 0.0 ? inv_n * ((5.0 / 3.0) * std::pow(A, 2.0 / 3.0) * std::pow(P, -2.0 / 3.0) * T -
+                           (2.0 / 3.0) * std::pow(A, 5.0 / 3.0) * std::pow(P, -5.0 / 3.0) * 2.0 * root)
+                : 0.0;
     return true;
 }
 

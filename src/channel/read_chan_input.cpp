@@ -696,7 +696,13 @@ bool locate_sections(chan_reader& r)
         const std::vector<int>& q = r.xsec_nodes[static_cast<size_t>(l)];
         r.xsec_count[static_cast<size_t>(l)] = static_cast<int>(q.size());
         r.max_xsec = std::max(r.max_xsec, r.xsec_count[static_cast<size_t>(l)]);
-        bool ordered = !q.empty();
+        if (q.empty())
+            return fail_at(
+                r, r.link_line[static_cast<size_t>(l)], l,
+                text_format("break-point link %d has no cross-section; give NPAIRS n, NUM_INTERP and n "
+                            "X1 cards after one of its NODE cards",
+                            l));
+        bool ordered = true;
         for (size_t j = 0; j < q.size(); ++j)
             if (q[j] < 1 || q[j] > s.nx1[l] || (j > 0 && q[j] <= q[j - 1]))
                 ordered = false;
@@ -1011,6 +1017,19 @@ bool main_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, i
             return layout_error(r, "POINTSOURCE");
         if (has(s.ltype[l], 32))
             f.node = 1;
+        // The routing adds point sources to the nodes of trapezoidal and
+        // break-point links (1 to NODES - 1); elsewhere the inflow would be
+        // dropped.
+        if (has(s.ltype[l], 64))
+            return chan_fail(f, &d,
+                             text_format("link %d is a structure link, which takes no point source; give the "
+                                         "card at a node of a trapezoidal or break-point link",
+                                         l));
+        if (has(s.ltype[l], 4 | 8) && f.node >= s.nx1[l])
+            return chan_fail(f, &d,
+                             text_format("node point %d ends link %d, and a point source flows into a node: "
+                                         "give the card after NODE 1 to %d",
+                                         f.node, l, s.nx1[l] - 1));
         std::string name;
         pop_token(rest, name);
         time_series* ts = name.empty() ? nullptr : find_series(time_series_list, name);
@@ -1091,8 +1110,10 @@ bool link_sections(chan_reader& r)
                 sec = k;
         if (sec == 0) {
             std::printf("Error: Cross section parameters not found for link %d.\n", l);
-            chan_stop();
-            return false;
+            return fail_at(r, r.link_line[static_cast<size_t>(l)], l,
+                           text_format("trapezoidal link %d has no XSEC card; give XSEC with BOTTOM_WIDTH, "
+                                       "SIDE_SLOPE and BANKFULL_DEPTH after one of its NODE cards",
+                                       l));
         }
         if (s.bottom[sec][l] <= 0.0 && s.sslope[sec][l] <= 0.0) {
             std::printf("Error in the channel input file %s: the trapezoidal section of link %d (node %d)\n"
@@ -1115,8 +1136,8 @@ bool link_sections(chan_reader& r)
 // ---- break-point tables -----------------------------------------------------
 
 struct section_set {
-    dmat x, y;                               // [pair][section]
-    std::vector<int> pairs, levels, node_of; // per section, 1-based
+    dmat x, y;                                      // [pair][section]
+    std::vector<int> pairs, levels, node_of, lines; // per section, 1-based (lines: of the NPAIRS card)
     int current = 0;                         // section being read
     int points = 0;                          // points read of it
     int link = 0;                            // link the sections belong to
@@ -1169,6 +1190,7 @@ bool table_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, 
         ++w.current;
         w.points = 0;
         w.node_of[j + 1] = f.node;
+        w.lines[j + 1] = f.line_no;
         w.levels[j + 1] = 0;
         if (!chan_take_int(f, d, rest, 1, w.pairs[j + 1]))
             return false;
@@ -1180,12 +1202,29 @@ bool table_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, 
             std::printf("\n\nError: There are more X1 cards than the NPAIRS card specifies \nfor table %d in "
                         "link %d.\n",
                         w.current, l);
-            chan_stop();
-            return false;
+            return chan_fail(
+                f, &d,
+                w.current == 0
+                    ? std::string("the cross-sections of the link are complete; an X1 card belongs "
+                                  "to the section of the NPAIRS card above it")
+                    : text_format("cross-section %d already has the %d X1 cards of its NPAIRS card "
+                                  "(line %d)",
+                                  w.current, w.pairs[j], w.lines[j]));
         }
         if (!chan_take_real(f, d, rest, 1, w.x[w.points][w.current]) ||
             !chan_take_real(f, d, rest, 2, w.y[w.points][w.current]))
             return false;
+        // Stations run across the section; an equal station makes a
+        // vertical wall, a smaller one would fold the section back on
+        // itself and give it negative areas.
+        if (w.points > 1 && w.x[w.points][w.current] < w.x[w.points - 1][w.current]) {
+            std::printf("\n"); // ends the line of the section pass
+            return chan_fail(
+                f, &d,
+                text_format("the station %g is below the station %g of the X1 card before it; the "
+                            "stations of a section never decrease",
+                            w.x[w.points][w.current], w.x[w.points - 1][w.current]));
+        }
         if (w.points < w.pairs[j] || w.current != r.xsec_count[static_cast<size_t>(l)])
             return true;
         bp_link_sections in;
@@ -1199,6 +1238,8 @@ bool table_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, 
         in.pairs = w.pairs.data();
         in.levels = w.levels.data();
         in.mannings_n = r.n_link[static_cast<size_t>(l)];
+        in.path = f.path.c_str();
+        in.lines = w.lines.data();
         if (!build_breakpoint_tables(s, in, counter))
             return false;
         w.built[static_cast<size_t>(l)] = 1;
@@ -1219,10 +1260,13 @@ bool breakpoint_tables(chan_reader& r)
     chan_rewind(r.f);
     if (s.max_interp_points < 1) {
         std::printf(
-            "Error: the number of interpolation points has not been specifiedfor any table. Each "
+            "Error: the number of interpolation points has not been specified for any table. Each "
             "break-point cross-section table should have a NUM_INTERP ### card below the NPAIRS card\n");
-        chan_stop();
-        return false;
+        return fail_at(
+            r, 0, 0,
+            text_format("no NUM_INTERP card above 0; give each break-point cross-section NUM_INTERP "
+                        "(1 to %d) right after its NPAIRS card",
+                        max_table_levels));
     }
     // Sections asking for more levels than a table may hold are refused by
     // the builder before it writes.
@@ -1249,6 +1293,7 @@ bool breakpoint_tables(chan_reader& r)
     w.pairs.assign(static_cast<size_t>(sections) + 1, 0);
     w.levels.assign(static_cast<size_t>(sections) + 1, 0);
     w.node_of.assign(static_cast<size_t>(sections) + 1, 0);
+    w.lines.assign(static_cast<size_t>(sections) + 1, 0);
     w.built.assign(static_cast<size_t>(s.num_links) + 1, 0);
     int counter = 0;
     r.f.link = r.f.node = 0;

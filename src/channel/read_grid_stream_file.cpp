@@ -1,8 +1,9 @@
 // The grid-stream file: for every grid cell the channel crosses, the
 // link/node entries lying in it and the share of the cell each takes.
 // STREAMCELLS stream cells follow, each a CELLIJ card, its NUMNODES card and
-// that many LINKNODE cards; a file cut short, a cell given twice or a count
-// beyond what the file or the network holds is refused.
+// that many LINKNODE cards; a file cut short, a cell given twice or outside
+// the watershed, or a count beyond what the file or the network holds is
+// refused.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -114,6 +115,14 @@ bool read_entries(model_state& s, chan_file& f)
                                              "is at line %d",
                                              row, col, seen.first->second));
             gnum = s.mask[row][col];
+            // A cell outside the watershed has no water to give, and the
+            // exchange would move water to and from a cell no balance counts.
+            if (gnum < 1)
+                return chan_fail(
+                    f, d,
+                    text_format("the cell at row %d, column %d lies outside the watershed mask; list "
+                                "only cells of the watershed",
+                                row, col));
             entry = 1;
             cell_line = f.line_no;
             numnodes_seen = false;

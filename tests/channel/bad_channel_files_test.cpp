@@ -215,6 +215,14 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         gst("a node beyond the link", replaced("LINKNODE 1 5 1.0", "LINKNODE 1 6 1.0"),
             "Error in the grid-stream file channel.gst, line 17, card LINKNODE (link 1): LINKNODE 1 6 names "
             "node 6 of link 1, which has 5 nodes.\n"),
+        // A cell outside the mask would trade water with a cell that no
+        // balance counts.
+        {"a stream cell outside the watershed",
+         "channel",
+         "channel.prj",
+         {{"channel.msk", on_line(9, [](std::string) { return std::string("0 1 1 1 1"); })}},
+         {"Error in the grid-stream file channel.gst, line 3, card CELLIJ: the cell at row 3, column 1 lies "
+          "outside the watershed mask; list only cells of the watershed.\n"}},
     };
     expect_variants(variants);
 }

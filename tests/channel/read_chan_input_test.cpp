@@ -217,21 +217,56 @@ TEST_F(ChannelProject, RefusedNetworks)
         {"21 upstream", "CONNECT 6 0 1 5", "CONNECT 6 0 21 5",
          "Whoa there pardner!  You mean to tell me that you have more than 20\n"},
         {"no xsec", "XSEC\nBOTTOM_WIDTH 2", "BOTTOM_WIDTH 2",
-         "Error: Cross section parameters not found for link 1.\n", "XSEC\nBOTTOM_WIDTH 1", "BOTTOM_WIDTH 1"},
+         "Error: Cross section parameters not found for link 1.\n"
+         "Error in the channel input file c.chn, line 13: trapezoidal link 1 has no XSEC card; give XSEC "
+         "with BOTTOM_WIDTH, SIDE_SLOPE and BANKFULL_DEPTH after one of its NODE cards.\n",
+         "XSEC\nBOTTOM_WIDTH 1", "BOTTOM_WIDTH 1"},
         {"no num_interp", "NUM_INTERP 10\nX1 0 1", "X1 0 1",
-         "Error: the number of interpolation points has not been specifiedfor any table. Each break-point "
-         "cross-section table should have a NUM_INTERP ### card below the NPAIRS card\n",
+         "Error: the number of interpolation points has not been specified for any table. Each break-point "
+         "cross-section table should have a NUM_INTERP ### card below the NPAIRS card\n"
+         "Error in the channel input file c.chn: no NUM_INTERP card above 0; give each break-point "
+         "cross-section NUM_INTERP (1 to 30000) right after its NPAIRS card.\n",
          "NUM_INTERP 10\nX1 0 2", "X1 0 2"},
+        // A NUM_INTERP card after the last X1 card of a link belongs to no
+        // section.
+        {"num_interp after the last section", "NUM_INTERP 10\nX1 0 1", "X1 0 1",
+         "\n\nError: The number of interpolation points [0] for table 1 in link 2 is invalid. (Range is "
+         "1-30000.) \n"
+         "Error in the channel input file c.chn, line 45, card NPAIRS (link 2, node 1): cross-section 1 has "
+         "no NUM_INTERP card above 0 between its NPAIRS card and its last X1 card; give it NUM_INTERP (1 "
+         "to 30000) right after the NPAIRS card.\n",
+         "NUM_INTERP 10\nX1 0 2\nX1 1 0\nX1 2 2\n", "X1 0 2\nX1 1 0\nX1 2 2\nNUM_INTERP 10\n"},
         {"num_interp range", "NUM_INTERP 10\nX1 0 2", "NUM_INTERP 30001\nX1 0 2",
          "\n\nError: The number of interpolation points [30001] for table 1 in link 2 is invalid. (Range is "
-         "1-30000.) \n"},
+         "1-30000.) \n"
+         "Error in the channel input file c.chn, line 45, card NPAIRS (link 2, node 1): the NUM_INTERP "
+         "30001 of link 2 is more than 30000.\n"},
         {"spacing", "NUM_INTERP 10\nX1 0 2", "NUM_INTERP 1\nX1 0 2",
          "\n\nError: The interpolation distance [2.00000] produced by the number of interpolation points "
          "[1]\n"
-         "for table 2 in link 2 is invalid. (Range is 0.0001 to 1.0)\n",
+         "for table 2 in link 2 is invalid. (Range is 0.0001 to 1.0)\n"
+         "Error in the channel input file c.chn, line 54, card NPAIRS (link 2, node 3): cross-section 2 "
+         "rises 2 m from its lowest to its highest X1 point, so NUM_INTERP 1 sets its depth levels 2 m "
+         "apart; they must be 0.0001 to 1 m apart: give NUM_INTERP 2 to 20000.\n",
          "NUM_INTERP 10\nX1 0 1", "NUM_INTERP 1\nX1 0 1"},
+        {"flat section", "X1 0 2\nX1 1 0\nX1 2 2\n", "X1 0 2\nX1 1 2\nX1 2 2\n",
+         "Error in the channel input file c.chn, line 54, card NPAIRS (link 2, node 3): every X1 point of "
+         "cross-section 2 lies at 2 m; a section needs points lower than its banks.\n"},
         {"extra X1", "X1 1 0\nX1 2 1\n", "X1 1 0\nX1 2 1\nX1 3 3\n",
-         "\n\nError: There are more X1 cards than the NPAIRS card specifies \nfor table 1 in link 2.\n"},
+         "\n\nError: There are more X1 cards than the NPAIRS card specifies \nfor table 1 in link 2.\n"
+         "Error in the channel input file c.chn, line 50, card X1 (link 2, node 1): cross-section 1 already "
+         "has the 3 X1 cards of its NPAIRS card (line 45).\n"},
+        {"X1 after the last section", "X1 2 2\n", "X1 2 2\nX1 3 3\n",
+         "Error in the channel input file c.chn, line 59, card X1 (link 2, node 3): the cross-sections of "
+         "the link are complete; an X1 card belongs to the section of the NPAIRS card above it.\n"},
+        // The message ends the line of the section pass first.
+        {"stations that decrease", "X1 1 0\nX1 2 1\n", "X1 1 0\nX1 0.5 1\n",
+         "sections \nError in the channel input file c.chn, line 49, card X1 (link 2, node 1): the station "
+         "0.5 is below the station 1 of the X1 card before it; the stations of a section never decrease.\n"},
+        {"no section", "NPAIRS 3\nNUM_INTERP 10\nX1 0 1\nX1 1 0\nX1 2 1\n", "",
+         "Error in the channel input file c.chn, line 38: break-point link 2 has no cross-section; give "
+         "NPAIRS n, NUM_INTERP and n X1 cards after one of its NODE cards.\n",
+         "NPAIRS 3\nNUM_INTERP 10\nX1 0 2\nX1 1 0\nX1 2 2\n", ""},
         {"numstructs sum", "NUMSTRUCTS 2", "NUMSTRUCTS 3",
          "\nThe sum of NUMSTRUCTS arguments is 6, while the total number\n"},
         {"gate matches nothing", "STRUCTTYPE WEIR_1", "STRUCTTYPE GATE",
@@ -241,6 +276,15 @@ TEST_F(ChannelProject, RefusedNetworks)
         {"pump flow type", "PUMPTO 2 3 TS release", "PUMPTO 2 3 elev release",
          "\n\nError in the channel input file: Flow type for pump is incorrectly\ndefined for link 1. "
          "Must be ELEV or TS.\n"},
+        // A point source where no node takes it would be dropped.
+        {"point source at the end of a link", "NODE 5\nELEV 6\n", "NODE 5\nELEV 6\nPOINTSOURCE release\n",
+         "Error in the channel input file c.chn, line 38, card POINTSOURCE (link 1, node 5): node point 5 "
+         "ends link 1, and a point source flows into a node: give the card after NODE 1 to 4.\n"},
+        {"point source in a structure link", "LINK 3\nSTRUCTURE\n",
+         "LINK 3\nSTRUCTURE\nNODE 1\nPOINTSOURCE release\n",
+         "Error in the channel input file c.chn, line 64, card POINTSOURCE (link 3, node 1): link 3 is a "
+         "structure link, which takes no point source; give the card at a node of a trapezoidal or "
+         "break-point link.\n"},
         {"point source series", "POINTSOURCE release", "POINTSOURCE nothing",
          "Error: The time series \"nothing\" of the POINTSOURCE card at link 1, node 2 of the channel input "
          "file\n"},

@@ -235,6 +235,39 @@ TEST(BreakpointTables, NodeBetweenSectionsInterpolated)
     }
 }
 
+TEST(BreakpointTables, EverySectionOfALinkTakesTheFewestPairs)
+{
+    // The third of three sections has the fewest points: every table is
+    // built from three pairs, the third section's own V among them, and
+    // the longer sections lose their last point with a warning each.
+    const std::vector<pt> v_and_bank = {{0, 1}, {1, 0}, {2, 1}, {3, 2}};
+    bp_link fewest_last({v_and_bank, v_and_bank, {{0, 1}, {1, 0}, {2, 1}}}, {1, 2, 3}, 3, 10);
+    ASSERT_TRUE(fewest_last.ok) << fewest_last.out;
+    for (const char* which : {"first", "second"})
+        EXPECT_NE(fewest_last.out.find(std::string("Disregarding the last 1 pairs of the ") + which +
+                                       " cross-section"),
+                  std::string::npos)
+            << fewest_last.out;
+    for (int t = 1; t <= 3; ++t) {
+        EXPECT_EQ(fewest_last.c.numpairs[t], 3) << t;
+        EXPECT_DOUBLE_EQ(fewest_last.c.ht_spc[t], 0.1) << t;
+        for (int i = 1; i <= 10; ++i)
+            expect_rel(i * 0.1 * i * 0.1, fewest_last.c.xarea[i][t], 1e-9, "area", i);
+    }
+
+    // A third section longer than the first two loses its extra points
+    // with a warning too.
+    bp_link longest_last(
+        {{{0, 1}, {1, 0}, {2, 1}}, {{0, 1}, {1, 0}, {2, 1}}, {{0, 1}, {1, 0}, {2, 1}, {3, 3}, {4, 4}}},
+        {1, 2, 3}, 3, 10);
+    ASSERT_TRUE(longest_last.ok) << longest_last.out;
+    EXPECT_NE(longest_last.out.find("Disregarding the last 2 pairs of the third cross-section"),
+              std::string::npos)
+        << longest_last.out;
+    EXPECT_EQ(longest_last.c.numpairs[3], 3);
+    EXPECT_DOUBLE_EQ(longest_last.c.ht_spc[3], 0.1);
+}
+
 TEST(BreakpointTables, ErodibleSectionsRefused)
 {
     bp_link counts({{{0, 1}, {1, 0}, {2, 1}}, {{0, 1}, {1, 0}, {2, 0}, {3, 1}}}, {1, 2}, 2, 10, 8 | 2);
@@ -352,6 +385,29 @@ TEST(ExSection, TrapezoidConveyanceDerivative)
     conv_at(y);
     EXPECT_NEAR(net.dconv[1][1], fd, 1e-6 * fd);
     EXPECT_DOUBLE_EQ(net.topw[1][1], 3.0 + 2 * y * 2.0);
+}
+
+TEST(ExSection, TriangleWithoutBottomWidth)
+{
+    // BOTTOM_WIDTH 0 with side slopes: dry, the section has neither area
+    // nor perimeter, and its conveyance and derivative are 0, not NaN.
+    xsec_net net(0.0, 2.0);
+    const double depths[] = {0.0, 0.0, 0.5, 1.0};
+    for (int k = 1; k <= 3; ++k)
+        net.yp[k][1] = 10.0 + depths[k];
+    run_mode(net.a, 2);
+    EXPECT_EQ(net.conv[1][1], 0.0);
+    EXPECT_EQ(net.dconv[1][1], 0.0);
+    for (int k = 2; k <= 3; ++k) {
+        const double y = depths[k], A = 2.0 * y * y, P = 2.0 * y * std::sqrt(5.0);
+        EXPECT_NEAR(net.conv[k][1], 20.0 * A * std::pow(A / P, 2.0 / 3.0), 1e-9) << k;
+        EXPECT_TRUE(std::isfinite(net.dconv[k][1])) << k;
+    }
+    // From the areas back: the dry node stays on its bed with no conveyance.
+    run_mode(net.a, 1);
+    EXPECT_EQ(net.yp[1][1], 10.0);
+    EXPECT_EQ(net.conv[1][1], 0.0);
+    EXPECT_NEAR(net.yp[3][1], 11.0, 1e-12);
 }
 
 TEST(ExSection, TableRangeFlagAndEdges)
