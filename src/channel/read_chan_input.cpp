@@ -942,6 +942,11 @@ bool pump_card(chan_reader& r, const chan_card_def& d, std::string_view& rest)
         return false;
     }
     s.stream_pumps[r.f.node][link] = &p;
+    // The pump is kept with the network, but no channel step moves water
+    // through it: said, so that a run is not taken to pump.
+    std::printf("Warning: the PUMPTO card on line %d of the channel input file %s (link %d, node %d) is read, "
+                "but pumping between links is not available yet: this pump moves no water.\n",
+                r.f.line_no, r.f.path.c_str(), link, r.f.node);
     return true;
 }
 

@@ -25,6 +25,9 @@ TEST_F(ChannelProject, FullNetworkReadsBack)
     EXPECT_TRUE(printed("  number of hydraulic structure links:   2\n"
                         "    total no. of hydr. structure elements: 5\n"));
     EXPECT_TRUE(printed("Reading and interpolating break-point cross-sections .\n"));
+    EXPECT_TRUE(printed("Warning: the PUMPTO card on line 27 of the channel input file "));
+    EXPECT_TRUE(printed("(link 1, node 2) is read, but pumping between links is not available yet: this pump "
+                        "moves no water.\n"));
     EXPECT_TRUE(printed("Finished reading non-orthogonal channel information from gst file.\n"));
     EXPECT_TRUE(printed("Initial Water Surface Elevation Lake #1: 100.00\n"
                         "Maximum Water Surface Elevation Lake #1: 102.00\n"
