@@ -10,7 +10,7 @@
 // correction) follow the coefficients however unevenly they vary; a node
 // whose diagonal outweighs its couplings is left to the smoother. Each
 // cycle smooths with Gauss-Seidel, forward before and backward after the
-// coarse correction, and accelerates the correction by up to two
+// coarse correction (on the finest level, forward once more), and accelerates the correction by up to two
 // minimal-residual steps on the coarser level (a K-cycle), which keeps the
 // number of iterations nearly independent of the size of the system.
 //

@@ -19,6 +19,16 @@ constexpr int coarsest_sweeps = 8;
 // left less than this share of the coarse residual.
 constexpr double kcycle_enough = 0.25;
 
+// Gauss-Seidel sweeps of the finest level before and after its coarse
+// correction (the coarser levels take one each). In nearly level pools the
+// finest level's couplings differ tenfold from face to face, which one
+// sweep after the correction smooths poorly: a second one (forward, after
+// the backward one) cuts the iterations on the depression field by a
+// sixth, and the time of the whole run by about 8 %. Two before it as well
+// save no more time.
+constexpr int finest_pre_sweeps = 1;
+constexpr int finest_post_sweeps = 2;
+
 // The off-diagonal products of row i, sum of val * v over its entries:
 // rows of W entries each (W > 0; four, the faces of level 0, taken in
 // pairs, which shortens the chain of dependent additions) or of their own
@@ -194,6 +204,8 @@ void cycle(amg_system& amg, int l)
         return;
     }
     sweep(lv, true, true);
+    for (int k = 1; k < (l == 0 ? finest_pre_sweeps : 1); ++k)
+        sweep(lv, k % 2 == 0, false);
     residual(lv);
     amg_level& c = amg.level[static_cast<size_t>(l) + 1];
     const int mc = c.m;
@@ -282,6 +294,8 @@ void cycle(amg_system& amg, int l)
         });
     }
     sweep(lv, false, false);
+    for (int k = 1; k < (l == 0 ? finest_post_sweeps : 1); ++k)
+        sweep(lv, k % 2 == 1, false);
 }
 
 } // namespace
