@@ -2,7 +2,8 @@
 // anything for writing, every file it is to write is compared with the
 // project file, with every file the cards name for reading and with every
 // file read so far (the files that the mapping tables, time series and
-// replacement lists name), and with the other outputs. The names are
+// replacement lists name), with the files that a calibration running the
+// model keeps, and with the other outputs. The names are
 // resolved as the run would resolve them, folders and symbolic links
 // included, without opening anything for writing.
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "core/error_state.h"
 #include "core/file_rec.h"
+#include "core/keep_caller_inputs.h"
 #include "core/model_state.h"
 #include "input/input_steps.h"
 
@@ -354,6 +356,12 @@ void check_output_names(model_state& s, const std::string& project_path)
         for (const file_read& in : files_read())
             if (!clash && same_file(out.place, in.place)) {
                 refuse(s, input_clash(out, "a file that the run reads", in.place.path));
+                clash = true;
+            }
+        for (const kept_input& in : caller_inputs())
+            if (!clash && same_file(out.place, in.place)) {
+                refuse(s, input_clash(out, in.what, in.place.path));
+                note_caller_input_refused();
                 clash = true;
             }
     }
