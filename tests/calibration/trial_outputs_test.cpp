@@ -1,7 +1,8 @@
 // The model runs of a calibration write no file that the calibration
 // reads: an output of the project (a card's file or a name every run
 // writes) that is the control file, a template, an instruction file, a
-// global strategy's control or seed file, stops the calibration at its
+// global strategy's control or seed file, or the observation file or
+// replacement list of SCE-UA and Monte Carlo, stops the calibration at its
 // first trial, before the model writes anything: status 1, both files
 // named, the file as it was. Before, the first trial overwrote it.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace
 {
 
 const std::string slm = std::string(TORVA_EXAMPLES) + "/slm/";
+const std::string calib = std::string(TORVA_EXAMPLES) + "/calib/";
 
 struct kept_case {
     std::string example;
@@ -42,6 +44,9 @@ std::size_t count_of(const std::string& text, const std::string& part)
 
 TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
 {
+    const std::string obs = read_file(calib + "calib.obs");
+    const std::string sce = read_file(calib + "sce.in");
+    const std::string rpl = read_file(calib + "calib.rpl");
     const std::string seeds = "-5\n-6\n-7\n";
     const std::vector<kept_case> cases = {
         {"slm",
@@ -88,6 +93,34 @@ TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
          seeds,
          "Error: the output of card SUMMARY, RandomNumberSeeds.prn, is the seed file of the calibration (",
          "out_time.out"},
+        // The outputs of SCE-UA's and Monte Carlo's trials carry the prefix
+        // 0000_: OUTLET_HYDRO calib.otl is written as 0000_calib.otl.
+        {"calib",
+         "-c sce.in",
+         {{"0000_calib.otl", whole(obs)},
+          removed("calib.obs"),
+          {"sce.in", replaced("calib.obs\n", "0000_calib.otl\n")}},
+         "0000_calib.otl",
+         obs,
+         "Error: the output of card OUTLET_HYDRO, calib.otl, is the observation file of the calibration (",
+         "0000_out_time.out"},
+        {"calib",
+         "-c 0000_calib.sum",
+         {{"0000_calib.sum", whole(sce)}, removed("sce.in")},
+         "0000_calib.sum",
+         sce,
+         "Error: the output of card SUMMARY, calib.sum, is the SCE input file (",
+         "0000_out_time.out"},
+        {"calib",
+         "-m3 mc.in",
+         {{"0000_out_time.out", whole(rpl)},
+          removed("calib.rpl"),
+          {"mc.in", replaced("calib.rpl\n", "0000_out_time.out\n")}},
+         "0000_out_time.out",
+         rpl,
+         "Error: the output of the run-time log, out_time.out, is the replacement parameter file of the "
+         "calibration (",
+         ""},
     };
     const std::string card_tail = "): the run would overwrite it. Give the output another name.\n";
     const std::string fixed_tail =
