@@ -212,6 +212,24 @@ const char* const shared_names[][2] = {
     {"card ROUGH_TO_ZEBO", "ROUGH_FROM_ZEBO"},
 };
 
+// Outputs written whole: each is first written under its temporary,
+// "<name>.tmp" beside the file it replaces, which would overwrite a file of
+// that name as well.
+const char* const whole_outputs[] = {
+    "card WRITE_OV_HOTSTART", "card WRITE_SM_HOTSTART", "card WRITE_CHAN_HOTSTART",
+    "card FLOOD_STREAM",      "card FLOOD_GRID",        "card ADJUST_ELEV",
+    "card VKS_HYDRO",         "card FYSSI",             "the groundwater simulation",
+    "card SOIL_EROSION",
+};
+
+bool written_whole(const std::string& what)
+{
+    for (const char* w : whole_outputs)
+        if (what == w)
+            return true;
+    return false;
+}
+
 bool given(const card_values& c, const card_name& n)
 {
     return n.given ? c.*(n.given) != 0 : !(c.*(n.name)).empty();
@@ -228,8 +246,13 @@ struct name_lists {
     }
     void output(const std::string& what, const std::string& name, bool fixed = false)
     {
-        if (!name.empty())
-            outputs.push_back({what, name, locate_file(predict_write_name(name)), fixed});
+        if (name.empty())
+            return;
+        const std::string path = predict_write_name(name);
+        outputs.push_back({what, name, locate_file(path), fixed});
+        if (written_whole(what))
+            outputs.push_back({what + " (its temporary)", whole_file_temp(name),
+                               locate_file(whole_file_temp(follow_links(path))), fixed});
     }
 };
 
@@ -287,7 +310,8 @@ void list_outputs(const model_state& s, name_lists& l)
                         l.output("a nutrient output card", e.name + k);
     }
     // Files of fixed names: every run numbers its cells into "maskmap"
-    // and adds its run time to "out_time.out".
+    // and adds its run time to "out_time.out"; channel constituents are
+    // written to "con_output".
     l.output("the cell numbering of the mask", "maskmap", true);
     l.output("the run-time log", "out_time.out", true);
     if (s.gw_simulation) {
@@ -306,6 +330,8 @@ void list_outputs(const model_state& s, name_lists& l)
         l.output("the storm sewer", "superlink_flows.out", true);
     if (s.conceptual_gw)
         l.output("the conceptual groundwater model", "upslope.out", true);
+    if (s.chan_explicit && s.chan_con_trans)
+        l.output("the channel constituent transport", s.chan_con_output_name, true);
 }
 
 bool shared(const named_file& out, const std::string& input_card)
