@@ -359,37 +359,70 @@ std::string input_clash(const named_file& out, const std::string& whose, const s
                       : "Give the output another name.\n");
 }
 
+file_place project_place(const std::string& project_path)
+{
+    return locate_file(could_read_file(project_path) ? project_path : predict_read_name(project_path));
+}
+
+// The file the run keeps that an output would overwrite: what it is, and
+// where (path); false when none.
+bool kept_file_at(const named_file& out, const name_lists& l, const file_place& project, std::string& whose,
+                  std::string& path)
+{
+    if (same_file(out.place, project)) {
+        whose = "the project file";
+        path = project.path;
+        return true;
+    }
+    for (const named_file& in : l.inputs)
+        if (same_file(out.place, in.place) && !shared(out, in.what)) {
+            whose = "the input of card " + in.what;
+            path = in.place.path;
+            return true;
+        }
+    for (const file_read& in : files_read())
+        if (same_file(out.place, in.place)) {
+            whose = "a file that the run reads";
+            path = in.place.path;
+            return true;
+        }
+    for (const kept_input& in : caller_inputs())
+        if (same_file(out.place, in.place)) {
+            whose = in.what;
+            path = in.place.path;
+            note_caller_input_refused();
+            return true;
+        }
+    return false;
+}
+
 } // namespace
+
+std::string late_output_clash(const model_state& s, const std::string& name)
+{
+    name_lists l;
+    list_inputs(s, l);
+    list_outputs(s, l);
+    const named_file out{"", name, locate_file(predict_write_name(name))};
+    std::string whose, path;
+    if (kept_file_at(out, l, project_place(s.run_project_path), whose, path))
+        return whose + " (" + path + ")";
+    for (const named_file& other : l.outputs)
+        if (same_file(out.place, other.place))
+            return "the output of " + other.what + " (" + other.place.path + ")";
+    return std::string();
+}
 
 void check_output_names(model_state& s, const std::string& project_path)
 {
     name_lists l;
     list_inputs(s, l);
     list_outputs(s, l);
-    const file_place project = locate_file(could_read_file(project_path) ? project_path
-                                                                        : predict_read_name(project_path));
+    const file_place project = project_place(project_path);
     for (const named_file& out : l.outputs) {
-        if (same_file(out.place, project)) {
-            refuse(s, input_clash(out, "the project file", project.path));
-            continue;
-        }
-        bool clash = false;
-        for (const named_file& in : l.inputs)
-            if (!clash && same_file(out.place, in.place) && !shared(out, in.what)) {
-                refuse(s, input_clash(out, "the input of card " + in.what, in.place.path));
-                clash = true;
-            }
-        for (const file_read& in : files_read())
-            if (!clash && same_file(out.place, in.place)) {
-                refuse(s, input_clash(out, "a file that the run reads", in.place.path));
-                clash = true;
-            }
-        for (const kept_input& in : caller_inputs())
-            if (!clash && same_file(out.place, in.place)) {
-                refuse(s, input_clash(out, in.what, in.place.path));
-                note_caller_input_refused();
-                clash = true;
-            }
+        std::string whose, path;
+        if (kept_file_at(out, l, project, whose, path))
+            refuse(s, input_clash(out, whose, path));
     }
     for (size_t i = 0; i < l.outputs.size(); ++i)
         for (size_t j = i + 1; j < l.outputs.size(); ++j) {

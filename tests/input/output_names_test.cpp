@@ -39,6 +39,7 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
     const std::string msk = read_file(tiny + "tiny.msk");
     const std::string soil = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion_soil.idx");
     const std::string pts = read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/tracer.pts");
+    const std::string channel_ele = read_file(std::string(TORVA_EXAMPLES) + "/channel/channel.ele");
     const std::string is_input = "the run would overwrite it. Give the output another name.";
     const std::string fixed_input = "the run would overwrite it. The run always writes this name: give that "
                                     "file another name, or the outputs another folder (OUTPUT_FOLDER).";
@@ -100,6 +101,13 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          "Error: the output of the channel constituent transport, con_output, is the input of card "
          "CHAN_POINT_INPUT (",
          "con_output", pts, true},
+        // An analyzer's file is named only once the run is set up.
+        {"an analyzer's file over the elevation grid", "channel", "channel.prj",
+         {{"channel.prj", appended("ANALYZERS watch.txt\n")},
+          {"watch.txt", whole("2DS depth e > 1.0 fc channel.ele\n")}},
+         "Error in the analyzer file watch.txt, line 1: its output file \"channel.ele\" is the input of card "
+         "ELEVATION (",
+         "channel.ele", channel_ele},
         {"two outputs in one file", "tiny", "tiny.prj",
          {{"tiny.prj", appended("SIG_OUTLET_HYDRO tiny.otl\n")}},
          "Error: the output of card OUTLET_HYDRO, tiny.otl, and the output of card SIG_OUTLET_HYDRO, tiny.otl, "
