@@ -32,10 +32,10 @@ struct kept_case {
     std::string run_log; // where a run that is not refused adds its run time ("": the kept file)
 };
 
-std::size_t count_of(const std::string& text, const std::string& part)
+std::size_t count_of(const std::string& text, const std::string& sought)
 {
     std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    for (std::size_t at = text.find(sought); at != std::string::npos; at = text.find(sought, at + 1))
         ++n;
     return n;
 }
