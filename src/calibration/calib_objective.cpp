@@ -6,6 +6,7 @@
 #include "calibration/obs_objective.h"
 #include "core/error_state.h"
 #include "core/file_rec.h"
+#include "core/keep_caller_inputs.h"
 #include "core/proc_group.h"
 #include "core/run_simulation.h"
 #include "input/replace_params.h"
@@ -73,6 +74,15 @@ bool calib_outputs_clear(const std::string& writer, const calib_file& control,
     return check_calib_outputs(inputs, outputs, writer) == 0;
 }
 
+void keep_calib_inputs(const calib_file& control, const std::string& replace_file,
+                       const std::string& obs_file)
+{
+    keep_caller_inputs(
+        {{control.name, control.what},
+         {predict_read_name(replace_file), "the replacement parameter file of the calibration"},
+         {predict_read_name(obs_file), "the observation file of the calibration"}});
+}
+
 bool calib_trial_failed(double cost)
 {
     return cost == calib_fail_value;
@@ -97,6 +107,10 @@ double calib_objective(const std::string& replace_file, const std::string& proje
 
     const int stopped = run_simulation(project_file, &sink, mode);
 
+    // A run that refused to overwrite a file of the calibration ends the
+    // calibration: nothing is scored or logged.
+    if (caller_input_refused())
+        return calib_fail_value;
     // A run that stopped on an error is not scored on a partial sink.
     if (stopped != 0 || run_stopped())
         return objective.evaluate(absent, absent, group_ctx.rank, n, x);

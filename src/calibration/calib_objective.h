@@ -11,7 +11,9 @@
 struct obs_objective;
 
 // x[1..n]; returns the objective's cost, 999999.99 for a run that stopped
-// on an error or stored fewer entries than the observations list.
+// on an error or stored fewer entries than the observations list. A run
+// that refused to overwrite a kept file (caller_input_refused) is not
+// scored.
 double calib_objective(const std::string& replace_file, const std::string& project_file, const double* x,
                        obs_objective& objective, int n, const std::string& mode);
 
@@ -36,6 +38,14 @@ bool calib_outputs_clear(const std::string& writer, const calib_file& control,
                          const std::string& project_file, const std::string& replace_file,
                          const std::string& obs_file, const std::vector<calib_file>& now,
                          const std::vector<calib_file>& after_trials);
+
+// While SCE-UA or Monte Carlo runs its trials: its control file (as
+// opened), the replacement list and the observation file, each where it is
+// read, kept from the model's outputs (keep_caller_inputs), so that a trial
+// whose output would overwrite one stops before it writes anything. The
+// mode forgets them (keep_caller_inputs({})) when its trials are over.
+void keep_calib_inputs(const calib_file& control, const std::string& replace_file,
+                       const std::string& obs_file);
 
 // True for a trial's cost that scores nothing: the run stopped on an error,
 // or stored no value for a weighted observation.

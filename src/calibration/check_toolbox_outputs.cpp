@@ -3,12 +3,18 @@
 // result files) that is the control file, the model's project file, a
 // template, an instruction file or a model file would be destroyed or
 // would destroy what the search needs. Checked before anything is written.
+// The same files but the model output files are kept from the outputs of
+// the model runs, which write those.
 #include <string>
 #include <vector>
 
 #include "calibration/slm_routines.h"
+#include "core/keep_caller_inputs.h"
 
-int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output>& outputs)
+namespace
+{
+
+std::vector<calib_file> toolbox_inputs(const pest_control& pc, bool model_outputs)
 {
     std::vector<calib_file> inputs = {{pc.control_file, "the control file"},
                                       {pc.project_file, "the model project file"}};
@@ -18,8 +24,24 @@ int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output
     }
     for (int k = 1; k <= pc.ninsfle && k < static_cast<int>(pc.instructions.size()); ++k) {
         inputs.push_back({pc.instructions[k].instruction_file, "the instruction file"});
-        inputs.push_back({pc.instructions[k].model_file, "the model output file"});
+        if (model_outputs)
+            inputs.push_back({pc.instructions[k].model_file, "the model output file"});
     }
     inputs.insert(inputs.end(), pc.strategy_files.begin(), pc.strategy_files.end());
-    return check_calib_outputs(inputs, outputs, "the toolbox");
+    return inputs;
+}
+
+} // namespace
+
+int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output>& outputs)
+{
+    return check_calib_outputs(toolbox_inputs(pc, true), outputs, "the toolbox");
+}
+
+void KeepToolboxInputs(const pest_control& pc)
+{
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const calib_file& f : toolbox_inputs(pc, false))
+        kept.push_back({f.name, f.what + " of the calibration"});
+    keep_caller_inputs(kept);
 }

@@ -14,6 +14,7 @@
 #include "calibration/global_search.h"
 #include "calibration/numerical_routines.h"
 #include "calibration/slm_routines.h"
+#include "core/keep_caller_inputs.h"
 
 namespace
 {
@@ -139,6 +140,12 @@ int mlsl_run::sample_phase()
         for (int i = 1; i <= pc.npar; ++i)
             values[x][i] = pc.params[i].value;
         if (LMInversion(argc, argv, pc, names, out[0], out[1], out[2], out[3], model) != 0) {
+            // A run refused to overwrite a file of the calibration: every
+            // other would too, so the strategy ends here.
+            if (caller_input_refused()) {
+                pc.noptmax = noptmax;
+                return 1;
+            }
             std::printf("The evaluation of MLSL sample %d failed.\n", x);
             failed[x] = 1;
             rank_phi[x] = DBL_MAX;

@@ -7,6 +7,7 @@
 
 #include "calibration/calib_objective.h"
 #include "core/check_count.h"
+#include "core/keep_caller_inputs.h"
 #include "core/proc_group.h"
 #include "core/text_parse.h"
 #include "input/replace_params.h"
@@ -180,10 +181,17 @@ int montecarlo::run()
     if (!calib_project_found(project_file, "on line 1 of the Monte Carlo input file " + input_name) ||
         !replace_list_matches(replace_file, nparams, &param_keys))
         return 0;
+    // The files the runs must not overwrite are kept from the model's
+    // outputs while they run; a run that refused one ends the calibration.
+    keep_calib_inputs({input_name, "the Monte Carlo input file"}, replace_file, obs_file);
     int scored = 0;
     for (int k = 0; k < runs; ++k) {
         sample();
         const double cost = run_model(replace_file, project_file, samples.data(), objective, nparams, "temp");
+        if (caller_input_refused()) {
+            keep_caller_inputs({});
+            return 0;
+        }
         if (!calib_trial_failed(cost))
             ++scored;
         log_run(cost);
@@ -194,6 +202,7 @@ int montecarlo::run()
         }
         objective.write_results(group.rank, group.member, group.group_id);
     }
+    keep_caller_inputs({});
     if (scored == 0) {
         std::printf(
             "Error: none of the %d Monte Carlo runs gave a result (each model run stopped on an error or "

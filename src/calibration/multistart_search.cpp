@@ -7,6 +7,7 @@
 
 #include "calibration/global_search.h"
 #include "calibration/slm_routines.h"
+#include "core/keep_caller_inputs.h"
 
 int MultistartSearch(int argc, char** argv, pest_control& pc, const toolbox_names& names,
                      std::FILE* const out[4], const multistart_settings& s, sample_seeds& seeds,
@@ -32,6 +33,12 @@ int MultistartSearch(int argc, char** argv, pest_control& pc, const toolbox_name
         std::fprintf(params_prn, "\n");
         pc.lambda = lambda;
         if (LMInversion(argc, argv, pc, names, out[0], out[1], out[2], out[3], model) != 0) {
+            // A run refused to overwrite a file of the calibration: every
+            // other would too, so the strategy ends here.
+            if (caller_input_refused()) {
+                pc.noptmax = noptmax;
+                return 1;
+            }
             // Reported and kept out of the records; its search still runs.
             std::printf("The evaluation of pre-inversion sample %d failed.\n", k);
             failed[k] = true;

@@ -5,6 +5,7 @@
 #include "calibration/calib_objective.h"
 #include "calibration/global_search.h"
 #include "calibration/toolbox_run.h"
+#include "core/keep_caller_inputs.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ toolbox_driver GlobalStrategyDriver(const char* method, const char* subject, con
 
 toolbox_run::~toolbox_run()
 {
+    keep_caller_inputs({});
     CloseTemplateFiles(pc, templates);
     CloseInstructionFiles(pc, instructions);
     for (std::FILE* fp : files)
@@ -58,7 +60,7 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
     pest_control& pc = run.pc;
     std::vector<toolbox_output> strategy_outputs = d.strategy_outputs;
     if (d.strategy_file)
-        pc.strategy_files.push_back({d.strategy_file, "the strategy's control file"});
+        pc.strategy_files.push_back({d.strategy_file, "the strategy control file"});
     if (d.seed_choice && *d.seed_choice == 'N')
         pc.strategy_files.push_back({sample_seed_file, "the seed file"});
     else if (d.seed_choice)
@@ -87,6 +89,9 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
     if (CheckToolboxOutputs(pc, outputs) != 0)
         return 1;
     std::remove("pest.stp");
+    // No model output may overwrite a file the search reads; forgotten when
+    // the run is closed.
+    KeepToolboxInputs(pc);
 
     if (pc.mode == "prediction") {
         print_lines(d.prediction);

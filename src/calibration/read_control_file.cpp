@@ -17,6 +17,7 @@
 #include "calibration/pest_control.h"
 #include "calibration/slm_routines.h"
 #include "core/check_count.h"
+#include "core/platform.h"
 #include "core/text_parse.h"
 
 namespace
@@ -418,19 +419,22 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
                                "prior item " + pr.label + " names \"" + pr.param_names[t] +
                                    "\", which is not a parameter");
     }
+    // Compared by the file each name leads to, so that another spelling of
+    // a name or a symbolic link is found as well.
     for (int i = 1; i <= pc.ninsfle; ++i) {
         const pest_instruction& ins = pc.instructions[i];
+        const file_place removed = locate_file(ins.model_file);
+        const auto is = [&](const std::string& name) { return same_file(removed, locate_file(name)); };
         std::string own;
-        if (ins.model_file == pc.project_file)
+        if (is(pc.project_file))
             own = "the project file";
-        else if (ins.model_file == pc.control_file)
+        else if (is(pc.control_file))
             own = "the control file";
         for (int k = 1; k <= pc.ntplfle && own.empty(); ++k)
-            if (ins.model_file == pc.templates[k].template_file ||
-                ins.model_file == pc.templates[k].model_file)
+            if (is(pc.templates[k].template_file) || is(pc.templates[k].model_file))
                 own = "a template file or model input file";
         for (int k = 1; k <= pc.ninsfle && own.empty(); ++k)
-            if (ins.model_file == pc.instructions[k].instruction_file)
+            if (is(pc.instructions[k].instruction_file))
                 own = "an instruction file";
         if (!own.empty())
             return fail_at(cs, "model input/output", ins.line,

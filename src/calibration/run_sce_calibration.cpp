@@ -4,6 +4,7 @@
 #include "calibration/calibration_modes.h"
 #include "calibration/sce_ctx.h"
 #include "core/file_rec.h"
+#include "core/keep_caller_inputs.h"
 #include "core/proc_group.h"
 
 int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
@@ -25,7 +26,11 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
         (!calib_project_found(ctx.project_file, "on line 1 of the SCE input file " + control_file) ||
          !replace_list_matches(ctx.replace_file, ctx.nopt)))
         ctx.input_ok = 0;
+    keep_calib_inputs({ctx.control_name, "the SCE input file"}, ctx.replace_file, ctx.obs_file);
     const int r = SCEUA(ctx);
+    keep_caller_inputs({});
+    if (ctx.stopped)
+        return 1; // the run named the file it would have overwritten
     if (r <= 0) {
         std::printf("Error: unable to successfully run the SCE method\n");
         return 1;

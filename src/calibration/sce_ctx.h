@@ -56,7 +56,11 @@ struct sce_ctx {
     uniform_table table;   // shuffle table of the search's generator
     int normal_cached = 0; // a polar-method deviate is waiting
     double normal_value = 0.0;
-    int trials_scored = 0; // trials whose run gave a cost (calib_trial_failed false)
+    int trials_scored = 0;    // trials whose run gave a cost (calib_trial_failed false)
+    std::string control_name; // the control file as opened
+    // A trial's run refused an output that would overwrite a file of the
+    // calibration: every other would too, so the search ends.
+    int stopped = 0;
 };
 
 // Reads the control file, checks the settings and opens the output file;
@@ -71,5 +75,6 @@ int sce_check_settings(sce_ctx& ctx);
 int sce_read_observations(sce_ctx& ctx);
 // One model run through the calibration trial; the absolute cost.
 double sce_evaluate(sce_ctx& ctx, const double* x);
-// The search: the number of trials made, or -1 when it cannot start.
+// The search: the number of trials made, or -1 when it cannot start or a
+// trial stopped it (stopped).
 int SCEUA(sce_ctx& ctx);

@@ -239,7 +239,7 @@ bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
         ctx.input_ok = 0;
         return true;
     }
-    const std::string control_name = control.name;
+    ctx.control_name = control.name;
     if (SCEIN(ctx, control) == -1)
         ctx.input_ok = 0;
     else if (sce_check_settings(ctx) == -1)
@@ -251,8 +251,9 @@ bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
     file_rec_close(control);
     // Compared whether or not the control file was read whole: the output
     // file is opened either way.
-    if (!calib_outputs_clear("the SCE calibration", {control_name, "the SCE input file"}, ctx.project_file,
-                             ctx.replace_file, ctx.obs_file, {{output_file, "loop reports"}},
+    if (!calib_outputs_clear("the SCE calibration", {ctx.control_name, "the SCE input file"},
+                             ctx.project_file, ctx.replace_file, ctx.obs_file,
+                             {{output_file, "loop reports"}},
                              {{sce_log_name, "search log"}, {sce_best_name, "best parameter set"}})) {
         ctx.input_ok = 0;
         return false;

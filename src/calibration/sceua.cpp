@@ -443,6 +443,8 @@ int SCEUA(sce_ctx& ctx)
             sce_get_point(s, uniform_point, s.unit, ctx.lower.data(), x);
         s.pop.f[static_cast<std::size_t>(i)] = ctx.trial(ctx, x);
         ++s.icall;
+        if (ctx.stopped)
+            return -1;
     }
     sce_log_population(s);
     sort_and_measure(s);
@@ -453,6 +455,8 @@ int SCEUA(sce_ctx& ctx)
             std::printf(" ***  Evolution Loop Number %d\n", loop);
             for (int igs = 1; igs <= s.ngs; ++igs)
                 sce_cce(s, igs);
+            if (ctx.stopped)
+                return -1;
             sort_and_measure(s);
             const double best = s.pop.f[1];
             const double worst = s.pop.f[static_cast<std::size_t>(s.npt)];

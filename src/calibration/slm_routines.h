@@ -47,6 +47,9 @@ using toolbox_output = calib_file;
 // the control file, or a file of the global strategy (the same file,
 // whatever the names); 0 otherwise.
 int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output>& outputs);
+// Keeps the same files but the model output files, which the model runs
+// write, from the outputs of the model runs (keep_caller_inputs).
+void KeepToolboxInputs(const pest_control& pc);
 int ClassifyParameters(pest_control& pc);
 int SetTieRatios(pest_control& pc);
 // Reports a control file that cannot start a search (no adjustable

@@ -61,6 +61,7 @@ struct toolbox_run {
 // the strategy's control file, then the control, template and instruction
 // files; checks that none of the files the toolbox and the strategy write
 // (or "pest.stp", which is removed) is a file they read, removes "pest.stp",
+// keeps the files they read from the model's outputs (KeepToolboxInputs),
 // classifies the parameters and makes the start checks, then opens the four
 // case files (rec and sen appended with "/r") and sets up the model call.
 // go_on is false when the driver is to end with the result returned.

@@ -11,6 +11,7 @@
 #include "calibration/global_search.h"
 #include "calibration/numerical_routines.h"
 #include "calibration/slm_routines.h"
+#include "core/keep_caller_inputs.h"
 
 namespace
 {
@@ -52,6 +53,12 @@ int TrajrepSearch(int argc, char** argv, pest_control& pc, const toolbox_names& 
             values[k][i] = pc.params[i].value;
         pc.lambda = lambda;
         if (LMInversion(argc, argv, pc, names, out[0], out[1], out[2], out[3], model) != 0) {
+            // A run refused to overwrite a file of the calibration: every
+            // other would too, so the strategy ends here.
+            if (caller_input_refused()) {
+                pc.noptmax = noptmax;
+                return 1;
+            }
             // Ranked after every real phi, so no search starts from it.
             std::printf("The evaluation of pre-inversion sample %d failed.\n", k);
             failed[k] = true;

@@ -99,7 +99,8 @@ int file_rec_failed_writes_outside_runs();
 // While watched, every file opened for reading is noted with where it is,
 // so that the outputs of a run can be compared with what it has read before
 // they are opened. The run driver watches from the start of each run until
-// the outputs are checked.
+// it is set up: the outputs the project names are checked when it has been
+// read, an analyzer's files when they are named.
 struct file_read {
     std::string name; // as opened
     file_place place;

@@ -63,11 +63,11 @@ bool toolbox_trial(const std::string& mode)
 // The initialisation chain; false when the run stops.
 bool run_init_chain(model_state& s, const std::string& path, bool have_sink)
 {
-    // The files read while the project is taken in are noted, so that no
-    // output of the run overwrites one of them.
+    // The files read while the run is set up are noted, so that no output
+    // of the run overwrites one of them: those of the project before its
+    // outputs are opened, and all of them before an analyzer's file is.
     file_rec_watch_reads(true);
     run_step([&] { read_run_parameters(s, path); });
-    file_rec_watch_reads(false);
     if (stop_after_check()) return false;
 
     if (have_sink) s.optimize = 1;
@@ -253,7 +253,9 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
         }
         s.run_project_path = project_path;
 
-        if (run_init_chain(s, project_path, sink != nullptr)) {
+        const bool ready = run_init_chain(s, project_path, sink != nullptr);
+        file_rec_watch_reads(false);
+        if (ready) {
             const double init_time = processor_clock_seconds() - start;
             if (replace_on) print_replace_usage(s.summary_file, s.calib_mode == 0);
             if (!s.super_quiet && !s.calib_mode) std::printf("total time to init(s): %8.1lf\n", init_time);

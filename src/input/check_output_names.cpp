@@ -2,7 +2,8 @@
 // anything for writing, every file it is to write is compared with the
 // project file, with every file the cards name for reading and with every
 // file read so far (the files that the mapping tables, time series and
-// replacement lists name), and with the other outputs. The names are
+// replacement lists name), with the files that a calibration running the
+// model keeps, and with the other outputs. The names are
 // resolved as the run would resolve them, folders and symbolic links
 // included, without opening anything for writing.
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "core/error_state.h"
 #include "core/file_rec.h"
+#include "core/keep_caller_inputs.h"
 #include "core/model_state.h"
 #include "input/input_steps.h"
 
@@ -210,6 +212,24 @@ const char* const shared_names[][2] = {
     {"card ROUGH_TO_ZEBO", "ROUGH_FROM_ZEBO"},
 };
 
+// Outputs written whole: each is first written under its temporary,
+// "<name>.tmp" beside the file it replaces, which would overwrite a file of
+// that name as well.
+const char* const whole_outputs[] = {
+    "card WRITE_OV_HOTSTART", "card WRITE_SM_HOTSTART", "card WRITE_CHAN_HOTSTART",
+    "card FLOOD_STREAM",      "card FLOOD_GRID",        "card ADJUST_ELEV",
+    "card VKS_HYDRO",         "card FYSSI",             "the groundwater simulation",
+    "card SOIL_EROSION",
+};
+
+bool written_whole(const std::string& what)
+{
+    for (const char* w : whole_outputs)
+        if (what == w)
+            return true;
+    return false;
+}
+
 bool given(const card_values& c, const card_name& n)
 {
     return n.given ? c.*(n.given) != 0 : !(c.*(n.name)).empty();
@@ -226,8 +246,13 @@ struct name_lists {
     }
     void output(const std::string& what, const std::string& name, bool fixed = false)
     {
-        if (!name.empty())
-            outputs.push_back({what, name, locate_file(predict_write_name(name)), fixed});
+        if (name.empty())
+            return;
+        const std::string path = predict_write_name(name);
+        outputs.push_back({what, name, locate_file(path), fixed});
+        if (written_whole(what))
+            outputs.push_back({what + " (its temporary)", whole_file_temp(name),
+                               locate_file(whole_file_temp(follow_links(path))), fixed});
     }
 };
 
@@ -285,7 +310,8 @@ void list_outputs(const model_state& s, name_lists& l)
                         l.output("a nutrient output card", e.name + k);
     }
     // Files of fixed names: every run numbers its cells into "maskmap"
-    // and adds its run time to "out_time.out".
+    // and adds its run time to "out_time.out"; channel constituents are
+    // written to "con_output".
     l.output("the cell numbering of the mask", "maskmap", true);
     l.output("the run-time log", "out_time.out", true);
     if (s.gw_simulation) {
@@ -304,6 +330,8 @@ void list_outputs(const model_state& s, name_lists& l)
         l.output("the storm sewer", "superlink_flows.out", true);
     if (s.conceptual_gw)
         l.output("the conceptual groundwater model", "upslope.out", true);
+    if (s.chan_explicit && s.chan_con_trans)
+        l.output("the channel constituent transport", s.chan_con_output_name, true);
 }
 
 bool shared(const named_file& out, const std::string& input_card)
@@ -331,31 +359,70 @@ std::string input_clash(const named_file& out, const std::string& whose, const s
                       : "Give the output another name.\n");
 }
 
+file_place project_place(const std::string& project_path)
+{
+    return locate_file(could_read_file(project_path) ? project_path : predict_read_name(project_path));
+}
+
+// The file the run keeps that an output would overwrite: what it is, and
+// where (path); false when none.
+bool kept_file_at(const named_file& out, const name_lists& l, const file_place& project, std::string& whose,
+                  std::string& path)
+{
+    if (same_file(out.place, project)) {
+        whose = "the project file";
+        path = project.path;
+        return true;
+    }
+    for (const named_file& in : l.inputs)
+        if (same_file(out.place, in.place) && !shared(out, in.what)) {
+            whose = "the input of card " + in.what;
+            path = in.place.path;
+            return true;
+        }
+    for (const file_read& in : files_read())
+        if (same_file(out.place, in.place)) {
+            whose = "a file that the run reads";
+            path = in.place.path;
+            return true;
+        }
+    for (const kept_input& in : caller_inputs())
+        if (same_file(out.place, in.place)) {
+            whose = in.what;
+            path = in.place.path;
+            note_caller_input_refused();
+            return true;
+        }
+    return false;
+}
+
 } // namespace
+
+std::string late_output_clash(const model_state& s, const std::string& name)
+{
+    name_lists l;
+    list_inputs(s, l);
+    list_outputs(s, l);
+    const named_file out{"", name, locate_file(predict_write_name(name))};
+    std::string whose, path;
+    if (kept_file_at(out, l, project_place(s.run_project_path), whose, path))
+        return whose + " (" + path + ")";
+    for (const named_file& other : l.outputs)
+        if (same_file(out.place, other.place))
+            return "the output of " + other.what + " (" + other.place.path + ")";
+    return std::string();
+}
 
 void check_output_names(model_state& s, const std::string& project_path)
 {
     name_lists l;
     list_inputs(s, l);
     list_outputs(s, l);
-    const file_place project = locate_file(could_read_file(project_path) ? project_path
-                                                                        : predict_read_name(project_path));
+    const file_place project = project_place(project_path);
     for (const named_file& out : l.outputs) {
-        if (same_file(out.place, project)) {
-            refuse(s, input_clash(out, "the project file", project.path));
-            continue;
-        }
-        bool clash = false;
-        for (const named_file& in : l.inputs)
-            if (!clash && same_file(out.place, in.place) && !shared(out, in.what)) {
-                refuse(s, input_clash(out, "the input of card " + in.what, in.place.path));
-                clash = true;
-            }
-        for (const file_read& in : files_read())
-            if (!clash && same_file(out.place, in.place)) {
-                refuse(s, input_clash(out, "a file that the run reads", in.place.path));
-                clash = true;
-            }
+        std::string whose, path;
+        if (kept_file_at(out, l, project, whose, path))
+            refuse(s, input_clash(out, whose, path));
     }
     for (size_t i = 0; i < l.outputs.size(); ++i)
         for (size_t j = i + 1; j < l.outputs.size(); ++j) {

@@ -27,6 +27,12 @@ void find_project_folder(const std::string& path);
 // and read back, are allowed. Nothing is opened for writing, and a run
 // refused here writes nothing at its end either (outputs_refused).
 void check_output_names(model_state& state, const std::string& project_path);
+// The same for an output that the run names once it is set up (an
+// analyzer's file), before it is opened: what the file would overwrite
+// ("the input of card ELEVATION (/path)", the project file, a file read
+// while the run was set up, a kept file of the caller or another output's
+// file), or empty when nothing.
+std::string late_output_clash(const model_state& state, const std::string& name);
 
 // Opens every input and output file the project names.
 void open_run_files(model_state& state);

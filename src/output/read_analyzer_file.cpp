@@ -12,6 +12,7 @@
 #include "core/file_rec.h"
 #include "core/model_state.h"
 #include "core/text_parse.h"
+#include "input/input_steps.h"
 #include "output/analyzer.h"
 
 unsigned analyzer_op_code(const std::string& w)
@@ -178,6 +179,11 @@ bool analyzer::configure(model_state& s, std::string& line, std::string& fault)
         pop_token(line, out_name);
         if (out_name.empty()) {
             fault = "the ACTIONS letter f asks for an output file, and the line names none";
+            return false;
+        }
+        const std::string clash = late_output_clash(s, out_name);
+        if (!clash.empty()) {
+            fault = "its output file \"" + out_name + "\" is " + clash + ": the run would overwrite it. Give the output another name";
             return false;
         }
         if (!file_rec_open(out, out_name, "w")) {

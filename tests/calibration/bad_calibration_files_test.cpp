@@ -284,6 +284,14 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {{"case.pst", replaced("plane.ins plane.otl", "plane.ins plane.prj")}},
          {"Error in the control file case.pst, model input/output, line 34: the model output file plane.prj "
           "is the project file; the toolbox removes every model output file before each model run\n"}},
+        // Compared by the file a name leads to: the template was removed.
+        {"model output file that is the template under another name",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("plane.ins plane.otl", "plane.ins ./plane.tpl")}},
+         {"Error in the control file case.pst, model input/output, line 34: the model output file ./plane.tpl "
+          "is a template file or model input file; the toolbox removes every model output file before each "
+          "model run\n"}},
         {"project file missing",
          "slm",
          "-tr case.pst",

@@ -38,6 +38,8 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
     const std::string ele = read_file(tiny + "tiny.ele");
     const std::string msk = read_file(tiny + "tiny.msk");
     const std::string soil = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion_soil.idx");
+    const std::string pts = read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/tracer.pts");
+    const std::string channel_ele = read_file(std::string(TORVA_EXAMPLES) + "/channel/channel.ele");
     const std::string is_input = "the run would overwrite it. Give the output another name.";
     const std::string fixed_input = "the run would overwrite it. The run always writes this name: give that "
                                     "file another name, or the outputs another folder (OUTPUT_FOLDER).";
@@ -85,6 +87,27 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
            }}},
          "Error: the output of the conceptual groundwater model, upslope.out, is the input of card ELEVATION (",
          "upslope.out", ele, true},
+        // A file written whole is first written under "<name>.tmp".
+        {"a hotstart whose temporary is the elevation grid", "tiny", "tiny.prj",
+         {{"hot.asc.tmp", whole(ele)}, {"tiny.prj", [](std::string t) {
+               return appended("WRITE_OV_HOTSTART hot.asc\n")(set_card("ELEVATION", "hot.asc.tmp")(t));
+           }}},
+         "Error: the output of card WRITE_OV_HOTSTART (its temporary), hot.asc.tmp, is the input of card "
+         "ELEVATION (",
+         "hot.asc.tmp", ele},
+        // With channel constituents the run writes "con_output".
+        {"a channel point input named con_output", "channel_tracer", "tracer.prj",
+         {{"con_output", whole(pts)}, {"tracer.prj", set_card("CHAN_POINT_INPUT", "con_output")}},
+         "Error: the output of the channel constituent transport, con_output, is the input of card "
+         "CHAN_POINT_INPUT (",
+         "con_output", pts, true},
+        // An analyzer's file is named only once the run is set up.
+        {"an analyzer's file over the elevation grid", "channel", "channel.prj",
+         {{"channel.prj", appended("ANALYZERS watch.txt\n")},
+          {"watch.txt", whole("2DS depth e > 1.0 fc channel.ele\n")}},
+         "Error in the analyzer file watch.txt, line 1: its output file \"channel.ele\" is the input of card "
+         "ELEVATION (",
+         "channel.ele", channel_ele},
         {"two outputs in one file", "tiny", "tiny.prj",
          {{"tiny.prj", appended("SIG_OUTLET_HYDRO tiny.otl\n")}},
          "Error: the output of card OUTLET_HYDRO, tiny.otl, and the output of card SIG_OUTLET_HYDRO, tiny.otl, "
@@ -113,8 +136,7 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
         if (c.kept == "tiny.prj") {
             EXPECT_EQ(r.files.at(c.kept), set_card("OUTLET_HYDRO", "tiny.prj")(prj)) << c.label;
         } else if (!c.kept.empty()) {
-            ASSERT_EQ(r.files.count(c.kept), 1u) << c.label;
-            EXPECT_EQ(r.files.at(c.kept), c.kept_from) << c.label;
+            EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.kept_from) << c.label;
         }
     }
 }

@@ -1,0 +1,150 @@
+// The model runs of a calibration write no file that the calibration
+// reads: an output of the project (a card's file or a name every run
+// writes) that is the control file, a template, an instruction file, a
+// global strategy's control or seed file, or the observation file or
+// replacement list of SCE-UA and Monte Carlo, stops the calibration at its
+// first trial, before the model writes anything: status 1, both files
+// named, the file as it was. Before, the first trial overwrote it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/example_variant.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+
+namespace
+{
+
+const std::string slm = std::string(TORVA_EXAMPLES) + "/slm/";
+const std::string calib = std::string(TORVA_EXAMPLES) + "/calib/";
+
+struct kept_case {
+    std::string example;
+    std::string args;
+    file_edits edits;
+    std::string kept;    // the file the calibration reads
+    std::string before;  // its text
+    std::string message; // printed up to the kept file's path
+    std::string run_log; // where a run that is not refused adds its run time ("": the kept file)
+};
+
+std::size_t count_of(const std::string& text, const std::string& sought)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(sought); at != std::string::npos; at = text.find(sought, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
+{
+    const std::string obs = read_file(calib + "calib.obs");
+    const std::string sce = read_file(calib + "sce.in");
+    const std::string rpl = read_file(calib + "calib.rpl");
+    const std::string seeds = "-5\n-6\n-7\n";
+    const std::vector<kept_case> cases = {
+        {"slm",
+         "-slm case.pst",
+         {{"plane.prj", set_card("SUMMARY", "case.pst")}},
+         "case.pst",
+         read_file(slm + "case.pst"),
+         "Error: the output of card SUMMARY, case.pst, is the control file of the calibration (",
+         "out_time.out"},
+        {"slm",
+         "-slm case.pst",
+         {{"plane.prj", set_card("SUMMARY", "plane.tpl")}},
+         "plane.tpl",
+         read_file(slm + "plane.tpl"),
+         "Error: the output of card SUMMARY, plane.tpl, is the template file of the calibration (",
+         "out_time.out"},
+        {"slm",
+         "-slm case.pst",
+         {{"plane.prj", set_card("SUMMARY", "./plane.ins")}},
+         "plane.ins",
+         read_file(slm + "plane.ins"),
+         "Error: the output of card SUMMARY, ./plane.ins, is the instruction file of the calibration (",
+         "out_time.out"},
+        {"slm",
+         "-mlsl case.pst",
+         {{"plane.prj", set_card("SUMMARY", "mlsl.in")}},
+         "mlsl.in",
+         read_file(slm + "mlsl.in"),
+         "Error: the output of card SUMMARY, mlsl.in, is the strategy control file of the calibration (",
+         "out_time.out"},
+        {"slm",
+         "-ms case.pst",
+         {{"plane.prj", set_card("SUMMARY", "ms.in")}},
+         "ms.in",
+         read_file(slm + "ms.in"),
+         "Error: the output of card SUMMARY, ms.in, is the strategy control file of the calibration (",
+         "out_time.out"},
+        {"slm",
+         "-tr case.pst",
+         {{"tr.in", replaced("Y 4711", "N 4711")},
+          {"RandomNumberSeeds.prn", whole(seeds)},
+          {"plane.prj", set_card("SUMMARY", "RandomNumberSeeds.prn")}},
+         "RandomNumberSeeds.prn",
+         seeds,
+         "Error: the output of card SUMMARY, RandomNumberSeeds.prn, is the seed file of the calibration (",
+         "out_time.out"},
+        // The outputs of SCE-UA's and Monte Carlo's trials carry the prefix
+        // 0000_: OUTLET_HYDRO calib.otl is written as 0000_calib.otl.
+        {"calib",
+         "-c sce.in",
+         {{"0000_calib.otl", whole(obs)},
+          removed("calib.obs"),
+          {"sce.in", replaced("calib.obs\n", "0000_calib.otl\n")}},
+         "0000_calib.otl",
+         obs,
+         "Error: the output of card OUTLET_HYDRO, calib.otl, is the observation file of the calibration (",
+         "0000_out_time.out"},
+        {"calib",
+         "-c 0000_calib.sum",
+         {{"0000_calib.sum", whole(sce)}, removed("sce.in")},
+         "0000_calib.sum",
+         sce,
+         "Error: the output of card SUMMARY, calib.sum, is the SCE input file (",
+         "0000_out_time.out"},
+        {"calib",
+         "-m3 mc.in",
+         {{"0000_out_time.out", whole(rpl)},
+          removed("calib.rpl"),
+          {"mc.in", replaced("calib.rpl\n", "0000_out_time.out\n")}},
+         "0000_out_time.out",
+         rpl,
+         "Error: the output of the run-time log, out_time.out, is the replacement parameter file of the "
+         "calibration (",
+         ""},
+    };
+    const std::string card_tail = "): the run would overwrite it. Give the output another name.\n";
+    const std::string fixed_tail =
+        "): the run would overwrite it. The run always writes this name: give that "
+        "file another name, or the outputs another folder (OUTPUT_FOLDER).\n";
+    for (const kept_case& c : cases) {
+        const std::string label = c.args + " keeping " + c.kept;
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept, c.run_log});
+        EXPECT_EQ(r.status, 1) << label << "\n" << r.output;
+        // The message names the output and the kept file, where it is.
+        const std::size_t at = r.output.find(c.message);
+        EXPECT_NE(at, std::string::npos) << label << "\n" << r.output;
+        if (at != std::string::npos) {
+            const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+            const bool fixed = c.message.find("the run-time log") != std::string::npos;
+            const std::string end = "/" + c.kept + (fixed ? fixed_tail : card_tail);
+            EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << label;
+        }
+        // The calibration stopped at its first trial, and that run wrote
+        // nothing, not even its run time.
+        EXPECT_EQ(count_of(r.output, "Error: the output of"), 1u) << label << "\n" << r.output;
+        if (!c.run_log.empty()) {
+            EXPECT_EQ(r.files.count(c.run_log), 0u) << label;
+        }
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.before) << label;
+    }
+}
