@@ -332,6 +332,10 @@ void list_outputs(const model_state& s, name_lists& l)
         l.output("the conceptual groundwater model", "upslope.out", true);
     if (s.chan_explicit && s.chan_con_trans)
         l.output("the channel constituent transport", s.chan_con_output_name, true);
+    // QNT_EVENT_NUM 0 writes the host the start of every event of the rain
+    // file, then stops.
+    if (s.qnt_mode && s.qnt_event_num && s.qnt_event_num_value == 0 && s.precip_file_on)
+        l.output("the rain event summary of QNT_EVENT_NUM 0", "exchange/QNT_PRECIP.SUM", true);
 }
 
 bool shared(const named_file& out, const std::string& input_card)

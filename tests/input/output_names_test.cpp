@@ -40,6 +40,8 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
     const std::string soil = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion_soil.idx");
     const std::string pts = read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/tracer.pts");
     const std::string channel_ele = read_file(std::string(TORVA_EXAMPLES) + "/channel/channel.ele");
+    const std::string storm = "EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                              "RATES 2000 1 1 12 0 50.0\nRATES 2000 1 1 13 30 0.0\n";
     const std::string is_input = "the run would overwrite it. Give the output another name.";
     const std::string fixed_input = "the run would overwrite it. The run always writes this name: give that "
                                     "file another name, or the outputs another folder (OUTPUT_FOLDER).";
@@ -87,6 +89,16 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
            }}},
          "Error: the output of the conceptual groundwater model, upslope.out, is the input of card ELEVATION (",
          "upslope.out", ele, true},
+        // QNT_EVENT_NUM 0 lists the events of the rain file in
+        // exchange/QNT_PRECIP.SUM: a rain file of that name was emptied.
+        {"a rain file named exchange/QNT_PRECIP.SUM", "infil", "infil.prj",
+         {{"exchange/QNT_PRECIP.SUM", whole(storm)}, {"infil.prj", [](std::string t) {
+               return appended("PRECIP_FILE exchange/QNT_PRECIP.SUM\nQNT\nZEBO zebo.ctl\nQNT_EVENT_NUM 0\n")(
+                   drop_card("PRECIP_UNIF")(t));
+           }}},
+         "Error: the output of the rain event summary of QNT_EVENT_NUM 0, exchange/QNT_PRECIP.SUM, is the input "
+         "of card PRECIP_FILE (",
+         "exchange/QNT_PRECIP.SUM", storm, true},
         // A file written whole is first written under "<name>.tmp".
         {"a hotstart whose temporary is the elevation grid", "tiny", "tiny.prj",
          {{"hot.asc.tmp", whole(ele)}, {"tiny.prj", [](std::string t) {
