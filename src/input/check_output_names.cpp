@@ -122,7 +122,8 @@ const card_name input_cards[] = {
 };
 
 // Cards that name files the run writes; the map cards only name files
-// when the maps are datasets (MAP_TYPE 1 or 2), else a folder of grids.
+// when the maps are datasets (MAP_TYPE 1 or 2), else a folder of grids
+// (whose names check_map_names compares before the first step).
 const card_name output_cards[] = {
     {"SUMMARY", &card_values::summary, nullptr},
     {"OUTLET_HYDRO", &card_values::outlet_hydro, nullptr},
@@ -346,14 +347,6 @@ bool shared(const named_file& out, const std::string& input_card)
     return false;
 }
 
-void refuse(model_state& s, const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    error_set(err_stop);
-    error_state.raised = 1;
-    s.outputs_refused = 1;
-}
-
 std::string input_clash(const named_file& out, const std::string& whose, const std::string& path)
 {
     return "Error: the output of " + out.what + ", " + out.name + ", is " + whose + " (" + path +
@@ -402,6 +395,29 @@ bool kept_file_at(const named_file& out, const name_lists& l, const file_place& 
 
 } // namespace
 
+void refuse_output(model_state& s, const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    error_set(err_stop);
+    error_state.raised = 1;
+    s.outputs_refused = 1;
+}
+
+std::vector<std::string> kept_file_clashes(const model_state& s, const std::vector<file_place>& places)
+{
+    name_lists l;
+    list_inputs(s, l);
+    const file_place project = project_place(s.run_project_path);
+    std::vector<std::string> clashes;
+    for (const file_place& place : places) {
+        std::string whose, path;
+        const named_file out{"", "", place};
+        clashes.push_back(kept_file_at(out, l, project, whose, path) ? whose + " (" + path + ")"
+                                                                     : std::string());
+    }
+    return clashes;
+}
+
 std::string late_output_clash(const model_state& s, const std::string& name)
 {
     name_lists l;
@@ -426,15 +442,15 @@ void check_output_names(model_state& s, const std::string& project_path)
     for (const named_file& out : l.outputs) {
         std::string whose, path;
         if (kept_file_at(out, l, project, whose, path))
-            refuse(s, input_clash(out, whose, path));
+            refuse_output(s, input_clash(out, whose, path));
     }
     for (size_t i = 0; i < l.outputs.size(); ++i)
         for (size_t j = i + 1; j < l.outputs.size(); ++j) {
             const named_file& a = l.outputs[i];
             const named_file& b = l.outputs[j];
             if (same_file(a.place, b.place))
-                refuse(s, "Error: the output of " + a.what + ", " + a.name + ", and the output of " + b.what +
-                       ", " + b.name + ", are one file (" + a.place.path +
-                       "): one would overwrite the other. Give each output its own name.\n");
+                refuse_output(s, "Error: the output of " + a.what + ", " + a.name + ", and the output of " +
+                                     b.what + ", " + b.name + ", are one file (" + a.place.path +
+                                     "): one would overwrite the other. Give each output its own name.\n");
         }
 }

@@ -2,9 +2,11 @@
 // stops before it opens anything for writing, names both cards, exits with
 // status 1 and leaves the file as it was; the same file is found through
 // folders, symbolic links and the run prefix of a batch. A hotstart read
-// and written under one name still works.
+// and written under one name still works. The grid files of the maps
+// (MAP_TYPE 0), named by their folder and map time, are held to the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -168,4 +170,160 @@ TEST(OutputNames, ASymbolicLinkLeadsToTheFileItNames)
               std::string::npos)
         << out;
     EXPECT_EQ(read_file(dir.file("tiny.ele")), read_file(tiny + "tiny.ele"));
+}
+
+// With MAP_TYPE 0 every map time writes a grid file per quantity, named by
+// its folder and the number of the map time. A file of such a name that the
+// run reads (a hotstart, an input kept in the maps' folder, wherever the
+// output folder puts the maps), up to the run's last map, stops the run
+// before its first step; a name past the last map is no clash.
+TEST(OutputNames, AMapGridOverAnInputStopsTheRunBeforeItsFirstStep)
+{
+    const std::string maps = std::string(TORVA_EXAMPLES) + "/maps/";
+    const std::string ele = read_file(maps + "maps.ele");
+    const std::string hotstart =
+        "north: 1040.00\nsouth: 1000.00\neast: 550.00\nwest: 500.00\nrows: 4\ncols: 5\n"
+        "0 0.01 0.01 0.01 0.01\n0.01 0.01 0.01 0.01 0.01\n0.01 0.01 0.01 0.01 0.01\n"
+        "0.01 0.01 0.01 0.01 0\n";
+    const std::string contam_ele = read_file(std::string(TORVA_EXAMPLES) + "/contaminant/contam.ele");
+    const std::string tiny_ele = read_file(tiny + "tiny.ele");
+    struct map_case {
+        std::string label;
+        std::string example;
+        std::string args;
+        file_edits edits;
+        std::string kept;      // the input, left as it was
+        std::string before;    // its text
+        std::string message;   // printed up to the input's path; empty: the run goes on
+        std::string first_map; // the first grid the run writes
+    };
+    // The example writes depth, discharge and rain grids into grids/ at 7
+    // map times (31 one-minute steps, a map every 5).
+    const std::vector<map_case> cases = {
+        {"a hotstart left as a depth map",
+         "maps",
+         "maps.prj",
+         {{"grids/depth.0006.asc", whole(hotstart)},
+          {"maps.prj", appended("READ_OV_HOTSTART grids/depth.0006.asc\n")}},
+         "grids/depth.0006.asc",
+         hotstart,
+         "Error: the map of card DEPTH at map time 6, grids/depth.0006.asc, is the input of card "
+         "READ_OV_HOTSTART (",
+         "grids/depth.0001.asc"},
+        {"a hotstart at the last map",
+         "maps",
+         "maps.prj",
+         {{"grids/depth.0007.asc", whole(hotstart)},
+          {"maps.prj", appended("READ_OV_HOTSTART grids/depth.0007.asc\n")}},
+         "grids/depth.0007.asc",
+         hotstart,
+         "Error: the map of card DEPTH at map time 7, grids/depth.0007.asc, is the input of card "
+         "READ_OV_HOTSTART (",
+         "grids/depth.0001.asc"},
+        {"a hotstart past the last map",
+         "maps",
+         "maps.prj",
+         {{"grids/depth.0008.asc", whole(hotstart)},
+          {"maps.prj", appended("READ_OV_HOTSTART grids/depth.0008.asc\n")}},
+         "grids/depth.0008.asc",
+         hotstart,
+         "",
+         "grids/depth.0001.asc"},
+        {"an input named as a later kind's map",
+         "maps",
+         "maps.prj",
+         {{"grids/rain.0003.asc", whole(ele)}, {"maps.prj", set_card("ELEVATION", "grids/rain.0003.asc")}},
+         "grids/rain.0003.asc",
+         ele,
+         "Error: the map of card DIS_RAIN at map time 3, grids/rain.0003.asc, is the input of card "
+         "ELEVATION (",
+         "grids/depth.0001.asc"},
+        {"the maps in the output folder",
+         "maps",
+         "maps.prj",
+         {{"out/grids/rain.0002.asc", whole(ele)},
+          {"maps.prj",
+           [](std::string t) {
+               return appended("OUTPUT_FOLDER out\nPROJECT_FOLDER .\n")(
+                   set_card("ELEVATION", "out/grids/rain.0002.asc")(t));
+           }}},
+         "out/grids/rain.0002.asc",
+         ele,
+         "Error: the map of card DIS_RAIN at map time 2, grids/rain.0002.asc, is the input of card "
+         "ELEVATION (",
+         "out/grids/depth.0001.asc"},
+        // The series of the snow temperature and of the contaminants (their
+        // folder named in the contaminant table) are numbered alike.
+        {"a snow temperature map",
+         "tiny",
+         "tiny.prj",
+         {{"temp/Snow_Temperature.0002", whole(tiny_ele)},
+          {"tiny.prj",
+           [](std::string t) {
+               return appended("MAP_TYPE 0\nSNOW_TEMP temp\n")(
+                   set_card("ELEVATION", "temp/Snow_Temperature.0002")(t));
+           }}},
+         "temp/Snow_Temperature.0002",
+         tiny_ele,
+         "Error: the map of card SNOW_TEMP at map time 2, temp/Snow_Temperature.0002, is the input of card "
+         "ELEVATION (",
+         "temp/Snow_Temperature.0001"},
+        {"a contaminant map",
+         "contaminant",
+         "contam.prj",
+         {{"plane/mass_01.mass.0003.asc", whole(contam_ele)},
+          {"contam.cmt", replaced("\"decay\"", "\"plane\"")},
+          {"contam.prj",
+           [](std::string t) {
+               return appended("ALL_CONTAM_OUTPUT\nMAP_TYPE 0\nMAP_FREQ 10\n")(
+                   set_card("ELEVATION", "plane/mass_01.mass.0003.asc")(t));
+           }}},
+         "plane/mass_01.mass.0003.asc",
+         contam_ele,
+         "Error: the map of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT) at map time 3, "
+         "plane/mass_01.mass.0003.asc, is the input of card ELEVATION (",
+         "plane/conc_01.conc.0001.asc"},
+    };
+    const std::string tail =
+        ": the run would overwrite it. Give the maps another folder, or that file another name.\n";
+    for (const map_case& c : cases) {
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept, c.first_map});
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.before) << c.label;
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << c.label << "\n" << r.output;
+            EXPECT_EQ(r.files.count(c.first_map), 1u) << c.label;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << c.label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        const std::string end = "/" + c.kept + ")" + tail;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << c.label;
+        // Refused before the first step: no map was written.
+        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.first_map), 0u) << c.label;
+    }
+}
+
+// A grid of the maps that is already there as a link to an input leads to
+// the input.
+TEST(OutputNames, AMapGridThatLinksToAnInputIsTheInput)
+{
+    scratch_dir dir("map_link");
+    std::filesystem::copy(std::string(TORVA_EXAMPLES) + "/maps", dir.path(),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_symlink("../maps.ele", dir.file("grids/discharge.0002.asc"));
+    std::string out;
+    EXPECT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' maps.prj 2>&1", out), 1) << out;
+    EXPECT_NE(
+        out.find("Error: the map of card DISCHARGE at map time 2, grids/discharge.0002.asc, is the input of "
+                 "card ELEVATION (" +
+                 dir.file("maps.ele") + "): the run would overwrite it."),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(read_file(dir.file("maps.ele")), read_file(std::string(TORVA_EXAMPLES) + "/maps/maps.ele"));
 }
