@@ -286,10 +286,24 @@ void list_outputs(const model_state& s, name_lists& l)
     for (const card_name& n : output_cards)
         if (given(c, n))
             l.output(std::string("card ") + n.card, c.*(n.name));
-    if (s.run.map_type == 1 || s.run.map_type == 2)
+    if (s.run.map_type == 1 || s.run.map_type == 2) {
         for (const card_name& n : dataset_cards)
             if (given(c, n))
                 l.output(std::string("card ") + n.card, c.*(n.name));
+        // The snow temperature and the nutrient maps are datasets alike.
+        if (c.snow_temp_given)
+            l.output("card SNOW_TEMP", c.snow_temp);
+        if (s.qbn_object) {
+            if (c.total_ov_n_given)
+                l.output("card TOTAL_OV_N", c.total_ov_n);
+            if (c.total_ov_p_given)
+                l.output("card TOTAL_OV_P", c.total_ov_p);
+            for (const qbn_output_entry& e : s.qbn_object->out_ov)
+                if (e.flag == 1)
+                    for (const char* k : {".mass", ".conc"})
+                        l.output("a nutrient output card", e.name + k);
+        }
+    }
     for (const card_name& n : exchange_outputs)
         if (given(c, n))
             l.output(std::string("card ") + n.card, "exchange/" + c.*(n.name));

@@ -42,6 +42,7 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
     const std::string soil = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion_soil.idx");
     const std::string pts = read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/tracer.pts");
     const std::string channel_ele = read_file(std::string(TORVA_EXAMPLES) + "/channel/channel.ele");
+    const std::string nutr_ele = read_file(std::string(TORVA_EXAMPLES) + "/nutrients/nutr.ele");
     const std::string storm = "EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
                               "RATES 2000 1 1 12 0 50.0\nRATES 2000 1 1 13 30 0.0\n";
     const std::string is_input = "the run would overwrite it. Give the output another name.";
@@ -66,6 +67,18 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          {{"erosion.prj", set_card("OUTLET_SED_FLUX", "erosion_soil.idx")}},
          "Error: the output of card OUTLET_SED_FLUX, erosion_soil.idx, is a file that the run reads (",
          "erosion_soil.idx", soil},
+        // The snow temperature and the nutrient maps, datasets with MAP_TYPE
+        // 1, were written over their file.
+        {"a snow temperature dataset over the elevation grid", "tiny", "tiny.prj",
+         {{"tiny.prj", appended("MAP_TYPE 1\nSNOW_TEMP tiny.ele\n")}},
+         "Error: the output of card SNOW_TEMP, tiny.ele, is the input of card ELEVATION (", "tiny.ele", ele},
+        {"a nitrogen dataset over the elevation grid", "nutrients", "soil.prj",
+         {{"soil.prj", set_card("TOTAL_OV_N", "nutr.ele")}},
+         "Error: the output of card TOTAL_OV_N, nutr.ele, is the input of card ELEVATION (", "nutr.ele", nutr_ele},
+        {"an ammonium dataset over the elevation grid", "nutrients", "soil.prj",
+         {{"nh4_map.conc", whole(nutr_ele)}, {"soil.prj", set_card("ELEVATION", "nh4_map.conc")}},
+         "Error: the output of a nutrient output card, nh4_map.conc, is the input of card ELEVATION (",
+         "nh4_map.conc", nutr_ele},
         {"a hotstart written over the elevation grid", "tiny", "tiny.prj",
          {{"tiny.prj", appended("WRITE_OV_HOTSTART tiny.ele\n")}},
          "Error: the output of card WRITE_OV_HOTSTART, tiny.ele, is the input of card ELEVATION (", "tiny.ele",
