@@ -322,6 +322,59 @@ TEST(OutputNames, AMapGridOverAnInputStopsTheRunBeforeItsFirstStep)
     }
 }
 
+// The outputs of the contaminants are named in the contaminant table, read
+// after the project's outputs were compared: each is compared before it is
+// opened. A dataset (MAP_TYPE 1) and a channel series were written over the
+// file the run had read.
+TEST(OutputNames, AContaminantOutputOverAnInputStopsTheRun)
+{
+    const std::string contam_ele = read_file(std::string(TORVA_EXAMPLES) + "/contaminant/contam.ele");
+    const std::string tracer_ele = read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/tracer.ele");
+    const std::vector<clash_case> cases = {
+        {"a concentration dataset",
+         "contaminant",
+         "contam.prj",
+         {{"plane.conc", whole(contam_ele)},
+          {"contam.cmt", replaced("\"decay\"", "\"plane\"")},
+          {"contam.prj",
+           [](std::string t) {
+               return appended("ALL_CONTAM_OUTPUT\nMAP_TYPE 1\n")(set_card("ELEVATION", "plane.conc")(t));
+           }}},
+         "Error: the output of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT), plane.conc, "
+         "is the input of card ELEVATION (",
+         "plane.conc",
+         contam_ele},
+        {"a channel mass series",
+         "channel_tracer",
+         "tracer.prj",
+         {{"bed.chan.mass", whole(tracer_ele)},
+          {"tracer.cmt", replaced("\"tracer\"", "\"bed\"")},
+          {"tracer.prj",
+           [](std::string t) {
+               return appended("ALL_CONTAM_OUTPUT\n")(set_card("ELEVATION", "bed.chan.mass")(t));
+           }}},
+         "Error: the output of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT), bed.chan.mass, "
+         "is the input of card ELEVATION (",
+         "bed.chan.mass",
+         tracer_ele},
+    };
+    const std::string tail = "): the run would overwrite it. Give the contaminant another output name.\n";
+    for (const clash_case& c : cases) {
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept});
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.kept_from) << c.label;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << c.label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        const std::string end = "/" + c.kept + tail;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << c.label;
+    }
+}
+
 // A grid of the maps that is already there as a link to an input leads to
 // the input.
 TEST(OutputNames, AMapGridThatLinksToAnInputIsTheInput)
