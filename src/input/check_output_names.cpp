@@ -303,6 +303,9 @@ void list_outputs(const model_state& s, name_lists& l)
                     for (const char* k : {".mass", ".conc"})
                         l.output("a nutrient output card", e.name + k);
         }
+    } else if (s.sed.vol_sed_susp) {
+        // With grids the suspended sediment is still written to its file.
+        l.output("card VOL_SED_SUSP", c.vol_sed_susp);
     }
     for (const card_name& n : exchange_outputs)
         if (given(c, n))

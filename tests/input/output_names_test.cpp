@@ -42,6 +42,7 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
     const std::string soil = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion_soil.idx");
     const std::string pts = read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/tracer.pts");
     const std::string channel_ele = read_file(std::string(TORVA_EXAMPLES) + "/channel/channel.ele");
+    const std::string erosion_ele = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion.ele");
     const std::string nutr_ele = read_file(std::string(TORVA_EXAMPLES) + "/nutrients/nutr.ele");
     const std::string storm = "EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
                               "RATES 2000 1 1 12 0 50.0\nRATES 2000 1 1 13 30 0.0\n";
@@ -79,6 +80,11 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          {{"nh4_map.conc", whole(nutr_ele)}, {"soil.prj", set_card("ELEVATION", "nh4_map.conc")}},
          "Error: the output of a nutrient output card, nh4_map.conc, is the input of card ELEVATION (",
          "nh4_map.conc", nutr_ele},
+        // With grids (MAP_TYPE 0) the suspended sediment is still a file.
+        {"a suspended sediment file over the elevation grid", "erosion", "erosion.prj",
+         {{"erosion.prj", appended("MAP_TYPE 0\nVOL_SED_SUSP erosion.ele\n")}},
+         "Error: the output of card VOL_SED_SUSP, erosion.ele, is the input of card ELEVATION (", "erosion.ele",
+         erosion_ele},
         {"a hotstart written over the elevation grid", "tiny", "tiny.prj",
          {{"tiny.prj", appended("WRITE_OV_HOTSTART tiny.ele\n")}},
          "Error: the output of card WRITE_OV_HOTSTART, tiny.ele, is the input of card ELEVATION (", "tiny.ele",
