@@ -4,15 +4,28 @@
 // template, an instruction file or a model file would be destroyed or
 // would destroy what the search needs. Checked before anything is written.
 // The same files but the model output files are kept from the outputs of
-// the model runs, which write those.
+// the model runs, which write those. The post-run program is one of them
+// when its command starts with the name of a file.
 #include <string>
 #include <vector>
 
 #include "calibration/slm_routines.h"
 #include "core/keep_caller_inputs.h"
+#include "core/platform.h"
 
 namespace
 {
+
+// The first word of the post-run command when it names a file; empty for a
+// command such as "true" that names none.
+std::string post_run_program(const std::string& command)
+{
+    const std::size_t start = command.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return std::string();
+    const std::string word = command.substr(start, command.find_first_of(" \t", start) - start);
+    return regular_file_exists(word) ? word : std::string();
+}
 
 std::vector<calib_file> toolbox_inputs(const pest_control& pc, bool model_outputs)
 {
@@ -27,6 +40,7 @@ std::vector<calib_file> toolbox_inputs(const pest_control& pc, bool model_output
         if (model_outputs)
             inputs.push_back({pc.instructions[k].model_file, "the model output file"});
     }
+    inputs.push_back({post_run_program(pc.post_run_batch), "the post-run program"});
     inputs.insert(inputs.end(), pc.strategy_files.begin(), pc.strategy_files.end());
     return inputs;
 }

@@ -142,6 +142,9 @@ std::string predict_write_name(const std::string& name);
 // The same for a file opened in numbered run `run`, whatever the run
 // numbering is now: the name gets that run's prefix.
 std::string predict_numbered_write_name(const std::string& name, int run);
+// The places the resolver tries, in its order, for a file opened for
+// writing under this name (none for an empty name).
+std::vector<std::string> write_candidates(const std::string& name);
 
 // Where a file opened for reading under this name would be read from (the
 // last candidate when none is there).

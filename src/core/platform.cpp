@@ -89,6 +89,15 @@ std::string absolute_path(const std::string& path)
     return ec ? path : p.lexically_normal().string();
 }
 
+std::vector<std::string> folder_entries(const std::string& path)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    return names;
+}
+
 bool make_folder(const std::string& path)
 {
     std::error_code ec;

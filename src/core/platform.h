@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Processor time used by the process, in seconds.
 double processor_clock_seconds();
@@ -34,6 +35,9 @@ bool folder_exists(const std::string& path);
 bool make_folder(const std::string& path); // one level: the parent must exist
 // The path from the root: a relative path is taken from the working folder.
 std::string absolute_path(const std::string& path);
+// The names of the entries of a folder, in no order; none when it cannot
+// be read.
+std::vector<std::string> folder_entries(const std::string& path);
 
 // Files.
 // Where a name leads: the path from the root of the file it names, with

@@ -246,6 +246,16 @@ std::string predict_numbered_write_name(const std::string& name, int run)
     return bare.empty() ? std::string() : predict_write_place(numbered_name(bare, run));
 }
 
+std::vector<std::string> write_candidates(const std::string& name)
+{
+    std::string bare = name;
+    strip_quotes(bare);
+    if (bare.empty()) return {};
+    const std::string candidate = written_name(bare);
+    return {project_dir + output_subfolder_preview(output_dir) + candidate, candidate,
+            project_dir + candidate};
+}
+
 std::string predict_read_name(const std::string& name)
 {
     std::string bare = name;

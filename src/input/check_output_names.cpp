@@ -122,7 +122,8 @@ const card_name input_cards[] = {
 };
 
 // Cards that name files the run writes; the map cards only name files
-// when the maps are datasets (MAP_TYPE 1 or 2), else a folder of grids.
+// when the maps are datasets (MAP_TYPE 1 or 2), else a folder of grids
+// (whose names check_map_names compares before the first step).
 const card_name output_cards[] = {
     {"SUMMARY", &card_values::summary, nullptr},
     {"OUTLET_HYDRO", &card_values::outlet_hydro, nullptr},
@@ -285,10 +286,27 @@ void list_outputs(const model_state& s, name_lists& l)
     for (const card_name& n : output_cards)
         if (given(c, n))
             l.output(std::string("card ") + n.card, c.*(n.name));
-    if (s.run.map_type == 1 || s.run.map_type == 2)
+    if (s.run.map_type == 1 || s.run.map_type == 2) {
         for (const card_name& n : dataset_cards)
             if (given(c, n))
                 l.output(std::string("card ") + n.card, c.*(n.name));
+        // The snow temperature and the nutrient maps are datasets alike.
+        if (c.snow_temp_given)
+            l.output("card SNOW_TEMP", c.snow_temp);
+        if (s.qbn_object) {
+            if (c.total_ov_n_given)
+                l.output("card TOTAL_OV_N", c.total_ov_n);
+            if (c.total_ov_p_given)
+                l.output("card TOTAL_OV_P", c.total_ov_p);
+            for (const qbn_output_entry& e : s.qbn_object->out_ov)
+                if (e.flag == 1)
+                    for (const char* k : {".mass", ".conc"})
+                        l.output("a nutrient output card", e.name + k);
+        }
+    } else if (s.sed.vol_sed_susp) {
+        // With grids the suspended sediment is still written to its file.
+        l.output("card VOL_SED_SUSP", c.vol_sed_susp);
+    }
     for (const card_name& n : exchange_outputs)
         if (given(c, n))
             l.output(std::string("card ") + n.card, "exchange/" + c.*(n.name));
@@ -332,6 +350,10 @@ void list_outputs(const model_state& s, name_lists& l)
         l.output("the conceptual groundwater model", "upslope.out", true);
     if (s.chan_explicit && s.chan_con_trans)
         l.output("the channel constituent transport", s.chan_con_output_name, true);
+    // QNT_EVENT_NUM 0 writes the host the start of every event of the rain
+    // file, then stops.
+    if (s.qnt_mode && s.qnt_event_num && s.qnt_event_num_value == 0 && s.precip_file_on)
+        l.output("the rain event summary of QNT_EVENT_NUM 0", "exchange/QNT_PRECIP.SUM", true);
 }
 
 bool shared(const named_file& out, const std::string& input_card)
@@ -340,14 +362,6 @@ bool shared(const named_file& out, const std::string& input_card)
         if (out.what == pair[0] && input_card == pair[1])
             return true;
     return false;
-}
-
-void refuse(model_state& s, const std::string& line)
-{
-    std::fputs(line.c_str(), stdout);
-    error_set(err_stop);
-    error_state.raised = 1;
-    s.outputs_refused = 1;
 }
 
 std::string input_clash(const named_file& out, const std::string& whose, const std::string& path)
@@ -398,6 +412,29 @@ bool kept_file_at(const named_file& out, const name_lists& l, const file_place& 
 
 } // namespace
 
+void refuse_output(model_state& s, const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    error_set(err_stop);
+    error_state.raised = 1;
+    s.outputs_refused = 1;
+}
+
+std::vector<std::string> kept_file_clashes(const model_state& s, const std::vector<file_place>& places)
+{
+    name_lists l;
+    list_inputs(s, l);
+    const file_place project = project_place(s.run_project_path);
+    std::vector<std::string> clashes;
+    for (const file_place& place : places) {
+        std::string whose, path;
+        const named_file out{"", "", place};
+        clashes.push_back(kept_file_at(out, l, project, whose, path) ? whose + " (" + path + ")"
+                                                                     : std::string());
+    }
+    return clashes;
+}
+
 std::string late_output_clash(const model_state& s, const std::string& name)
 {
     name_lists l;
@@ -422,15 +459,15 @@ void check_output_names(model_state& s, const std::string& project_path)
     for (const named_file& out : l.outputs) {
         std::string whose, path;
         if (kept_file_at(out, l, project, whose, path))
-            refuse(s, input_clash(out, whose, path));
+            refuse_output(s, input_clash(out, whose, path));
     }
     for (size_t i = 0; i < l.outputs.size(); ++i)
         for (size_t j = i + 1; j < l.outputs.size(); ++j) {
             const named_file& a = l.outputs[i];
             const named_file& b = l.outputs[j];
             if (same_file(a.place, b.place))
-                refuse(s, "Error: the output of " + a.what + ", " + a.name + ", and the output of " + b.what +
-                       ", " + b.name + ", are one file (" + a.place.path +
-                       "): one would overwrite the other. Give each output its own name.\n");
+                refuse_output(s, "Error: the output of " + a.what + ", " + a.name + ", and the output of " +
+                                     b.what + ", " + b.name + ", are one file (" + a.place.path +
+                                     "): one would overwrite the other. Give each output its own name.\n");
         }
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "core/platform.h"
 
 struct model_state;
 struct project_cards;
@@ -33,6 +36,15 @@ void check_output_names(model_state& state, const std::string& project_path);
 // while the run was set up, a kept file of the caller or another output's
 // file), or empty when nothing.
 std::string late_output_clash(const model_state& state, const std::string& name);
+// What each of these places, which the run is to write, would overwrite of
+// what the run keeps (the project file, a file a card names for reading, a
+// file read while the run was set up, a kept file of the caller), as
+// "the input of card ELEVATION (/path)"; empty where nothing. The kept files
+// are located once for all the places.
+std::vector<std::string> kept_file_clashes(const model_state& state, const std::vector<file_place>& places);
+// Prints the message of an output refused and stops the run, which then
+// writes nothing at its end either (outputs_refused).
+void refuse_output(model_state& state, const std::string& line);
 
 // Opens every input and output file the project names.
 void open_run_files(model_state& state);

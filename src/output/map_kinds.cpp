@@ -29,6 +29,26 @@ const char* map_kind_dataset_name(int kind)
     return kind >= 0 && kind < map_kind_count ? names[kind] : "";
 }
 
+const char* map_kind_card(int kind)
+{
+    static const char* const cards[map_kind_count] = {
+        "DEPTH",      "DISCHARGE",  "DIS_RAIN",        "INF_DEPTH",       "RATE_OF_INFIL",
+        "SURF_MOIST", "GW_OUTPUT",  "MAX_SED_FLUX",    "NET_SED_VOLUME",  "VOL_SED_SUSP",
+        "OV_CON_MAP", "FLOOD_GRID", "GW_RECHARGE_CUM", "GW_RECHARGE_INC", "SNOW_SWE_FILE",
+    };
+    return kind >= 0 && kind < map_kind_count ? cards[kind] : "";
+}
+
+const char* map_kind_grid_word(int kind)
+{
+    static const char* const words[map_kind_count] = {
+        "depth",  "discharge", "rain",          "infdep",         "infrate",
+        "smoist", "gw_head",   "max_sed_flux",  "net_sed_volume", nullptr,
+        nullptr,  nullptr,     "gwrechargecum", "gwrechargeinc",  "swe",
+    };
+    return kind >= 0 && kind < map_kind_count ? words[kind] : nullptr;
+}
+
 map_kind_binding bind_map_kind(model_state& s, int kind)
 {
     const bool erosion = s.sed.soil_erosion != 0;

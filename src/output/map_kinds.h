@@ -34,6 +34,14 @@ int map_kind_object_id(int kind);
 // NAME of the kind's dataset ("depth", "discharge", ...).
 const char* map_kind_dataset_name(int kind);
 
+// The card that asks for the kind ("DEPTH").
+const char* map_kind_card(int kind);
+
+// The word that names the kind's grid files with one grid file per output
+// time (MAP_TYPE 0: "depth" in "depth.0003.asc"); null for a kind written
+// as a dataset only.
+const char* map_kind_grid_word(int kind);
+
 struct map_kind_binding {
     bool on = false;                     // switched on by its card(s)
     const std::string* prefix = nullptr; // the card's output name

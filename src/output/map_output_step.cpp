@@ -135,27 +135,26 @@ void finish_recharge_increment(model_state& s)
         prev[c] = cum[c];
 }
 
-// A fixed kind as one grid file per output time.
+// A fixed kind as one grid file per output time, named by its grid word
+// (map_kind_grid_word).
 struct grid_kind {
     int kind;
-    const char* word;    // names the kind in the file name
     const char* failure; // printed with the file name when it cannot be opened
 };
 
 const grid_kind grid_kinds[] = {
-    {map_kind_depth, "depth", "Can't open depth map for writing: %s\n"},
-    {map_kind_swe, "swe", "Can't open depth map for writing: %s\n"},
-    {map_kind_discharge, "discharge", "Can't open discharge map for writing: %s\n"},
-    {map_kind_rain, "rain", "Can't open rainfall map for writing: %s\n"},
-    {map_kind_inf_depth, "infdep", "Can't open Cum. infilt. depth map for writing: %s\n"},
-    {map_kind_inf_rate, "infrate", "Can't open infiltration rate map for writing: %s\n"},
-    {map_kind_surf_moist, "smoist", "Can't open surface moisture content map for writing: %s\n"},
-    {map_kind_sed_flux, "max_sed_flux", "Can't open sediment flux map for writing: %s\n"},
-    {map_kind_gw_head, "gw_head", "Can't open groundwater head map for writing: %s\n"},
-    {map_kind_recharge_cum, "gwrechargecum", "Can't open cum gw recharge map for writing: %s\n"},
-    {map_kind_recharge_inc, "gwrechargeinc",
-     "Can't open incremental groundwater recharge map for writing: %s\n"},
-    {map_kind_net_sed, "net_sed_volume", "Can't open depth map for writing: %s\n"},
+    {map_kind_depth, "Can't open depth map for writing: %s\n"},
+    {map_kind_swe, "Can't open depth map for writing: %s\n"},
+    {map_kind_discharge, "Can't open discharge map for writing: %s\n"},
+    {map_kind_rain, "Can't open rainfall map for writing: %s\n"},
+    {map_kind_inf_depth, "Can't open Cum. infilt. depth map for writing: %s\n"},
+    {map_kind_inf_rate, "Can't open infiltration rate map for writing: %s\n"},
+    {map_kind_surf_moist, "Can't open surface moisture content map for writing: %s\n"},
+    {map_kind_sed_flux, "Can't open sediment flux map for writing: %s\n"},
+    {map_kind_gw_head, "Can't open groundwater head map for writing: %s\n"},
+    {map_kind_recharge_cum, "Can't open cum gw recharge map for writing: %s\n"},
+    {map_kind_recharge_inc, "Can't open incremental groundwater recharge map for writing: %s\n"},
+    {map_kind_net_sed, "Can't open depth map for writing: %s\n"},
 };
 
 // The fixed kinds of one output time as grid files; false when a file could
@@ -163,14 +162,13 @@ const grid_kind grid_kinds[] = {
 bool write_grid_files(model_state& s)
 {
     ++s.map_output_count;
-    char tail[32];
-    std::snprintf(tail, sizeof tail, "%04d.asc", s.map_output_count);
     for (const grid_kind& g : grid_kinds) {
         const map_kind_binding k = bind_map_kind(s, g.kind);
         if (!k.on)
             continue;
         const double* values = fill_kind(s, g.kind);
-        const std::string name = map_file_name(*k.prefix, std::string(g.word) + "." + tail);
+        const std::string name = numbered_map_name(*k.prefix, std::string(map_kind_grid_word(g.kind)) + ".",
+                                                   s.map_output_count, ".asc");
         if (!s.calib_mode)
             std::printf("opening file %s\n", name.c_str());
         file_rec grid;
@@ -222,7 +220,7 @@ bool prepare_map_folders(model_state& s)
         return true;
     for (const grid_kind& g : grid_kinds) {
         const map_kind_binding k = bind_map_kind(s, g.kind);
-        if (k.on && !map_folder_ready(*k.prefix, g.word))
+        if (k.on && !map_folder_ready(*k.prefix, map_kind_grid_word(g.kind)))
             return false;
     }
     return true;

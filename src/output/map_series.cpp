@@ -25,6 +25,14 @@ std::string map_file_name(const std::string& prefix, const std::string& tail)
     return prefix + folder_separator + tail;
 }
 
+std::string numbered_map_name(const std::string& folder, const std::string& head, int n,
+                              const std::string& tail)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", n);
+    return map_file_name(folder, head + number + tail);
+}
+
 bool map_folder_ready(const std::string& folder, const std::string& maps)
 {
     if (make_write_folder(folder))
@@ -105,9 +113,7 @@ void map_series_write(map_series& w, double time)
     if (!w.mask || !w.values)
         return; // not bound to a quantity yet
     if (w.format == map_format_grids) {
-        char tail[32];
-        std::snprintf(tail, sizeof tail, ".%04d", w.seq);
-        const std::string name = map_file_name(w.folder, w.kind_name + w.base + tail + w.ext);
+        const std::string name = numbered_map_name(w.folder, w.kind_name + w.base + ".", w.seq, w.ext);
         std::printf("opening file %s\n", name.c_str());
         if (!file_rec_open(w.out, name, "w")) {
             std::printf("Can't open map for writing: %s\n", name.c_str());

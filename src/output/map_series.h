@@ -49,6 +49,11 @@ int map_format_code(const model_state& s);
 // an empty prefix gives the bare tail (a name in the current folder).
 std::string map_file_name(const std::string& prefix, const std::string& tail);
 
+// Name of the grid of output time n (from 1) of a series of per-time grids:
+// map_file_name(folder, head + n as "%04d" + tail).
+std::string numbered_map_name(const std::string& folder, const std::string& head, int n,
+                              const std::string& tail);
+
 // The folder of per-time grid files exists or is made (one level); false
 // after the message naming it and the maps, with the run stopped.
 bool map_folder_ready(const std::string& folder, const std::string& maps);

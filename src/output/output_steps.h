@@ -23,6 +23,11 @@ void map_output_step(model_state& state);
 // With one grid file per output time: the folder each map kind's files go
 // into exists, or is created (one level); false after the message when not.
 bool prepare_map_folders(model_state& state);
+// With one grid file per output time, before the first step: a grid the
+// run would write over the project file, an input or a kept file of the
+// caller (a file of that name already in the maps' folder, or a link to
+// one) stops the run, naming the card, the map time and the file.
+void check_map_names(model_state& state);
 void write_qbn_outputs(model_state& state);
 // The nutrient outlet series rows of one time-series output time.
 void write_qbn_series(model_state& state);

@@ -45,6 +45,9 @@ void contam_chan_output_setup(model_state& s)
         const std::string name = static_cast<std::size_t>(i) < s.contam_output_names.size()
                                      ? s.contam_output_names[static_cast<std::size_t>(i)]
                                      : std::string();
+        if (contam_output_refused(s, i, name + ".chan.conc") ||
+            contam_output_refused(s, i, name + ".chan.mass"))
+            return;
         const double* lake_conc = s.chan_lakes ? row_array_get(s.lake_conc, i) : nullptr;
         const double* lake_mass = s.chan_lakes ? row_array_get(s.lake_mass, i) : nullptr;
         if (!open_series(s, s.con_linknode_series[i][1], concentration_kind, s.chan_conc[i], lake_conc, name,

@@ -3,9 +3,11 @@
 // mass series over the active cells, named after its output name.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "input/input_steps.h"
 #include "output/map_series.h"
 #include "quality/quality_steps.h"
 
@@ -21,6 +23,17 @@ void bind(map_series& w, const model_state& s, const double* values)
 }
 
 } // namespace
+
+bool contam_output_refused(model_state& s, int c, const std::string& file)
+{
+    const std::string clash = late_output_clash(s, file);
+    if (clash.empty())
+        return false;
+    refuse_output(s, "Error: the output of contaminant " + std::to_string(c) +
+                         " of the contaminant table (ALL_CONTAM_OUTPUT), " + file + ", is " + clash +
+                         ": the run would overwrite it. Give the contaminant another output name.\n");
+    return true;
+}
 
 void contam_map_output_setup(model_state& s)
 {
@@ -42,6 +55,11 @@ void contam_map_output_setup(model_state& s)
         const std::string name = static_cast<std::size_t>(c) < s.contam_output_names.size()
                                      ? s.contam_output_names[static_cast<std::size_t>(c)]
                                      : std::string();
+        // Dataset files are opened here; the grids of MAP_TYPE 0 are
+        // compared before the first step (check_map_names).
+        if (s.con_map_format != map_format_grids &&
+            (contam_output_refused(s, c, name + ".conc") || contam_output_refused(s, c, name + ".mass")))
+            return;
         char label[16];
         map_series& wc = s.con_map_series[c][1];
         bind(wc, s, conc);

@@ -1,10 +1,16 @@
 // Water-quality steps called by the run driver.
 #pragma once
 
+#include <string>
+
 struct model_state;
 
 void contam_map_output_setup(model_state& state);
 void contam_chan_output_setup(model_state& state);
+// An output file of contaminant c of the contaminant table that would
+// overwrite what the run keeps, or another output, stops the run before it
+// is opened: true after the message.
+bool contam_output_refused(model_state& state, int c, const std::string& file);
 void init_soil_constituents(model_state& state);
 void soil_contam_step(model_state& state);
 void sed_contam_step(model_state& state);

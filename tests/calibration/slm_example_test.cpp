@@ -166,7 +166,8 @@ TEST(SlmExample, RefusalsEndWithStatusOne)
 // once written before the control file was read, leaving it empty), a
 // template named values.in (written before each run), the control file
 // kept as case.par under another case name (the best values) or as
-// pest.stp (the stop request, removed at the start), and a template or
+// pest.stp (the stop request, removed at the start), the post-run program
+// named values.in (the shell would have run the values), and a template or
 // instruction file named as a file of a global strategy (its samples,
 // record or seeds, once emptied when the strategy opened them).
 TEST(SlmExample, TheToolboxWritesNoFileTheSearchReads)
@@ -190,6 +191,9 @@ TEST(SlmExample, TheToolboxWritesNoFileTheSearchReads)
         {"-slm pest.stp", "case.pst", "pest.stp", "", "",
          "Error: the control file pest.stp is the file of the toolbox's stop request (pest.stp), which the "
          "toolbox removes: give the control file another name.\n"},
+        {"-slm case.pst", "post.sh", "values.in", "none ./post.sh", "none ./values.in",
+         "Error: the post-run program ./values.in is the file of the toolbox's parameter values of each run "
+         "(values.in), which the toolbox writes: give the post-run program another name.\n"},
         {"-ms case.pst", "plane.tpl", "parameters.prn", "plane.tpl plane.prj", "parameters.prn plane.prj",
          "Error: the template file parameters.prn is the file of the toolbox's multistart samples "
          "(parameters.prn), which the toolbox writes: give the template file another name.\n"},

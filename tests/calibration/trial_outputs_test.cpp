@@ -1,10 +1,11 @@
 // The model runs of a calibration write no file that the calibration
 // reads: an output of the project (a card's file or a name every run
-// writes) that is the control file, a template, an instruction file, a
-// global strategy's control or seed file, or the observation file or
-// replacement list of SCE-UA and Monte Carlo, stops the calibration at its
-// first trial, before the model writes anything: status 1, both files
-// named, the file as it was. Before, the first trial overwrote it.
+// writes) that is the control file, a template, an instruction file, the
+// toolbox's post-run program, a global strategy's control or seed file, or
+// the observation file or replacement list of SCE-UA and Monte Carlo, stops
+// the calibration at its first trial, before the model writes anything:
+// status 1, both files named, the file as it was. Before, the first trial
+// overwrote it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +70,15 @@ TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
          "plane.ins",
          read_file(slm + "plane.ins"),
          "Error: the output of card SUMMARY, ./plane.ins, is the instruction file of the calibration (",
+         "out_time.out"},
+        // The post-run program ./post.sh was overwritten by the summary,
+        // then run by the shell.
+        {"slm",
+         "-slm case.pst",
+         {{"plane.prj", set_card("SUMMARY", "post.sh")}},
+         "post.sh",
+         read_file(slm + "post.sh"),
+         "Error: the output of card SUMMARY, post.sh, is the post-run program of the calibration (",
          "out_time.out"},
         {"slm",
          "-mlsl case.pst",

@@ -2,9 +2,11 @@
 // stops before it opens anything for writing, names both cards, exits with
 // status 1 and leaves the file as it was; the same file is found through
 // folders, symbolic links and the run prefix of a batch. A hotstart read
-// and written under one name still works.
+// and written under one name still works. The grid files of the maps
+// (MAP_TYPE 0), named by their folder and map time, are held to the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +42,10 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
     const std::string soil = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion_soil.idx");
     const std::string pts = read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/tracer.pts");
     const std::string channel_ele = read_file(std::string(TORVA_EXAMPLES) + "/channel/channel.ele");
+    const std::string erosion_ele = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion.ele");
+    const std::string nutr_ele = read_file(std::string(TORVA_EXAMPLES) + "/nutrients/nutr.ele");
+    const std::string storm = "EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                              "RATES 2000 1 1 12 0 50.0\nRATES 2000 1 1 13 30 0.0\n";
     const std::string is_input = "the run would overwrite it. Give the output another name.";
     const std::string fixed_input = "the run would overwrite it. The run always writes this name: give that "
                                     "file another name, or the outputs another folder (OUTPUT_FOLDER).";
@@ -62,6 +68,23 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          {{"erosion.prj", set_card("OUTLET_SED_FLUX", "erosion_soil.idx")}},
          "Error: the output of card OUTLET_SED_FLUX, erosion_soil.idx, is a file that the run reads (",
          "erosion_soil.idx", soil},
+        // The snow temperature and the nutrient maps, datasets with MAP_TYPE
+        // 1, were written over their file.
+        {"a snow temperature dataset over the elevation grid", "tiny", "tiny.prj",
+         {{"tiny.prj", appended("MAP_TYPE 1\nSNOW_TEMP tiny.ele\n")}},
+         "Error: the output of card SNOW_TEMP, tiny.ele, is the input of card ELEVATION (", "tiny.ele", ele},
+        {"a nitrogen dataset over the elevation grid", "nutrients", "soil.prj",
+         {{"soil.prj", set_card("TOTAL_OV_N", "nutr.ele")}},
+         "Error: the output of card TOTAL_OV_N, nutr.ele, is the input of card ELEVATION (", "nutr.ele", nutr_ele},
+        {"an ammonium dataset over the elevation grid", "nutrients", "soil.prj",
+         {{"nh4_map.conc", whole(nutr_ele)}, {"soil.prj", set_card("ELEVATION", "nh4_map.conc")}},
+         "Error: the output of a nutrient output card, nh4_map.conc, is the input of card ELEVATION (",
+         "nh4_map.conc", nutr_ele},
+        // With grids (MAP_TYPE 0) the suspended sediment is still a file.
+        {"a suspended sediment file over the elevation grid", "erosion", "erosion.prj",
+         {{"erosion.prj", appended("MAP_TYPE 0\nVOL_SED_SUSP erosion.ele\n")}},
+         "Error: the output of card VOL_SED_SUSP, erosion.ele, is the input of card ELEVATION (", "erosion.ele",
+         erosion_ele},
         {"a hotstart written over the elevation grid", "tiny", "tiny.prj",
          {{"tiny.prj", appended("WRITE_OV_HOTSTART tiny.ele\n")}},
          "Error: the output of card WRITE_OV_HOTSTART, tiny.ele, is the input of card ELEVATION (", "tiny.ele",
@@ -87,6 +110,16 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
            }}},
          "Error: the output of the conceptual groundwater model, upslope.out, is the input of card ELEVATION (",
          "upslope.out", ele, true},
+        // QNT_EVENT_NUM 0 lists the events of the rain file in
+        // exchange/QNT_PRECIP.SUM: a rain file of that name was emptied.
+        {"a rain file named exchange/QNT_PRECIP.SUM", "infil", "infil.prj",
+         {{"exchange/QNT_PRECIP.SUM", whole(storm)}, {"infil.prj", [](std::string t) {
+               return appended("PRECIP_FILE exchange/QNT_PRECIP.SUM\nQNT\nZEBO zebo.ctl\nQNT_EVENT_NUM 0\n")(
+                   drop_card("PRECIP_UNIF")(t));
+           }}},
+         "Error: the output of the rain event summary of QNT_EVENT_NUM 0, exchange/QNT_PRECIP.SUM, is the input "
+         "of card PRECIP_FILE (",
+         "exchange/QNT_PRECIP.SUM", storm, true},
         // A file written whole is first written under "<name>.tmp".
         {"a hotstart whose temporary is the elevation grid", "tiny", "tiny.prj",
          {{"hot.asc.tmp", whole(ele)}, {"tiny.prj", [](std::string t) {
@@ -156,4 +189,213 @@ TEST(OutputNames, ASymbolicLinkLeadsToTheFileItNames)
               std::string::npos)
         << out;
     EXPECT_EQ(read_file(dir.file("tiny.ele")), read_file(tiny + "tiny.ele"));
+}
+
+// With MAP_TYPE 0 every map time writes a grid file per quantity, named by
+// its folder and the number of the map time. A file of such a name that the
+// run reads (a hotstart, an input kept in the maps' folder, wherever the
+// output folder puts the maps), up to the run's last map, stops the run
+// before its first step; a name past the last map is no clash.
+TEST(OutputNames, AMapGridOverAnInputStopsTheRunBeforeItsFirstStep)
+{
+    const std::string maps = std::string(TORVA_EXAMPLES) + "/maps/";
+    const std::string ele = read_file(maps + "maps.ele");
+    const std::string hotstart =
+        "north: 1040.00\nsouth: 1000.00\neast: 550.00\nwest: 500.00\nrows: 4\ncols: 5\n"
+        "0 0.01 0.01 0.01 0.01\n0.01 0.01 0.01 0.01 0.01\n0.01 0.01 0.01 0.01 0.01\n"
+        "0.01 0.01 0.01 0.01 0\n";
+    const std::string contam_ele = read_file(std::string(TORVA_EXAMPLES) + "/contaminant/contam.ele");
+    const std::string tiny_ele = read_file(tiny + "tiny.ele");
+    struct map_case {
+        std::string label;
+        std::string example;
+        std::string args;
+        file_edits edits;
+        std::string kept;      // the input, left as it was
+        std::string before;    // its text
+        std::string message;   // printed up to the input's path; empty: the run goes on
+        std::string first_map; // the first grid the run writes
+    };
+    // The example writes depth, discharge and rain grids into grids/ at 7
+    // map times (31 one-minute steps, a map every 5).
+    const std::vector<map_case> cases = {
+        {"a hotstart left as a depth map",
+         "maps",
+         "maps.prj",
+         {{"grids/depth.0006.asc", whole(hotstart)},
+          {"maps.prj", appended("READ_OV_HOTSTART grids/depth.0006.asc\n")}},
+         "grids/depth.0006.asc",
+         hotstart,
+         "Error: the map of card DEPTH at map time 6, grids/depth.0006.asc, is the input of card "
+         "READ_OV_HOTSTART (",
+         "grids/depth.0001.asc"},
+        {"a hotstart at the last map",
+         "maps",
+         "maps.prj",
+         {{"grids/depth.0007.asc", whole(hotstart)},
+          {"maps.prj", appended("READ_OV_HOTSTART grids/depth.0007.asc\n")}},
+         "grids/depth.0007.asc",
+         hotstart,
+         "Error: the map of card DEPTH at map time 7, grids/depth.0007.asc, is the input of card "
+         "READ_OV_HOTSTART (",
+         "grids/depth.0001.asc"},
+        {"a hotstart past the last map",
+         "maps",
+         "maps.prj",
+         {{"grids/depth.0008.asc", whole(hotstart)},
+          {"maps.prj", appended("READ_OV_HOTSTART grids/depth.0008.asc\n")}},
+         "grids/depth.0008.asc",
+         hotstart,
+         "",
+         "grids/depth.0001.asc"},
+        {"an input named as a later kind's map",
+         "maps",
+         "maps.prj",
+         {{"grids/rain.0003.asc", whole(ele)}, {"maps.prj", set_card("ELEVATION", "grids/rain.0003.asc")}},
+         "grids/rain.0003.asc",
+         ele,
+         "Error: the map of card DIS_RAIN at map time 3, grids/rain.0003.asc, is the input of card "
+         "ELEVATION (",
+         "grids/depth.0001.asc"},
+        {"the maps in the output folder",
+         "maps",
+         "maps.prj",
+         {{"out/grids/rain.0002.asc", whole(ele)},
+          {"maps.prj",
+           [](std::string t) {
+               return appended("OUTPUT_FOLDER out\nPROJECT_FOLDER .\n")(
+                   set_card("ELEVATION", "out/grids/rain.0002.asc")(t));
+           }}},
+         "out/grids/rain.0002.asc",
+         ele,
+         "Error: the map of card DIS_RAIN at map time 2, grids/rain.0002.asc, is the input of card "
+         "ELEVATION (",
+         "out/grids/depth.0001.asc"},
+        // The series of the snow temperature and of the contaminants (their
+        // folder named in the contaminant table) are numbered alike.
+        {"a snow temperature map",
+         "tiny",
+         "tiny.prj",
+         {{"temp/Snow_Temperature.0002", whole(tiny_ele)},
+          {"tiny.prj",
+           [](std::string t) {
+               return appended("MAP_TYPE 0\nSNOW_TEMP temp\n")(
+                   set_card("ELEVATION", "temp/Snow_Temperature.0002")(t));
+           }}},
+         "temp/Snow_Temperature.0002",
+         tiny_ele,
+         "Error: the map of card SNOW_TEMP at map time 2, temp/Snow_Temperature.0002, is the input of card "
+         "ELEVATION (",
+         "temp/Snow_Temperature.0001"},
+        {"a contaminant map",
+         "contaminant",
+         "contam.prj",
+         {{"plane/mass_01.mass.0003.asc", whole(contam_ele)},
+          {"contam.cmt", replaced("\"decay\"", "\"plane\"")},
+          {"contam.prj",
+           [](std::string t) {
+               return appended("ALL_CONTAM_OUTPUT\nMAP_TYPE 0\nMAP_FREQ 10\n")(
+                   set_card("ELEVATION", "plane/mass_01.mass.0003.asc")(t));
+           }}},
+         "plane/mass_01.mass.0003.asc",
+         contam_ele,
+         "Error: the map of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT) at map time 3, "
+         "plane/mass_01.mass.0003.asc, is the input of card ELEVATION (",
+         "plane/conc_01.conc.0001.asc"},
+    };
+    const std::string tail =
+        ": the run would overwrite it. Give the maps another folder, or that file another name.\n";
+    for (const map_case& c : cases) {
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept, c.first_map});
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.before) << c.label;
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << c.label << "\n" << r.output;
+            EXPECT_EQ(r.files.count(c.first_map), 1u) << c.label;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << c.label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        const std::string end = "/" + c.kept + ")" + tail;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << c.label;
+        // Refused before the first step: no map was written.
+        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.first_map), 0u) << c.label;
+    }
+}
+
+// The outputs of the contaminants are named in the contaminant table, read
+// after the project's outputs were compared: each is compared before it is
+// opened. A dataset (MAP_TYPE 1) and a channel series were written over the
+// file the run had read.
+TEST(OutputNames, AContaminantOutputOverAnInputStopsTheRun)
+{
+    const std::string contam_ele = read_file(std::string(TORVA_EXAMPLES) + "/contaminant/contam.ele");
+    const std::string tracer_ele = read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/tracer.ele");
+    const std::vector<clash_case> cases = {
+        {"a concentration dataset",
+         "contaminant",
+         "contam.prj",
+         {{"plane.conc", whole(contam_ele)},
+          {"contam.cmt", replaced("\"decay\"", "\"plane\"")},
+          {"contam.prj",
+           [](std::string t) {
+               return appended("ALL_CONTAM_OUTPUT\nMAP_TYPE 1\n")(set_card("ELEVATION", "plane.conc")(t));
+           }}},
+         "Error: the output of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT), plane.conc, "
+         "is the input of card ELEVATION (",
+         "plane.conc",
+         contam_ele},
+        {"a channel mass series",
+         "channel_tracer",
+         "tracer.prj",
+         {{"bed.chan.mass", whole(tracer_ele)},
+          {"tracer.cmt", replaced("\"tracer\"", "\"bed\"")},
+          {"tracer.prj",
+           [](std::string t) {
+               return appended("ALL_CONTAM_OUTPUT\n")(set_card("ELEVATION", "bed.chan.mass")(t));
+           }}},
+         "Error: the output of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT), bed.chan.mass, "
+         "is the input of card ELEVATION (",
+         "bed.chan.mass",
+         tracer_ele},
+    };
+    const std::string tail = "): the run would overwrite it. Give the contaminant another output name.\n";
+    for (const clash_case& c : cases) {
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept});
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.kept_from) << c.label;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << c.label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        const std::string end = "/" + c.kept + tail;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << c.label;
+    }
+}
+
+// A grid of the maps that is already there as a link to an input leads to
+// the input.
+TEST(OutputNames, AMapGridThatLinksToAnInputIsTheInput)
+{
+    scratch_dir dir("map_link");
+    std::filesystem::copy(std::string(TORVA_EXAMPLES) + "/maps", dir.path(),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_symlink("../maps.ele", dir.file("grids/discharge.0002.asc"));
+    std::string out;
+    EXPECT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' maps.prj 2>&1", out), 1) << out;
+    EXPECT_NE(
+        out.find("Error: the map of card DISCHARGE at map time 2, grids/discharge.0002.asc, is the input of "
+                 "card ELEVATION (" +
+                 dir.file("maps.ele") + "): the run would overwrite it."),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(read_file(dir.file("maps.ele")), read_file(std::string(TORVA_EXAMPLES) + "/maps/maps.ele"));
 }

@@ -1,0 +1,170 @@
+// Grid files of the maps that would overwrite what the run keeps. With
+// MAP_TYPE 0 each quantity of the maps is written at every map time as a
+// grid file of its own, named by its folder and the number of the map time
+// (grids/depth.0006.asc): a file of such a name that the run reads (an
+// overland hotstart left by an earlier run, an input kept in the folder of
+// the maps), or one that links to a file the run reads, would be
+// overwritten during the run. Before the first step the folders the grids
+// go to are listed once, and every grid of the run that is there already is
+// compared with the files the run keeps.
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/file_rec.h"
+#include "core/model_state.h"
+#include "input/input_steps.h"
+#include "output/map_kinds.h"
+#include "output/map_series.h"
+#include "output/output_steps.h"
+#include "quality/qbn_model.h"
+
+namespace
+{
+
+// The grids of one quantity: the grid of map time n is
+// numbered_map_name(folder, head, n, tail).
+struct grid_series {
+    std::string what; // "card DEPTH"
+    std::string folder;
+    std::string head;
+    std::string tail;
+};
+
+// The water constituents of the nutrient maps, in the module's order.
+const char* const nutrient_species[qbn_constituent_count] = {"NO2", "NO3", "NH4",  "ON", "OP",
+                                                             "DP",  "ALG", "CBOD", "DO"};
+
+void add_series(std::vector<grid_series>& all, const map_series& w, const std::string& what)
+{
+    if (w.format == map_format_grids)
+        all.push_back({what, w.folder, w.kind_name + w.base + ".", w.ext});
+}
+
+// Every quantity the run writes as grid files: the fixed kinds, the snow
+// temperature, the nutrient maps and the contaminant maps (their series are
+// open by now).
+std::vector<grid_series> grid_series_of_run(model_state& s)
+{
+    std::vector<grid_series> all;
+    for (int kind = 0; kind < map_kind_count; ++kind) {
+        const char* word = map_kind_grid_word(kind);
+        const map_kind_binding k = bind_map_kind(s, kind);
+        if (word && k.on)
+            all.push_back(
+                {std::string("card ") + map_kind_card(kind), *k.prefix, std::string(word) + ".", ".asc"});
+    }
+    add_series(all, s.snow_temp_series, "card SNOW_TEMP");
+    if (s.qbn_object) {
+        qbn_map_set& m = s.qbn_object->maps;
+        add_series(all, m.total_n, "card TOTAL_OV_N");
+        add_series(all, m.total_p, "card TOTAL_OV_P");
+        for (int k = 0; k < qbn_constituent_count && k + 1 <= m.rows.count; ++k)
+            for (int j = 1; j <= 2; ++j)
+                add_series(all, m.rows[k + 1][j], std::string("card OUT_OV_") + nutrient_species[k]);
+    }
+    for (int c = 1; c <= s.con_map_count && c <= s.con_map_series.count; ++c)
+        for (int j = 1; j <= 2; ++j)
+            add_series(all, s.con_map_series[c][j],
+                       "contaminant " + std::to_string(c) + " of the contaminant table (ALL_CONTAM_OUTPUT)");
+    return all;
+}
+
+// The most map times the run can have. After step k the clock stands at
+// time_origin + k dt_days; an event run stops at the first step at or past
+// TOT_TIME after its start, END_TIME at the first step past it, and maps are
+// written after steps 1, 1 + F, 1 + 2F, ... A step is added for the
+// rounding of the clock. A run that its events end has no bound.
+int most_map_times(const model_state& s)
+{
+    double end = HUGE_VAL;
+    if (!s.long_term && !s.qnt_mode)
+        end = s.sim_start_jd + s.tot_time / 1440.0;
+    if (s.end_time_on)
+        end = std::min(end, s.end_time_julian);
+    if (end == HUGE_VAL || s.dt_days <= 0.0)
+        return INT_MAX;
+    const double steps = std::max(1.0, std::floor((end - s.time_origin) / s.dt_days) + 2.0);
+    const double maps = std::floor((steps - 1.0) / s.map_freq_steps) + 1.0;
+    return maps < INT_MAX ? static_cast<int>(maps) : INT_MAX;
+}
+
+// The map time of a folder entry named lead + the time as "%04d" + tail;
+// 0 when the entry has no such name.
+int map_time_of(const std::string& entry, const std::string& lead, const std::string& tail)
+{
+    if (entry.size() <= lead.size() + tail.size() || entry.compare(0, lead.size(), lead) != 0 ||
+        entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    const std::string digits = entry.substr(lead.size(), entry.size() - lead.size() - tail.size());
+    if (digits.size() < 4 || digits.size() > 9 || (digits.size() > 4 && digits[0] == '0'))
+        return 0;
+    for (char ch : digits)
+        if (!std::isdigit(static_cast<unsigned char>(ch)))
+            return 0;
+    return std::stoi(digits); // "0000" is no map time
+}
+
+// The map times of the run whose grid of the series is already in a folder
+// the resolver may write it to. Each folder is listed once (listed).
+std::set<int> grids_there(const grid_series& g, int most,
+                          std::map<std::string, std::vector<std::string>>& listed)
+{
+    std::set<int> times;
+    const std::string plain = g.head + g.tail; // the name without its time
+    for (const std::string& candidate : write_candidates(map_file_name(g.folder, plain))) {
+        const std::size_t cut = candidate.rfind(folder_separator);
+        const std::string folder = cut == std::string::npos ? "." : candidate.substr(0, cut + 1);
+        const std::string file = cut == std::string::npos ? candidate : candidate.substr(cut + 1);
+        // A run prefix stands before the name of a grid in the working folder.
+        if (file.size() < plain.size() || file.compare(file.size() - plain.size(), plain.size(), plain) != 0)
+            continue;
+        const std::string lead = file.substr(0, file.size() - plain.size()) + g.head;
+        auto at = listed.find(folder);
+        if (at == listed.end())
+            at = listed.emplace(folder, folder_entries(folder)).first;
+        for (const std::string& entry : at->second) {
+            const int n = map_time_of(entry, lead, g.tail);
+            if (n >= 1 && n <= most)
+                times.insert(n);
+        }
+    }
+    return times;
+}
+
+} // namespace
+
+void check_map_names(model_state& s)
+{
+    if (!s.map_type_grids || s.map_freq_steps < 1)
+        return;
+    const int most = most_map_times(s);
+    const std::vector<grid_series> all = grid_series_of_run(s);
+    struct grid_file {
+        const grid_series* series;
+        int time;
+        std::string name;
+    };
+    std::vector<grid_file> grids;
+    std::vector<file_place> places;
+    std::map<std::string, std::vector<std::string>> listed;
+    for (const grid_series& g : all)
+        for (int n : grids_there(g, most, listed)) {
+            grids.push_back({&g, n, numbered_map_name(g.folder, g.head, n, g.tail)});
+            places.push_back(locate_file(predict_write_name(grids.back().name)));
+        }
+    if (grids.empty())
+        return;
+    const std::vector<std::string> clashes = kept_file_clashes(s, places);
+    for (std::size_t i = 0; i < grids.size(); ++i)
+        if (!clashes[i].empty())
+            refuse_output(s, "Error: the map of " + grids[i].series->what + " at map time " +
+                                 std::to_string(grids[i].time) + ", " + grids[i].name + ", is " + clashes[i] +
+                                 ": the run would overwrite it. Give the maps another folder, or that file "
+                                 "another name.\n");
+}
