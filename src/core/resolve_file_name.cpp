@@ -147,6 +147,9 @@ bool make_write_folder(const std::string& folder)
         bare.pop_back();
     if (bare.empty())
         return true;
+    // In a numbered run the prefix goes in front of the whole name, folders
+    // included: the grids go to the folder of that name.
+    bare = written_name(bare);
     std::string sub;
     make_output_subfolder(output_dir, sub);
     const std::string places[] = {project_dir + sub + bare, bare, project_dir + bare};

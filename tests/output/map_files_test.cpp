@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/error_state.h"
 #include "core/file_rec.h"
@@ -17,6 +18,7 @@
 #include "output/map_readers.h"
 #include "output/map_series.h"
 #include "output/text_writer.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -280,4 +282,29 @@ TEST(MapFiles, SeriesInItsThreeFormats)
     }
     EXPECT_EQ(read_ascii_dataset(file_text(dir.file("snow"))).error, "line 33: no ENDDS");
     reset_file_name_globals();
+}
+
+// In a batch every run writes its grids with its own prefix in front of the
+// map folder (0000_grids/, 0001_grids/), which it makes as a single run
+// makes grids/; each run's grids are those of the single run.
+TEST(MapFiles, EachRunOfABatchWritesItsGridsIntoItsOwnFolder)
+{
+    const std::vector<std::string> grids = {"depth.0001.asc", "discharge.0004.asc", "rain.0007.asc"};
+    std::vector<std::string> keep;
+    for (const std::string& g : grids)
+        for (const char* folder : {"grids/", "0000_grids/", "0001_grids/"})
+            keep.push_back(folder + g);
+    const example_result single = run_example_variant("maps", "maps.prj", {}, keep);
+    ASSERT_EQ(single.status, 0) << single.output;
+    const example_result batch = run_example_variant("maps", "-b2 maps.prj", {}, keep);
+    ASSERT_EQ(batch.status, 0) << batch.output;
+    EXPECT_EQ(batch.output.find("Error"), std::string::npos) << batch.output;
+    for (const std::string& g : grids) {
+        ASSERT_TRUE(single.files.count("grids/" + g)) << g;
+        for (const char* folder : {"0000_grids/", "0001_grids/"}) {
+            ASSERT_TRUE(batch.files.count(folder + g)) << folder << g << "\n" << batch.output;
+            EXPECT_EQ(batch.files.at(folder + g), single.files.at("grids/" + g)) << folder << g;
+        }
+        EXPECT_FALSE(batch.files.count("grids/" + g)) << g;
+    }
 }
