@@ -70,10 +70,11 @@ int CheckToolboxOutputsApart(const std::vector<toolbox_output>& outputs, const s
                 const std::string lead = case_base + ".";
                 const bool named_by_case =
                     a.name.compare(0, lead.size(), lead) == 0 || b.name.compare(0, lead.size(), lead) == 0;
-                std::printf("Error: the toolbox's %s (%s) and its %s (%s) are one file (%s): one would overwrite "
-                            "the other.%s\n",
-                            a.what.c_str(), a.name.c_str(), b.what.c_str(), b.name.c_str(), places[i].path.c_str(),
-                            named_by_case ? " Give the control file another name." : "");
+                std::printf(
+                    "Error: the toolbox's %s (%s) and its %s (%s) are one file (%s): one would overwrite "
+                    "the other.%s\n",
+                    a.what.c_str(), a.name.c_str(), b.what.c_str(), b.name.c_str(), places[i].path.c_str(),
+                    named_by_case ? " Give the control file another name." : "");
                 return 1;
             }
     return 0;

@@ -28,8 +28,8 @@ bool contam_output_refused(model_state& s, int c, const std::string& file)
 {
     const std::string clash = late_output_clash(s, file);
     if (clash.empty()) {
-        note_late_output(s, "contaminant " + std::to_string(c) + " of the contaminant table (ALL_CONTAM_OUTPUT)",
-                         file);
+        note_late_output(
+            s, "contaminant " + std::to_string(c) + " of the contaminant table (ALL_CONTAM_OUTPUT)", file);
         return false;
     }
     refuse_output(s, "Error: the output of contaminant " + std::to_string(c) +

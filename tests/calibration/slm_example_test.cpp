@@ -247,19 +247,21 @@ TEST(SlmExample, NoTwoFilesTheToolboxWritesAreOne)
          "file (",
          rename},
         {"a trajectory repulsion case", "-tr slm_vbq_ms2.pst", "slm_vbq_ms2.pst", "", "", "",
-         "Error: the toolbox's record (slm_vbq_ms2.rec) and its trajectory repulsion record (slm_vbq_ms2.rec) "
-         "are one file (",
+         "Error: the toolbox's record (slm_vbq_ms2.rec) and its trajectory repulsion record "
+         "(slm_vbq_ms2.rec) are one file (",
          rename},
         {"an MLSL case", "-mlsl slm_vbq_mlsl.pst", "slm_vbq_mlsl.pst", "", "", "",
-         "Error: the toolbox's record (slm_vbq_mlsl.rec) and its MLSL record (slm_vbq_mlsl.rec) are one file (",
+         "Error: the toolbox's record (slm_vbq_mlsl.rec) and its MLSL record (slm_vbq_mlsl.rec) are one "
+         "file (",
          rename},
         {"the Jacobian linked to the sensitivities", "-slm case.pst", "case.pst", "jac.txt", "case.sen",
          "sensitivities of an earlier search\n",
-         "Error: the toolbox's sensitivities (case.sen) and its last Jacobian (jac.txt) are one file (", rename},
+         "Error: the toolbox's sensitivities (case.sen) and its last Jacobian (jac.txt) are one file (",
+         rename},
         {"the parameter list linked from a fixed name", "-slm case.pst", "case.pst", "values.in", "torva.in",
          "parameter list of an earlier search\n",
-         "Error: the toolbox's parameter list (torva.in) and its parameter values of each run (values.in) are "
-         "one file (",
+         "Error: the toolbox's parameter list (torva.in) and its parameter values of each run "
+         "(values.in) are one file (",
          "\n"},
     };
     for (const clash& c : cases) {

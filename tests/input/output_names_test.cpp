@@ -418,15 +418,16 @@ TEST(OutputNames, AnAnalyzerOutputThatIsAnotherOutputStopsTheRun)
     const std::vector<analyzer_case> cases = {
         {"two lines, one file through its folder", "channel", "channel.prj",
          "2DS depth e > 0.0 fc w.out\n# the same file\n2DS flow e > 0.0 fc sub/../w.out\n", "",
-         "Error in the analyzer file watch.txt, line 3: its output file \"sub/../w.out\" and the output of line 1 "
-         "of the analyzer file, w.out, are one file ("},
+         "Error in the analyzer file watch.txt, line 3: its output file \"sub/../w.out\" and the "
+         "output of line 1 of the analyzer file, w.out, are one file ("},
         {"the file of a card", "channel", "channel.prj", "2DS depth e > 0.0 fc ./channel.sum\n", "",
-         "Error in the analyzer file watch.txt, line 1: its output file \"./channel.sum\" and the output of card "
-         "SUMMARY, channel.sum, are one file ("},
-        {"the file of a contaminant", "channel_tracer", "tracer.prj", "1DS conc_1 e > 0.0 fc tracer.chan.mass\n",
-         "ALL_CONTAM_OUTPUT\n",
-         "Error in the analyzer file watch.txt, line 1: its output file \"tracer.chan.mass\" and the output of "
-         "contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT), tracer.chan.mass, are one file ("},
+         "Error in the analyzer file watch.txt, line 1: its output file \"./channel.sum\" and the "
+         "output of card SUMMARY, channel.sum, are one file ("},
+        {"the file of a contaminant", "channel_tracer", "tracer.prj",
+         "1DS conc_1 e > 0.0 fc tracer.chan.mass\n", "ALL_CONTAM_OUTPUT\n",
+         "Error in the analyzer file watch.txt, line 1: its output file \"tracer.chan.mass\" and the "
+         "output of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT), tracer.chan.mass, are one "
+         "file ("},
     };
     const std::string tail = "): one would overwrite the other. Give each output its own name.\n";
     for (const analyzer_case& c : cases) {
