@@ -5,7 +5,10 @@
 // would destroy what the search needs. Checked before anything is written.
 // The same files but the model output files are kept from the outputs of
 // the model runs, which write those. The post-run program is one of them
-// when its command starts with the name of a file.
+// when its command starts with the name of a file. The toolbox's outputs
+// are compared with each other as well: two names of one file would have
+// both written into it.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,31 @@ std::vector<calib_file> toolbox_inputs(const pest_control& pc, bool model_output
 int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output>& outputs)
 {
     return check_calib_outputs(toolbox_inputs(pc, true), outputs, "the toolbox");
+}
+
+int CheckToolboxOutputsApart(const std::vector<toolbox_output>& outputs, const std::string& case_base)
+{
+    std::vector<file_place> places;
+    for (const toolbox_output& out : outputs)
+        places.push_back(locate_file(out.name));
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = i + 1; j < outputs.size(); ++j)
+            if (same_file(places[i], places[j])) {
+                const toolbox_output& a = outputs[i];
+                const toolbox_output& b = outputs[j];
+                // The case files take the name of the control file; the
+                // other names are fixed.
+                const std::string lead = case_base + ".";
+                const bool named_by_case =
+                    a.name.compare(0, lead.size(), lead) == 0 || b.name.compare(0, lead.size(), lead) == 0;
+                std::printf(
+                    "Error: the toolbox's %s (%s) and its %s (%s) are one file (%s): one would overwrite "
+                    "the other.%s\n",
+                    a.what.c_str(), a.name.c_str(), b.what.c_str(), b.name.c_str(), places[i].path.c_str(),
+                    named_by_case ? " Give the control file another name." : "");
+                return 1;
+            }
+    return 0;
 }
 
 void KeepToolboxInputs(const pest_control& pc)

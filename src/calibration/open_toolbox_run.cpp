@@ -65,17 +65,8 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
         pc.strategy_files.push_back({sample_seed_file, "the seed file"});
     else if (d.seed_choice)
         strategy_outputs.push_back({sample_seed_file, "sample seeds"});
-    int rc = ReadControlFile(pc, argc, argv);
+    int rc = FilesNamesForWrite(argc, argv, run.names);
     if (rc != 0)
-        return rc;
-    if ((rc = OpenTemplateFiles(pc, run.templates)) != 0 ||
-        (rc = ScanTemplateFiles(pc, run.templates)) != 0 ||
-        (rc = OpenInstructionFiles(pc, run.instructions)) != 0 ||
-        (rc = CheckInstructionFiles(pc, run.instructions)) != 0)
-        return rc;
-    if (!calib_project_found(pc.project_file, "in the control file " + pc.control_file))
-        return 1;
-    if ((rc = FilesNamesForWrite(argc, argv, run.names)) != 0)
         return rc;
     const toolbox_names& n = run.names;
     std::vector<toolbox_output> outputs = {{n.rec, "record"},
@@ -86,6 +77,24 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
                                            {"jac.txt", "last Jacobian"},
                                            {"pest.stp", "stop request", "removes"}};
     outputs.insert(outputs.end(), strategy_outputs.begin(), strategy_outputs.end());
+    // Two outputs of one file are refused before the control file is read,
+    // which writes the parameter list; the values are written before each
+    // model run.
+    std::vector<toolbox_output> all = outputs;
+    all.push_back({"torva.in", "parameter list"});
+    all.push_back({"values.in", "parameter values of each run"});
+    if (CheckToolboxOutputsApart(all, n.base) != 0)
+        return 1;
+    rc = ReadControlFile(pc, argc, argv);
+    if (rc != 0)
+        return rc;
+    if ((rc = OpenTemplateFiles(pc, run.templates)) != 0 ||
+        (rc = ScanTemplateFiles(pc, run.templates)) != 0 ||
+        (rc = OpenInstructionFiles(pc, run.instructions)) != 0 ||
+        (rc = CheckInstructionFiles(pc, run.instructions)) != 0)
+        return rc;
+    if (!calib_project_found(pc.project_file, "in the control file " + pc.control_file))
+        return 1;
     if (CheckToolboxOutputs(pc, outputs) != 0)
         return 1;
     std::remove("pest.stp");

@@ -47,6 +47,11 @@ using toolbox_output = calib_file;
 // the control file, or a file of the global strategy (the same file,
 // whatever the names); 0 otherwise.
 int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output>& outputs);
+// 1 after "Error: the toolbox's <what> (<name>) and its <what> (<name>) are
+// one file (<path>): one would overwrite the other." when two of the outputs
+// lead to one file (locate_file and same_file), with advice to rename the
+// control file when one is a case file (named case_base + "."); 0 otherwise.
+int CheckToolboxOutputsApart(const std::vector<toolbox_output>& outputs, const std::string& case_base);
 // Keeps the same files but the model output files, which the model runs
 // write, from the outputs of the model runs (keep_caller_inputs).
 void KeepToolboxInputs(const pest_control& pc);

@@ -58,7 +58,8 @@ struct toolbox_run {
 };
 
 // The usage lines and 1 when no control file is named; else the banner and
-// the strategy's control file, then the control, template and instruction
+// the strategy's control file; checks that no two files the toolbox and the
+// strategy write are one file; then the control, template and instruction
 // files; checks that none of the files the toolbox and the strategy write
 // (or "pest.stp", which is removed) is a file they read, removes "pest.stp",
 // keeps the files they read from the model's outputs (KeepToolboxInputs),

@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/arrays.h"
 
@@ -17,6 +19,9 @@ struct grid_state {
     imat data; // target of integer index-map reads
     std::string run_project_path;
     int outputs_refused = 0; // an output would have overwritten what the run keeps: it writes nothing
+    // Outputs named once the run is set up (the contaminants' files, the
+    // analyzers' files), each as what writes it and its name.
+    std::vector<std::pair<std::string, std::string>> late_outputs;
     int end_time_on = 0;
     double end_time_julian = 0.0;
     int super_quiet = 0;

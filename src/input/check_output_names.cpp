@@ -450,6 +450,27 @@ std::string late_output_clash(const model_state& s, const std::string& name)
     return std::string();
 }
 
+void note_late_output(model_state& s, const std::string& what, const std::string& name)
+{
+    s.late_outputs.push_back({what, name});
+}
+
+bool late_output_twin(const model_state& s, const std::string& name, std::string& other, std::string& path)
+{
+    name_lists l;
+    list_outputs(s, l);
+    for (const auto& [what, late] : s.late_outputs)
+        l.output(what, late);
+    const file_place place = locate_file(predict_write_name(name));
+    for (const named_file& o : l.outputs)
+        if (same_file(place, o.place)) {
+            other = "the output of " + o.what + ", " + o.name;
+            path = o.place.path;
+            return true;
+        }
+    return false;
+}
+
 void check_output_names(model_state& s, const std::string& project_path)
 {
     name_lists l;

@@ -36,6 +36,14 @@ void check_output_names(model_state& state, const std::string& project_path);
 // while the run was set up, a kept file of the caller or another output's
 // file), or empty when nothing.
 std::string late_output_clash(const model_state& state, const std::string& name);
+// Notes a late output once it is accepted, so that the late outputs after it
+// are compared with it (late_output_twin).
+void note_late_output(model_state& state, const std::string& what, const std::string& name);
+// The other output of the run whose file `name` leads to (a card's, a name
+// the run always writes, or a late output noted before): "the output of
+// card SUMMARY, basin.sum" in `other` and the file's path; false when none.
+bool late_output_twin(const model_state& state, const std::string& name, std::string& other,
+                      std::string& path);
 // What each of these places, which the run is to write, would overwrite of
 // what the run keeps (the project file, a file a card names for reading, a
 // file read while the run was set up, a kept file of the caller), as

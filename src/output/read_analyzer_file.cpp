@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/clock_state.h"
 #include "core/error_state.h"
@@ -181,15 +183,6 @@ bool analyzer::configure(model_state& s, std::string& line, std::string& fault)
             fault = "the ACTIONS letter f asks for an output file, and the line names none";
             return false;
         }
-        const std::string clash = late_output_clash(s, out_name);
-        if (!clash.empty()) {
-            fault = "its output file \"" + out_name + "\" is " + clash + ": the run would overwrite it. Give the output another name";
-            return false;
-        }
-        if (!file_rec_open(out, out_name, "w")) {
-            fault = "its output file \"" + out_name + "\" cannot be opened for writing";
-            return false;
-        }
     }
     word.clear();
     if (pop_token(line, word)) {
@@ -325,6 +318,28 @@ bool stanalyzer_1dst::create_logic(model_state& s, const std::string& variable)
 
 // ---- the file ---------------------------------------------------------------
 
+namespace
+{
+
+// What is wrong with an analyzer's output file: the file of another output
+// (a card's, a contaminant's, an earlier line's) or a file the run keeps;
+// empty when nothing. The file is noted as taken when it is free.
+std::string output_fault(model_state& s, const std::string& name, int line_number)
+{
+    std::string other, path;
+    if (late_output_twin(s, name, other, path))
+        return "its output file \"" + name + "\" and " + other + ", are one file (" + path +
+               "): one would overwrite the other. Give each output its own name";
+    const std::string clash = late_output_clash(s, name);
+    if (!clash.empty())
+        return "its output file \"" + name + "\" is " + clash +
+               ": the run would overwrite it. Give the output another name";
+    note_late_output(s, "line " + std::to_string(line_number) + " of the analyzer file", name);
+    return std::string();
+}
+
+} // namespace
+
 void read_analyzer_file(model_state& s, const std::string& path)
 {
     file_rec f;
@@ -337,6 +352,7 @@ void read_analyzer_file(model_state& s, const std::string& path)
     while (last && last->next)
         last = last->next.get();
     int count = 0, line_number = 0;
+    std::vector<std::pair<analyzer*, int>> lines; // each analyzer set up and its line
     std::string line;
     while (read_raw_line(f.fp, line)) {
         ++line_number;
@@ -364,6 +380,8 @@ void read_analyzer_file(model_state& s, const std::string& path)
             fault = "the kind \"" + printable(kind) + "\" is none of 1DS, 2DS, 2DG, QBN_OV, QBN_ST and QBN_SL";
         else if (!a->configure(s, line, fault) && fault.empty())
             fault = "the analyzer cannot be set up";
+        else if (fault.empty() && (a->print_flags & print_file))
+            fault = output_fault(s, a->out_name, line_number);
         if (!fault.empty()) {
             std::printf("Error in the analyzer file %s, line %d: %s.\n", f.name.c_str(), line_number,
                         fault.c_str());
@@ -378,7 +396,19 @@ void read_analyzer_file(model_state& s, const std::string& path)
             s.analyzers_head = std::move(a);
         last = added;
         ++count;
+        lines.push_back({added, line_number});
     }
+    // The output files are opened once every line is read and compared, so
+    // that a line refused leaves every file as it was.
+    for (const auto& [a, number] : lines)
+        if ((a->print_flags & print_file) && !file_rec_open(a->out, a->out_name, "w")) {
+            std::printf("Error in the analyzer file %s, line %d: its output file \"%s\" cannot be opened for "
+                        "writing.\n",
+                        f.name.c_str(), number, a->out_name.c_str());
+            error_set(err_stop);
+            report_error(error_state);
+            return;
+        }
     if (!s.super_quiet)
         std::printf("Set up %d analyzers...\n", count);
     file_rec_close(f);

@@ -27,8 +27,11 @@ void bind(map_series& w, const model_state& s, const double* values)
 bool contam_output_refused(model_state& s, int c, const std::string& file)
 {
     const std::string clash = late_output_clash(s, file);
-    if (clash.empty())
+    if (clash.empty()) {
+        note_late_output(
+            s, "contaminant " + std::to_string(c) + " of the contaminant table (ALL_CONTAM_OUTPUT)", file);
         return false;
+    }
     refuse_output(s, "Error: the output of contaminant " + std::to_string(c) +
                          " of the contaminant table (ALL_CONTAM_OUTPUT), " + file + ", is " + clash +
                          ": the run would overwrite it. Give the contaminant another output name.\n");

@@ -221,3 +221,81 @@ TEST(SlmExample, TheToolboxWritesNoFileTheSearchReads)
 }
 
 } // namespace
+
+namespace
+{
+
+// Two files the toolbox writes that are one file stop the search before
+// anything is written, naming both: a case named as a global strategy's
+// record (the case record and the strategy's record were written into one
+// file), and names that a link joins, the parameter list included, which
+// is written when the control file has been read.
+TEST(SlmExample, NoTwoFilesTheToolboxWritesAreOne)
+{
+    struct clash {
+        std::string label;
+        std::string args;
+        std::string control;            // the name case.pst is moved to
+        std::string link, target, kept; // a link made to the target, which holds `kept`
+        std::string message;            // up to the path of the file
+        std::string advice;
+    };
+    const std::string rename = " Give the control file another name.\n";
+    const std::vector<clash> cases = {
+        {"a multistart case", "-ms slm_vbq_ms1.pst", "slm_vbq_ms1.pst", "", "", "",
+         "Error: the toolbox's record (slm_vbq_ms1.rec) and its multistart record (slm_vbq_ms1.rec) are one "
+         "file (",
+         rename},
+        {"a trajectory repulsion case", "-tr slm_vbq_ms2.pst", "slm_vbq_ms2.pst", "", "", "",
+         "Error: the toolbox's record (slm_vbq_ms2.rec) and its trajectory repulsion record "
+         "(slm_vbq_ms2.rec) are one file (",
+         rename},
+        {"an MLSL case", "-mlsl slm_vbq_mlsl.pst", "slm_vbq_mlsl.pst", "", "", "",
+         "Error: the toolbox's record (slm_vbq_mlsl.rec) and its MLSL record (slm_vbq_mlsl.rec) are one "
+         "file (",
+         rename},
+        {"the Jacobian linked to the sensitivities", "-slm case.pst", "case.pst", "jac.txt", "case.sen",
+         "sensitivities of an earlier search\n",
+         "Error: the toolbox's sensitivities (case.sen) and its last Jacobian (jac.txt) are one file (",
+         rename},
+        {"the parameter list linked from a fixed name", "-slm case.pst", "case.pst", "values.in", "torva.in",
+         "parameter list of an earlier search\n",
+         "Error: the toolbox's parameter list (torva.in) and its parameter values of each run "
+         "(values.in) are one file (",
+         "\n"},
+    };
+    for (const clash& c : cases) {
+        scratch_dir dir("slm_example_outputs_one");
+        copy_example(dir);
+        if (c.control != "case.pst")
+            fs::rename(dir.file("case.pst"), dir.file(c.control));
+        if (!c.link.empty()) {
+            write_file(dir.file(c.target), c.kept);
+            fs::create_symlink(c.target, dir.file(c.link));
+        }
+        std::string out;
+        EXPECT_EQ(run_in(dir, c.args + " 2>&1", out), 1) << c.label << "\n" << out;
+        const std::size_t at = out.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << c.label << ": no message\n" << out;
+            continue;
+        }
+        const std::string line = out.substr(at, out.find('\n', at) + 1 - at);
+        // The file both lead to: the record, or the target of the link.
+        const std::string base = c.control.substr(0, c.control.find('.'));
+        const std::string one = dir.file(c.target.empty() ? base + ".rec" : c.target);
+        EXPECT_EQ(line, c.message + one + "): one would overwrite the other." + c.advice) << c.label;
+        // Nothing written: no record, no samples, no parameter list, the
+        // linked file as it was.
+        EXPECT_FALSE(file_exists(dir.file(base + ".rec"))) << c.label;
+        EXPECT_FALSE(file_exists(dir.file("parameters.prn"))) << c.label;
+        if (c.target != "torva.in") {
+            EXPECT_FALSE(file_exists(dir.file("torva.in"))) << c.label;
+        }
+        if (!c.link.empty()) {
+            EXPECT_EQ(read_file(dir.file(c.target)), c.kept) << c.label;
+        }
+    }
+}
+
+} // namespace

@@ -399,3 +399,54 @@ TEST(OutputNames, AMapGridThatLinksToAnInputIsTheInput)
         << out;
     EXPECT_EQ(read_file(dir.file("maps.ele")), read_file(std::string(TORVA_EXAMPLES) + "/maps/maps.ele"));
 }
+
+// An analyzer's output file is named only once the run is set up: one that
+// is the file of another analyzer, of a card or of a contaminant stops the
+// run before any analyzer opens its file, naming the analyzer file's line
+// and the other output. A file both lines named is left as it was.
+TEST(OutputNames, AnAnalyzerOutputThatIsAnotherOutputStopsTheRun)
+{
+    struct analyzer_case {
+        std::string label;
+        std::string example;
+        std::string prj;
+        std::string lines; // the analyzer file
+        std::string extra; // more project cards
+        std::string message;
+    };
+    const std::string old = "kept from an earlier run\n";
+    const std::vector<analyzer_case> cases = {
+        {"two lines, one file through its folder", "channel", "channel.prj",
+         "2DS depth e > 0.0 fc w.out\n# the same file\n2DS flow e > 0.0 fc sub/../w.out\n", "",
+         "Error in the analyzer file watch.txt, line 3: its output file \"sub/../w.out\" and the "
+         "output of line 1 of the analyzer file, w.out, are one file ("},
+        {"the file of a card", "channel", "channel.prj", "2DS depth e > 0.0 fc ./channel.sum\n", "",
+         "Error in the analyzer file watch.txt, line 1: its output file \"./channel.sum\" and the "
+         "output of card SUMMARY, channel.sum, are one file ("},
+        {"the file of a contaminant", "channel_tracer", "tracer.prj",
+         "1DS conc_1 e > 0.0 fc tracer.chan.mass\n", "ALL_CONTAM_OUTPUT\n",
+         "Error in the analyzer file watch.txt, line 1: its output file \"tracer.chan.mass\" and the "
+         "output of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT), tracer.chan.mass, are one "
+         "file ("},
+    };
+    const std::string tail = "): one would overwrite the other. Give each output its own name.\n";
+    for (const analyzer_case& c : cases) {
+        const example_result r = run_example_variant(
+            c.example, c.prj,
+            {{"sub/keep", whole("")},
+             {"w.out", whole(old)},
+             {"watch.txt", whole(c.lines)},
+             {c.prj, appended("ANALYZERS watch.txt\n" + c.extra)}},
+            {"w.out"});
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.files.count("w.out") ? r.files.at("w.out") : "(removed)", old) << c.label;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << c.label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << c.label;
+    }
+}
