@@ -80,10 +80,14 @@ int CheckToolboxOutputsApart(const std::vector<toolbox_output>& outputs, const s
     return 0;
 }
 
-void KeepToolboxInputs(const pest_control& pc)
+void KeepToolboxInputs(const pest_control& pc, const std::vector<toolbox_output>& outputs)
 {
     std::vector<std::pair<std::string, std::string>> kept;
     for (const calib_file& f : toolbox_inputs(pc, false))
         kept.push_back({f.name, f.what + " of the calibration"});
+    // The toolbox's own records too: a model output there would garble them.
+    for (const toolbox_output& out : outputs)
+        if (out.action == "writes")
+            kept.push_back({out.name, "the " + out.what + " file the toolbox writes"});
     keep_caller_inputs(kept);
 }

@@ -98,9 +98,9 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
     if (CheckToolboxOutputs(pc, outputs) != 0)
         return 1;
     std::remove("pest.stp");
-    // No model output may overwrite a file the search reads; forgotten when
-    // the run is closed.
-    KeepToolboxInputs(pc);
+    // No model output may overwrite a file the search reads or writes;
+    // forgotten when the run is closed.
+    KeepToolboxInputs(pc, all);
 
     if (pc.mode == "prediction") {
         print_lines(d.prediction);

@@ -53,8 +53,9 @@ int CheckToolboxOutputs(const pest_control& pc, const std::vector<toolbox_output
 // control file when one is a case file (named case_base + "."); 0 otherwise.
 int CheckToolboxOutputsApart(const std::vector<toolbox_output>& outputs, const std::string& case_base);
 // Keeps the same files but the model output files, which the model runs
-// write, from the outputs of the model runs (keep_caller_inputs).
-void KeepToolboxInputs(const pest_control& pc);
+// write, and the toolbox's own outputs (those it writes, not those it only
+// removes) from the outputs of the model runs (keep_caller_inputs).
+void KeepToolboxInputs(const pest_control& pc, const std::vector<toolbox_output>& outputs);
 int ClassifyParameters(pest_control& pc);
 int SetTieRatios(pest_control& pc);
 // Reports a control file that cannot start a search (no adjustable

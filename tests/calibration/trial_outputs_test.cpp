@@ -158,3 +158,18 @@ TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
         EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.before) << label;
     }
 }
+
+// The toolbox's own record is kept from the model runs too: a summary named
+// like it garbled the record, and the calibration ended with status 0.
+TEST(TrialOutputs, NoModelOutputOverwritesTheToolboxRecord)
+{
+    const example_result r = run_example_variant("slm", "-slm case.pst",
+                                                 {{"plane.prj", set_card("SUMMARY", "case.rec")}}, {"case.rec"});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Error: the output of card SUMMARY, case.rec, is the record file the toolbox writes ("),
+              std::string::npos)
+        << r.output;
+    ASSERT_TRUE(r.files.count("case.rec")) << r.output;
+    EXPECT_NE(r.files.at("case.rec").find("RECORD FILE"), std::string::npos);
+    EXPECT_EQ(r.files.at("case.rec").find("start-up information"), std::string::npos) << r.files.at("case.rec");
+}
