@@ -41,13 +41,18 @@ void contam_chan_output_setup(model_state& s)
     linknode_series_row_array_add_rows(s.con_linknode_series, count);
     if (run_stopped() || s.con_linknode_series.count < count)
         return;
-    for (int i = 1; i <= count; ++i) {
-        const std::string name = static_cast<std::size_t>(i) < s.contam_output_names.size()
-                                     ? s.contam_output_names[static_cast<std::size_t>(i)]
-                                     : std::string();
-        if (contam_output_refused(s, i, name + ".chan.conc") ||
-            contam_output_refused(s, i, name + ".chan.mass"))
+    const auto output_name = [&](int i) {
+        return static_cast<std::size_t>(i) < s.contam_output_names.size()
+                   ? s.contam_output_names[static_cast<std::size_t>(i)]
+                   : std::string();
+    };
+    // Every contaminant's files are compared before the first is opened.
+    for (int i = 1; i <= count; ++i)
+        if (contam_output_refused(s, i, output_name(i) + ".chan.conc") ||
+            contam_output_refused(s, i, output_name(i) + ".chan.mass"))
             return;
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = output_name(i);
         const double* lake_conc = s.chan_lakes ? row_array_get(s.lake_conc, i) : nullptr;
         const double* lake_mass = s.chan_lakes ? row_array_get(s.lake_mass, i) : nullptr;
         if (!open_series(s, s.con_linknode_series[i][1], concentration_kind, s.chan_conc[i], lake_conc, name,

@@ -26,14 +26,21 @@ void bind(map_series& w, const model_state& s, const double* values)
 
 bool contam_output_refused(model_state& s, int c, const std::string& file)
 {
+    const std::string what = "contaminant " + std::to_string(c) + " of the contaminant table (ALL_CONTAM_OUTPUT)";
+    // Two contaminants of one output name would write one file in turn.
+    std::string other, path;
+    if (late_output_twin(s, file, other, path)) {
+        refuse_output(s, "Error: the output of " + what + ", " + file + ", and " + other + ", are one file (" +
+                             path + "): one would overwrite the other. Give each contaminant its own output "
+                             "name.\n");
+        return true;
+    }
     const std::string clash = late_output_clash(s, file);
     if (clash.empty()) {
-        note_late_output(
-            s, "contaminant " + std::to_string(c) + " of the contaminant table (ALL_CONTAM_OUTPUT)", file);
+        note_late_output(s, what, file);
         return false;
     }
-    refuse_output(s, "Error: the output of contaminant " + std::to_string(c) +
-                         " of the contaminant table (ALL_CONTAM_OUTPUT), " + file + ", is " + clash +
+    refuse_output(s, "Error: the output of " + what + ", " + file + ", is " + clash +
                          ": the run would overwrite it. Give the contaminant another output name.\n");
     return true;
 }
@@ -52,17 +59,24 @@ void contam_map_output_setup(model_state& s)
     if (run_stopped() || s.con_map_series.count < k1)
         return;
     const int c_all = s.num_constituents;
+    const auto output_name = [&](int c) {
+        return static_cast<std::size_t>(c) < s.contam_output_names.size()
+                   ? s.contam_output_names[static_cast<std::size_t>(c)]
+                   : std::string();
+    };
+    // Dataset files are opened here, each contaminant's after all are
+    // compared, so that none is emptied by a run that stops on a later one;
+    // the grids of MAP_TYPE 0 are compared before the first step
+    // (check_map_names).
+    if (s.con_map_format != map_format_grids)
+        for (int c = 1; c <= k1; ++c)
+            if (contam_output_refused(s, c, output_name(c) + ".conc") ||
+                contam_output_refused(s, c, output_name(c) + ".mass"))
+                return;
     for (int c = 1; c <= k1; ++c) {
         const double* conc = row_array_get(s.ov_conc, c);
         const double* mass = row_array_get(s.ov_mass, c);
-        const std::string name = static_cast<std::size_t>(c) < s.contam_output_names.size()
-                                     ? s.contam_output_names[static_cast<std::size_t>(c)]
-                                     : std::string();
-        // Dataset files are opened here; the grids of MAP_TYPE 0 are
-        // compared before the first step (check_map_names).
-        if (s.con_map_format != map_format_grids &&
-            (contam_output_refused(s, c, name + ".conc") || contam_output_refused(s, c, name + ".mass")))
-            return;
+        const std::string name = output_name(c);
         char label[16];
         map_series& wc = s.con_map_series[c][1];
         bind(wc, s, conc);

@@ -381,6 +381,58 @@ TEST(OutputNames, AContaminantOutputOverAnInputStopsTheRun)
     }
 }
 
+// Two contaminants of one output name would write one dataset or channel
+// series in turn, the second over the first, with exit 0. Every
+// contaminant's files are compared before any is opened: a file of that
+// name from an earlier run is left as it was.
+TEST(OutputNames, TwoContaminantsOfOneOutputNameStopTheRun)
+{
+    const std::string old = "kept from an earlier run\n";
+    // The channel example's table with a second contaminant of the same name.
+    const text_edit second_tracer = [](std::string t) {
+        const std::string block = t.substr(t.find("\"Tracer\""));
+        return replaced("NUM_CONTAM 1", "NUM_CONTAM 2")(t) + replaced("\"Tracer\"", "\"Second\"")(block);
+    };
+    const std::vector<clash_case> cases = {
+        {"two concentration datasets",
+         "contaminant",
+         "contam.prj",
+         {{"decay.conc", whole(old)},
+          {"contam.cmt", replaced("\"cons\"", "\"decay\"")},
+          {"contam.prj", appended("ALL_CONTAM_OUTPUT\nMAP_TYPE 1\n")}},
+         "Error: the output of contaminant 2 of the contaminant table (ALL_CONTAM_OUTPUT), decay.conc, and the "
+         "output of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT), decay.conc, are one file (",
+         "decay.conc",
+         old},
+        {"two channel concentration series",
+         "channel_tracer",
+         "tracer.prj",
+         {{"tracer.chan.conc", whole(old)},
+          {"tracer.cmt", second_tracer},
+          {"tracer.prj", appended("ALL_CONTAM_OUTPUT\n")}},
+         "Error: the output of contaminant 2 of the contaminant table (ALL_CONTAM_OUTPUT), tracer.chan.conc, and "
+         "the output of contaminant 1 of the contaminant table (ALL_CONTAM_OUTPUT), tracer.chan.conc, are one "
+         "file (",
+         "tracer.chan.conc",
+         old},
+    };
+    const std::string tail = "): one would overwrite the other. Give each contaminant its own output name.\n";
+    for (const clash_case& c : cases) {
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept});
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.kept_from) << c.label;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << c.label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        const std::string end = "/" + c.kept + tail;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << c.label;
+    }
+}
+
 // A grid of the maps that is already there as a link to an input leads to
 // the input.
 TEST(OutputNames, AMapGridThatLinksToAnInputIsTheInput)
