@@ -78,8 +78,11 @@ template <class F> inline void with_width(const amg_level& lv, F&& f)
 // One Gauss-Seidel sweep, colour by colour: forward takes the colours in
 // order, backward in reverse. The nodes of a colour depend only on nodes
 // of other colours. `from_zero`: x is 0 at the start (the first sweep of a
-// cycle).
-void sweep(amg_level& lv, bool forward, bool from_zero)
+// cycle). `after_sweep`: the sweep follows one in the other direction with
+// nothing between, so its first colour, the last one updated, would come
+// out the same and is passed over (on a checkerboard, a quarter of the two
+// sweeps).
+void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false)
 {
     const int m = lv.m;
     double* x = lv.x.data();
@@ -94,7 +97,7 @@ void sweep(amg_level& lv, bool forward, bool from_zero)
     const bool threads = amg_parallel(m);
     with_width(lv, [&](auto w) {
         constexpr int W = decltype(w)::value;
-        for (int k = 0; k < colours; ++k) {
+        for (int k = after_sweep ? 1 : 0; k < colours; ++k) {
             const int c = forward ? k : colours - 1 - k;
             const int lo = lv.colour_ptr[static_cast<size_t>(c)];
             const int hi = lv.colour_ptr[static_cast<size_t>(c) + 1];
@@ -171,10 +174,10 @@ void solve_coarsest(amg_system& amg, amg_level& lv)
     const int m = lv.m;
     if (!amg.coarsest_direct) {
         sweep(lv, true, true);
-        sweep(lv, false, false);
+        sweep(lv, false, false, true);
         for (int s = 1; s < coarsest_sweeps; ++s) {
-            sweep(lv, true, false);
-            sweep(lv, false, false);
+            sweep(lv, true, false, true);
+            sweep(lv, false, false, true);
         }
         return;
     }
@@ -205,7 +208,7 @@ void cycle(amg_system& amg, int l)
     }
     sweep(lv, true, true);
     for (int k = 1; k < (l == 0 ? finest_pre_sweeps : 1); ++k)
-        sweep(lv, k % 2 == 0, false);
+        sweep(lv, k % 2 == 0, false, true);
     residual(lv);
     amg_level& c = amg.level[static_cast<size_t>(l) + 1];
     const int mc = c.m;
@@ -295,7 +298,7 @@ void cycle(amg_system& amg, int l)
     }
     sweep(lv, false, false);
     for (int k = 1; k < (l == 0 ? finest_post_sweeps : 1); ++k)
-        sweep(lv, k % 2 == 1, false);
+        sweep(lv, k % 2 == 1, false, true);
 }
 
 } // namespace
