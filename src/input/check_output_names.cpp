@@ -455,6 +455,18 @@ void note_late_output(model_state& s, const std::string& what, const std::string
     s.late_outputs.push_back({what, name});
 }
 
+std::vector<run_output> run_outputs(const model_state& s)
+{
+    name_lists l;
+    list_outputs(s, l);
+    for (const auto& [what, late] : s.late_outputs)
+        l.output(what, late);
+    std::vector<run_output> all;
+    for (const named_file& o : l.outputs)
+        all.push_back({"the output of " + o.what + ", " + o.name, o.name, o.place});
+    return all;
+}
+
 bool late_output_twin(const model_state& s, const std::string& name, std::string& other, std::string& path)
 {
     name_lists l;

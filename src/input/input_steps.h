@@ -50,6 +50,14 @@ bool late_output_twin(const model_state& state, const std::string& name, std::st
 // "the input of card ELEVATION (/path)"; empty where nothing. The kept files
 // are located once for all the places.
 std::vector<std::string> kept_file_clashes(const model_state& state, const std::vector<file_place>& places);
+// Every file the run writes that a card or the run names (the files of
+// late_output_twin's outputs), with what writes it ("card SUMMARY").
+struct run_output {
+    std::string what;
+    std::string name;
+    file_place place;
+};
+std::vector<run_output> run_outputs(const model_state& state);
 // Prints the message of an output refused and stops the run, which then
 // writes nothing at its end either (outputs_refused).
 void refuse_output(model_state& state, const std::string& line);

@@ -137,7 +137,50 @@ std::set<int> grids_there(const grid_series& g, int most,
     return times;
 }
 
+// The grid of the run (its series and map time) that is the file at
+// `place`: the file's name is read as a grid's name of each series, and the
+// grid of that map time is located. False when none.
+bool grid_at(const std::vector<grid_series>& all, int most, const file_place& place, const grid_series*& series,
+             int& time, std::string& name)
+{
+    const std::size_t cut = place.path.rfind(folder_separator);
+    const std::string file = cut == std::string::npos ? place.path : place.path.substr(cut + 1);
+    for (const grid_series& g : all) {
+        const std::string plain = g.head + g.tail;
+        for (const std::string& candidate : write_candidates(map_file_name(g.folder, plain))) {
+            const std::size_t at = candidate.rfind(folder_separator);
+            const std::string own = at == std::string::npos ? candidate : candidate.substr(at + 1);
+            if (own.size() < plain.size() || own.compare(own.size() - plain.size(), plain.size(), plain) != 0)
+                continue;
+            const int n = map_time_of(file, own.substr(0, own.size() - plain.size()) + g.head, g.tail);
+            if (n < 1 || n > most)
+                continue;
+            const std::string grid = numbered_map_name(g.folder, g.head, n, g.tail);
+            if (same_file(locate_file(predict_write_name(grid)), place)) {
+                series = &g;
+                time = n;
+                name = grid;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+std::string map_grid_at(model_state& s, const std::string& name)
+{
+    if (!s.map_type_grids || s.map_freq_steps < 1)
+        return std::string();
+    const grid_series* g = nullptr;
+    int n = 0;
+    std::string grid;
+    const std::vector<grid_series> all = grid_series_of_run(s);
+    if (!grid_at(all, most_map_times(s), locate_file(predict_write_name(name)), g, n, grid))
+        return std::string();
+    return "the map of " + g->what + " at map time " + std::to_string(n) + ", " + grid;
+}
 
 void check_map_names(model_state& s)
 {
@@ -145,6 +188,17 @@ void check_map_names(model_state& s)
         return;
     const int most = most_map_times(s);
     const std::vector<grid_series> all = grid_series_of_run(s);
+    // A grid of the run that another output writes too (a hydrograph named
+    // like a grid of the maps' folder) would replace that output's file.
+    for (const run_output& out : run_outputs(s)) {
+        const grid_series* g = nullptr;
+        int n = 0;
+        std::string grid;
+        if (grid_at(all, most, out.place, g, n, grid))
+            refuse_output(s, "Error: the map of " + g->what + " at map time " + std::to_string(n) + ", " + grid +
+                                 ", and " + out.what + ", are one file (" + out.place.path +
+                                 "): one would overwrite the other. Give each output its own name.\n");
+    }
     struct grid_file {
         const grid_series* series;
         int time;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/arrays.h"
 
@@ -28,6 +29,10 @@ bool prepare_map_folders(model_state& state);
 // caller (a file of that name already in the maps' folder, or a link to
 // one) stops the run, naming the card, the map time and the file.
 void check_map_names(model_state& state);
+// The grid of the maps that the run writes to the file `name` leads to, as
+// "the map of card DEPTH at map time 2, grids/depth.0002.asc"; empty when
+// none (or the maps are not grid files).
+std::string map_grid_at(model_state& state, const std::string& name);
 void write_qbn_outputs(model_state& state);
 // The nutrient outlet series rows of one time-series output time.
 void write_qbn_series(model_state& state);

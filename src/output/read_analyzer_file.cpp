@@ -16,6 +16,7 @@
 #include "core/text_parse.h"
 #include "input/input_steps.h"
 #include "output/analyzer.h"
+#include "output/output_steps.h"
 
 unsigned analyzer_op_code(const std::string& w)
 {
@@ -334,6 +335,10 @@ std::string output_fault(model_state& s, const std::string& name, int line_numbe
     if (!clash.empty())
         return "its output file \"" + name + "\" is " + clash +
                ": the run would overwrite it. Give the output another name";
+    const std::string grid = map_grid_at(s, name);
+    if (!grid.empty())
+        return "its output file \"" + name + "\" and " + grid +
+               ", are one file: one would overwrite the other. Give each output its own name";
     note_late_output(s, "line " + std::to_string(line_number) + " of the analyzer file", name);
     return std::string();
 }

@@ -433,6 +433,38 @@ TEST(OutputNames, TwoContaminantsOfOneOutputNameStopTheRun)
     }
 }
 
+// With one grid file per map time, an output named like a grid of the run
+// (a hydrograph or an analyzer's file in the maps' folder) had its file
+// replaced by the map at that map time, with exit 0. Both are refused before
+// the first step, naming the map and the other output.
+TEST(OutputNames, AnOutputNamedLikeAMapGridStopsTheRun)
+{
+    struct grid_case {
+        std::string label;
+        file_edits edits;
+        std::string message;
+    };
+    const std::vector<grid_case> cases = {
+        {"a hydrograph",
+         {{"maps.prj", set_card("OUTLET_HYDRO", "grids/depth.0002.asc")}},
+         "Error: the map of card DEPTH at map time 2, grids/depth.0002.asc, and the output of card OUTLET_HYDRO, "
+         "grids/depth.0002.asc, are one file ("},
+        {"an analyzer's file",
+         {{"watch.txt", whole("2DS depth e > 0.0 fc grids/rain.0003.asc\n")},
+          {"maps.prj", appended("ANALYZERS watch.txt\n")}},
+         "Error in the analyzer file watch.txt, line 1: its output file \"grids/rain.0003.asc\" and the map of card "
+         "DIS_RAIN at map time 3, grids/rain.0003.asc, are one file: one would overwrite the other. Give each "
+         "output its own name.\n"},
+    };
+    for (const grid_case& c : cases) {
+        const example_result r = run_example_variant("maps", "maps.prj", c.edits, {"grids/depth.0001.asc"});
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.files.count("grids/depth.0001.asc"), 0u) << c.label;
+    }
+}
+
 // A grid of the maps that is already there as a link to an input leads to
 // the input.
 TEST(OutputNames, AMapGridThatLinksToAnInputIsTheInput)
