@@ -408,6 +408,24 @@ int read_rain_event(file_rec& rec, model_state& s)
         }
     }
 
+    // The next EVENT or the file's end follows the last data line. A further
+    // data line, or a value past the gauges of the last one, would be passed
+    // over with its rain on the way to the next EVENT.
+    const long after_lines = std::ftell(rec.fp);
+    if (after_lines >= 0 && in.word(w)) {
+        const std::string shown = printable(w.substr(0, 40), true);
+        double as_number = 0.0;
+        if (type_word(w))
+            return refuse_event(rec, s, "A data line (\"" + shown + "\") follows the " + std::to_string(lines) +
+                                            " data lines that NRPDS gives: NRPDS must count every data line of "
+                                            "the event.");
+        if (!radar_files && parse_real_word(w, as_number))
+            return refuse_event(rec, s, "The number \"" + shown + "\" follows the last data line: the line holds "
+                                            "more values than the " + std::to_string(gauges) +
+                                            " gages that NRGAG gives.");
+        std::fseek(rec.fp, after_lines, SEEK_SET);
+    }
+
     if (radar_files) {
         // The grid of the last line stands also at index m; the first grid
         // fixes the radar grid's size and position.

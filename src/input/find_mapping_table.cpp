@@ -2,7 +2,6 @@
 // count lines and data rows.
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -236,7 +235,7 @@ std::string word_at(const std::string& line, std::size_t& i)
     return word;
 }
 
-// One data row: the ID ("%d" over columns 1-6) and k values, the first at
+// One data row: the ID (columns 1-6) and k values, the first at
 // column 87, then word by word (blanks and tabs separate). Each value must
 // be one whole finite number. Text after the values is a remark, but a
 // number there is a value the table has no column for. 1 when the row was
@@ -253,16 +252,9 @@ int scan_table_row(file_rec& file, int& id, int k, double* values, row_fault& fa
         return 0;
     }
 
-    const std::string id_field = line.substr(0, 6);
-    const char* p = id_field.c_str();
-    char* end = nullptr;
-    const long v = std::strtol(p, &end, 10);
-    if (end == p) {
-        fault.status = num_status::not_number;
-        fault.word = id_field;
+    fault.status = table_row_id(line, id, fault.word);
+    if (fault.status != num_status::ok)
         return 0;
-    }
-    id = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 
     constexpr std::size_t value_column = 86;
     std::size_t i = line.size() < value_column ? line.size() : value_column;
@@ -296,6 +288,20 @@ void print_extra_value(const std::string& table, const std::string& table_file, 
 }
 
 } // namespace
+
+num_status table_row_id(const std::string& line, int& id, std::string& field)
+{
+    id = 0;
+    const std::string_view columns = std::string_view(line).substr(0, 6);
+    const std::size_t first = columns.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        field.clear();
+        return num_status::empty;
+    }
+    const std::size_t last = columns.find_last_not_of(" \t\r");
+    field = std::string(columns.substr(first, last - first + 1));
+    return parse_int_strict(field, id);
+}
 
 bool refuse_extra_value(std::string_view rest, int code, const std::string& table_file, int line_no, int id,
                         int k)
@@ -338,6 +344,11 @@ int read_table_rows(file_rec& file, const std::string& table_file, int code, int
                 std::printf("Error: in table %s of the mapping table file %s, column %d of ID %d (\"%s\") %s.\n",
                             table.c_str(), table_file.c_str(), fault.column, id, fault.word.c_str(),
                             num_status_text(fault.status));
+            else if (!fault.word.empty())
+                std::printf("Error: row %d of table %s in the mapping table file %s, line %d: the ID \"%s\" in "
+                            "columns 1-6 %s.\n",
+                            row, table.c_str(), table_file.c_str(), file.line_no,
+                            printable(fault.word).c_str(), num_status_text(fault.status));
             else
                 std::printf(
                     "Error: row %d of table %s in the mapping table file %s cannot be read: it needs an ID "

@@ -11,6 +11,7 @@
 #include "core/arrays.h"
 #include "core/check_count.h"
 #include "core/file_rec.h"
+#include "core/text_parse.h"
 
 struct model_state;
 struct wetland_rec;
@@ -118,6 +119,11 @@ long long read_table_count(file_rec& file, const std::string& table_file, int co
 
 // Skips keyword lines and drops the column-header line after them.
 void skip_table_headers(file_rec& file);
+
+// The ID of a table row, from its columns 1-6: one whole number with only
+// blanks or tabs around it (a letter or a fraction there is refused, not
+// cut off). field is set to the field's text without those blanks.
+num_status table_row_id(const std::string& line, int& id, std::string& field);
 
 // One data row: the ID from columns 1-6, k values from column 87, each one
 // whole finite number; words after them are a remark unless the first is a

@@ -34,27 +34,11 @@ struct keyword_value {
 const keyword_value precip_conc_line{tc_precip_conc, "PRECIP_CONC", "precip concentration", 0.0, 1e15};
 const keyword_value partition_line{tc_partition, "PARTITION", "partition coefficient", 0.0, 1e15};
 
-// Lines of the table file with one line of look-ahead, so a line that is
-// not the expected keyword line stays to be read as what it is.
+// Lines of the table file.
 struct line_cursor {
     file_rec& file;
-    std::string pending;
-    bool has_pending = false;
 
-    bool next(std::string& line)
-    {
-        if (has_pending) {
-            line = pending;
-            has_pending = false;
-            return true;
-        }
-        return read_line_rec(line, file, contam_line_size) != 0;
-    }
-    void put_back(const std::string& line)
-    {
-        pending = line;
-        has_pending = true;
-    }
+    bool next(std::string& line) { return read_line_rec(line, file, contam_line_size) != 0; }
 };
 
 void stop_run()
@@ -168,16 +152,24 @@ bool names_line_ok(line_cursor& in, const std::string& file, int constituent, st
     return false;
 }
 
-// The row count of the constituent's NUM_IDS line; 0 (line put back) when
-// the next line is not one, -1 after a refused count.
+// The row count of the constituent's NUM_IDS line, which must come next
+// (without it the constituent would run on zeros); -1 after a refusal.
 int read_constituent_num_ids(line_cursor& in, const std::string& file, int constituent)
 {
     std::string line;
-    if (!in.next(line))
-        return 0;
-    if (table_code_from_name(line) != tc_num_ids) {
-        in.put_back(line);
-        return 0;
+    const bool have = in.next(line);
+    if (!have || table_code_from_name(line) != tc_num_ids) {
+        std::printf("no NUM_IDS line\n");
+        if (have)
+            std::printf("Error: table CONTAMINANT_TRANSPORT in the mapping table file %s, line %d: constituent #%d "
+                        "needs its NUM_IDS line here; found \"%s\".\n",
+                        file.c_str(), in.file.line_no, constituent, printable(line.substr(0, 60)).c_str());
+        else
+            std::printf("Error: table CONTAMINANT_TRANSPORT in the mapping table file %s ends before the NUM_IDS line "
+                        "of constituent #%d.\n",
+                        file.c_str(), constituent);
+        stop_run();
+        return -1;
     }
     std::string_view rest(line);
     std::string keyword, word;
@@ -240,7 +232,7 @@ int read_contam_table(model_state& s)
         report_error(error_state);
         return 0;
     }
-    line_cursor in{table, std::string(), false};
+    line_cursor in{table};
     std::string line;
     if (!in.next(line) || line.compare(0, 22, "TORVA_INDEX_MAP_TABLES") != 0)
         return 0;

@@ -143,6 +143,23 @@ TEST(PrecipLeftovers, StopWithStatusOneNamingTheFileAndTheCause)
                              "COORD 15.0 15.0 B\nGAGES 1998 7 3 6 0 0.0\nGAGES 1998 7 3 18 0 24.0 20.0\n")}},
                 {named + "On line no. 1 the value \"GAGES\" of gage 2 is not a number: the line holds fewer "
                          "values than the 2 gages that NRGAG gives."}),
+            // A data line past the count that NRPDS gives, or a value past the
+            // gauges on the last line, would be passed over with its rain on
+            // the way to the next EVENT.
+            leftover("data line past NRPDS",
+                     {{pre, replaced("GAGES 1998 7 3 6 0   0.0\n", "GAGES 1998 7 3 6 0   0.0\nGAGES 1998 7 3 6 0   0.0\n")}},
+                     {named + "A data line (\"GAGES\") follows the 2 data lines that NRPDS gives: NRPDS must count "
+                              "every data line of the event."}),
+            leftover("radar line past NRPDS",
+                     {{pre, whole(radar_event + "RADAR 1998 7 3 20 0 r.asc\n")},
+                      {"r.asc", radar("0", "0", "100")}},
+                     {"Error: precipitation file longterm.pre, event 1 (\"radar\"): A data line (\"RADAR\") "
+                      "follows the 2 data lines that NRPDS gives: NRPDS must count every data line of the "
+                      "event."}),
+            leftover("more values than gauges on the last line",
+                     {{pre, replaced("GAGES 1998 7 3 18 0  24.0", "GAGES 1998 7 3 18 0  24.0 5.0")}},
+                     {named + "The number \"5.0\" follows the last data line: the line holds more values than "
+                              "the 1 gages that NRGAG gives."}),
             // Radar grids that miss the watershed: the mapping's own line, then
             // the file, the cell and the grid's extent.
             leftover("radar grid far away",

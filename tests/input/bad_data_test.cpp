@@ -144,6 +144,14 @@ TEST_F(BadData, EachFaultStopsTheRunNamingItsPlace)
         {"negative roughness", family::table, "tiny.cmt", "0.02\n", "-0.02\n",
          {"Error: in table ROUGHNESS of the mapping table file tiny.cmt, column 1 of ID 2 is -0.02; it must be "
           "above 0.\n"}},
+        // Columns 1-6 hold the ID alone: a letter or a fraction there would
+        // be dropped and the row bound to another ID.
+        {"ID with a letter", family::table, "tiny.cmt", "     2 road", "    2x road",
+         {"Error: row 2 of table ROUGHNESS in the mapping table file tiny.cmt, line 7: the ID \"2x\" in columns "
+          "1-6 is not a number.\n"}},
+        {"fractional ID", family::table, "tiny.cmt", "     2 road", "   2.5 road",
+         {"Error: row 2 of table ROUGHNESS in the mapping table file tiny.cmt, line 7: the ID \"2.5\" in columns "
+          "1-6 is not a whole number.\n"}},
         {"table file without its header", family::table, "tiny.cmt", "TORVA_INDEX_MAP_TABLES\n", "",
          {"Error: the first line of the mapping table file tiny.cmt is not its header: it must begin with "
           "TORVA_INDEX_MAP_TABLES.\n"}},

@@ -576,6 +576,17 @@ TEST_F(MappingTable, RatingCurvesBindElevationSeriesToBoundaryCells)
     EXPECT_EQ(curves[4].rating, nullptr);
     EXPECT_EQ(error_state.raised, 0);
 
+    // An ID field that is more than a whole number is refused, not cut short.
+    file("t.cmt", "TORVA_INDEX_MAP_TABLES\nRATINGCURVES\nNUM_IDS 2\nID  NAME\n     2 weir\n   3.5 nothing\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_ov_rating_curves(path("t.cmt"), curves, type, b, 4), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: row 2 of table RATINGCURVES in the mapping table "
+                                                          "file " + path("t.cmt") + " needs an ID from 1 to "),
+              std::string::npos);
+    EXPECT_EQ(error_state.raised, 1);
+    error_state_clear();
+    file("t.cmt", "TORVA_INDEX_MAP_TABLES\nRATINGCURVES\nNUM_IDS 2\nID  NAME\n     2 weir\n     3 nothing\n");
+
     // A cell whose ID has no row would exchange through no curve.
     type[2] = 7, b[2] = 5.0;
     testing::internal::CaptureStdout();

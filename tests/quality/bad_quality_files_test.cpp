@@ -97,6 +97,19 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
                 "Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt ends before the "
                 "PARTITION line of constituent #2.\n"}),
 
+        // Without its NUM_IDS line a constituent would run on zeros.
+        contam("NUM_IDS line missing", replaced("PARTITION 0\nNUM_IDS 1\n", "PARTITION 0\n"),
+               {"Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt, line 14: constituent "
+                "#2 needs its NUM_IDS line here; found \"ID\".\n"}),
+        contam("file cut before the last NUM_IDS",
+               [](std::string t) { return t.substr(0, t.rfind("NUM_IDS 1\n") + 4); },
+               {"Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt, line 14: constituent "
+                "#2 needs its NUM_IDS line here; found \"NUM_\".\n"}),
+        contam("file ending at the last PARTITION",
+               [](std::string t) { return t.substr(0, t.rfind("NUM_IDS 1\n")); },
+               {"Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt ends before the NUM_IDS "
+                "line of constituent #2.\n"}),
+
         // A constituent's rows against its index map.
         contam("row whose ID the map never uses", replaced(contam_row1, row(2, "1 2 0.5 2 0 0 0 0")),
                {"Error: cell 1 (row 1, column 1) of index map contam.idx has the ID 1, for which " +
