@@ -40,14 +40,22 @@ int grid_category_cells(int category);
 void read_cell_reals(model_state& state, file_rec& file, const std::string& name, dvec& dest);
 void read_cell_ints(model_state& state, file_rec& file, const std::string& name, ivec& dest);
 
-// After a per-cell read: true when every cell's value lies in [low, high];
-// otherwise prints "Error: file F, row R, column C (cell I): the WHAT V
-// lies outside LOW to HIGH." ("lies below LOW" when high is
+// After a per-cell read: true when every cell's value lies in [low, high]
+// ((low, high] when low_excluded); otherwise prints "Error: file F, row R,
+// column C (cell I): the WHAT V lies outside LOW to HIGH." ("lies below
+// LOW", or "lies at or below LOW" when low_excluded, when high is
 // no_upper_bound) for the first cell that does not, stops the run (code
 // 4000, reported) and returns false.
 constexpr double no_upper_bound = 1e300;
-bool cell_values_within(const model_state& state, const dvec& values, const std::string& file, const char* what,
-                        double low, double high);
+bool cell_values_within(const model_state& state, const dvec& values, const std::string& file,
+                        const char* what, double low, double high, bool low_excluded = false);
+
+// The same check for the parameter grid of a card (its name in capitals,
+// e.g. "POROSITY"), in the range the grid's parameter has as a column of
+// its mapping table, or where no table has it the one its equations need.
+// A card without a range kept for it is refused as an error of the program.
+bool grid_values_within(const model_state& state, const char* card, const dvec& values,
+                        const std::string& file);
 
 // Reads the index map of a mapping table. IDs of active cells go to the ID
 // grid ([r-1][c-1] for map position (r, c), both from 1; the grid is made

@@ -131,6 +131,13 @@ num_status table_row_id(const std::string& line, int& id, std::string& field);
 // the end of the file, and for a number after the k values).
 int read_table_row(file_rec& file, int& id, int k, double* values);
 
+// The ranges a parameter value may take, shared by the table columns and
+// the grids that stand for them.
+enum class value_bound { none, above_zero, not_negative, fraction };
+
+// The range of value column `column` (from 1) of a table.
+value_bound table_column_bound(int code, int column);
+
 // The allowed range of value column `column` (from 1) of a table: nullptr
 // when the value lies in it, else the wanted range as text ("above 0").
 const char* table_value_refusal(int code, int column, double value);

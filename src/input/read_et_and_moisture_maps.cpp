@@ -15,6 +15,7 @@ namespace
 {
 
 struct et_map {
+    const char* card;
     int model_state::*given;
     file_rec run_file_records::*file;
     std::string input_names_state::*name;
@@ -26,19 +27,19 @@ struct et_map {
 
 // In the order they are read; albedo alone needs no Penman evapotranspiration.
 const et_map et_maps[] = {
-    {&model_state::albedo_given, &run_file_records::albedo_file, &input_names_state::albedo_name,
+    {"ALBEDO", &model_state::albedo_given, &run_file_records::albedo_file, &input_names_state::albedo_name,
      &soil_surface_state::dist_albedo, false, "reading albedo map from file: %s\n",
      "reading albedo table and map from the master table file\n"},
-    {&model_state::vheight_given, &run_file_records::vheight_file, &input_names_state::vheight_name,
+    {"VHEIGHT", &model_state::vheight_given, &run_file_records::vheight_file, &input_names_state::vheight_name,
      &soil_surface_state::dist_veg_height, true, "reading vegetation-height map from file: %s\n",
      "reading vegetation-height table and map from the master table file\n"},
-    {&model_state::tcoeff_given, &run_file_records::tcoeff_file, &input_names_state::tcoeff_name,
+    {"TCOEFF", &model_state::tcoeff_given, &run_file_records::tcoeff_file, &input_names_state::tcoeff_name,
      &soil_surface_state::dist_trans_coeff, true, "reading transmission-coefficient map from file: %s\n",
      "reading transmission-coefficient table and map from the master table file\n"},
-    {&model_state::canopy_given, &run_file_records::canopy_file, &input_names_state::canopy_name,
+    {"CANOPY", &model_state::canopy_given, &run_file_records::canopy_file, &input_names_state::canopy_name,
      &soil_surface_state::dist_canopy_resist, true, "reading canopy resistance map from file: %s\n",
      "reading canopy resistance table and map from the master table file\n"},
-    {&model_state::wilting_point_given, &run_file_records::wilting_point_file,
+    {"WILTING_POINT", &model_state::wilting_point_given, &run_file_records::wilting_point_file,
      &input_names_state::wilting_point_name, &soil_surface_state::dist_wilting_point, true,
      "reading wilting point map from file: %s\n", "reading wilting point table and map from the master table file\n"},
 };
@@ -63,7 +64,7 @@ void read_et_and_moisture_maps(model_state& s)
                 reader_echo(s, echo_rule::normal, text_format(m.grid_line, name.c_str()));
                 read_cell_reals(s, file, name, s.*m.dest);
                 file_rec_close(file);
-                if (run_stopped())
+                if (run_stopped() || !grid_values_within(s, m.card, s.*m.dest, name))
                     return;
             } else {
                 reader_echo(s, echo_rule::normal, m.table_line);
@@ -76,6 +77,8 @@ void read_et_and_moisture_maps(model_state& s)
         reader_echo(s, echo_rule::normal, text_format("reading soil moisture map from file: %s\n", s.moisture_name.c_str()));
         read_cell_reals(s, s.moisture_file, s.moisture_name, s.dist_init_moisture);
         file_rec_close(s.moisture_file);
+        if (!run_stopped())
+            grid_values_within(s, "MOISTURE", s.dist_init_moisture, s.moisture_name);
     } else {
         reader_echo(s, echo_rule::normal, "reading soil moisture table and map from the master table file\n");
         if (s.mapping_table_given && s.mapping_table_flags[mt_green_ampt_soil_moisture]) {

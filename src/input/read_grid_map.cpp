@@ -263,15 +263,16 @@ void read_cell_ints(model_state& s, file_rec& file, const std::string& name, ive
 }
 
 bool cell_values_within(const model_state& s, const dvec& values, const std::string& file, const char* what,
-                        double low, double high)
+                        double low, double high, bool low_excluded)
 {
     for (int i = 1; i <= s.num_cells && i <= values.size(); ++i) {
         const double v = values[i];
-        if (v >= low && v <= high)
+        if ((v > low || (v == low && !low_excluded)) && v <= high)
             continue;
         if (high >= no_upper_bound)
-            std::printf("Error: file %s, row %d, column %d (cell %d): the %s %g lies below %g.\n", file.c_str(),
-                        s.cell_row[i], s.cell_col[i], i, what, v, low);
+            std::printf("Error: file %s, row %d, column %d (cell %d): the %s %g lies %s %g.\n", file.c_str(),
+                        s.cell_row[i], s.cell_col[i], i, what, v, low_excluded ? "at or below" : "below",
+                        low);
         else
             std::printf("Error: file %s, row %d, column %d (cell %d): the %s %g lies outside %g to %g.\n",
                         file.c_str(), s.cell_row[i], s.cell_col[i], i, what, v, low, high);

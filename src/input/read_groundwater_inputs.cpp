@@ -230,6 +230,8 @@ bool read_aquifer_params(model_state& s)
             text_format("reading hyd. cond. map from file: %s\n", s.gw_hycond_map_name.c_str()));
         read_cell_reals(s, s.gw_hycond_file, s.gw_hycond_map_name, s.gw_hyd_cond);
         file_rec_close(s.gw_hycond_file);
+        if (!run_stopped())
+            grid_values_within(s, "GW_HYCOND_MAP", s.gw_hyd_cond, s.gw_hycond_map_name);
     } else if (gw_table) {
         reader_echo_split(s, echo_rule::normal,
                           "reading ground water hydraulic conductivity map from the master table file\n",
@@ -253,6 +255,8 @@ bool read_aquifer_params(model_state& s)
                     text_format("reading ground water porosity map from file: %s\n", s.gw_porosity_map_name.c_str()));
         read_cell_reals(s, s.gw_porosity_file, s.gw_porosity_map_name, s.gw_porosity);
         file_rec_close(s.gw_porosity_file);
+        if (!run_stopped())
+            grid_values_within(s, "GW_POROSITY_MAP", s.gw_porosity, s.gw_porosity_map_name);
     } else if (gw_table) {
         reader_echo_split(s, echo_rule::normal, "reading ground water porosity map from the master table file\n",
                           "reading porosity map from the master table file\n");

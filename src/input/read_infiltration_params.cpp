@@ -29,15 +29,18 @@ bool table_present(const model_state& s, int flag)
     return s.mapping_table_given && s.mapping_table_flags[flag];
 }
 
-// One Green-Ampt parameter: its grid when given and open, else the line
-// announcing the table, whose values are already in place.
-void read_ga_param(model_state& s, int given, file_rec& file, const std::string& name, dvec& dest,
-                   const char* grid_line, const char* table_line)
+// One Green-Ampt parameter: its grid (of the card) when given and open,
+// checked against its range, else the line announcing the table, whose
+// values are already in place.
+void read_ga_param(model_state& s, const char* card, int given, file_rec& file, const std::string& name,
+                   dvec& dest, const char* grid_line, const char* table_line)
 {
     if (given == 1 && file.fp) {
         reader_echo(s, echo_rule::normal, text_format(grid_line, name.c_str()));
         read_cell_reals(s, file, name, dest);
         file_rec_close(file);
+        if (!run_stopped())
+            grid_values_within(s, card, dest, name);
     } else {
         reader_echo(s, echo_rule::normal, table_line);
     }
@@ -70,19 +73,19 @@ bool read_green_ampt_params(model_state& s)
         if (run_stopped())
             return false;
     }
-    read_ga_param(s, s.conductivity_given, s.conductivity_file, s.conductivity_name, s.dist_ksat,
+    read_ga_param(s, "CONDUCTIVITY", s.conductivity_given, s.conductivity_file, s.conductivity_name, s.dist_ksat,
                   "reading saturated hydraulic conductivity map from file: %s\n",
                   "reading saturated hydraulic conductivity table and map from the master table file\n");
     if (run_stopped())
         return false;
     scale(s.dist_ksat, 360000.0); // cm/h to m/s
-    read_ga_param(s, s.capillary_given, s.capillary_file, s.capillary_name, s.dist_cap_head,
+    read_ga_param(s, "CAPILLARY", s.capillary_given, s.capillary_file, s.capillary_name, s.dist_cap_head,
                   "reading capillary drive map from file: %s\n",
                   "reading capillary drive map from the master table file\n");
     if (run_stopped())
         return false;
     scale(s.dist_cap_head, 100.0); // cm to m
-    read_ga_param(s, s.porosity_given, s.porosity_file, s.porosity_name, s.dist_porosity,
+    read_ga_param(s, "POROSITY", s.porosity_given, s.porosity_file, s.porosity_name, s.dist_porosity,
                   "reading porosity map from file: %s\n", "reading porosity table and map from the master table file\n");
     if (run_stopped())
         return false;
@@ -95,7 +98,7 @@ bool read_green_ampt_params(model_state& s)
         stop_run();
         return false;
     }
-    read_ga_param(s, s.pore_index_given, s.pore_index_file, s.pore_index_name, s.dist_pore_index,
+    read_ga_param(s, "PORE_INDEX", s.pore_index_given, s.pore_index_file, s.pore_index_name, s.dist_pore_index,
                   "reading pore distribution index map from file: %s\n",
                   "reading pore distribution index map from master table file\n");
     if (run_stopped())
@@ -105,7 +108,7 @@ bool read_green_ampt_params(model_state& s)
         stop_run();
         return false;
     }
-    read_ga_param(s, s.residual_sat_given, s.residual_sat_file, s.residual_sat_name, s.dist_resid_sat,
+    read_ga_param(s, "RESIDUAL_SAT", s.residual_sat_given, s.residual_sat_file, s.residual_sat_name, s.dist_resid_sat,
                   "reading residual saturation map from file: %s\n",
                   "reading residual saturation map from the master table file\n");
     return !run_stopped();
@@ -207,6 +210,8 @@ void read_area_reduction(model_state& s)
                     text_format("reading area reduction map from file: %s\n", s.area_reduction_name.c_str()));
         read_cell_reals(s, s.area_reduction_file, s.area_reduction_name, s.area_reduction_values);
         file_rec_close(s.area_reduction_file);
+        if (!run_stopped())
+            grid_values_within(s, "AREA_REDUCTION", s.area_reduction_values, s.area_reduction_name);
     } else if (table_present(s, mt_area_reduction)) {
         reader_echo(s, echo_rule::normal, "reading area reduction map from the mapping table file.\n");
         table_destinations dest{&s.area_reduction_values};

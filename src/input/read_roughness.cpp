@@ -30,6 +30,8 @@ void read_roughness(model_state& s)
                         text_format("reading roughness map from file: %s\n", s.roughness_name.c_str()));
             read_cell_reals(s, s.roughness_file, s.roughness_name, s.dist_rough);
             file_rec_close(s.roughness_file);
+            if (!run_stopped())
+                grid_values_within(s, "ROUGHNESS", s.dist_rough, s.roughness_name);
         } else {
             reader_echo(s, echo_rule::normal, "reading roughness table and map from master table file\n");
             const bool tables = s.mapping_table_given;

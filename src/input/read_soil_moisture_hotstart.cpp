@@ -26,7 +26,7 @@ void read_soil_moisture_hotstart(model_state& s)
     read_cell_reals(s, s.sm_hotstart_in_file, s.read_sm_hotstart_name, s.soil_moisture);
     // A water content is a fraction of the soil's volume.
     if (run_stopped() ||
-        !cell_values_within(s, s.soil_moisture, s.read_sm_hotstart_name, "soil water content", 0.0, 1.0) ||
+        !grid_values_within(s, "READ_SM_HOTSTART", s.soil_moisture, s.read_sm_hotstart_name) ||
         !moisture_within_porosity(s, s.soil_moisture, "file " + s.read_sm_hotstart_name))
         return;
     const bool richards = s.inf_richards && s.THETA.rows() >= n && s.THETA.cols() >= 1;

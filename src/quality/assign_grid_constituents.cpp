@@ -43,6 +43,12 @@ const source water_source[qbn_constituent_count] = {
     {t_n, 0}, {t_n, 1}, {t_n, 2}, {t_n, 3}, {t_p, 0}, {t_p, 1}, {t_oth, 0}, {t_oth, 1}, {t_oth, 2},
 };
 
+// The card of each overland quantity, in the order of ov_init.
+const char* const init_cards[qbn_overland_init_count] = {
+    "OV_INIT_NO2", "OV_INIT_NO3",  "OV_INIT_NH4", "OV_INIT_ON",  "OV_INIT_OP", "OV_INIT_DP",
+    "OV_INIT_ALG", "OV_INIT_CBOD", "OV_INIT_DO",  "OV_DOC_INIT", "OV_DOC_FOC", "OV_DISPERSION",
+};
+
 struct table_values {
     bool read = false;
     dvec columns[4];
@@ -75,8 +81,10 @@ bool read_tables(model_state& s, table_values (&t)[table_count])
     return true;
 }
 
-// The values of a continuous map into the work array; false with code 80.
-bool read_map(model_state& s, const qbn_init_entry& e, const std::string& title, const char* open_error,
+// The values of the continuous map of quantity k (entry e) into the work
+// array, checked against its range; false with code 80 when it cannot be
+// opened.
+bool read_map(model_state& s, int k, const qbn_init_entry& e, const std::string& title, const char* open_error,
               dvec& values)
 {
     file_rec file;
@@ -89,7 +97,7 @@ bool read_map(model_state& s, const qbn_init_entry& e, const std::string& title,
     if (dvector_alloc_zero(values, s.num_cells, "nutrient map values"))
         read_cell_reals(s, file, e.map, values);
     file_rec_close(file);
-    return !run_stopped();
+    return !run_stopped() && grid_values_within(s, init_cards[k], values, e.map);
 }
 
 void set_masses(model_state& s, qbn_constituent& c)
@@ -124,7 +132,7 @@ bool assign_water(model_state& s, qbn_model& m, int f, const table_values (&t)[t
         set_masses(s, c);
         return true;
     case mode_map:
-        if (!read_map(s, e, title,
+        if (!read_map(s, f, e, title,
                       "Error opening initial condition continuous map file \nfor the grid %s constituent. \n"
                       "Given filename: %s\n",
                       values))
@@ -172,7 +180,7 @@ bool assign_other(model_state& s, qbn_model& m, int k, checked_array<double>& de
         if (k == 10)
             std::printf("Opening file: %s\n", e.map.c_str());
         if (!read_map(
-                s, e, title,
+                s, k, e, title,
                 disp ? "Error opening initial condition continuous map file \nfor the overland grid %s "
                        "constituent. \nGiven filename: %s\n"
                      : "Error opening initial condition continuous map file \nfor the grid %s constituent. "

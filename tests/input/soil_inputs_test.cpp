@@ -72,7 +72,8 @@ TEST_F(SoilInputs, GreenAmptGridsAndTablesGiveTheSameCellsInModelUnits)
 TEST_F(SoilInputs, AreaReductionKeepsTheOpenFraction)
 {
     grid("k.map", "0 3.6 3.6 0\n3.6 3.6 3.6 3.6\n3.6 3.6 3.6 0\n");
-    const std::string ga = "GREEN_AMPT\nCONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY k.map\n";
+    grid("por.map", "0 0.4 0.4 0\n0.4 0.4 0.4 0.4\n0.4 0.4 0.4 0\n");
+    const std::string ga = "GREEN_AMPT\nCONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY por.map\n";
     grid("ar.map", "0 0.3 0 0\n0.3 0.3 0.3 0.3\n0.3 0.3 0.3 0\n");
     ASSERT_TRUE(load(cards_with(ga + "AREA_REDUCTION ar.map\n"))) << out;
     EXPECT_TRUE(printed("reading area reduction map from file: ar.map\n")) << out;
@@ -91,8 +92,10 @@ TEST_F(SoilInputs, AreaReductionKeepsTheOpenFraction)
 TEST_F(SoilInputs, RedistributionWithoutPoreIndexOrResidualSaturationStops)
 {
     grid("k.map", "0 3.6 3.6 0\n3.6 3.6 3.6 3.6\n3.6 3.6 3.6 0\n");
-    const std::string ga = "INF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY k.map\n";
-    EXPECT_FALSE(load(cards_with(ga + "RESIDUAL_SAT k.map\n")));
+    grid("por.map", "0 0.4 0.4 0\n0.4 0.4 0.4 0.4\n0.4 0.4 0.4 0\n");
+    grid("rs.map", "0 0.05 0.05 0\n0.05 0.05 0.05 0.05\n0.05 0.05 0.05 0\n");
+    const std::string ga = "INF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY por.map\n";
+    EXPECT_FALSE(load(cards_with(ga + "RESIDUAL_SAT rs.map\n")));
     EXPECT_EQ(err, "For infiltration redistribution, pore index map must be specified\nProgram stopped.\n");
     EXPECT_FALSE(printed("reading pore distribution")) << out;
 
@@ -100,8 +103,8 @@ TEST_F(SoilInputs, RedistributionWithoutPoreIndexOrResidualSaturationStops)
     EXPECT_EQ(err, "Program stopped.\n");
     EXPECT_TRUE(printed("reading pore distribution index map from file: k.map\n")) << out;
 
-    ASSERT_TRUE(load(cards_with(ga + "PORE_INDEX k.map\nRESIDUAL_SAT k.map\n"))) << out;
-    EXPECT_DOUBLE_EQ(s->dist_resid_sat[3], 3.6);
+    ASSERT_TRUE(load(cards_with(ga + "PORE_INDEX k.map\nRESIDUAL_SAT rs.map\n"))) << out;
+    EXPECT_DOUBLE_EQ(s->dist_resid_sat[3], 0.05);
 }
 
 TEST_F(SoilInputs, SoilMoistureHotstartStartsBothRedistributionProfiles)
@@ -291,8 +294,9 @@ TEST_F(SoilInputs, LayeredSoilsStartFromTheirSoilTypes)
 TEST_F(SoilInputs, GreenAmptReadsTheWaterTableItNames)
 {
     grid("k.map", "0 3.6 3.6 0\n3.6 3.6 3.6 3.6\n3.6 3.6 3.6 0\n");
+    grid("por.map", "0 0.4 0.4 0\n0.4 0.4 0.4 0.4\n0.4 0.4 0.4 0\n");
     grid("wt.map", "0 100 99 0\n98 97 96 95\n97 96 95 0\n");
-    const std::string ga = "GREEN_AMPT\nCONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY k.map\n";
+    const std::string ga = "GREEN_AMPT\nCONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY por.map\n";
     ASSERT_TRUE(load(cards_with(ga + "WATER_TABLE wt.map\n"))) << out;
     EXPECT_EQ(s->elevgw[4], 97.0);
     EXPECT_FALSE(load(cards_with(ga + "WATER_TABLE none.map\n")));

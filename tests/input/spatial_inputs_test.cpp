@@ -160,7 +160,8 @@ TEST_F(InputProject, RoughnessGridWithAZeroCellNamesTheFirst)
     grid("r.map", "0 0.1 0.2 0\n0.3 0 0.5 0.6\n0.7 0 0.9 0\n");
     EXPECT_FALSE(load(std::string(base_cards_3x4) + "ROUGHNESS r.map\n"));
     EXPECT_TRUE(printed("reading roughness map from file: r.map\n"));
-    EXPECT_TRUE(printed("Overland Manning n=0 at grid cell 4.  Program terminating.\n")) << out;
+    EXPECT_TRUE(printed("Error: file r.map, row 2, column 2 (cell 4): the Manning n 0 lies at or below 0.\n"))
+        << out;
     EXPECT_DOUBLE_EQ(s->dist_rough[3], 0.3) << "cells before it have been read";
 
     grid("r.map", "0 0.1 0.2 0\n0.3 0.4 0.5 0.6\n0.7 0.8 0.9 0\n");

@@ -1,0 +1,81 @@
+// Parameter grids are held to the ranges of the mapping-table columns of
+// the same parameters (or, without a table, to what the equations need):
+// one value outside them, in a grid of an example, stops the run before it
+// starts with status 1, naming the file, the row, the column and the cell.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/example_variant.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+
+namespace
+{
+
+// A row of n values, v at column `at` (from 1) and `rest` elsewhere.
+std::string grid_row(int n, int at, const std::string& v, const std::string& rest)
+{
+    std::string row;
+    for (int c = 1; c <= n; ++c)
+        row += (c > 1 ? " " : "") + (c == at ? v : rest);
+    return row;
+}
+
+} // namespace
+
+TEST(GridValuesWithin, AValueOutsideItsParameterRangeStopsTheRun)
+{
+    const std::string head = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+    std::string roughness = head;
+    for (int r = 1; r <= 10; ++r)
+        roughness += grid_row(10, 10, r == 10 ? "0" : "0.1", "0.1") + "\n";
+    const std::string gw_porosity = read_file(std::string(TORVA_EXAMPLES) + "/groundwater/gw_por.map");
+
+    const struct {
+        const char* label;
+        const char* example;
+        const char* project;
+        file_edits edits;
+        const char* message;
+    } cases[] = {
+        // A fraction (the moisture column of GREEN_AMPT_INITIAL_SOIL_MOISTURE).
+        {"initial moisture below 0", "infil", "infil.prj",
+         {{"infil_m0.map", on_line(9, replaced("0.15", "-1"))}},
+         "Error: file infil_m0.map, row 3, column 1 (cell 21): the initial soil moisture -1 lies outside 0 to "
+         "1.\n"},
+        // Manning's n must lie above 0, 0 included.
+        {"Manning n of 0", "infil", "infil.prj",
+         {{"infil.prj", replaced("MANNING_N       0.1", "ROUGHNESS       rough.map")},
+          {"rough.map", whole(roughness)}},
+         "Error: file rough.map, row 10, column 10 (cell 100): the Manning n 0 lies at or below 0.\n"},
+        {"negative conductivity", "contaminant", "contam.prj",
+         {{"contam_k.map", on_line(8, replaced("0.3", "-0.3"))}},
+         "Error: file contam_k.map, row 2, column 1 (cell 7): the saturated conductivity (cm/h) -0.3 lies below "
+         "0.\n"},
+        {"residual saturation above 1", "contaminant", "contam.prj",
+         {{"contam_rs.map", on_line(10, replaced("0.05", "1.05"))}},
+         "Error: file contam_rs.map, row 4, column 1 (cell 19): the residual saturation 1.05 lies outside 0 to "
+         "1.\n"},
+        {"negative albedo", "channel_tracer", "storms.prj",
+         {{"storms_alb.map", on_line(7, whole(grid_row(25, 3, "-1", "0.2")))}},
+         "Error: file storms_alb.map, row 1, column 3 (cell 3): the albedo -1 lies outside 0 to 1.\n"},
+        {"aquifer porosity above 1", "groundwater", "gw.prj",
+         {{"gw.prj", replaced("GW_UNIF_POROSITY   0.3", "GW_POROSITY_MAP    gwp.map")},
+          {"gwp.map", made_from(gw_porosity, on_line(9, replaced("0.45 0.45", "0.45 1.2")))}},
+         "Error: file gwp.map, row 3, column 2 (cell 12): the aquifer porosity 1.2 lies outside 0 to 1.\n"},
+        {"negative nutrient concentration", "nutrients", "soil.prj",
+         {{"nutr_do.map", on_line(8, replaced("6 6.5", "-6 6.5"))}},
+         "Error: file nutr_do.map, row 2, column 1 (cell 4): the initial overland dissolved oxygen (mg/L) -6 "
+         "lies below 0.\n"},
+    };
+    for (const auto& c : cases)
+        expect_variant({c.label, c.example, c.project, c.edits, {c.message}});
+
+    // The ends of a range are inside it.
+    const example_result edges = run_example_variant(
+        "channel_tracer", "storms.prj",
+        {{"storms_alb.map", on_line(7, whole(grid_row(25, 1, "0", "1")))}});
+    EXPECT_EQ(edges.status, 0) << edges.output;
+}
