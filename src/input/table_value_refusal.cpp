@@ -17,7 +17,7 @@ struct column_range {
 const column_range ranges[] = {
     {tc_roughness, 1, value_bound::above_zero},                      // Manning n
     {tc_interception, 1, value_bound::not_negative},                 // storage capacity
-    {tc_interception, 2, value_bound::not_negative},                 // coefficient
+    {tc_interception, 2, value_bound::fraction},                     // coefficient: the share of the rain past the storage held
     {tc_retention, 1, value_bound::not_negative},                    // depth, mm
     {tc_green_ampt_infiltration, 1, value_bound::not_negative},      // saturated conductivity
     {tc_green_ampt_infiltration, 3, value_bound::fraction},          // porosity

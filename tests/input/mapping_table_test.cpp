@@ -110,8 +110,10 @@ TEST(TableCodes, KeywordsAreComparedOverTheirOwnLength)
 // The ranges of the blockage and wetland columns: the blocked fractions of
 // the cell and of its four sides lie from 0 to 1; the wetland depths and
 // conductivities are 0 or more, the transition depth and the roughness
-// (columns 4 and 6) above 0, and the elevation offset takes any sign.
-TEST(TableValueRanges, BlockageAndWetlandColumns)
+// (columns 4 and 6) above 0, and the elevation offset takes any sign. The
+// interception coefficient is the share of the rain past the storage that
+// the canopy holds: above 1 the net rain came out below zero.
+TEST(TableValueRanges, BlockageWetlandAndInterceptionColumns)
 {
     const struct {
         int code;
@@ -127,6 +129,8 @@ TEST(TableValueRanges, BlockageAndWetlandColumns)
         {tc_wetland_properties, 4, 0.0, "above 0"}, {tc_wetland_properties, 4, 1.0, nullptr},
         {tc_wetland_properties, 5, -1.0, "0 or more"}, {tc_wetland_properties, 6, 0.0, "above 0"},
         {tc_wetland_properties, 7, -50.0, nullptr},
+        {tc_interception, 2, 1.0, nullptr},         {tc_interception, 2, 1.5, "from 0 to 1"},
+        {tc_interception, 1, 3.0, nullptr},
     };
     for (const auto& c : cases) {
         const char* got = table_value_refusal(c.code, c.column, c.value);

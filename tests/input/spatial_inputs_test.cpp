@@ -246,23 +246,29 @@ TEST_F(InputProject, HotstartDepthAndWaterLevel)
         << out;
 }
 
-// Interception grids hold no negative value, as the columns of their table
-// do not: the first cell below 0 is named with its file, row and column.
-TEST_F(InputProject, InterceptionGridsRefuseNegativeValues)
+// Interception grids hold the values the columns of their table allow: no
+// negative storage, and a coefficient that is a share of the rain (above 1
+// the net rain came out below zero). The first cell outside is named with
+// its file, row and column.
+TEST_F(InputProject, InterceptionGridsRefuseValuesOutsideTheirRange)
 {
     const std::string interception = "INTERCEPTION\nSTORAGE_CAPACITY cap.map\nINTERCEPTION_COEFF coef.map\n";
     const struct {
-        const char* negative; // the grid with -0.5 in cell 5
+        const char* bad; // the grid with the value in cell 5
+        const char* value;
         const char* message;
     } cases[] = {
-        {"cap.map",
+        {"cap.map", "-0.5",
          "cap.map, row 2, column 3 (cell 5): the interception storage capacity -0.5 lies below 0.\n"},
-        {"coef.map", "coef.map, row 2, column 3 (cell 5): the interception coefficient -0.5 lies below 0.\n"},
+        {"coef.map", "-0.5",
+         "coef.map, row 2, column 3 (cell 5): the interception coefficient -0.5 lies outside 0 to 1.\n"},
+        {"coef.map", "1.5",
+         "coef.map, row 2, column 3 (cell 5): the interception coefficient 1.5 lies outside 0 to 1.\n"},
     };
     for (const auto& c : cases) {
         for (const char* name : {"cap.map", "coef.map"})
-            grid(name, name == std::string(c.negative) ? "0 1 1 0\n1 1 -0.5 1\n1 1 1 0\n"
-                                                      : "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
+            grid(name, name == std::string(c.bad) ? std::string("0 1 1 0\n1 1 ") + c.value + " 1\n1 1 1 0\n"
+                                                  : std::string("0 1 1 0\n1 1 1 1\n1 1 1 0\n"));
         EXPECT_FALSE(load(cards + interception)) << c.message;
         EXPECT_TRUE(printed("Error: file ")) << out;
         EXPECT_TRUE(printed(c.message)) << out;
