@@ -95,6 +95,9 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
         pip("a pipe too long to cut", replaced("0.013 12 0 0", "0.013 1e300 0 0"),
             "Error in the pipe-network file pipes.pip, line 12: length \"1e300\" is out of range (allowed at "
             "most 1000000).\n"),
+        pip("a manhole of no plan area", replaced("SJUNC 1 100.25 98.75 1.0", "SJUNC 1 100.25 98.75 0.0"),
+            "Error in the pipe-network file pipes.pip, line 3: superjunction 1 has a plan area of 0; a "
+            "superjunction that is no outlet (inlet type 0 to 10) holds water and needs one above 0.\n"),
         pip("an inlet type of no kind", replaced("0.0 888 3 5", "0.0 777 3 5"),
             "Error in the pipe-network file pipes.pip, line 4: inlet type \"777\" is not an inlet type (0 to "
             "10, 888 or 999).\n"),
@@ -143,7 +146,24 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "Error in the grid-pipe file pipes.gpi, line 3: cell 1 has 1 of the 2 SPIPE lines its NUMPIPES "
             "line announces.\n"),
         gpi("a negative factor", replaced("SPIPE 1 2 1.0", "SPIPE 1 2 -1.0"),
-            "Error in the grid-pipe file pipes.gpi, line 8: factor is below 0.\n"),
+            "Error in the grid-pipe file pipes.gpi, line 8: factor is out of range (allowed 0 to 1).\n"),
+        gpi("a factor above 1", replaced("SPIPE 1 2 1.0", "SPIPE 1 2 1.5"),
+            "Error in the grid-pipe file pipes.gpi, line 8: factor is out of range (allowed 0 to 1).\n"),
+        gpi("a factor of no number", replaced("SPIPE 1 2 1.0", "SPIPE 1 2 all"),
+            "Error in the grid-pipe file pipes.gpi, line 8: factor is not a number.\n"),
+        gpi("a pipe beyond its superlink", replaced("SPIPE 1 3 1.0", "SPIPE 1 4 1.0"),
+            "Error in the grid-pipe file pipes.gpi, line 11: pipe is out of range (allowed 1 to 3).\n"),
+        gpi("a superlink the network lacks", replaced("SPIPE 1 3 1.0", "SPIPE 2 3 1.0"),
+            "Error in the grid-pipe file pipes.gpi, line 11: superlink is out of range (allowed 1 to 1).\n"),
+        {"a cell outside the watershed",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip", leaky()},
+          {"pipes.prj", appended("GRID_PIPE pipes.gpi\n")},
+          {"pipes.gpi", whole(good_gpi)},
+          {"pipes.msk", replaced("1 1 1 1 1 1\n", "1 1 0 1 1 1\n")}},
+         {"Error in the grid-pipe file pipes.gpi, line 3: the cell at row 1, column 3 lies outside the "
+          "watershed mask.\n"}},
     };
     expect_variants(variants);
 }
