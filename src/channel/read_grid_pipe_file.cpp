@@ -205,6 +205,9 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
                                             "is line %d",
                                             row, col, seen.first->second));
             gnum = s.mask[row][col];
+            if (gnum == 0)
+                return g.refuse(
+                    text_format("the cell at row %d, column %d lies outside the watershed mask", row, col));
             entry = 1;
             cell_line = g.line_no;
             numpipes_seen = false;
@@ -221,15 +224,17 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
                 return g.refuse("SPIPE line before the NUMPIPES line of its cell");
             if (entry > s.gpi_ncellsingrid[cell])
                 return g.refuse("more SPIPE lines in the cell than its NUMPIPES", s.gpi_ncellsingrid[cell]);
+            // The pipe (1 to N of its SLINK line) and the share of its
+            // length that lies under the cell.
             int link = 0, node = 0;
             double pct = 0.0;
             if (!g.take(rest, "superlink", 1, L, link) ||
-                !g.take(rest, "node", 1, links[static_cast<size_t>(link)].file_n + 1, node))
+                !g.take(rest, "pipe", 1, links[static_cast<size_t>(link)].file_n, node))
                 return -9;
             const num_status fst = pop_double_strict(rest, pct);
-            if (fst != num_status::ok || pct < 0.0) {
+            if (fst != num_status::ok || pct < 0.0 || pct > 1.0) {
                 std::printf("Error in the grid-pipe file %s, line %d: factor %s.\n", g.path.c_str(), g.line_no,
-                            fst != num_status::ok ? num_status_text(fst) : "is below 0");
+                            fst != num_status::ok ? num_status_text(fst) : "is out of range (allowed 0 to 1)");
                 return -9;
             }
             s.gpi_link[cell][entry] = link;

@@ -392,6 +392,12 @@ bool read_lines(model_state& s, reader& r, std::vector<superlink_file_link>& lin
             if (junc_line[static_cast<size_t>(j)])
                 return r.fail(text_format("a second SJUNC line for superjunction %d; the first is line %d", j,
                                           junc_line[static_cast<size_t>(j)]));
+            // A superjunction that is no outlet keeps its continuity by its
+            // storage: without an area the network makes or loses water.
+            if (v[4] <= 10 && v[3] <= 0.0)
+                return r.fail(text_format("superjunction %d has a plan area of 0; a superjunction that is no "
+                                          "outlet (inlet type 0 to 10) holds water and needs one above 0",
+                                          j));
             juncs[static_cast<size_t>(j)] = node_row(v);
             junc_line[static_cast<size_t>(j)] = r.line_no;
             if (v[2] > v[1])

@@ -58,55 +58,61 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
         pip("empty", whole(""),
             "Error in the pipe-network file pipes.pip: it holds no superlink (no CONNECT line); a network "
             "needs CONNECT, SJUNC and SLINK lines.\n"),
-        pip("comments only", cut_after("three 0.3 m pipes.\n"),
+        pip("comments only", cut_after("onto the plane in cell (3, 5).\n"),
             "Error in the pipe-network file pipes.pip: it holds no superlink"),
         pip("random bytes", whole(noise_bytes(3000, 2463534242u)),
             "Error in the pipe-network file pipes.pip, line 1: \""),
         pip("misspelt card", replaced("SLINK 1 3", "SLNK 1 3"),
-            "Error in the pipe-network file pipes.pip, line 6: \"SLNK\" is no card of this file (CONNECT, "
+            "Error in the pipe-network file pipes.pip, line 17: \"SLNK\" is no card of this file (CONNECT, "
             "SJUNC, SLINK, NODE or PIPE, in capitals; a comment line begins with #).\n"),
         pip("card in lower case", replaced("CONNECT 1 1 2", "connect 1 1 2"),
-            "Error in the pipe-network file pipes.pip, line 5: \"connect\" is no card of this file"),
+            "Error in the pipe-network file pipes.pip, line 13: \"connect\" is no card of this file"),
 
         // Cut short, counts beyond the file.
         pip("cut in the node lines", cut_after("NODE 2 100.20 98.67 0 0 1 3 0 0\n"),
-            "Error: file pipes.pip, line 6: the number of pipes 3 is more than the"),
+            "Error in the pipe-network file pipes.pip, line 17: the block of superlink 1 holds 2 of its 4 "
+            "NODE lines and 0 of its 3 PIPE lines.\n"),
+        pip("pipe count beyond the file", replaced("SLINK 1 3", "SLINK 1 30"),
+            "Error: file pipes.pip, line 17: the number of pipes 30 is more than the"),
         pip("cut after the first pipe", cut_after("PIPE 1 1 0.3 0 0.008 0.013 10 0 0\n"),
-            "Error in the pipe-network file pipes.pip, line 6: the block of superlink 1 holds 4 of its 4 "
+            "Error in the pipe-network file pipes.pip, line 17: the block of superlink 1 holds 4 of its 4 "
             "NODE lines and 1 of its 3 PIPE lines.\n"),
         pip("pipe count too large", replaced("SLINK 1 3", "SLINK 1 200000000"),
-            "Error: file pipes.pip, line 6: the number of pipes 200000000 lies outside 1 to 1000000.\n"),
+            "Error: file pipes.pip, line 17: the number of pipes 200000000 lies outside 1 to 1000000.\n"),
         pip("a superjunction missing", replaced("SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n", ""),
-            "Error in the pipe-network file pipes.pip, line 4: downstream superjunction \"2\" is out of "
+            "Error in the pipe-network file pipes.pip, line 12: downstream superjunction \"2\" is out of "
             "range (allowed 1 to 1).\n"),
 
         // Words, non-finite and out-of-range values; the file's own checks.
         pip("word for a length", replaced("0.013 12 0 0", "0.013 twelve 0 0"),
-            "Error in the pipe-network file pipes.pip, line 12: length \"twelve\" is not a number.\n"),
+            "Error in the pipe-network file pipes.pip, line 29: length \"twelve\" is not a number.\n"),
         pip("nan roughness", replaced("0.008 0.013 12", "0.008 nan 12"),
-            "Error in the pipe-network file pipes.pip, line 12: roughness \"nan\" is not finite.\n"),
+            "Error in the pipe-network file pipes.pip, line 29: roughness \"nan\" is not finite.\n"),
         pip("negative length", replaced("0.013 10 0 0", "0.013 -10 0 0"),
             "Error: pipe length is zero or negative: node 1 link 1.\nError in the pipe-network file "
-            "pipes.pip, line 11: pipe 1 of superlink 1: the length -10 is below 1e-8.\n"),
+            "pipes.pip, line 28: pipe 1 of superlink 1: the length -10 is below 1e-8.\n"),
         pip("section type 4", replaced("PIPE 2 1 0.3", "PIPE 2 4 0.3"),
             "Error: pipe cross-section type not valid: node 2 link 1.\nError in the pipe-network file "
-            "pipes.pip, line 12: pipe 2 of superlink 1: section type 4 is not 1 (circular), 2 (arch) or 3 "
+            "pipes.pip, line 29: pipe 2 of superlink 1: section type 4 is not 1 (circular), 2 (arch) or 3 "
             "(box).\n"),
         pip("a pipe too long to cut", replaced("0.013 12 0 0", "0.013 1e300 0 0"),
-            "Error in the pipe-network file pipes.pip, line 12: length \"1e300\" is out of range (allowed at "
+            "Error in the pipe-network file pipes.pip, line 29: length \"1e300\" is out of range (allowed at "
             "most 1000000).\n"),
+        pip("a manhole of no plan area", replaced("SJUNC 1 100.25 98.75 1.0", "SJUNC 1 100.25 98.75 0.0"),
+            "Error in the pipe-network file pipes.pip, line 8: superjunction 1 has a plan area of 0; a "
+            "superjunction that is no outlet (inlet type 0 to 10) holds water and needs one above 0.\n"),
         pip("an inlet type of no kind", replaced("0.0 888 3 5", "0.0 777 3 5"),
-            "Error in the pipe-network file pipes.pip, line 4: inlet type \"777\" is not an inlet type (0 to "
+            "Error in the pipe-network file pipes.pip, line 10: inlet type \"777\" is not an inlet type (0 to "
             "10, 888 or 999).\n"),
 
         // Repeated and misplaced lines.
         pip("a CONNECT line twice", replaced("CONNECT 1 1 2\n", "CONNECT 1 1 2\nCONNECT 1 2 1\n"),
-            "Error in the pipe-network file pipes.pip, line 6: a second CONNECT line for superlink 1; the "
-            "first is line 5.\n"),
+            "Error in the pipe-network file pipes.pip, line 14: a second CONNECT line for superlink 1; the "
+            "first is line 13.\n"),
         pip("a node twice", replaced("NODE 3 100.10", "NODE 2 100.10"),
-            "Error in the pipe-network file pipes.pip, line 9: node 2 of superlink 1 is given twice.\n"),
+            "Error in the pipe-network file pipes.pip, line 23: node 2 of superlink 1 is given twice.\n"),
         pip("nodes without their SLINK line", replaced("SLINK 1 3\n", ""),
-            "Error in the pipe-network file pipes.pip, line 6: NODE line outside a superlink block (NODE and "
+            "Error in the pipe-network file pipes.pip, line 20: NODE line outside a superlink block (NODE and "
             "PIPE lines follow the SLINK line of their superlink).\n"),
 
         // A location list whose count its file cannot hold.
@@ -143,7 +149,24 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "Error in the grid-pipe file pipes.gpi, line 3: cell 1 has 1 of the 2 SPIPE lines its NUMPIPES "
             "line announces.\n"),
         gpi("a negative factor", replaced("SPIPE 1 2 1.0", "SPIPE 1 2 -1.0"),
-            "Error in the grid-pipe file pipes.gpi, line 8: factor is below 0.\n"),
+            "Error in the grid-pipe file pipes.gpi, line 8: factor is out of range (allowed 0 to 1).\n"),
+        gpi("a factor above 1", replaced("SPIPE 1 2 1.0", "SPIPE 1 2 1.5"),
+            "Error in the grid-pipe file pipes.gpi, line 8: factor is out of range (allowed 0 to 1).\n"),
+        gpi("a factor of no number", replaced("SPIPE 1 2 1.0", "SPIPE 1 2 all"),
+            "Error in the grid-pipe file pipes.gpi, line 8: factor is not a number.\n"),
+        gpi("a pipe beyond its superlink", replaced("SPIPE 1 3 1.0", "SPIPE 1 4 1.0"),
+            "Error in the grid-pipe file pipes.gpi, line 11: pipe is out of range (allowed 1 to 3).\n"),
+        gpi("a superlink the network lacks", replaced("SPIPE 1 3 1.0", "SPIPE 2 3 1.0"),
+            "Error in the grid-pipe file pipes.gpi, line 11: superlink is out of range (allowed 1 to 1).\n"),
+        {"a cell outside the watershed",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip", leaky()},
+          {"pipes.prj", appended("GRID_PIPE pipes.gpi\n")},
+          {"pipes.gpi", whole(good_gpi)},
+          {"pipes.msk", replaced("1 1 1 1 1 1\n", "1 1 0 1 1 1\n")}},
+         {"Error in the grid-pipe file pipes.gpi, line 3: the cell at row 1, column 3 lies outside the "
+          "watershed mask.\n"}},
     };
     expect_variants(variants);
 }

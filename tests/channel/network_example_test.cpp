@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,24 +17,6 @@ using namespace torva_test;
 
 namespace
 {
-
-// The ```text file=NAME blocks of a markdown text: name and text.
-std::vector<std::pair<std::string, std::string>> file_blocks(const std::string& doc)
-{
-    std::vector<std::pair<std::string, std::string>> blocks;
-    std::istringstream in(doc);
-    const std::string fence = "```text file=";
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(fence, 0) != 0)
-            continue;
-        const std::string name = line.substr(fence.size());
-        std::string text;
-        while (std::getline(in, line) && line.rfind("```", 0) != 0)
-            text += line + "\n";
-        blocks.emplace_back(name, text);
-    }
-    return blocks;
-}
 
 // The number after `label` in the text (NaN when the label is missing).
 double value_after(const std::string& text, const std::string& label)
@@ -49,7 +30,10 @@ double value_after(const std::string& text, const std::string& label)
 TEST(NetworkExample, TheChannelFilesOfTheDocsAreTheExampleAndRun)
 {
     const std::string doc = read_file(std::string(TORVA_SOURCE_DIR) + "/docs/files.md");
-    const auto blocks = file_blocks(doc);
+    std::vector<std::pair<std::string, std::string>> blocks;
+    for (const auto& block : markdown_file_blocks(doc))
+        if (block.first.rfind("network.", 0) == 0)
+            blocks.push_back(block);
     ASSERT_EQ(blocks.size(), 2u) << "docs/files.md should give network.chn and network.gst";
 
     file_edits edits;

@@ -225,8 +225,8 @@ TEST_F(PipeProject, GridPipeFileOfLeakyPipes)
         << out;
     EXPECT_TRUE(printed("Error: Unable to open tile drain grid pipe file.")) << out;
 
-    const std::string cells = "PIPECELLS 2\nCELLIJ 2 2\nNUMPIPES 2\nSPIPE 1 2 0.5\nSPIPE 1 3 0.25\n"
-                              "cellij 3 3\nnumpipes 1\nspipe 1 3 1.0\n";
+    const std::string cells = "PIPECELLS 2\nCELLIJ 2 2\nNUMPIPES 2\nSPIPE 1 2 0.5\nSPIPE 1 1 0.25\n"
+                              "cellij 3 3\nnumpipes 1\nspipe 1 2 0.5\n";
     file("p.gpi", "GRIDPIPEFILEX\n" + cells);
     ASSERT_TRUE(load_pipes(leaky, "GRID_PIPE p.gpi\n")) << out;
     EXPECT_TRUE(printed("Finished reading gridpipe file.\n"));
@@ -236,7 +236,7 @@ TEST_F(PipeProject, GridPipeFileOfLeakyPipes)
     EXPECT_EQ(p.gpi_max_entries, 2);
     EXPECT_EQ(p.gpi_ncellsingrid[2], 1);
     EXPECT_EQ(p.gpi_gnum[1][2], 4);
-    EXPECT_EQ(p.gpi_node[1][2], 3);
+    EXPECT_EQ(p.gpi_node[1][2], 1);
     EXPECT_DOUBLE_EQ(p.gpi_pct[1][2], 0.25);
     EXPECT_EQ(p.gpi_gnum[2][1], 9);
     EXPECT_EQ(p.superlink_tile_flow.rows(), 1);
@@ -260,8 +260,12 @@ TEST_F(PipeProject, GridPipeFileOfLeakyPipes)
          "Error in the grid-pipe file p.gpi, line 6: more SPIPE lines in the cell than its NUMPIPES (1).\n"},
         {"GRIDPIPEFILE\nPIPECELLS 1\nCELLIJ 4 2\nNUMPIPES 1\nSPIPE 1 2 0.5\n",
          "Error in the grid-pipe file p.gpi, line 3: row is out of range (allowed 1 to 3).\n"},
-        {"GRIDPIPEFILE\nPIPECELLS 1\nCELLIJ 2 2\nNUMPIPES 1\nSPIPE 1 4 0.5\n",
-         "Error in the grid-pipe file p.gpi, line 5: node is out of range (allowed 1 to 3).\n"},
+        // The superlink has two pipes: its third node ends them.
+        {"GRIDPIPEFILE\nPIPECELLS 1\nCELLIJ 2 2\nNUMPIPES 1\nSPIPE 1 3 0.5\n",
+         "Error in the grid-pipe file p.gpi, line 5: pipe is out of range (allowed 1 to 2).\n"},
+        {"GRIDPIPEFILE\nPIPECELLS 1\nCELLIJ 1 1\nNUMPIPES 1\nSPIPE 1 2 0.5\n",
+         "Error in the grid-pipe file p.gpi, line 3: the cell at row 1, column 1 lies outside the watershed "
+         "mask.\n"},
     };
     for (const bad& c : cases) {
         file("p.gpi", c.text);

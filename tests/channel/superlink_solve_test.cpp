@@ -145,8 +145,10 @@ TEST_F(PipeProject, ParallelSuperlinksShareTheFlow)
 
 TEST_F(PipeProject, SingularJunctionMatrixStopsTheRun)
 {
-    // A third manhole of no area that no superlink reaches.
-    ASSERT_TRUE(load_pipes(std::string(two_pipe_network) + "SJUNC 3 100 98 0 0 2 2 0 0\n")) << out;
+    // A third manhole that no superlink reaches, its area then taken away
+    // (the file cannot give a manhole no area).
+    ASSERT_TRUE(load_pipes(std::string(two_pipe_network) + "SJUNC 3 100 98 1.0 0 2 2 0 0\n")) << out;
+    s->sjunc_area[3] = 0.0;
     double captured = 0.0;
     testing::internal::CaptureStderr();
     EXPECT_EQ(superlink_solve(*s, 0, 60.0, captured), -1);

@@ -50,7 +50,7 @@ std::string constant_map(const char* value)
 }
 
 // Writes the pipe example with its three pipes leaky (wall conductivity
-// 50 cm/h, drains 5 m apart), each pipe stretch in one cell, the water
+// 50 cm/h, drains 5 m apart), under the cells of its grid-pipe file, the water
 // table `depth` metres under the ground and the extra cards.
 void write_project(const scratch_dir& dir, double depth, const std::string& cards)
 {
@@ -63,9 +63,7 @@ void write_project(const scratch_dir& dir, double depth, const std::string& card
         pip.replace(end - 4, 4, " 50 5"); // the last two values, 0 0
     }
     write_file(dir.file("pipes.pip"), pip);
-    write_file(dir.file("pipes.gpi"), "GRIDPIPEFILE\nPIPECELLS 3\nCELLIJ 1 3\nNUMPIPES 1\nSPIPE 1 1 1.0\n"
-                                      "CELLIJ 2 4\nNUMPIPES 1\nSPIPE 1 2 1.0\nCELLIJ 3 5\nNUMPIPES 1\n"
-                                      "SPIPE 1 3 1.0\n");
+    write_file(dir.file("pipes.gpi"), read_file(from + "pipes.gpi"));
     write_file(dir.file("wt.map"), ground_map(-depth));
     write_file(dir.file("pipes.prj"),
                read_file(from + "pipes.prj") + "GRID_PIPE pipes.gpi\nWATER_TABLE wt.map\n" + cards);

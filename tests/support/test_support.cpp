@@ -59,6 +59,23 @@ std::string read_file(const std::string& path)
     return ss.str();
 }
 
+std::vector<std::pair<std::string, std::string>> markdown_file_blocks(const std::string& doc)
+{
+    std::vector<std::pair<std::string, std::string>> blocks;
+    std::istringstream in(doc);
+    const std::string fence = "```text file=";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(fence, 0) != 0)
+            continue;
+        const std::string name = line.substr(fence.size());
+        std::string text;
+        while (std::getline(in, line) && line.rfind("```", 0) != 0)
+            text += line + "\n";
+        blocks.emplace_back(name, text);
+    }
+    return blocks;
+}
+
 void write_file(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace torva_test {
 
@@ -28,6 +30,9 @@ std::string torva_exe();
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
+
+// The ```text file=NAME blocks of a markdown text, in order: name and text.
+std::vector<std::pair<std::string, std::string>> markdown_file_blocks(const std::string& doc);
 
 // Writes a 2 x 2 uniform-rain project with its mask and elevation grids into
 // the folder; extra cards are appended. Returns the project's path.
