@@ -32,6 +32,27 @@ struct clash_case {
     bool fixed = false;    // the output is a name the run always writes
 };
 
+// Runs each case: it stops with exit 1 before the first step, its kept file
+// is left as it was, and its message line begins with c.message and ends
+// with the kept file's path and `tail`.
+void expect_refused_before_running(const std::vector<clash_case>& cases, const std::string& tail)
+{
+    for (const clash_case& c : cases) {
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept});
+        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.kept_from) << c.label;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << c.label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        const std::string end = "/" + c.kept + tail;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << c.label;
+    }
+}
+
 } // namespace
 
 TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
@@ -365,20 +386,7 @@ TEST(OutputNames, AContaminantOutputOverAnInputStopsTheRun)
          tracer_ele},
     };
     const std::string tail = "): the run would overwrite it. Give the contaminant another output name.\n";
-    for (const clash_case& c : cases) {
-        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept});
-        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
-        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
-        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.kept_from) << c.label;
-        const std::size_t at = r.output.find(c.message);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << c.label << ": no message\n" << r.output;
-            continue;
-        }
-        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
-        const std::string end = "/" + c.kept + tail;
-        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << c.label;
-    }
+    expect_refused_before_running(cases, tail);
 }
 
 // Two contaminants of one output name would write one dataset or channel
@@ -417,20 +425,7 @@ TEST(OutputNames, TwoContaminantsOfOneOutputNameStopTheRun)
          old},
     };
     const std::string tail = "): one would overwrite the other. Give each contaminant its own output name.\n";
-    for (const clash_case& c : cases) {
-        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept});
-        EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
-        EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;
-        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.kept_from) << c.label;
-        const std::size_t at = r.output.find(c.message);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << c.label << ": no message\n" << r.output;
-            continue;
-        }
-        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
-        const std::string end = "/" + c.kept + tail;
-        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << c.label;
-    }
+    expect_refused_before_running(cases, tail);
 }
 
 // With one grid file per map time, an output named like a grid of the run
