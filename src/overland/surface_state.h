@@ -137,6 +137,7 @@ struct ov_lake {
     double stage = 0.0;      // water-surface elevation, m
     double stage_init = 0.0; // initial water-surface elevation, m
     double volume_in = 0.0;  // m3 entered since the lake step last cleared it
+    int card_line = 0;       // line of its LAKE card in the lake file
 };
 
 struct overland_lake_state {

@@ -45,6 +45,12 @@ TEST(BadOverlandFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "Error in the overland lake file lake.lak, line 3: the volume is negative.\n"},
         {"lake given twice", one("lake.lak", [](std::string t) { return t + "LAKE 1 98.5 0\n"; }),
          "line 4: lake 1 has a second LAKE card (the first is at line 3).\n"},
+        {"lake file without its header line", one("lake.lak", whole("\nLAKE 1 98.0 100.0\n")),
+         "Error in the overland lake file lake.lak, line 1: it is blank, not the header "
+         "TORVA_OVERLAND_LAKE_FILE.\n"},
+        {"stage below the ground of a lake cell", one("lake.lak", replaced("98.0", "96.5")),
+         "Error in the overland lake file lake.lak, line 3: the stage 96.5 of lake 1 lies below the ground "
+         "97 of its cell at row 3, column 3 (cell 17).\n"},
         // The low-spot file.
         {"low-spot file empty", one("lake.spt", whole("")),
          "Premature end-of-file in the lowspot input file.\nNo SPOT cards encountered before end of "
