@@ -17,6 +17,7 @@ struct lowspot_rec {
     double fraction = 0.0;
     double elevation = 0.0;
     double discharge = 0.0;
+    int line = 0; // of its SPOT card in the low-spot file
 };
 
 // One wetland type (records 1..wetland_count; entry 0 empty).

@@ -64,7 +64,30 @@ TEST(BadOverlandFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"low spot given twice", one("lake.spt", [](std::string t) { return t + "SPOT 3 3 2 0.1 98.2\n"; }),
          "line 4: the low spot on side 2 of row 3, column 3 is given a second time (first at line 3).\n"},
         {"low spot on no side", one("lake.spt", replaced("SPOT 3 3 2", "SPOT 3 3 3")),
-         "Error in the low-spot file lake.spt: SPOT card 1 cannot be used (see above).\n"},
+         "Error in the low-spot file lake.spt, line 3: SPOT card 1 cannot be used (see above).\n"},
+        {"low spot wider than the rule", one("lake.spt", replaced("0.05", "1.6")),
+         "Error in the low-spot file lake.spt, line 3: SPOT card 1 cannot be used (see above).\n"},
+        {"low spot below its ground", one("lake.spt", replaced("98.1", "96")),
+         "Error in the low-spot file lake.spt, line 3: SPOT card 1 cannot be used (see above).\n"},
+        {"low spot off the grid", one("lake.spt", replaced("SPOT 3 3", "SPOT 6 3")),
+         "Error in the low-spot file lake.spt, line 3: row 6, column 3 lies outside the grid of 5 rows and 7 "
+         "columns.\n"},
+        {"low spot given again from the cell across",
+         one("lake.spt", [](std::string t) { return t + "SPOT 3 4 8 0.05 98.1\n"; }),
+         "Error in the low-spot file lake.spt, line 4: the low spot on side 8 of row 3, column 4 is the one "
+         "on side 2 of row 3, column 3 given a second time (first at line 3).\n"},
+        {"low-spot file without its header line", one("lake.spt", whole("\nSPOT 3 3 2 0.05 98.1\n")),
+         "Error in the low-spot file lake.spt, line 1: it is blank, not the header LOWSPOT.\n"},
+        // The embankment file: every embankment is given on both cells it
+        // parts, for the routing reads a side's wall from one of them.
+        {"embankment of the ditch's south wall on one side only",
+         one("lake.dik", replaced("0 0 0 1 1 1 1", "0 0 0 1 1 1 0")),
+         "Error: file lake.dik, row 3, column 7 (cell 21): the embankment on the bottom side has no match on "
+         "the top side of row 4, column 7 (cell 28).\n"},
+        {"embankment of the low spot's face on the far cell only",
+         one("lake.dik", replaced("0 0 2 13", "0 0 4 13")),
+         "Error: file lake.dik, row 3, column 3 (cell 17): the embankment on the bottom side has no match on "
+         "the top side of row 4, column 3 (cell 24).\n"},
         // A retention grid below zero.
         {"negative retention",
          {{"lake.prj", appended("RETEN_DEPTH ret.map\n")}, {"ret.map", whole(retention)}},
