@@ -50,6 +50,11 @@ void read_overland_lakes(model_state& s)
             std::printf("elevation in that lake, which is specified as %f.  This situation is not\n",
                         lake.stage);
             std::printf("physically realistic.  Check your lake map.  Program terminated.\n");
+            std::printf(
+                "Error in the overland lake file %s, line %d: the stage %.10g of lake %d lies below the "
+                "ground %.10g of its cell at row %d, column %d (cell %d).\n",
+                s.overland_lake_file_name.c_str(), lake.card_line, lake.stage, e, s.ground_elev[i],
+                s.cell_row[i], s.cell_col[i], i);
             error_set(err_stop);
             report_error(error_state);
             return;

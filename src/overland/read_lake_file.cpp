@@ -56,11 +56,16 @@ void read_lake_file(file_rec& file, int kind, int expected, std::vector<ov_lake>
     std::string token;
     if (have_header) pop_token(line, token);
     token = lower(token);
-    if (have_header && (token.size() > header.size() || header.compare(0, token.size(), token) != 0)) {
+    // The header word may be shortened (TORVA), not left out.
+    if (have_header &&
+        (token.empty() || token.size() > header.size() || header.compare(0, token.size(), token) != 0)) {
         std::fprintf(stderr, "The %s lake input data file doesn't start with\n", kind_word);
         std::fprintf(stderr, " %s card.\n", overland ? "TORVA_OVERLAND_LAKE_FILE" : "TORVA_CHANNEL_LAKE_FILE");
         std::fprintf(stderr, "The file format is invalid.  Program terminated.\n");
-        lake_file_refusal(file, kind_word, 1, "its first word is \"" + printable(token) + "\"");
+        const std::string upper_header = overland ? "TORVA_OVERLAND_LAKE_FILE" : "TORVA_CHANNEL_LAKE_FILE";
+        lake_file_refusal(file, kind_word, 1,
+                          token.empty() ? "it is blank, not the header " + upper_header
+                                        : "its first word is \"" + printable(token) + "\"");
         return;
     }
 
@@ -95,6 +100,7 @@ void read_lake_file(file_rec& file, int kind, int expected, std::vector<ov_lake>
             return;
         }
         card_line[static_cast<size_t>(id)] = file.line_no;
+        lakes[static_cast<size_t>(id)].card_line = file.line_no;
         std::printf("%d   Elev: %.2lf   Volume: %.2lf\n", cards, v[1], v[2]);
         ov_lake& lake = lakes[static_cast<size_t>(id)];
         lake.stage = v[1];

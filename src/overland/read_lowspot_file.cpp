@@ -29,6 +29,23 @@ bool is_spot_card(const std::string& line)
     return lower(line.substr(i, j - i)) == "spot";
 }
 
+// The face of a low spot as the cell north or west of it and the side
+// 2 (east) or 4 (south) of that cell; a side other than 1, 2, 4 and 8 is
+// left as given.
+void face_of(const lowspot_rec& spot, int& row, int& col, int& side)
+{
+    row = spot.row;
+    col = spot.col;
+    side = spot.side;
+    if (side == 1) {
+        --row;
+        side = 4;
+    } else if (side == 8) {
+        --col;
+        side = 2;
+    }
+}
+
 void stop_run()
 {
     error_set(err_stop);
@@ -47,11 +64,17 @@ void read_lowspot_file(file_rec& file, const std::string& name, int& count, std:
     if (have_header) pop_token(line, token);
     token = lower(token);
     const std::string header = "lowspot";
-    if (have_header && (token.size() > header.size() || header.compare(0, token.size(), token) != 0)) {
+    // The header word may be shortened (LOW), not left out.
+    if (have_header &&
+        (token.empty() || token.size() > header.size() || header.compare(0, token.size(), token) != 0)) {
         std::fprintf(stderr, "The lowspot input file: %s does not start with the LOWSPOT card.\n", name.c_str());
         std::fprintf(stderr, "The file format is invalid.  Program terminated.\n");
-        std::printf("Error in the low-spot file %s, line 1: its first word is \"%s\", not LOWSPOT.\n", name.c_str(),
-                    printable(token).c_str());
+        if (token.empty())
+            std::printf("Error in the low-spot file %s, line 1: it is blank, not the header LOWSPOT.\n",
+                        name.c_str());
+        else
+            std::printf("Error in the low-spot file %s, line 1: its first word is \"%s\", not LOWSPOT.\n",
+                        name.c_str(), printable(token).c_str());
         stop_run();
         return;
     }
@@ -91,13 +114,24 @@ void read_lowspot_file(file_rec& file, const std::string& name, int& count, std:
             spot.side = static_cast<int>(v[2]);
             spot.fraction = v[3];
             spot.elevation = v[4];
+            // A face may be given from either of its cells, once.
+            int row = 0, col = 0, side = 0;
+            face_of(spot, row, col, side);
             for (int j = 1; j < k && fault.empty(); ++j) {
                 const lowspot_rec& other = spots[static_cast<size_t>(j)];
-                if (other.row == spot.row && other.col == spot.col && other.side == spot.side)
-                    fault = "the low spot on side " + std::to_string(spot.side) + " of row " +
-                            std::to_string(spot.row) + ", column " + std::to_string(spot.col) +
-                            " is given a second time (first at line " +
-                            std::to_string(card_line[static_cast<size_t>(j)]) + ")";
+                int other_row = 0, other_col = 0, other_side = 0;
+                face_of(other, other_row, other_col, other_side);
+                if (other_row != row || other_col != col || other_side != side)
+                    continue;
+                const std::string here = "the low spot on side " + std::to_string(spot.side) + " of row " +
+                                         std::to_string(spot.row) + ", column " + std::to_string(spot.col);
+                const std::string first_line = std::to_string(card_line[static_cast<size_t>(j)]);
+                if (other.side == spot.side)
+                    fault = here + " is given a second time (first at line " + first_line + ")";
+                else
+                    fault = here + " is the one on side " + std::to_string(other.side) + " of row " +
+                            std::to_string(other.row) + ", column " + std::to_string(other.col) +
+                            " given a second time (first at line " + first_line + ")";
             }
         }
         if (!fault.empty()) {
@@ -112,6 +146,7 @@ void read_lowspot_file(file_rec& file, const std::string& name, int& count, std:
             return;
         }
         card_line[static_cast<size_t>(k)] = file.line_no;
+        spot.line = file.line_no;
     }
     count = n;
 }

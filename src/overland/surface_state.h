@@ -17,6 +17,7 @@ struct lowspot_rec {
     double fraction = 0.0;
     double elevation = 0.0;
     double discharge = 0.0;
+    int line = 0; // of its SPOT card in the low-spot file
 };
 
 // One wetland type (records 1..wetland_count; entry 0 empty).
@@ -137,6 +138,7 @@ struct ov_lake {
     double stage = 0.0;      // water-surface elevation, m
     double stage_init = 0.0; // initial water-surface elevation, m
     double volume_in = 0.0;  // m3 entered since the lake step last cleared it
+    int card_line = 0;       // line of its LAKE card in the lake file
 };
 
 struct overland_lake_state {

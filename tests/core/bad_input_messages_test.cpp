@@ -134,7 +134,7 @@ TEST(BadInputMessages, ALowSpotGivenTwiceSaysSo)
                     "lake",
                     "lake.prj",
                     {{"lake.spt", appended("SPOT 3 3 2 0.05 98.1\n")}},
-                    {"Error in the low-spot file lake.spt, line 4: the low spot on side 2 of row 3, column 3 is "
-                     "given a second time (first at line 3).\n"}},
+                    {"Error in the low-spot file lake.spt, line 7: the low spot on side 2 of row 3, column 3 is "
+                     "given a second time (first at line 6).\n"}},
                    checks);
 }

@@ -33,32 +33,61 @@ TEST(BadOverlandFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "format is "
          "invalid.  Program terminated.\n"},
         {"word for a stage", one("lake.lak", replaced("98.0", "high")),
-         "Error in the overland lake file lake.lak, line 3: the elevation \"high\" is not a number.\n"},
+         "Error in the overland lake file lake.lak, line 6: the elevation \"high\" is not a number.\n"},
         {"nan stage", one("lake.lak", replaced("98.0", "nan")),
-         "Error in the overland lake file lake.lak, line 3: the elevation \"nan\" is not finite.\n"},
+         "Error in the overland lake file lake.lak, line 6: the elevation \"nan\" is not finite.\n"},
         {"lake card cut short", one("lake.lak", replaced(" 100.0", "")),
-         "Error in the overland lake file lake.lak, line 3: the line holds 2 of its 3 numbers (lake number, "
+         "Error in the overland lake file lake.lak, line 6: the line holds 2 of its 3 numbers (lake number, "
          "elevation and volume).\n"},
         {"lake the map does not have", one("lake.lak", replaced("LAKE 1", "LAKE 2")),
-         "line 3: the lake number 2 is not one of the lakes 1 to 1 of the lake map.\n"},
+         "line 6: the lake number 2 is not one of the lakes 1 to 1 of the lake map.\n"},
         {"negative volume", one("lake.lak", replaced(" 100.0", " -0.5")),
-         "Error in the overland lake file lake.lak, line 3: the volume is negative.\n"},
+         "Error in the overland lake file lake.lak, line 6: the volume is negative.\n"},
         {"lake given twice", one("lake.lak", [](std::string t) { return t + "LAKE 1 98.5 0\n"; }),
-         "line 4: lake 1 has a second LAKE card (the first is at line 3).\n"},
+         "line 7: lake 1 has a second LAKE card (the first is at line 6).\n"},
+        {"lake file without its header line", one("lake.lak", whole("\nLAKE 1 98.0 100.0\n")),
+         "Error in the overland lake file lake.lak, line 1: it is blank, not the header "
+         "TORVA_OVERLAND_LAKE_FILE.\n"},
+        {"stage below the ground of a lake cell", one("lake.lak", replaced("98.0", "96.5")),
+         "Error in the overland lake file lake.lak, line 6: the stage 96.5 of lake 1 lies below the ground "
+         "97 of its cell at row 3, column 3 (cell 17).\n"},
         // The low-spot file.
         {"low-spot file empty", one("lake.spt", whole("")),
          "Premature end-of-file in the lowspot input file.\nNo SPOT cards encountered before end of "
          "file.\nProgram "
          "terminated.\n"},
         {"low-spot word", one("lake.spt", replaced("0.05", "wide")),
-         "Error in the low-spot file lake.spt, line 3: the fraction \"wide\" is not a number.\n"},
+         "Error in the low-spot file lake.spt, line 6: the fraction \"wide\" is not a number.\n"},
         {"low-spot value left over", one("lake.spt", replaced("98.1", "98.1 99")),
-         "Error in the low-spot file lake.spt, line 3: \"99\" follows the elevation at the end of the "
+         "Error in the low-spot file lake.spt, line 6: \"99\" follows the elevation at the end of the "
          "line.\n"},
         {"low spot given twice", one("lake.spt", [](std::string t) { return t + "SPOT 3 3 2 0.1 98.2\n"; }),
-         "line 4: the low spot on side 2 of row 3, column 3 is given a second time (first at line 3).\n"},
+         "line 7: the low spot on side 2 of row 3, column 3 is given a second time (first at line 6).\n"},
         {"low spot on no side", one("lake.spt", replaced("SPOT 3 3 2", "SPOT 3 3 3")),
-         "Error in the low-spot file lake.spt: SPOT card 1 cannot be used (see above).\n"},
+         "Error in the low-spot file lake.spt, line 6: SPOT card 1 cannot be used (see above).\n"},
+        {"low spot wider than the rule", one("lake.spt", replaced("0.05", "1.6")),
+         "Error in the low-spot file lake.spt, line 6: SPOT card 1 cannot be used (see above).\n"},
+        {"low spot below its ground", one("lake.spt", replaced("98.1", "96")),
+         "Error in the low-spot file lake.spt, line 6: SPOT card 1 cannot be used (see above).\n"},
+        {"low spot off the grid", one("lake.spt", replaced("SPOT 3 3", "SPOT 6 3")),
+         "Error in the low-spot file lake.spt, line 6: row 6, column 3 lies outside the grid of 5 rows and 7 "
+         "columns.\n"},
+        {"low spot given again from the cell across",
+         one("lake.spt", [](std::string t) { return t + "SPOT 3 4 8 0.05 98.1\n"; }),
+         "Error in the low-spot file lake.spt, line 7: the low spot on side 8 of row 3, column 4 is the one "
+         "on side 2 of row 3, column 3 given a second time (first at line 6).\n"},
+        {"low-spot file without its header line", one("lake.spt", whole("\nSPOT 3 3 2 0.05 98.1\n")),
+         "Error in the low-spot file lake.spt, line 1: it is blank, not the header LOWSPOT.\n"},
+        // The embankment file: every embankment is given on both cells it
+        // parts, for the routing reads a side's wall from one of them.
+        {"embankment of the ditch's south wall on one side only",
+         one("lake.dik", replaced("0 0 0 1 1 1 1", "0 0 0 1 1 1 0")),
+         "Error: file lake.dik, row 3, column 7 (cell 21): the embankment on the bottom side has no match on "
+         "the top side of row 4, column 7 (cell 28).\n"},
+        {"embankment of the low spot's face on the far cell only",
+         one("lake.dik", replaced("0 0 2 13", "0 0 4 13")),
+         "Error: file lake.dik, row 3, column 3 (cell 17): the embankment on the bottom side has no match on "
+         "the top side of row 4, column 3 (cell 24).\n"},
         // A retention grid below zero.
         {"negative retention",
          {{"lake.prj", appended("RETEN_DEPTH ret.map\n")}, {"ret.map", whole(retention)}},

@@ -97,15 +97,15 @@ TEST_F(InputProject, LakeFileErrorsStopTheRun)
 
 TEST_F(InputProject, EmbankmentsAndLowSpots)
 {
-    grid("d.map", "0 2 8 0\n0 0 0 0\n0 0 0 0\n");
-    file("l.spt", "LowSpot\nSPOT 1 2 2 0.5 104.5\nnot a card\nspot 1 3 8 0.25 104\n");
+    grid("d.map", "0 2 10 8\n0 0 0 0\n0 0 0 0\n");
+    file("l.spt", "LowSpot\nSPOT 1 2 2 0.5 104.5\nnot a card\nspot 1 4 8 0.25 104\n");
     const std::string dike_cards = cards_with("DIKE_MAP d.map\nLOWSPOT_FILE l.spt\n");
     ASSERT_TRUE(load(dike_cards)) << out << err;
     EXPECT_TRUE(printed("reading overland flow dike map from file: d.map\n"));
     EXPECT_EQ(s->dike_mask[1], 2);
-    EXPECT_EQ(s->dike_mask[2], 8);
+    EXPECT_EQ(s->dike_mask[2], 10);
     ASSERT_EQ(s->lowspot_count, 2);
-    EXPECT_EQ(s->lowspots[2].col, 3);
+    EXPECT_EQ(s->lowspots[2].col, 4);
     EXPECT_EQ(s->lowspots[2].side, 8);
     EXPECT_DOUBLE_EQ(s->lowspots[2].fraction, 0.25);
     EXPECT_DOUBLE_EQ(s->lowspots[1].elevation, 104.5);
@@ -113,9 +113,9 @@ TEST_F(InputProject, EmbankmentsAndLowSpots)
     // A low spot off the grid.
     file("l.spt", "LOWSPOT\nSPOT 4 2 2 0.5 104.5\n");
     EXPECT_FALSE(load(dike_cards));
-    EXPECT_TRUE(
-        printed("Error: low spot 1 of the lowspot input file l.spt, row 4 column 2, lies outside the grid "
-                "of 3 rows and 4 columns.\n"))
+    EXPECT_TRUE(printed(
+        "Error in the low-spot file l.spt, line 2: row 4, column 2 lies outside the grid of 3 rows and 4 "
+        "columns.\n"))
         << out;
 
     // Files that are missing or malformed.
