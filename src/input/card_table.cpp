@@ -122,15 +122,35 @@ bool within_rule(card_context& c, const std::string& value, double v)
 }
 
 
+// The value of a card as written, for messages: the rest of its line
+// without the separators around it.
+std::string value_text(const std::string& l)
+{
+    std::string text = l;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == ',')) text.pop_back();
+    const size_t lead = text.find_first_not_of(" \t,");
+    return lead == std::string::npos ? std::string() : text.substr(lead);
+}
+
+// True when the line holds nothing after the card's numbers; else the card
+// is refused (a number too many would otherwise be dropped unseen).
+bool no_more_values(card_context& c, const std::string& text, const std::string& rest, size_t taken)
+{
+    std::string extra;
+    std::string_view left(rest);
+    if (!pop_token(left, extra)) return true;
+    char what[80];
+    std::snprintf(what, sizeof what, "has more numbers than the card takes (%zu)", taken);
+    refuse(c, text, what);
+    return false;
+}
+
 // The card's integers, in order, read strictly and checked together by the
 // card's date or time rule; all are left unchanged when the card is refused.
 template <size_t N>
 void take_ints(card_context& c, std::string& l, int* const (&dest)[N])
 {
-    std::string text = l;
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    const size_t lead = text.find_first_not_of(" \t,");
-    text = lead == std::string::npos ? std::string() : text.substr(lead);
+    const std::string text = value_text(l);
     static_assert(N <= 5, "a date and a time at most");
     int v[5] = {};
     for (size_t i = 0; i < N; ++i) {
@@ -139,6 +159,7 @@ void take_ints(card_context& c, std::string& l, int* const (&dest)[N])
         const num_status st = parse_int_strict(token, v[i]);
         if (st != num_status::ok) return refuse(c, text, num_status_text(st));
     }
+    if (!no_more_values(c, text, l, N)) return;
     const value_rule::kind_t k = c.rule ? c.rule->kind : value_rule::any;
     const bool has_date = k == value_rule::date || k == value_rule::date_time;
     const int hour_at = k == value_rule::time ? 0 : 3;
@@ -168,23 +189,25 @@ void take_optional_name(std::string& line, std::string& dest)
 void take_int(card_context& c, std::string& line, int& dest)
 {
     dest = 0;
+    const std::string text = value_text(line);
     std::string token;
     if (!pop_token(line, token)) return refuse(c, "", "is missing");
     int v = 0;
     const num_status st = parse_int_strict(token, v);
     if (st != num_status::ok) return refuse_status(c, token, st);
-    if (within_rule(c, token, v)) dest = v;
+    if (no_more_values(c, text, line, 1) && within_rule(c, token, v)) dest = v;
 }
 
 void take_real(card_context& c, std::string& line, double& dest)
 {
     dest = 0.0;
+    const std::string text = value_text(line);
     std::string token;
     if (!pop_token(line, token)) return refuse(c, "", "is missing");
     double v = 0.0;
     const num_status st = parse_double_strict(token, v);
     if (st != num_status::ok) return refuse_status(c, token, st);
-    if (within_rule(c, token, v)) dest = v;
+    if (no_more_values(c, text, line, 1) && within_rule(c, token, v)) dest = v;
 }
 
 // A token that may be a number or a name: ok with the number, not_number

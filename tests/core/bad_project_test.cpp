@@ -79,6 +79,12 @@ std::vector<example_variant> cases()
                      "line 3: the value of card WATERSHED_MASK is missing."));
     c.push_back(tiny("word for a number", set_card("GRIDSIZE", "ten"),
                      "the value \"ten\" of card GRIDSIZE is not a number."));
+    c.push_back(tiny("two numbers for one", set_card("ROWS", "3 4"),
+                     "line 6: the value \"3 4\" of card ROWS has more numbers than the card takes (1)."));
+    c.push_back(tiny("second real after a comma", set_card("GRIDSIZE", "10.0,20.0"),
+                     "the value \"10.0,20.0\" of card GRIDSIZE has more numbers than the card takes (1)."));
+    c.push_back(tiny("date with a fourth number", set_card("START_DATE", "2000 01 01 12"),
+                     "the value \"2000 01 01 12\" of card START_DATE has more numbers than the card takes (3)."));
 
     // Ranges kept beside the cards.
     c.push_back(tiny("total time 0", set_card("TOT_TIME", "0"),
