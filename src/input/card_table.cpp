@@ -569,19 +569,25 @@ const card_def card_table[] = {
      }, from_to(1.0, 3.0)},
     {"richards_k_option", [](card_context& c, std::string& l) {
          std::string t;
-         pop_token(l, t);
-         if (same_four(t, "geometric"))
+         if (!pop_token(l, t))
+             refuse(c, "", "is missing");
+         else if (same_four(t, "geometric"))
              c.cards.richards_k_option = 2;
          else if (same_four(t, "arithmetic"))
              c.cards.richards_k_option = 1;
+         else
+             refuse(c, t, "is not one of geometric or arithmetic");
      }},
     {"richards_c_option", [](card_context& c, std::string& l) {
          std::string t;
-         pop_token(l, t);
-         if (same_four(t, "havercamp"))
+         if (!pop_token(l, t))
+             refuse(c, "", "is missing");
+         else if (same_four(t, "havercamp"))
              c.cards.richards_c_option = 2;
          else if (same_four(t, "brooks"))
              c.cards.richards_c_option = 1;
+         else
+             refuse(c, t, "is not one of havercamp or brooks");
      }},
     {"richards_upper_option", [](card_context& c, std::string& l) {
          std::string t;

@@ -166,6 +166,13 @@ std::vector<example_variant> cases()
     c.push_back(tiny("Richards passes",
                      appended("INF_RICHARDS\nRICHARDS_C_OPTION brooks\nRICHARDS_ITER_MAX 0\n"),
                      "the value \"0\" of card RICHARDS_ITER_MAX is out of range: it must be above 0."));
+    c.push_back(tiny("Richards conductivity mean misspelt", appended("RICHARDS_K_OPTION harmonic\n"),
+                     "line 24: the value \"harmonic\" of card RICHARDS_K_OPTION is not one of geometric or "
+                     "arithmetic."));
+    c.push_back(tiny("Richards retention curve missing", appended("RICHARDS_C_OPTION\n"),
+                     "line 24: the value of card RICHARDS_C_OPTION is missing."));
+    c.push_back(tiny("Richards retention curve unknown", appended("RICHARDS_C_OPTION genuchten\n"),
+                     "the value \"genuchten\" of card RICHARDS_C_OPTION is not one of havercamp or brooks."));
     c.push_back(tiny("overland point sources", appended("OV_POINT_SOURCE pts.txt\n"),
                      "Overland point sources (OV_POINT_SOURCE) is not available yet."));
     c.push_back(
