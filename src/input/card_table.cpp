@@ -54,6 +54,16 @@ constexpr value_rule from_to(double lo, double hi)
     return value_rule{value_rule::from_to, lo, hi};
 }
 
+constexpr value_rule above(double lo)
+{
+    return value_rule{value_rule::above, lo, 0.0};
+}
+
+// The Richards solver takes the largest change of water content of a
+// sub-step as at least this much; a limit at or below it lets the sub-step
+// shrink and never grow again, and the run never ends.
+constexpr double richards_change_floor = 1e-4;
+
 struct card_def {
     const char* word; // lower case
     card_action apply;
@@ -823,7 +833,7 @@ const card_def card_table[] = {
     REAL("water_temp", water_temp),
     REAL("sed_porosity", sed_porosity, fraction),
     REAL("richards_weight", richards_weight, fraction),
-    REAL("richards_dtheta_max", richards_dtheta_max, positive),
+    REAL("richards_dtheta_max", richards_dtheta_max, above(richards_change_floor)),
     REAL("aquifer_delta_z", aquifer_delta_z, positive),
     REAL("gw_timestep", gw_timestep, positive),
     REAL("gw_lsor_con", gw_lsor_con, positive),

@@ -166,6 +166,9 @@ std::vector<example_variant> cases()
     c.push_back(tiny("Richards passes",
                      appended("INF_RICHARDS\nRICHARDS_C_OPTION brooks\nRICHARDS_ITER_MAX 0\n"),
                      "the value \"0\" of card RICHARDS_ITER_MAX is out of range: it must be above 0."));
+    // At or below the solver's floor on the largest change the sub-step can only shrink: the run never ends.
+    c.push_back(tiny("Richards content change at the solver's floor", appended("RICHARDS_DTHETA_MAX 1e-4\n"),
+                     "the value \"1e-4\" of card RICHARDS_DTHETA_MAX is out of range: it must be above 0.0001."));
     c.push_back(tiny("Richards conductivity mean misspelt", appended("RICHARDS_K_OPTION harmonic\n"),
                      "line 24: the value \"harmonic\" of card RICHARDS_K_OPTION is not one of geometric or "
                      "arithmetic."));
