@@ -221,11 +221,15 @@ void take_real(card_context& c, std::string& line, double& dest)
 }
 
 // A token that may be a number or a name: ok with the number, not_number
-// for a name; a number that is not finite or too large is refused.
+// for a name; a number that is not finite, too large or outside the card's
+// rule is refused.
 num_status number_or_name(card_context& c, const std::string& token, double& value)
 {
     const num_status st = parse_double_strict(token, value);
-    if (st == num_status::not_finite || st == num_status::out_of_range) refuse_status(c, token, st);
+    if (st == num_status::not_finite || st == num_status::out_of_range)
+        refuse_status(c, token, st);
+    else if (st == num_status::ok)
+        within_rule(c, token, value);
     return st;
 }
 
@@ -318,14 +322,14 @@ bool same_four(const std::string& word, const char* choice)
 #define RUN_SWITCH(W, F) {W, [](card_context& c, std::string&) { c.run.F = 1; }}
 #define INFIL(W, N) {W, [](card_context& c, std::string&) { c.run.infil_type = N; }}
 #define ROUTE(W, N) {W, [](card_context& c, std::string&) { c.run.chan_route_type = N; }}
-#define OV_INIT(W, I)                                                                                   \
+#define OV_INIT(W, I, ...)                                                                              \
     {W, [](card_context& c, std::string& l) {                                                           \
          if (need_nutrients(c, "OV_INIT_XXX")) nutrient_init(c, l, c.cards.nutrient_object->ov_init[I]); \
-     }}
-#define ST_INIT(W, I)                                                                                   \
+     }, __VA_ARGS__}
+#define ST_INIT(W, I, ...)                                                                              \
     {W, [](card_context& c, std::string& l) {                                                           \
          if (need_nutrients(c, "ST_INIT_XXX")) nutrient_init(c, l, c.cards.nutrient_object->st_init[I]); \
-     }}
+     }, __VA_ARGS__}
 #define OUT_NUT(W, TABLE, OBJ, I)                                                                       \
     {W, [](card_context& c, std::string& l) {                                                           \
          if (need_nutrients(c, OBJ)) nutrient_output(c, l, c.cards.nutrient_object->TABLE[I]);          \
@@ -544,7 +548,7 @@ const card_def card_table[] = {
          } else {
              c.cards.reten_depth_given = 1;
          }
-     }},
+     }, non_negative}, // a number is taken as RETENTION
     {"init_swe_depth", [](card_context& c, std::string& l) {
          std::string t;
          pop_token(l, t);
@@ -558,7 +562,7 @@ const card_def card_table[] = {
              c.cards.init_swe_depth_kind = 1;
              c.cards.init_swe_depth_map = t;
          }
-     }},
+     }, non_negative},
 
     // Option words.
     {"overtype", [](card_context& c, std::string& l) {
@@ -737,13 +741,17 @@ const card_def card_table[] = {
     {"aq_env", [](card_context& c, std::string& l) {
          if (need_nutrients(c, "AQ_ENV")) take_name(c, l, c.cards.nutrient_object->params.aq_env_file);
      }},
-    OV_INIT("ov_init_no2", 0), OV_INIT("ov_init_no3", 1), OV_INIT("ov_init_nh4", 2),
-    OV_INIT("ov_init_on", 3), OV_INIT("ov_init_op", 4), OV_INIT("ov_init_dp", 5),
-    OV_INIT("ov_init_alg", 6), OV_INIT("ov_init_cbod", 7), OV_INIT("ov_init_do", 8),
-    OV_INIT("ov_doc_init", 9), OV_INIT("ov_doc_foc", 10), OV_INIT("ov_dispersion", 11),
-    ST_INIT("st_init_no2", 0), ST_INIT("st_init_no3", 1), ST_INIT("st_init_nh4", 2),
-    ST_INIT("st_init_on", 3), ST_INIT("st_init_op", 4), ST_INIT("st_init_dp", 5),
-    ST_INIT("st_init_alg", 6), ST_INIT("st_init_cbod", 7), ST_INIT("st_init_do", 8),
+    OV_INIT("ov_init_no2", 0, non_negative), OV_INIT("ov_init_no3", 1, non_negative),
+    OV_INIT("ov_init_nh4", 2, non_negative), OV_INIT("ov_init_on", 3, non_negative),
+    OV_INIT("ov_init_op", 4, non_negative), OV_INIT("ov_init_dp", 5, non_negative),
+    OV_INIT("ov_init_alg", 6, non_negative), OV_INIT("ov_init_cbod", 7, non_negative),
+    OV_INIT("ov_init_do", 8, non_negative), OV_INIT("ov_doc_init", 9, non_negative),
+    OV_INIT("ov_doc_foc", 10, fraction), OV_INIT("ov_dispersion", 11, non_negative),
+    ST_INIT("st_init_no2", 0, non_negative), ST_INIT("st_init_no3", 1, non_negative),
+    ST_INIT("st_init_nh4", 2, non_negative), ST_INIT("st_init_on", 3, non_negative),
+    ST_INIT("st_init_op", 4, non_negative), ST_INIT("st_init_dp", 5, non_negative),
+    ST_INIT("st_init_alg", 6, non_negative), ST_INIT("st_init_cbod", 7, non_negative),
+    ST_INIT("st_init_do", 8, non_negative),
     OUT_NUT("out_ov_no2", out_ov, "OUT_OV_XXX", 0), OUT_NUT("out_ov_no3", out_ov, "OUT_OV_XXX", 1),
     OUT_NUT("out_ov_nh4", out_ov, "OUT_OV_XXX", 2), OUT_NUT("out_ov_on", out_ov, "OUT_OV_XXX", 3),
     OUT_NUT("out_ov_op", out_ov, "OUT_OV_XXX", 4), OUT_NUT("out_ov_dp", out_ov, "OUT_OV_XXX", 5),

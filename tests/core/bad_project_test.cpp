@@ -111,6 +111,15 @@ std::vector<example_variant> cases()
                      "of card K_RIVER is out of range: it must be 0 or above."));
     c.push_back(tiny("latitude beyond the pole", appended("LATITUDE 91\n"),
                      "of card LATITUDE is out of range: it must be from -90 to 90."));
+    // Cards that take a number or a grid: the number keeps the range too.
+    c.push_back(tiny("negative snow water equivalent", appended("INIT_SWE_DEPTH -0.5\n"),
+                     "line 24: the value \"-0.5\" of card INIT_SWE_DEPTH is out of range: it must be 0 or above."));
+    c.push_back(tiny("negative initial nitrate", appended("NUTRIENTS\nOV_INIT_NO3 -1\n"),
+                     "line 25: the value \"-1\" of card OV_INIT_NO3 is out of range: it must be 0 or above."));
+    c.push_back(tiny("negative retention given as RETEN_DEPTH", appended("RETEN_DEPTH -2\n"),
+                     "the value \"-2\" of card RETEN_DEPTH is out of range: it must be 0 or above."));
+    c.push_back(tiny("organic-carbon fraction above 1", appended("NUTRIENTS\nOV_DOC_FOC 1.5\n"),
+                     "the value \"1.5\" of card OV_DOC_FOC is out of range: it must be from 0 to 1."));
 
     // Numbers that are not finite or beyond a double.
     c.push_back(tiny("nan roughness", set_card("MANNING_N", "nan"),
