@@ -54,6 +54,16 @@ constexpr value_rule from_to(double lo, double hi)
     return value_rule{value_rule::from_to, lo, hi};
 }
 
+constexpr value_rule above(double lo)
+{
+    return value_rule{value_rule::above, lo, 0.0};
+}
+
+// The Richards solver takes the largest change of water content of a
+// sub-step as at least this much; a limit at or below it lets the sub-step
+// shrink and never grow again, and the run never ends.
+constexpr double richards_change_floor = 1e-4;
+
 struct card_def {
     const char* word; // lower case
     card_action apply;
@@ -122,15 +132,35 @@ bool within_rule(card_context& c, const std::string& value, double v)
 }
 
 
+// The value of a card as written, for messages: the rest of its line
+// without the separators around it.
+std::string value_text(const std::string& l)
+{
+    std::string text = l;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == ',')) text.pop_back();
+    const size_t lead = text.find_first_not_of(" \t,");
+    return lead == std::string::npos ? std::string() : text.substr(lead);
+}
+
+// True when the line holds nothing after the card's numbers; else the card
+// is refused (a number too many would otherwise be dropped unseen).
+bool no_more_values(card_context& c, const std::string& text, const std::string& rest, size_t taken)
+{
+    std::string extra;
+    std::string_view left(rest);
+    if (!pop_token(left, extra)) return true;
+    char what[80];
+    std::snprintf(what, sizeof what, "has more numbers than the card takes (%zu)", taken);
+    refuse(c, text, what);
+    return false;
+}
+
 // The card's integers, in order, read strictly and checked together by the
 // card's date or time rule; all are left unchanged when the card is refused.
 template <size_t N>
 void take_ints(card_context& c, std::string& l, int* const (&dest)[N])
 {
-    std::string text = l;
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    const size_t lead = text.find_first_not_of(" \t,");
-    text = lead == std::string::npos ? std::string() : text.substr(lead);
+    const std::string text = value_text(l);
     static_assert(N <= 5, "a date and a time at most");
     int v[5] = {};
     for (size_t i = 0; i < N; ++i) {
@@ -139,6 +169,7 @@ void take_ints(card_context& c, std::string& l, int* const (&dest)[N])
         const num_status st = parse_int_strict(token, v[i]);
         if (st != num_status::ok) return refuse(c, text, num_status_text(st));
     }
+    if (!no_more_values(c, text, l, N)) return;
     const value_rule::kind_t k = c.rule ? c.rule->kind : value_rule::any;
     const bool has_date = k == value_rule::date || k == value_rule::date_time;
     const int hour_at = k == value_rule::time ? 0 : 3;
@@ -168,31 +199,37 @@ void take_optional_name(std::string& line, std::string& dest)
 void take_int(card_context& c, std::string& line, int& dest)
 {
     dest = 0;
+    const std::string text = value_text(line);
     std::string token;
     if (!pop_token(line, token)) return refuse(c, "", "is missing");
     int v = 0;
     const num_status st = parse_int_strict(token, v);
     if (st != num_status::ok) return refuse_status(c, token, st);
-    if (within_rule(c, token, v)) dest = v;
+    if (no_more_values(c, text, line, 1) && within_rule(c, token, v)) dest = v;
 }
 
 void take_real(card_context& c, std::string& line, double& dest)
 {
     dest = 0.0;
+    const std::string text = value_text(line);
     std::string token;
     if (!pop_token(line, token)) return refuse(c, "", "is missing");
     double v = 0.0;
     const num_status st = parse_double_strict(token, v);
     if (st != num_status::ok) return refuse_status(c, token, st);
-    if (within_rule(c, token, v)) dest = v;
+    if (no_more_values(c, text, line, 1) && within_rule(c, token, v)) dest = v;
 }
 
 // A token that may be a number or a name: ok with the number, not_number
-// for a name; a number that is not finite or too large is refused.
+// for a name; a number that is not finite, too large or outside the card's
+// rule is refused.
 num_status number_or_name(card_context& c, const std::string& token, double& value)
 {
     const num_status st = parse_double_strict(token, value);
-    if (st == num_status::not_finite || st == num_status::out_of_range) refuse_status(c, token, st);
+    if (st == num_status::not_finite || st == num_status::out_of_range)
+        refuse_status(c, token, st);
+    else if (st == num_status::ok)
+        within_rule(c, token, value);
     return st;
 }
 
@@ -285,14 +322,14 @@ bool same_four(const std::string& word, const char* choice)
 #define RUN_SWITCH(W, F) {W, [](card_context& c, std::string&) { c.run.F = 1; }}
 #define INFIL(W, N) {W, [](card_context& c, std::string&) { c.run.infil_type = N; }}
 #define ROUTE(W, N) {W, [](card_context& c, std::string&) { c.run.chan_route_type = N; }}
-#define OV_INIT(W, I)                                                                                   \
+#define OV_INIT(W, I, ...)                                                                              \
     {W, [](card_context& c, std::string& l) {                                                           \
          if (need_nutrients(c, "OV_INIT_XXX")) nutrient_init(c, l, c.cards.nutrient_object->ov_init[I]); \
-     }}
-#define ST_INIT(W, I)                                                                                   \
+     }, __VA_ARGS__}
+#define ST_INIT(W, I, ...)                                                                              \
     {W, [](card_context& c, std::string& l) {                                                           \
          if (need_nutrients(c, "ST_INIT_XXX")) nutrient_init(c, l, c.cards.nutrient_object->st_init[I]); \
-     }}
+     }, __VA_ARGS__}
 #define OUT_NUT(W, TABLE, OBJ, I)                                                                       \
     {W, [](card_context& c, std::string& l) {                                                           \
          if (need_nutrients(c, OBJ)) nutrient_output(c, l, c.cards.nutrient_object->TABLE[I]);          \
@@ -511,7 +548,7 @@ const card_def card_table[] = {
          } else {
              c.cards.reten_depth_given = 1;
          }
-     }},
+     }, non_negative}, // a number is taken as RETENTION
     {"init_swe_depth", [](card_context& c, std::string& l) {
          std::string t;
          pop_token(l, t);
@@ -525,7 +562,7 @@ const card_def card_table[] = {
              c.cards.init_swe_depth_kind = 1;
              c.cards.init_swe_depth_map = t;
          }
-     }},
+     }, non_negative},
 
     // Option words.
     {"overtype", [](card_context& c, std::string& l) {
@@ -546,19 +583,25 @@ const card_def card_table[] = {
      }, from_to(1.0, 3.0)},
     {"richards_k_option", [](card_context& c, std::string& l) {
          std::string t;
-         pop_token(l, t);
-         if (same_four(t, "geometric"))
+         if (!pop_token(l, t))
+             refuse(c, "", "is missing");
+         else if (same_four(t, "geometric"))
              c.cards.richards_k_option = 2;
          else if (same_four(t, "arithmetic"))
              c.cards.richards_k_option = 1;
+         else
+             refuse(c, t, "is not one of geometric or arithmetic");
      }},
     {"richards_c_option", [](card_context& c, std::string& l) {
          std::string t;
-         pop_token(l, t);
-         if (same_four(t, "havercamp"))
+         if (!pop_token(l, t))
+             refuse(c, "", "is missing");
+         else if (same_four(t, "havercamp"))
              c.cards.richards_c_option = 2;
          else if (same_four(t, "brooks"))
              c.cards.richards_c_option = 1;
+         else
+             refuse(c, t, "is not one of havercamp or brooks");
      }},
     {"richards_upper_option", [](card_context& c, std::string& l) {
          std::string t;
@@ -698,13 +741,17 @@ const card_def card_table[] = {
     {"aq_env", [](card_context& c, std::string& l) {
          if (need_nutrients(c, "AQ_ENV")) take_name(c, l, c.cards.nutrient_object->params.aq_env_file);
      }},
-    OV_INIT("ov_init_no2", 0), OV_INIT("ov_init_no3", 1), OV_INIT("ov_init_nh4", 2),
-    OV_INIT("ov_init_on", 3), OV_INIT("ov_init_op", 4), OV_INIT("ov_init_dp", 5),
-    OV_INIT("ov_init_alg", 6), OV_INIT("ov_init_cbod", 7), OV_INIT("ov_init_do", 8),
-    OV_INIT("ov_doc_init", 9), OV_INIT("ov_doc_foc", 10), OV_INIT("ov_dispersion", 11),
-    ST_INIT("st_init_no2", 0), ST_INIT("st_init_no3", 1), ST_INIT("st_init_nh4", 2),
-    ST_INIT("st_init_on", 3), ST_INIT("st_init_op", 4), ST_INIT("st_init_dp", 5),
-    ST_INIT("st_init_alg", 6), ST_INIT("st_init_cbod", 7), ST_INIT("st_init_do", 8),
+    OV_INIT("ov_init_no2", 0, non_negative), OV_INIT("ov_init_no3", 1, non_negative),
+    OV_INIT("ov_init_nh4", 2, non_negative), OV_INIT("ov_init_on", 3, non_negative),
+    OV_INIT("ov_init_op", 4, non_negative), OV_INIT("ov_init_dp", 5, non_negative),
+    OV_INIT("ov_init_alg", 6, non_negative), OV_INIT("ov_init_cbod", 7, non_negative),
+    OV_INIT("ov_init_do", 8, non_negative), OV_INIT("ov_doc_init", 9, non_negative),
+    OV_INIT("ov_doc_foc", 10, fraction), OV_INIT("ov_dispersion", 11, non_negative),
+    ST_INIT("st_init_no2", 0, non_negative), ST_INIT("st_init_no3", 1, non_negative),
+    ST_INIT("st_init_nh4", 2, non_negative), ST_INIT("st_init_on", 3, non_negative),
+    ST_INIT("st_init_op", 4, non_negative), ST_INIT("st_init_dp", 5, non_negative),
+    ST_INIT("st_init_alg", 6, non_negative), ST_INIT("st_init_cbod", 7, non_negative),
+    ST_INIT("st_init_do", 8, non_negative),
     OUT_NUT("out_ov_no2", out_ov, "OUT_OV_XXX", 0), OUT_NUT("out_ov_no3", out_ov, "OUT_OV_XXX", 1),
     OUT_NUT("out_ov_nh4", out_ov, "OUT_OV_XXX", 2), OUT_NUT("out_ov_on", out_ov, "OUT_OV_XXX", 3),
     OUT_NUT("out_ov_op", out_ov, "OUT_OV_XXX", 4), OUT_NUT("out_ov_dp", out_ov, "OUT_OV_XXX", 5),
@@ -794,7 +841,7 @@ const card_def card_table[] = {
     REAL("water_temp", water_temp),
     REAL("sed_porosity", sed_porosity, fraction),
     REAL("richards_weight", richards_weight, fraction),
-    REAL("richards_dtheta_max", richards_dtheta_max, positive),
+    REAL("richards_dtheta_max", richards_dtheta_max, above(richards_change_floor)),
     REAL("aquifer_delta_z", aquifer_delta_z, positive),
     REAL("gw_timestep", gw_timestep, positive),
     REAL("gw_lsor_con", gw_lsor_con, positive),

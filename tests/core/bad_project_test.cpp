@@ -79,6 +79,12 @@ std::vector<example_variant> cases()
                      "line 3: the value of card WATERSHED_MASK is missing."));
     c.push_back(tiny("word for a number", set_card("GRIDSIZE", "ten"),
                      "the value \"ten\" of card GRIDSIZE is not a number."));
+    c.push_back(tiny("two numbers for one", set_card("ROWS", "3 4"),
+                     "line 6: the value \"3 4\" of card ROWS has more numbers than the card takes (1)."));
+    c.push_back(tiny("second real after a comma", set_card("GRIDSIZE", "10.0,20.0"),
+                     "the value \"10.0,20.0\" of card GRIDSIZE has more numbers than the card takes (1)."));
+    c.push_back(tiny("date with a fourth number", set_card("START_DATE", "2000 01 01 12"),
+                     "the value \"2000 01 01 12\" of card START_DATE has more numbers than the card takes (3)."));
 
     // Ranges kept beside the cards.
     c.push_back(tiny("total time 0", set_card("TOT_TIME", "0"),
@@ -105,6 +111,15 @@ std::vector<example_variant> cases()
                      "of card K_RIVER is out of range: it must be 0 or above."));
     c.push_back(tiny("latitude beyond the pole", appended("LATITUDE 91\n"),
                      "of card LATITUDE is out of range: it must be from -90 to 90."));
+    // Cards that take a number or a grid: the number keeps the range too.
+    c.push_back(tiny("negative snow water equivalent", appended("INIT_SWE_DEPTH -0.5\n"),
+                     "line 24: the value \"-0.5\" of card INIT_SWE_DEPTH is out of range: it must be 0 or above."));
+    c.push_back(tiny("negative initial nitrate", appended("NUTRIENTS\nOV_INIT_NO3 -1\n"),
+                     "line 25: the value \"-1\" of card OV_INIT_NO3 is out of range: it must be 0 or above."));
+    c.push_back(tiny("negative retention given as RETEN_DEPTH", appended("RETEN_DEPTH -2\n"),
+                     "the value \"-2\" of card RETEN_DEPTH is out of range: it must be 0 or above."));
+    c.push_back(tiny("organic-carbon fraction above 1", appended("NUTRIENTS\nOV_DOC_FOC 1.5\n"),
+                     "the value \"1.5\" of card OV_DOC_FOC is out of range: it must be from 0 to 1."));
 
     // Numbers that are not finite or beyond a double.
     c.push_back(tiny("nan roughness", set_card("MANNING_N", "nan"),
@@ -160,6 +175,16 @@ std::vector<example_variant> cases()
     c.push_back(tiny("Richards passes",
                      appended("INF_RICHARDS\nRICHARDS_C_OPTION brooks\nRICHARDS_ITER_MAX 0\n"),
                      "the value \"0\" of card RICHARDS_ITER_MAX is out of range: it must be above 0."));
+    // At or below the solver's floor on the largest change the sub-step can only shrink: the run never ends.
+    c.push_back(tiny("Richards content change at the solver's floor", appended("RICHARDS_DTHETA_MAX 1e-4\n"),
+                     "the value \"1e-4\" of card RICHARDS_DTHETA_MAX is out of range: it must be above 0.0001."));
+    c.push_back(tiny("Richards conductivity mean misspelt", appended("RICHARDS_K_OPTION harmonic\n"),
+                     "line 24: the value \"harmonic\" of card RICHARDS_K_OPTION is not one of geometric or "
+                     "arithmetic."));
+    c.push_back(tiny("Richards retention curve missing", appended("RICHARDS_C_OPTION\n"),
+                     "line 24: the value of card RICHARDS_C_OPTION is missing."));
+    c.push_back(tiny("Richards retention curve unknown", appended("RICHARDS_C_OPTION genuchten\n"),
+                     "the value \"genuchten\" of card RICHARDS_C_OPTION is not one of havercamp or brooks."));
     c.push_back(tiny("overland point sources", appended("OV_POINT_SOURCE pts.txt\n"),
                      "Overland point sources (OV_POINT_SOURCE) is not available yet."));
     c.push_back(
