@@ -196,7 +196,9 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
             }
         }
         if (C >= max_c) {
-            dt_sub /= static_cast<int>(C / max_c) + 1;
+            // The count of parts in floating point: a tiny MAX_COURANT_NUMBER
+            // makes the ratio larger than any int.
+            dt_sub /= std::floor(C / max_c) + 1.0;
             if (dt_sub < 0.001)
                 dt_sub = 0.0015;
         }
