@@ -124,6 +124,10 @@ const unused_file unused_files[] = {
      no_infiltration},
     {"MOISTURE", [](const project_cards& c) { return c.moisture_given && named(c.moisture); }, infiltration,
      infiltration_switch, no_infiltration},
+    // The open fraction of each cell scales its infiltration and its
+    // evapotranspiration, and is read with the infiltration maps.
+    {"AREA_REDUCTION", [](const project_cards& c) { return c.area_reduction_given && named(c.area_reduction); },
+     infiltration, infiltration_switch, "no cell's area is reduced"},
     {"PORE_INDEX", [](const project_cards& c) { return c.pore_index_given != 0; }, redistribution,
      "soil water redistribution (INF_REDIST)", "no soil water is redistributed"},
     {"RESIDUAL_SAT", [](const project_cards& c) { return c.residual_sat_given != 0; }, redistribution,

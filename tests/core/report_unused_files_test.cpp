@@ -77,13 +77,15 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
           unwritten("CHAN_SED_FLUX", channel_sediment, left_empty),
           unwritten("OUT_SED_LOC", channel_sediment, not_written), "finished event"},
          0},
+        // The area reduction map is read with them.
         {"Green-Ampt maps without an infiltration method",
          "infil",
          "infil.prj",
-         {{"infil.prj", drop_card("GREEN_AMPT")}},
+         {{"infil.prj",
+           [](std::string t) { return appended("AREA_REDUCTION infil_m0.map\n")(drop_card("GREEN_AMPT")(t)); }}},
          {unread("CONDUCTIVITY", infiltration, no_infiltration), unread("CAPILLARY", infiltration, no_infiltration),
           unread("POROSITY", infiltration, no_infiltration), unread("MOISTURE", infiltration, no_infiltration),
-          "finished event"},
+          unread("AREA_REDUCTION", infiltration, "no cell's area is reduced"), "finished event"},
          0},
         // With Green-Ampt in place of redistribution the four maps it reads
         // are not reported; only the two it leaves are.
