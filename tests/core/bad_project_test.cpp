@@ -120,6 +120,10 @@ std::vector<example_variant> cases()
                      "the value \"-2\" of card RETEN_DEPTH is out of range: it must be 0 or above."));
     c.push_back(tiny("organic-carbon fraction above 1", appended("NUTRIENTS\nOV_DOC_FOC 1.5\n"),
                      "the value \"1.5\" of card OV_DOC_FOC is out of range: it must be from 0 to 1."));
+    c.push_back(tiny("month past December", appended("SEASONAL_RS\nSEASONAL_RS_SPRING 13\n"),
+                     "the value \"13\" of card SEASONAL_RS_SPRING is out of range: it must be from 0 to 12."));
+    c.push_back(tiny("month below 0", appended("SEASONAL_RS_SUMMER_END -1\n"),
+                     "the value \"-1\" of card SEASONAL_RS_SUMMER_END is out of range: it must be from 0 to 12."));
 
     // Numbers that are not finite or beyond a double.
     c.push_back(tiny("nan roughness", set_card("MANNING_N", "nan"),
