@@ -180,6 +180,25 @@ bool read_layered_soil_types(model_state& s)
         if (!read_soil_layer_table(s.soil_layer_table_file, s.soil_layer_input_name, s))
             return false;
     }
+    // Every soil the table gives has pores: a type of no porosity is one the
+    // table does not give.
+    const std::string table = table_present(s, mt_multi_layer_soil)
+                                  ? "the MULTI_LAYER_SOIL table of " + s.mapping_table_name
+                                  : "soil table " + s.soil_layer_input_name;
+    for (int r = 1; r <= s.rows; ++r)
+        for (int c = 1; c <= s.cols; ++c) {
+            const int cell = s.mask[r][c];
+            if (cell < 1 || cell > s.soiltype.size())
+                continue;
+            const int type = s.soiltype[cell];
+            if (type >= 0 && type < soil_type_count && s.soil_layers[static_cast<size_t>(type)].porosity[0] > 0.0)
+                continue;
+            std::printf("Error: %s has no soil id %d, the soil type of cell %d (row %d, column %d) of the soil "
+                        "type map %s.\n",
+                        table.c_str(), type, cell, r, c, s.soil_type_map_name.c_str());
+            stop_run();
+            return false;
+        }
     for (int i = 1; i <= s.soiltype.size(); ++i) {
         const int type = s.soiltype[i];
         if (type < 0 || type >= soil_type_count)

@@ -4,8 +4,8 @@
 // capacity, thickness (cm), then for Brooks-Corey the pore-size index, the
 // bubbling head (cm, stored negative) and the node spacing (cm); for
 // Havercamp ALPHA, BETA, AHAV, BHAV and the node spacing. The standalone file
-// of a long-term run gives each type four vegetation values after its id.
-// Then each cell's node count follows from its type and the water table.
+// of a long-term run gives each type four vegetation values after its id,
+// and ends with its last type. Then each cell's node count follows from its type and the water table.
 #include "subsurface/soil_tables.h"
 
 #include <algorithm>
@@ -294,6 +294,14 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
                 stop(msg);
                 return -1;
             }
+            if (rec.residual_sat[layer] > rec.porosity[layer]) {
+                std::snprintf(msg, sizeof msg,
+                              "Error: soil table %s, soil id %d, layer %d: the residual water content %g lies above "
+                              "the porosity %g.\n",
+                              file, id, layer + 1, rec.residual_sat[layer], rec.porosity[layer]);
+                stop(msg);
+                return -1;
+            }
             // Each line of the mapping-table section holds exactly its values
             // (a remark may follow). The standalone file is a stream of
             // numbers, but each layer's values end their line: a value more
@@ -306,6 +314,18 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
             if (model == 1)
                 rec.bubbling_head[layer] = -std::fabs(rec.bubbling_head[layer]);
         }
+    }
+
+    // The standalone file ends with the last type its count gives.
+    std::string past;
+    const int at = headed ? 0 : t.line_no();
+    if (!headed && pop_token(t.rest, past)) {
+        std::snprintf(msg, sizeof msg,
+                      "Error: soil table %s, line %d: \"%.40s\" follows the last of the %d soil types the table's "
+                      "first line gives.\n",
+                      file, at, printable(past, true).c_str(), count);
+        stop(msg);
+        return -1;
     }
 
     // Node counts per soil type, sized by the largest id in use.

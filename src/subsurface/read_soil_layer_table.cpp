@@ -3,8 +3,9 @@
 // per layer: conductivity (cm/h), pore-size index, capillary head (cm),
 // porosity, field capacity, wilting point, residual and initial water
 // content and, for layers 1 and 2, the thickness (cm). Every value is read
-// strictly; a table that ends early or holds a word where a number belongs
-// stops the run naming the soil id, the layer and the field.
+// strictly; a table that ends early, holds a word where a number belongs or
+// goes on past the types its count gives stops the run naming the soil id,
+// the layer and the field, or the line.
 #include "subsurface/soil_tables.h"
 
 #include <cstdio>
@@ -31,7 +32,7 @@ const layer_field layer_fields[] = {
     {"conductivity", 0.0, any},
     {"pore-size index", 0.0, any},
     {"capillary head", 0.0, any},
-    {"porosity", 0.0, 1.0},
+    {"porosity", 1e-300, 1.0},
     {"field capacity", 0.0, 1.0},
     {"wilting point", 0.0, 1.0},
     {"residual water content", 0.0, 1.0},
@@ -124,6 +125,13 @@ bool read_soil_layer_values(std::string_view v, bool have, int first_field, int 
                       file, id, layer + 1, rec.init_moisture[layer], rec.porosity[layer]);
         return stop(msg);
     }
+    if (first_field <= 3 && rec.residual_sat[layer] > rec.porosity[layer]) {
+        std::snprintf(msg, sizeof msg,
+                      "Error: soil table %s, soil id %d, layer %d: the residual water content %g lies above the "
+                      "porosity %g.\n",
+                      file, id, layer + 1, rec.residual_sat[layer], rec.porosity[layer]);
+        return stop(msg);
+    }
     if (rest)
         *rest = v;
     return true;
@@ -185,6 +193,18 @@ bool read_soil_layer_table(file_rec& table, const std::string& name, soil_type_t
                 !refuse_extra_number(rest, file, table.line_no, id, layer))
                 return false;
         }
+    }
+    // The count gives every type: only blank lines may follow the last.
+    while (next_line(table, line)) {
+        std::string_view v(line);
+        std::string word;
+        if (!pop_token(v, word))
+            continue;
+        std::snprintf(msg, sizeof msg,
+                      "Error: soil table %s, line %d: \"%.40s\" follows the last of the %d soil types the table's "
+                      "first line gives.\n",
+                      file, table.line_no, printable(word, true).c_str(), count);
+        return stop(msg);
     }
     return true;
 }

@@ -84,6 +84,18 @@ TEST(BadSoilTables, RichardsTableStopsWithStatusOneNamingTheFileAndTheCause)
         richards_table("a value more on layer 1", richards("1 0", "1", "1.0 2.0"),
                        {"Error: soil table richards.tab, line 3, soil id 1, layer 1: \"2.0\" follows the layer's "
                         "12 values on its line (each layer's values end their line)."}),
+        // Words past the last type were dropped unread; a residual content
+        // above the porosity stopped the first step with a flux that is not
+        // a number, naming no file.
+        richards_table("a type past the count", richards("1 0", "1", "1.0", "2\n"),
+                       {"Error: soil table richards.tab, line 6: \"2\" follows the last of the 1 soil types the "
+                        "table's first line gives."}),
+        richards_table("residual above the porosity",
+                       "1 0\n1\n33.984 0.287 0.3 0.2 0.08 0.15 10 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0.10 0.08 0.15 20 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
+                       {"Error: soil table richards.tab, soil id 1, layer 1: the residual water content 0.3 lies "
+                        "above the porosity 0.287."}),
         richards_table("count with a fraction", richards("1.5 0", "1", "1.0"),
                        {"Error: soil table richards.tab, line 1: the number of soil types and the integer after "
                         "it: a value is not a whole number."}),
@@ -112,7 +124,7 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
         layered_table(
             "porosity above 1",
             head + "1\n2.0 0.25 11.0 1.45 0.30 0.12 0.05 0.15 10.0\n" + layers.substr(layers.find('\n') + 1),
-            {"Error: soil table layered.tab, soil id 1, layer 1: the porosity 1.45 is outside 0 to 1."}),
+            {"Error: soil table layered.tab, soil id 1, layer 1: the porosity 1.45 is outside 1e-300 to 1."}),
         layered_table("layer missing", head + "1\n" + layers.substr(0, layers.rfind("0.1 ")),
                       {"Error: soil table layered.tab, soil id 1, layer 3: the conductivity is missing."}),
         layered_table("empty", "", {"Error: soil table layered.tab: the number of soil types is missing."}),
@@ -128,5 +140,22 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
                       {"Error: soil table layered.tab, line 1: \"junk\" follows the number of soil types."}),
         layered_table("count with a fraction", "1.5" + head.substr(1) + "1\n" + layers,
                       {"Error: soil table layered.tab: the number of soil types is not a whole number."}),
+        // A count below the types that follow once dropped the rest unread;
+        // a map type missing from the table, or a layer without pores, was
+        // taken and stopped the run at the first rain naming no file.
+        layered_table("a type past the count", head + "1\n" + layers + "2\n" + layers,
+                      {"Error: soil table layered.tab, line 7: \"2\" follows the last of the 1 soil types the "
+                       "table's first line gives."}),
+        layered_table("map type not in the table", head + "2\n" + layers,
+                      {"Error: soil table layered.tab has no soil id 1, the soil type of cell 1 (row 1, column "
+                       "1) of the soil type map layered_soil.map."}),
+        layered_table("no porosity",
+                      head + "1\n2.0 0.25 11.0 0 0 0 0 0 10.0\n" + layers.substr(layers.find('\n') + 1),
+                      {"Error: soil table layered.tab, soil id 1, layer 1: the porosity 0 is outside 1e-300 to 1."}),
+        layered_table("residual above the porosity",
+                      head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.50 0.15 10.0\n" +
+                          layers.substr(layers.find('\n') + 1),
+                      {"Error: soil table layered.tab, soil id 1, layer 1: the residual water content 0.5 lies "
+                       "above the porosity 0.45."}),
     });
 }

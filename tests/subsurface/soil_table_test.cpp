@@ -84,7 +84,7 @@ TEST_F(SoilTable, BadTablesStopNamingTheIdAndTheField)
         {"word for a number", "1\n0\n7\n" + layer12 + layer12 + "0.5 0.2 15 0.4 0.3 dry 0.04 0.25\n",
          "Error: soil table layers.tab, soil id 7, layer 3: the wilting point is not a number.\n"},
         {"porosity above one", "1\n0\n7\n" + layer12 + layer12 + "0.5 0.2 15 1.4 0.3 0.1 0.04 0.25\n",
-         "Error: soil table layers.tab, soil id 7, layer 3: the porosity 1.4 is outside 0 to 1.\n"},
+         "Error: soil table layers.tab, soil id 7, layer 3: the porosity 1.4 is outside 1e-300 to 1.\n"},
         {"fewer types than counted", "2\n0\n7\n" + layer12 + layer12 + layer3,
          "Error: soil table layers.tab: the id of soil type 2 of 2 is missing.\n"},
         {"no count", "", "Error: soil table layers.tab: the number of soil types is missing.\n"},
