@@ -12,7 +12,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/check_count.h"
@@ -285,23 +287,17 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
             for (int f = 0; f < fields; ++f)
                 if (!take(t.rest, t.have, file, id, layer + 1, field_of(model, f), slot(rec, model, f)[layer]))
                     return -1;
-            // The layer's water starts within its pores.
-            if (rec.init_moisture[layer] > rec.porosity[layer]) {
-                std::snprintf(msg, sizeof msg,
-                              "Error: soil table %s, soil id %d, layer %d: the initial water content %g lies above "
-                              "the porosity %g.\n",
-                              file, id, layer + 1, rec.init_moisture[layer], rec.porosity[layer]);
-                stop(msg);
-                return -1;
-            }
-            if (rec.residual_sat[layer] > rec.porosity[layer]) {
-                std::snprintf(msg, sizeof msg,
-                              "Error: soil table %s, soil id %d, layer %d: the residual water content %g lies above "
-                              "the porosity %g.\n",
-                              file, id, layer + 1, rec.residual_sat[layer], rec.porosity[layer]);
-                stop(msg);
-                return -1;
-            }
+            // The layer's water starts, and stays, within its pores.
+            for (const auto& [what, water] : {std::pair<const char*, double>{"initial", rec.init_moisture[layer]},
+                                              {"residual", rec.residual_sat[layer]}})
+                if (water > rec.porosity[layer]) {
+                    std::snprintf(msg, sizeof msg,
+                                  "Error: soil table %s, soil id %d, layer %d: the %s water content %g lies above "
+                                  "the porosity %g.\n",
+                                  file, id, layer + 1, what, water, rec.porosity[layer]);
+                    stop(msg);
+                    return -1;
+                }
             // Each line of the mapping-table section holds exactly its values
             // (a remark may follow). The standalone file is a stream of
             // numbers, but each layer's values end their line: a value more
