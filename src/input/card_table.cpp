@@ -566,6 +566,7 @@ const card_def card_table[] = {
 
     // Option words.
     {"overtype", [](card_context& c, std::string& l) {
+         const std::string text = value_text(l);
          const std::string t = peek_token(l);
          const std::string w = lower(t);
          if (w == "explicit")
@@ -580,6 +581,10 @@ const card_def card_table[] = {
              return refuse(c, t, "is not one of 1, 2, 3, explicit, ade or ade-pc");
          std::string taken;
          pop_token(l, taken);
+         // A word more (OVERTYPE ade x) would otherwise be dropped unseen.
+         std::string extra;
+         if (pop_token(l, extra))
+             refuse(c, text, "has more words than the card takes (1)");
      }, from_to(1.0, 3.0)},
     {"richards_k_option", [](card_context& c, std::string& l) {
          std::string t;

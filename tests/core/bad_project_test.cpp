@@ -81,6 +81,8 @@ std::vector<example_variant> cases()
                      "the value \"ten\" of card GRIDSIZE is not a number."));
     c.push_back(tiny("two numbers for one", set_card("ROWS", "3 4"),
                      "line 6: the value \"3 4\" of card ROWS has more numbers than the card takes (1)."));
+    c.push_back(tiny("two words for one", appended("OVERTYPE ade x\n"),
+                     "the value \"ade x\" of card OVERTYPE has more words than the card takes (1)."));
     c.push_back(tiny("second real after a comma", set_card("GRIDSIZE", "10.0,20.0"),
                      "the value \"10.0,20.0\" of card GRIDSIZE has more numbers than the card takes (1)."));
     c.push_back(tiny("date with a fourth number", set_card("START_DATE", "2000 01 01 12"),
