@@ -144,13 +144,60 @@ void ktr_format_error(const model_state& s, int line, const ktr_fault& fault)
     hmet_refuse(s, line, fault.cause);
 }
 
+// Which values the records so far gave, for the repair of a missing one:
+// radiation, humidity and temperature by hour of the day, the others once.
+struct ktr_given {
+    bool hourly[ktr_fields][24] = {};
+    bool once[ktr_fields] = {};
+};
+
+bool ktr_by_hour(int f)
+{
+    return f == 5 || f == 8 || f >= 9;
+}
+
+// A missing value is repaired from the last one given (of its hour of the
+// day where it is kept by hour): one must come before it, or the repair
+// would take 0. The cause for the first value without one; "" when none.
+std::string ktr_unrepairable(const std::string& line, const ktr_line& r, ktr_given& given)
+{
+    std::string_view v(line);
+    std::string text;
+    const int h = r.date[3] % 24;
+    for (int f = 0; f < ktr_fields && pop_token(v, text); ++f) {
+        if (f < 4)
+            continue;
+        double value = 0.0;
+        parse_double_strict(text, value);
+        bool& seen = ktr_by_hour(f) ? given.hourly[f][h] : given.once[f];
+        if (!ktr_missing_value(f, value)) {
+            seen = true;
+            continue;
+        }
+        if (seen)
+            continue;
+        char where[40] = "";
+        if (ktr_by_hour(f))
+            std::snprintf(where, sizeof where, " at hour %d", h);
+        return std::string("the ") + ktr_table[f].value.name + " is marked missing (\"" + text +
+               "\"), and no earlier record gives one" + where + " to repair it from";
+    }
+    return {};
+}
+
 int scan_ktr(model_state& s)
 {
-    const int lines = hmet_scan_hours(s, 0, [&s](const std::string& line, int line_no, int date[4]) {
+    ktr_given given;
+    const int lines = hmet_scan_hours(s, 0, [&s, &given](const std::string& line, int line_no, int date[4]) {
         ktr_line r{};
         const ktr_fault fault = parse_ktr_line(line, r);
         if (fault.field) {
             ktr_format_error(s, line_no, fault);
+            return false;
+        }
+        const std::string cause = ktr_unrepairable(line, r, given);
+        if (!cause.empty()) {
+            hmet_refuse(s, line_no, cause);
             return false;
         }
         std::copy(r.date, r.date + 4, date);

@@ -62,6 +62,25 @@ TEST(BadWeatherFile, StopsWithStatusOneNamingTheFileLineAndCause)
             weather_variant(
                 "sky cover 11", on_line(6, whole("1998 7 1 5 29.92 20 11 10 86 0.0 0.0")),
                 file + ", line 6: the sky cover (tenths) \"11\" is out of range: it must be from 0 to 10."),
+            // A missing value takes the last one given (of its hour of the
+            // day for radiation, humidity and temperature): before the first
+            // there is none, and 0 deg F would have been taken.
+            weather_variant("temperature missing in the first hour",
+                            on_line(1, whole("1998 7 1 0 29.92 20 2 10 999 0.0 0.0")),
+                            file + ", line 1: the temperature (deg F) is marked missing (\"999\"), and no earlier "
+                                   "record gives one at hour 0 to repair it from."),
+            weather_variant("humidity missing at the first 05:00",
+                            on_line(6, whole("1998 7 1 5 29.92 999 2 10 86 0.0 0.0")),
+                            file + ", line 6: the relative humidity (%) is marked missing (\"999\"), and no "
+                                   "earlier record gives one at hour 5 to repair it from."),
+            weather_variant("global radiation missing at the first noon",
+                            on_line(13, whole("1998 7 1 12 29.92 20 2 10 86 0.0 10000")),
+                            file + ", line 13: the global radiation is marked missing (\"10000\"), and no "
+                                   "earlier record gives one at hour 12 to repair it from."),
+            weather_variant("pressure missing in the first record",
+                            on_line(1, whole("1998 7 1 0 999 20 2 10 86 0.0 0.0")),
+                            file + ", line 1: the pressure (inches of mercury) is marked missing (\"999\"), and "
+                                   "no earlier record gives one to repair it from."),
             weather_variant("random bytes",
                             whole(std::string("\x7f\x45\x4c\x46\x02\x01\x00\x03\xff\xfe\n\x01\x02", 13)),
                             file + ", line 1: the year"),
@@ -111,6 +130,24 @@ TEST(BadWeatherFile, CrLfLineEndsRunAsTheExampleDoes)
         EXPECT_FALSE(plain.files.at(name).empty()) << name;
         EXPECT_EQ(dos.files.count(name) ? dos.files.at(name) : "", plain.files.at(name)) << name;
     }
+}
+
+TEST(BadWeatherFile, AMissingValueTakesTheLastOneGiven)
+{
+    // Day 2: the temperature at 00:00 and the wind at 01:00 are missing.
+    // The temperature takes day 1's 00:00 value, the wind the 00:00 record's.
+    const example_result r = run_example_variant(
+        "longterm", "longterm.prj",
+        {{weather, on_line(25, whole("1998 7 2 0 29.92 20 2 10 999 0.0 0.0"))},
+         {weather, on_line(26, whole("1998 7 2 1 29.92 20 2 999 86 0.0 0.0"))}},
+        {"evap_out", "longterm.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const example_result plain = run_example_variant("longterm", "longterm.prj", {}, {"evap_out"});
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(r.files.at("evap_out"), plain.files.at("evap_out"));
+    EXPECT_NE(r.files.at("longterm.sum").find("The following number of hydromet. data points were repaired:2\n"),
+              std::string::npos)
+        << r.files.at("longterm.sum");
 }
 
 TEST(BadWeatherFile, AFileEndingBeforeTheEndTimeStillEndsTheRun)

@@ -43,9 +43,9 @@ struct HmetReader : testing::Test {
     bool printed(const std::string& t) const { return out.find(t) != std::string::npos; }
 };
 
-TEST_F(HmetReader, KtrLineConvertsUnitsAndRepairsGlobalRadiation)
+TEST_F(HmetReader, KtrLineConvertsUnits)
 {
-    use("1998 6 1 13 29.92 50 5 10 68 600.0 10000.0\n");
+    use("1998 6 1 13 29.92 50 5 10 68 600.0 0.0\n");
     EXPECT_EQ(setup_and_read(), 11);
     EXPECT_EQ(s->hmet_record_count, 1);
     EXPECT_EQ(s->start_yyyymmdd, 19980601);
@@ -55,8 +55,8 @@ TEST_F(HmetReader, KtrLineConvertsUnitsAndRepairsGlobalRadiation)
     EXPECT_NEAR(s->hmet_air_temp, 20.0, 1e-12);
     EXPECT_DOUBLE_EQ(s->hmet_cloud, 5.0); // tenths, like SAMSON and NCDC
     EXPECT_DOUBLE_EQ(s->hmet_direct_rad, 600.0);
-    EXPECT_DOUBLE_EQ(s->hmet_global_rad, 0.0); // the last value seen at 13:00
-    EXPECT_EQ(s->hmet_repaired, 1);
+    EXPECT_DOUBLE_EQ(s->hmet_global_rad, 0.0);
+    EXPECT_EQ(s->hmet_repaired, 0);
     EXPECT_TRUE(printed("End of hmet_KTR file encountered after 1 lines\n"));
     EXPECT_EQ(read_hmet_record(*s), -1);
 }
