@@ -12,9 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/check_count.h"
@@ -287,17 +285,11 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
             for (int f = 0; f < fields; ++f)
                 if (!take(t.rest, t.have, file, id, layer + 1, field_of(model, f), slot(rec, model, f)[layer]))
                     return -1;
-            // The layer's water starts, and stays, within its pores.
-            for (const auto& [what, water] : {std::pair<const char*, double>{"initial", rec.init_moisture[layer]},
-                                              {"residual", rec.residual_sat[layer]}})
-                if (water > rec.porosity[layer]) {
-                    std::snprintf(msg, sizeof msg,
-                                  "Error: soil table %s, soil id %d, layer %d: the %s water content %g lies above "
-                                  "the porosity %g.\n",
-                                  file, id, layer + 1, what, water, rec.porosity[layer]);
-                    stop(msg);
-                    return -1;
-                }
+            const std::string above = water_above_pores(file, id, rec, layer);
+            if (!above.empty()) {
+                stop(above.c_str());
+                return -1;
+            }
             // Each line of the mapping-table section holds exactly its values
             // (a remark may follow). The standalone file is a stream of
             // numbers, but each layer's values end their line: a value more

@@ -9,10 +9,8 @@
 #include "subsurface/soil_tables.h"
 
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/error_state.h"
@@ -119,17 +117,11 @@ bool read_soil_layer_values(std::string_view v, bool have, int first_field, int 
         }
         field_slot(rec, f)[layer] = x;
     }
-    // The layer's water starts, and stays, within its pores.
-    if (first_field <= 3)
-        for (const auto& [what, water] : {std::pair<const char*, double>{"initial", rec.init_moisture[layer]},
-                                          {"residual", rec.residual_sat[layer]}})
-            if (water > rec.porosity[layer]) {
-                std::snprintf(msg, sizeof msg,
-                              "Error: soil table %s, soil id %d, layer %d: the %s water content %g lies above the "
-                              "porosity %g.\n",
-                              file, id, layer + 1, what, water, rec.porosity[layer]);
-                return stop(msg);
-            }
+    if (first_field <= 3) {
+        const std::string above = water_above_pores(file, id, rec, layer);
+        if (!above.empty())
+            return stop(above.c_str());
+    }
     if (rest)
         *rest = v;
     return true;

@@ -32,6 +32,10 @@ double richards_first_substep(double dtr, double step, double h1);
 void tridiag_solve(int first, int m, double* a, double* b, double* c, double* d);
 void wells_from_index_map(const imat& well_ids, const imat& cell_numbers, int rows, int cols);
 int read_richards_soil_table(model_state& state, file_rec& table, int retention_option, int from_mapping_table);
+// The message that refuses layer `layer` (from 0) of soil id `id` when its
+// initial or residual water content lies above its porosity; empty when
+// the layer's water starts, and stays, within its pores.
+std::string water_above_pores(const std::string& file, int id, const soil_layer_rec& rec, int layer);
 // The MULTI_LAYER_SOIL section of the mapping table, the file positioned
 // after its table line; the number of ids, or -1 when the run stops.
 int read_multi_layer_soil_table(file_rec& table, const std::string& name, soil_type_table& types);
