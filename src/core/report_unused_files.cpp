@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/model_state.h"
+#include "hydromet/hmet_services.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ bool redistribution(const model_state& s) { return s.inf_redist || s.inf_layered
 bool soil_layers(const model_state& s) { return s.inf_layered_soil || s.inf_richards; }
 bool long_term(const model_state& s) { return s.long_term != 0; }
 bool penman(const model_state& s) { return s.long_term && s.et_calc_penman; }
+// Hourly grids give every cell its own temperature.
+bool station_weather(const model_state& s) { return !hmet_grids_used(s); }
 bool band_snow(const model_state& s) { return s.long_term && !s.cards.eb_snow; }
 bool groundwater(const model_state& s) { return s.gw_simulation != 0; }
 bool well_levels(const model_state& s) { return s.gw_simulation && s.gw_well_level; }
@@ -151,6 +154,8 @@ const unused_file unused_files[] = {
      no_weather},
     {"HMET_OROG_GAGES", [](const project_cards& c) { return c.hmet_orog_gages_given != 0; }, long_term,
      weather_switch, "no temperature is corrected for elevation"},
+    {"HMET_OROG_GAGES", [](const project_cards& c) { return c.hmet_orog_gages_given != 0; }, station_weather,
+     "station weather (HMET_KTR, HMET_SAMSON or HMET_SURFAWAYS)", "no temperature is corrected for elevation"},
     {"ALBEDO", [](const project_cards& c) { return c.albedo_given != 0; }, long_term, weather_switch,
      "no evapotranspiration is computed"},
     {"VHEIGHT", [](const project_cards& c) { return c.vheight_given != 0; }, penman, penman_switch, no_penman},

@@ -28,12 +28,20 @@ double hmet_cell_temp_mean(const model_state& s, int& cells_with_data);
 // uses (none is -9999).
 bool hmet_cell_has_weather(const model_state& s, int i);
 
-// Reads the three header lines of the orographic temperature file (the
-// gauge elevations A and B); false after a reported error.
-bool read_hmet_orog_header(model_state& s);
+// After the scan of the weather file: reads the orographic temperature file
+// whole (the gauge elevations A and B of its header, then every line, an
+// hour apart from the weather file's first record on) and leaves it at its
+// first hour for the record calls; false after a reported error (exit 1).
+// Warns when it ends before the weather file's last record.
+bool read_hmet_orog_file(model_state& s);
 
-// The long-term set-up: orographic header, scan of the weather file, the
-// run's start date and time fields from its first record, call count 2.
+// True when the weather comes as hourly grids (HMET_ASCII without HMET_KTR):
+// every cell has its own temperature, and the orographic file is not read.
+bool hmet_grids_used(const model_state& s);
+
+// The long-term set-up: scan of the weather file and of the orographic
+// file, the run's start date and time fields from its first record, call
+// count 2.
 void setup_hmet(model_state& s);
 
 // True when the station temperature is spread over the cells by elevation.

@@ -3,7 +3,9 @@
 // The scan call counts the records and finds their first and last dates;
 // each record call reads one hour, repairs missing values and converts the
 // units (cloud cover in tenths, deg C, %, mb, m/s). With orographic
-// variation the station temperature is spread over the cells by elevation.
+// variation the station temperature is spread over the cells by elevation,
+// with the orographic gauge file by each hour's lapse rate between the
+// station and the second gauge; that file is checked whole at start-up.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -403,58 +405,289 @@ int read_samson(model_state& s)
 
 // ---- orographic temperature ------------------------------------------------
 
-bool read_orog_header(model_state& s)
+// The orographic temperature file: three header lines (a title; a word,
+// elevation A of the weather station, a word, elevation B of the second
+// gauge; column heads), then one line per weather record: year, month, day,
+// hour and the second gauge's temperature (deg C, below -998 missing). The
+// lines go with the weather records one by one, so the whole file is
+// checked at start-up: each line a good one, an hour after the one before,
+// the first at the weather file's first hour.
+
+constexpr double orog_missing_below = -998.0;
+constexpr int orog_header_lines = 3;
+constexpr int orog_fields = 5;
+const hmet_value_field orog_table[orog_fields] = {
+    {"year", 0, 9999},
+    {"month", 1, 12},
+    {"day", 1, 31},
+    {"hour", 0, 24},
+    {"temperature (deg C)", -100, 70},
+};
+const char* const orog_header_layout =
+    "its header is three lines (a title; a word, the elevation A, a word, the elevation B; column heads)";
+
+const char* const orog_value_issue = "\nHave an Issue with the Orographic Temperature!!!\n";
+const char* const orog_time_issue = "\nHave an Issue with the correct time using the Orographic Temperature File\n";
+
+bool orog_missing(double temp)
 {
-    std::string line;
-    std::string_view v;
-    std::string word;
-    bool ok = hmet_read_line(s.hmet_orog_gages_file.fp, line);
-    ok = ok && hmet_read_line(s.hmet_orog_gages_file.fp, line);
-    if (ok) {
-        v = line;
-        ok = pop_token(v, word) && pop_double_strict(v, s.orog_elev_a) == num_status::ok &&
-             pop_token(v, word) && pop_double_strict(v, s.orog_elev_b) == num_status::ok;
-    }
-    std::string third;
-    ok = ok && hmet_read_line(s.hmet_orog_gages_file.fp, third);
-    if (!ok) {
-        std::printf("Error: the header of the orographic temperature file %s must give the two gauge "
-                    "elevations on its second line\n",
-                    s.hmet_orog_gages_file.name.c_str());
-        hmet_stop_reported();
-    }
-    return ok;
+    return temp < orog_missing_below;
 }
 
-// The orographic gauge's line of the hour; false when the line is missing,
-// unreadable or its temperature is a missing value (below -998).
-bool read_orog_line(model_state& s)
+// Prints "Error: orographic temperature file F, line L: CAUSE." (no line
+// when line is 0) after the reader's own message, and stops the run.
+void orog_refuse(const model_state& s, const char* issue, int line, const std::string& cause)
 {
-    std::string line;
-    if (!hmet_read_line(s.hmet_orog_gages_file.fp, line)) {
-        std::printf("\nHave an Issue with the Orographic Temperature!!!");
+    if (issue)
+        std::printf("%s", issue);
+    if (line > 0)
+        std::printf("Error: orographic temperature file %s, line %d: %s.\n", s.hmet_orog_gages_file.name.c_str(),
+                    line, cause.c_str());
+    else
+        std::printf("Error: orographic temperature file %s %s.\n", s.hmet_orog_gages_file.name.c_str(),
+                    cause.c_str());
+    hmet_stop_reported();
+}
+
+std::string date_text(const int d[4])
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%d-%02d-%02d hour %d", d[0], d[1], d[2], d[3]);
+    return text;
+}
+
+double date_jd(const int d[4])
+{
+    return julian_date(d[0], d[1], d[2], d[3], 0, 0.0);
+}
+
+// Times an hour apart differ by 1/24 day: half a minute tells them apart.
+constexpr double orog_same_time = 0.5 / 1440.0;
+
+// A data line: its date and temperature; the cause of its first fault, ""
+// for a good line.
+std::string parse_orog_line(const std::string& line, int date[4], double& temp)
+{
+    std::string_view v(line);
+    double values[orog_fields] = {};
+    for (int f = 0; f < orog_fields; ++f) {
+        std::string text;
+        num_status st = num_status::empty;
+        if (pop_token(v, text)) {
+            if (f < 4) {
+                int i = 0;
+                st = parse_int_strict(text, i);
+                values[f] = i;
+            } else {
+                st = parse_double_strict(text, values[f]);
+            }
+        }
+        if (f == 4 && st == num_status::ok && orog_missing(values[f]))
+            continue;
+        std::string cause = hmet_value_fault(orog_table[f], st, text, values[f]);
+        if (!cause.empty())
+            return cause;
+    }
+    std::string extra;
+    if (pop_token(v, extra))
+        return "the line holds \"" + printable(extra.substr(0, 40), true) + "\" after its five values";
+    for (int k = 0; k < 4; ++k)
+        date[k] = static_cast<int>(values[k]);
+    temp = values[4];
+    return hmet_date_fault(date);
+}
+
+// The next line that is not blank, counted in orog_lines_read; false at
+// the end of the file.
+bool next_orog_line(model_state& s, std::string& line)
+{
+    while (hmet_read_line(s.hmet_orog_gages_file.fp, line)) {
+        ++s.orog_lines_read;
+        if (!hmet_blank_line(line))
+            return true;
+    }
+    return false;
+}
+
+// The header's three lines; false after a reported fault.
+bool read_orog_header(model_state& s)
+{
+    std::FILE* fp = s.hmet_orog_gages_file.fp;
+    std::string lines[orog_header_lines];
+    for (int k = 0; k < orog_header_lines; ++k)
+        if (!hmet_read_line(fp, lines[k])) {
+            orog_refuse(s, nullptr, 0,
+                        (k == 0 ? std::string("is empty") : "ends after line " + std::to_string(k)) + ": " +
+                            orog_header_layout);
+            return false;
+        }
+    s.orog_lines_read = orog_header_lines;
+    std::string_view v(lines[1]);
+    const struct {
+        const char* name;
+        double* out;
+    } elevations[2] = {{"elevation A of the weather station", &s.orog_elev_a},
+                       {"elevation B of the second gauge", &s.orog_elev_b}};
+    for (const auto& e : elevations) {
+        std::string label, text;
+        num_status st = num_status::empty;
+        if (pop_token(v, label) && pop_token(v, text))
+            st = parse_double_strict(text, *e.out);
+        if (st != num_status::ok) {
+            orog_refuse(s, nullptr, 2, hmet_value_fault({e.name, 0, 0}, st, text, 0.0));
+            return false;
+        }
+    }
+    std::string extra;
+    if (pop_token(v, extra)) {
+        orog_refuse(s, nullptr, 2,
+                    "the line holds \"" + printable(extra.substr(0, 40), true) +
+                        "\" after the two elevations and their labels");
         return false;
     }
-    std::string_view v(line);
-    bool ok = true;
-    for (int k = 0; k < 4; ++k)
-        ok = ok && pop_int_strict(v, s.orog_date[k]) == num_status::ok;
-    ok = ok && pop_double_strict(v, s.orog_temp) == num_status::ok;
-    if (!ok || s.orog_temp < -998.0) {
-        std::printf("\nHave an Issue with the Orographic Temperature!!!");
+    if (s.orog_elev_a == s.orog_elev_b) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the elevations A and B are both %g m: two gauges at one elevation give no lapse rate",
+                      s.orog_elev_a);
+        orog_refuse(s, nullptr, 2, text);
         return false;
     }
     return true;
 }
 
-// A missing gauge temperature takes the gauge's last good value (the
-// station's before the first), like the station's own repairs, so that a
-// missing-value code never enters the lapse rate or the 24-hour table.
+// Reads and checks the whole file against the weather file's scan (its
+// first and last records), then leaves it at its first data line. False
+// after a reported fault.
+bool scan_orog_file(model_state& s)
+{
+    if (!read_orog_header(s))
+        return false;
+    std::string line;
+    int lines = 0, last_line = 0, last[4] = {}, date[4] = {};
+    double temp = 0.0;
+    bool given = false;
+    while (next_orog_line(s, line)) {
+        const int at = s.orog_lines_read;
+        if (const std::string cause = parse_orog_line(line, date, temp); !cause.empty()) {
+            orog_refuse(s, orog_value_issue, at, cause);
+            return false;
+        }
+        if (orog_missing(temp) && !given) {
+            std::string text;
+            std::string_view v(line);
+            for (int k = 0; k < orog_fields; ++k)
+                pop_token(v, text);
+            orog_refuse(s, orog_value_issue, at,
+                        "the temperature of the second gauge is marked missing (\"" + printable(text, true) +
+                            "\"), and no earlier line gives one to repair it from");
+            return false;
+        }
+        given = given || !orog_missing(temp);
+        if (lines == 0) {
+            // The line goes with the weather file's first record.
+            if (std::fabs(date_jd(date) - date_jd(s.hmet_first_date)) > orog_same_time) {
+                orog_refuse(s, orog_time_issue, at,
+                            "the line gives " + date_text(date) + ", but the first record of the weather file " +
+                                s.hmet_file.name + " gives " + date_text(s.hmet_first_date) +
+                                "; the lines must give the hours of the weather records, one line for each record "
+                                "from the first");
+                return false;
+            }
+        } else {
+            const double gap = date_jd(date) - date_jd(last);
+            std::string fault;
+            if (std::fabs(gap) <= orog_same_time)
+                fault = " repeats the hour of line " + std::to_string(last_line) +
+                        "; the lines must follow each other in time";
+            else if (gap < 0.0)
+                fault = " comes before the hour of line " + std::to_string(last_line) +
+                        "; the lines must follow each other in time";
+            else if (gap > 1.0 / 24.0 + orog_same_time) {
+                char text[200];
+                std::snprintf(text, sizeof text,
+                              " comes %.0f hours after the hour of line %d; the lines must give every hour in turn, "
+                              "a missing temperature as -999",
+                              gap * 24.0, last_line);
+                fault = text;
+            }
+            if (!fault.empty()) {
+                orog_refuse(s, orog_value_issue, at, date_text(date) + fault);
+                return false;
+            }
+        }
+        std::copy(date, date + 4, last);
+        last_line = at;
+        ++lines;
+    }
+    if (lines == 0) {
+        orog_refuse(s, nullptr, 0, "holds no temperatures after its header");
+        return false;
+    }
+    if (date_jd(last) < date_jd(s.hmet_last_date) - orog_same_time)
+        std::printf("Warning: the orographic temperature file %s ends at %s (line %d), before the last record of the "
+                    "weather file %s (%s): a run that goes past it stops there.\n",
+                    s.hmet_orog_gages_file.name.c_str(), date_text(last).c_str(), last_line,
+                    s.hmet_file.name.c_str(), date_text(s.hmet_last_date).c_str());
+    // Back to the first data line for the record calls.
+    std::rewind(s.hmet_orog_gages_file.fp);
+    for (int k = 0; k < orog_header_lines; ++k)
+        hmet_read_line(s.hmet_orog_gages_file.fp, line);
+    s.orog_lines_read = orog_header_lines;
+    s.orog_seen = 0;
+    return true;
+}
+
+// The second gauge's line of the weather record just read (its date in
+// hmet_first_date): true with its temperature in orog_temp (orog_ok false
+// for a missing one); false after a reported fault, which stops the run.
+bool read_orog_line(model_state& s, bool& orog_ok)
+{
+    std::string line;
+    const int before = s.orog_lines_read;
+    if (!next_orog_line(s, line)) {
+        orog_refuse(s, orog_value_issue, 0,
+                    "ends after line " + std::to_string(before) + ": the weather record of " +
+                        date_text(s.hmet_first_date) + " has no temperature of the second gauge");
+        return false;
+    }
+    const int at = s.orog_lines_read;
+    if (const std::string cause = parse_orog_line(line, s.orog_date, s.orog_temp); !cause.empty()) {
+        orog_refuse(s, orog_value_issue, at, cause);
+        return false;
+    }
+    if (std::fabs(date_jd(s.orog_date) - date_jd(s.hmet_first_date)) > orog_same_time) {
+        orog_refuse(s, orog_time_issue, at,
+                    "the line gives " + date_text(s.orog_date) + ", but the weather record it goes with (" +
+                        s.hmet_file.name + ") gives " + date_text(s.hmet_first_date) +
+                        "; the lines must give the hours of the weather records, one line for each record from "
+                        "the first");
+        return false;
+    }
+    orog_ok = !orog_missing(s.orog_temp);
+    if (!orog_ok) {
+        std::string text;
+        std::string_view v(line);
+        for (int k = 0; k < orog_fields; ++k)
+            pop_token(v, text);
+        std::printf("%sWarning: orographic temperature file %s, line %d: the temperature of the second gauge is "
+                    "marked missing (\"%s\"); its last temperature given, %g deg C (line %d), is taken.\n",
+                    orog_value_issue, s.hmet_orog_gages_file.name.c_str(), at, printable(text, true).c_str(),
+                    s.orog_last_temp, s.orog_last_line);
+    }
+    return true;
+}
+
+// A missing gauge temperature takes the gauge's last good value (the scan
+// refuses a missing one before the first), like the station's own repairs,
+// so that a missing-value code never enters the lapse rate or the 24-hour
+// table.
 void repair_orog_temp(model_state& s, bool orog_ok)
 {
     if (orog_ok) {
         s.orog_seen = 1;
         s.orog_last_temp = s.orog_temp;
+        s.orog_last_line = s.orog_lines_read;
         return;
     }
     s.orog_temp = s.orog_seen ? s.orog_last_temp : s.hmet_air_temp;
@@ -473,11 +706,6 @@ void spread_temperature(model_state& s, bool orog_ok)
     if (s.hmet_orog_gages_given) {
         repair_orog_temp(s, orog_ok);
         s.orog_hourly[1][0] = s.orog_temp;
-        for (int k = 0; k < 4 && orog_ok; ++k)
-            if (s.orog_date[k] != s.hmet_first_date[k]) {
-                std::printf("\nHave an Issue with the correct time using the Orographic Temperature File");
-                break;
-            }
         ref = s.orog_elev_a;
         if (s.orog_elev_b != s.orog_elev_a)
             lapse = (s.orog_temp - s.hmet_air_temp) / ((s.orog_elev_b - s.orog_elev_a) / 1000.0);
@@ -687,9 +915,8 @@ int read_hmet_record(model_state& s)
         }
         return result;
     }
-    if (s.hmet_ascii && !s.hmet_ktr)
+    if (hmet_grids_used(s))
         return read_hmet_grids(s);
-    const bool orog_ok = !s.hmet_orog_gages_given || read_orog_line(s);
     int result = -1;
     if (s.hmet_ktr)
         result = read_ktr(s);
@@ -697,13 +924,22 @@ int read_hmet_record(model_state& s)
         result = read_ncdc(s);
     else
         result = read_samson(s);
-    if (result != -1)
-        spread_temperature(s, orog_ok);
+    if (result == -1)
+        return -1;
+    // The second gauge's line of this record, read after it for its date.
+    bool orog_ok = true;
+    if (s.hmet_orog_gages_given && !read_orog_line(s, orog_ok))
+        return -1;
+    spread_temperature(s, orog_ok);
     return result;
 }
 
-// The orographic header is read by the precipitation set-up before the scan.
-bool read_hmet_orog_header(model_state& s)
+bool hmet_grids_used(const model_state& s)
 {
-    return read_orog_header(s);
+    return s.hmet_ascii && !s.hmet_ktr;
+}
+
+bool read_hmet_orog_file(model_state& s)
+{
+    return scan_orog_file(s);
 }

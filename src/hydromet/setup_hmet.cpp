@@ -1,6 +1,7 @@
-// Long-term part of the precipitation set-up: reads the orographic gauge
-// elevations, scans the weather file once for its first and last dates and
-// sets the run's start date and time fields from its first record.
+// Long-term part of the precipitation set-up: scans the weather file once
+// for its first and last dates, reads and checks the orographic temperature
+// file against it and sets the run's start date and time fields from its
+// first record.
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -37,10 +38,11 @@ void setup_hmet(model_state& s)
         report_error(error_state);
         return;
     }
-    if (s.hmet_orog_gages_given && !read_hmet_orog_header(s))
-        return;
     read_hmet_record(s);
     if (run_stopped())
+        return;
+    // The orographic lines go with the weather records: checked against them.
+    if (s.hmet_orog_gages_given && !hmet_grids_used(s) && !read_hmet_orog_file(s))
         return;
     roll_hour_24(s.hmet_first_date);
     roll_hour_24(s.hmet_last_date);

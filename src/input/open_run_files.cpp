@@ -5,6 +5,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "hydromet/hmet_services.h"
 #include "input/input_steps.h"
 #include "input/mapping_table_checks.h"
 #include "quality/quality_steps.h"
@@ -157,7 +158,8 @@ bool open_long_term_files(opener& o, model_state& s)
         return false;
     }
     if (!o.open(s.hmet_file, s.hmet_file_name, "r", "hydromet data")) return false;
-    if (s.hmet_orog_gages_given &&
+    // Hourly grids give every cell its temperature: the file is not read.
+    if (s.hmet_orog_gages_given && !hmet_grids_used(s) &&
         !o.open(s.hmet_orog_gages_file, s.hmet_orog_gages_name, "r", "orog met data"))
         return false;
     const bool et_table = o.table(mt_evapotranspiration);
