@@ -42,10 +42,14 @@ const dvec& file_rain_rates(model_state& s, double t, int n)
 }
 
 // Air temperature of a cell for snow: per cell with orographic variation or
-// hourly grids, else the station's.
+// hourly grids, else the station's. A grid cell without a temperature this
+// hour (-9999) takes the watershed's, the mean of the cells that have one:
+// its rain is not made snow by the no-data value.
 double air_temp(const model_state& s, int i, bool cell_temps)
 {
-    return cell_temps && s.hmet_cell_temp.size() >= i ? s.hmet_cell_temp[i] : s.hmet_air_temp;
+    if (!cell_temps || s.hmet_cell_temp.size() < i || hmet_no_data(s.hmet_cell_temp[i]))
+        return s.hmet_air_temp;
+    return s.hmet_cell_temp[i];
 }
 
 // A sum of many small volumes: the step's rain over every cell, added with

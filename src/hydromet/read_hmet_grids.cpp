@@ -5,12 +5,15 @@
 // the working grids and the cell positions in them are set once. Each cell
 // takes the values of the grid cell holding its centre; the station
 // temperature is the mean over the cells with temperature data.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "core/check_count.h"
+#include "core/file_rec.h"
 #include "core/model_state.h"
 #include "core/text_parse.h"
 #include "hydromet/hmet_reader_parts.h"
@@ -101,21 +104,51 @@ void stamp_error(const model_state& s, int line, const std::string& text)
     hmet_refuse(s, line, cause);
 }
 
-bool read_header(precip_word_reader& in, hmet_grid_header& h)
+// The labels of the six header lines, in order (any letter case). A grid
+// placed by its centre (xllcenter) would be read half a cell off as a
+// corner: it is refused instead.
+const char* const grid_header_labels[6] = {"ncols", "nrows", "xllcorner", "yllcorner", "cellsize", "NODATA_value"};
+
+bool same_grid_label(const std::string& word, const char* label)
 {
-    std::string label, w;
-    double reals[3] = {};
-    if (!in.word(label) || !in.word(w) || !parse_int_word(w, h.cols))
+    if (word.size() != std::strlen(label))
         return false;
-    if (!in.word(label) || !in.word(w) || !parse_int_word(w, h.rows))
-        return false;
-    for (double& r : reals)
-        if (!in.word(label) || !in.word(w) || !parse_real_word(w, r))
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != std::tolower(static_cast<unsigned char>(label[i])))
             return false;
+    return true;
+}
+
+// The six labels and numbers of a grid header; false with the label that
+// stands in the place of another in bad_label and that place (0..5) in
+// bad_at, or with bad_label empty when a number is missing or not of its
+// kind.
+bool read_header(precip_word_reader& in, hmet_grid_header& h, std::string& bad_label, int& bad_at)
+{
+    bad_label.clear();
+    double reals[3] = {};
+    for (int k = 0; k < 6; ++k) {
+        std::string label, w;
+        if (!in.word(label))
+            return false;
+        if (!same_grid_label(label, grid_header_labels[k])) {
+            bad_label = label;
+            bad_at = k;
+            return false;
+        }
+        if (!in.word(w))
+            return false;
+        const bool ok = k == 0   ? parse_int_word(w, h.cols)
+                        : k == 1 ? parse_int_word(w, h.rows)
+                        : k == 5 ? parse_int_word(w, h.nodata)
+                                 : parse_real_word(w, reals[k - 2]);
+        if (!ok)
+            return false;
+    }
     h.llx = reals[0];
     h.lly = reals[1];
     h.cell = reals[2];
-    return in.word(label) && in.word(w) && parse_int_word(w, h.nodata);
+    return true;
 }
 
 std::string number_text(double v)
@@ -158,11 +191,20 @@ bool read_grid_file(model_state& s, int kind, const std::string& name, std::FILE
 {
     precip_word_reader in(fp);
     hmet_grid_header h;
-    if (!read_header(in, h)) {
-        std::printf(
-            "Error: the header of hydrometeorological grid %s must be six lines of a label and a number: "
-            "ncols, nrows, xllcorner, yllcorner, cellsize (numbers) and NODATA_value (a whole number)\n",
-            name.c_str());
+    std::string bad_label;
+    int bad_at = 0;
+    if (!read_header(in, h, bad_label, bad_at)) {
+        if (!bad_label.empty())
+            std::printf("Error: hydrometeorological grid %s: the label \"%s\" stands where %s belongs; the header "
+                        "is six lines of a label and a number: ncols, nrows, xllcorner, yllcorner, cellsize and "
+                        "NODATA_value.\n",
+                        name.c_str(), printable(bad_label.substr(0, 40), true).c_str(),
+                        grid_header_labels[bad_at]);
+        else
+            std::printf(
+                "Error: the header of hydrometeorological grid %s must be six lines of a label and a number: "
+                "ncols, nrows, xllcorner, yllcorner, cellsize (numbers) and NODATA_value (a whole number)\n",
+                name.c_str());
         hmet_stop_reported();
         return false;
     }
@@ -343,7 +385,9 @@ int read_hmet_grids(model_state& s)
     bool present[hmet_grid_kinds] = {};
     for (int k = 0; k < hmet_grid_kinds; ++k) {
         const grid_file& f = grid_files[k];
-        const std::string name = stem + f.suffix;
+        // Looked for as every input is: from the working folder, then in the
+        // project (or output) folder.
+        const std::string name = predict_read_name(stem + f.suffix);
         std::FILE* fp = std::fopen(name.c_str(), "r");
         if (!fp) {
             if (first)
