@@ -1,0 +1,169 @@
+// docs/files.md writes the files of examples/mountain: the orographic
+// temperature file ridge.orog whole, the time stamps of its hourly grids
+// (mountain.hrs) and the temperature grid of the first hour, as ```text
+// file=NAME blocks. They are the example's files, and both of its projects
+// run with them and give the temperatures the docs work out by hand: the
+// lapse rate between the valley station (1,000 m, 5 deg C) and the ridge
+// gauge (2,000 m, -7 deg C) is -12 deg C per 1000 m, so the rows at 1,500,
+// 1,250 and 1,000 m have -1, 2 and 5 deg C, melt 0, 0.4 and 1 mm of snow
+// water an hour, and the shower falls as snow on the northern row alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/example_variant.h"
+#include "support/golden_compare.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+
+namespace
+{
+
+// The blocks of docs/files.md by file name; each name once.
+std::map<std::string, std::string> mountain_docs_blocks()
+{
+    const std::string doc = read_file(std::string(TORVA_SOURCE_DIR) + "/docs/files.md");
+    std::map<std::string, std::string> blocks;
+    for (const auto& [name, text] : markdown_file_blocks(doc)) {
+        EXPECT_EQ(blocks.count(name), 0u) << "docs/files.md gives " << name << " twice";
+        blocks[name] = text;
+    }
+    return blocks;
+}
+
+const char* const mountain_docs_files[] = {"ridge.orog", "mountain.hrs", "1998060100_Temp.asc"};
+
+// The example with the files of the docs put in place of its own.
+file_edits mountain_from_the_docs(const std::map<std::string, std::string>& blocks)
+{
+    file_edits edits;
+    for (const char* name : mountain_docs_files)
+        edits.push_back({name, whole(blocks.at(name))});
+    return edits;
+}
+
+// An swe map of the mountain plot (m), each row's value on its three cells,
+// as the run writes it.
+std::string row_swe_map(double north, double middle, double south)
+{
+    std::string t = "ncols \t3\nnrows \t3\nxllcenter    250.00\nyllcenter    250.00\ncellsize    500.00\n"
+                    "NODATA_value -9999.99\n";
+    for (double v : {north, middle, south}) {
+        char row[64];
+        std::snprintf(row, sizeof row, "%.4f %.4f %.4f \n", v, v, v);
+        t += row;
+    }
+    return t;
+}
+
+// The snow water (m) after h hours of melt at m mm an hour from 3.5 mm.
+double snow_left_after(int h, double m)
+{
+    return std::max(0.0, 3.5 - m * h) / 1000.0;
+}
+
+double summary_value(const std::string& text, const std::string& label)
+{
+    const std::size_t at = text.find(label);
+    return at == std::string::npos ? NAN : std::stod(text.substr(at + label.size()));
+}
+
+std::string swe_map_name(const char* folder, int k)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s/swe.%04d.asc", folder, k);
+    return name;
+}
+
+} // namespace
+
+TEST(MountainDocsExample, TheDocsGiveTheExamplesFiles)
+{
+    const auto blocks = mountain_docs_blocks();
+    for (const char* name : mountain_docs_files) {
+        ASSERT_EQ(blocks.count(name), 1u) << "docs/files.md should give " << name;
+        EXPECT_EQ(blocks.at(name), read_file(std::string(TORVA_EXAMPLES) + "/mountain/" + name))
+            << "examples/mountain/" << name << " is not the file of docs/files.md";
+    }
+}
+
+TEST(MountainDocsExample, EachRowTakesTheTemperatureOfTheLapseBetweenTheTwoGauges)
+{
+    std::vector<std::string> keep = {"station.sum", "evap_out"};
+    for (int k = 1; k <= 11; ++k)
+        keep.push_back(swe_map_name("station_maps", k));
+    const example_result r =
+        run_example_variant("mountain", "station.prj", mountain_from_the_docs(mountain_docs_blocks()), keep);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Have an Issue"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+
+    // Hours 1 to 9 (maps of 00:00 to 08:00): 5 deg C melts 1 mm an hour,
+    // 5 + 0.25 x (-12) = 2 deg C melts 0.4 mm, -1 deg C none.
+    for (int h = 1; h <= 9; ++h) {
+        const std::string name = swe_map_name("station_maps", h);
+        ASSERT_EQ(r.files.count(name), 1u) << name << "\n" << r.output;
+        EXPECT_EQ(golden_difference(
+                      row_swe_map(snow_left_after(h, 0.0), snow_left_after(h, 0.4), snow_left_after(h, 1.0)),
+                      r.files.at(name), {}),
+                  "")
+            << name;
+    }
+    // The 2 mm shower of 09:00 falls as snow on the northern row at -1 deg C
+    // and as rain on the others: 5.5 mm over three cells of 500 m.
+    const std::string& sum = r.files.at("station.sum");
+    EXPECT_NEAR(summary_value(sum, "Final volume of snow="), 0.0055 * 3 * 500.0 * 500.0, 0.005) << sum;
+    EXPECT_NEAR(summary_value(sum, "Total amount of precip="), 0.002 * 9 * 500.0 * 500.0, 0.005) << sum;
+    EXPECT_NE(sum.find("The following number of hydromet. data points were repaired:0"), std::string::npos)
+        << sum;
+    EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
+    // The watershed's temperature in the log is the station's.
+    const std::string& log = r.files.at("evap_out");
+    EXPECT_NE(log.find("1998/6/1   3:00 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" 5.000000 "), std::string::npos) << log;
+}
+
+TEST(MountainDocsExample, TheHourlyGridsGiveTheSameTemperaturesAndTheSameMelt)
+{
+    std::vector<std::string> keep = {"grids.sum", "evap_out"};
+    for (int k = 1; k <= 4; ++k)
+        keep.push_back(swe_map_name("grid_maps", k));
+    const example_result r =
+        run_example_variant("mountain", "grids.prj", mountain_from_the_docs(mountain_docs_blocks()), keep);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("End of hmet_ASCII file encountered after 3 lines\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("End of meteorology data reached.  TORVA terminated\n"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Error:"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+    // The three stamps are three hours: (30.2 - 32) x 5/9 = -1, 2 and 5 deg C.
+    for (int h = 1; h <= 3; ++h) {
+        const std::string name = swe_map_name("grid_maps", h);
+        ASSERT_EQ(r.files.count(name), 1u) << name << "\n" << r.output;
+        EXPECT_EQ(golden_difference(
+                      row_swe_map(snow_left_after(h, 0.0), snow_left_after(h, 0.4), snow_left_after(h, 1.0)),
+                      r.files.at(name), {}),
+                  "")
+            << name;
+    }
+    EXPECT_EQ(r.files.count(swe_map_name("grid_maps", 4)), 0u);
+    // The watershed's temperature is the mean of the cells': (-1 + 2 + 5) / 3.
+    const std::string& log = r.files.at("evap_out");
+    int rows = 0;
+    for (std::size_t at = log.find('\n'); at != std::string::npos && at + 1 < log.size();
+         at = log.find('\n', at + 1)) {
+        const std::size_t end = log.find('\n', at + 1);
+        const std::string row = log.substr(at + 1, end - at - 1);
+        EXPECT_NE(row.find(" 2.000000 "), std::string::npos) << row;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3) << log;
+}
