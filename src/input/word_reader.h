@@ -17,6 +17,9 @@ class word_reader
     bool next(std::string& word);
     // Line of the last word read.
     int line() const { return word_line_; }
+    // The line the reader has reached: after the end of the file, the line
+    // the file ends on (one past its last line when that ends in a newline).
+    int end_line() const { return line_; }
 
   private:
     std::FILE* fp_;

@@ -76,18 +76,20 @@ int read_multi_layer_soil_table(file_rec& table, const std::string& name, soil_t
         int id = 0;
         num_status st = num_status::empty;
         std::string_view v;
-        if (read_line_rec(line, table) == 1) {
+        const bool have_id = read_line_rec(line, table) == 1;
+        if (have_id) {
             v = line;
             st = pop_int_strict(v, id);
         }
+        const std::string at = soil_table_at(name, have_id ? table.line_no : table.line_no + 1, !have_id);
         if (st != num_status::ok) {
-            std::snprintf(msg, sizeof msg, "Error: soil table %s: the id of soil type %d of %d %s.\n", file, t, count,
-                          num_status_text(st));
+            std::snprintf(msg, sizeof msg, "Error: %s: the id of soil type %d of %d %s.\n", at.c_str(), t,
+                          count, num_status_text(st));
             soil_table_stop(msg);
             return -1;
         }
         if (id < 0 || id >= soil_type_count) {
-            std::snprintf(msg, sizeof msg, "Error: soil table %s: soil id %d is outside 0 to %d.\n", file, id,
+            std::snprintf(msg, sizeof msg, "Error: %s: soil id %d is outside 0 to %d.\n", at.c_str(), id,
                           soil_type_count - 1);
             soil_table_stop(msg);
             return -1;
@@ -114,19 +116,21 @@ int read_multi_layer_soil_table(file_rec& table, const std::string& name, soil_t
         }
         if (k < 0.0) {
             std::snprintf(msg, sizeof msg,
-                          "Error: soil table %s, soil id %d, layer 1: the conductivity %g is below 0.\n", file, id, k);
+                          "Error: %s, soil id %d, layer 1: the conductivity %g is below 0.\n", at.c_str(), id,
+                          k);
             soil_table_stop(msg);
             return -1;
         }
         rec.hyd_cond[0] = k;
         // A layer line holds its values and maybe a remark, never a further number.
         std::string_view rest;
-        if (!read_soil_layer_values(v, true, 1, 0, id, file, rec, &rest) ||
+        if (!read_soil_layer_values(v, true, table.line_no, 1, 0, id, file, rec, &rest) ||
             !refuse_extra_value(rest, tc_multi_layer_soil, name, table.line_no, id, 9))
             return -1;
         for (int layer = 1; layer < 3; ++layer) {
             const bool have = read_line_rec(line, table) == 1;
-            if (!read_soil_layer_values(line, have, 0, layer, id, file, rec, &rest) ||
+            if (!read_soil_layer_values(line, have, have ? table.line_no : table.line_no + 1, 0, layer, id,
+                                        file, rec, &rest) ||
                 !refuse_extra_value(rest, tc_multi_layer_soil, name, table.line_no, id, layer < 2 ? 9 : 8))
                 return -1;
         }

@@ -68,24 +68,6 @@ bool stop(const char* text)
     return false;
 }
 
-// A value that stops the run names the table, soil id, layer and field.
-bool take(std::string_view& v, bool have, const char* file, int id, int layer, const num_field& field, double& out)
-{
-    char msg[512];
-    const num_status st = have ? pop_double_strict(v, out) : num_status::empty;
-    if (st != num_status::ok) {
-        std::snprintf(msg, sizeof msg, "Error: soil table %s, soil id %d, layer %d: the %s %s.\n", file, id, layer,
-                      field.name, num_status_text(st));
-        return stop(msg);
-    }
-    if (out < field.low || out > field.high) {
-        std::snprintf(msg, sizeof msg, "Error: soil table %s, soil id %d, layer %d: the %s %g is outside %g to %g.\n",
-                      file, id, layer, field.name, out, field.low, field.high);
-        return stop(msg);
-    }
-    return true;
-}
-
 // Text source of the table: the standalone file as a stream of words, the
 // mapping-table section line by line.
 struct table_text {
@@ -113,6 +95,7 @@ struct table_text {
                 word_lines.emplace_back(line.size(), in.line());
                 line += word + " ";
             }
+            end_line = in.end_line();
             rest = line;
             have = true;
         }
@@ -127,7 +110,46 @@ struct table_text {
         auto it = std::upper_bound(word_lines.begin(), word_lines.end(), std::make_pair(at, INT_MAX));
         return it == word_lines.begin() ? word_lines.front().second : std::prev(it)->second;
     }
+
+    // Where the next value is looked for: its line, or the line past the
+    // end of a file that ends before it.
+    std::string at(const std::string& file) const
+    {
+        if (headed)
+            return have ? soil_table_at(file, table.line_no) : soil_table_at(file, table.line_no + 1, true);
+        std::string_view ahead = rest;
+        std::string word;
+        if (pop_token(ahead, word))
+            return soil_table_at(file, line_no());
+        return soil_table_at(file, word_lines.empty() ? end_line : word_lines.back().second + 1, true);
+    }
+    int end_line = 1; // standalone form: the line the file ends on
 };
+
+// A value that stops the run names the table and line, the soil id, the
+// layer (none, 0, for the vegetation values of a type) and the field.
+bool take(table_text& t, const std::string& file, int id, int layer, const num_field& field, double& out)
+{
+    char msg[1024];
+    const std::string at = t.at(file);
+    char whose[64];
+    if (layer > 0)
+        std::snprintf(whose, sizeof whose, "soil id %d, layer %d", id, layer);
+    else
+        std::snprintf(whose, sizeof whose, "soil id %d", id);
+    const num_status st = t.have ? pop_double_strict(t.rest, out) : num_status::empty;
+    if (st != num_status::ok) {
+        std::snprintf(msg, sizeof msg, "Error: %s, %s: the %s %s.\n", at.c_str(), whose, field.name,
+                      num_status_text(st));
+        return stop(msg);
+    }
+    if (out < field.low || out > field.high) {
+        std::snprintf(msg, sizeof msg, "Error: %s, %s: the %s %g is outside %g to %g.\n", at.c_str(), whose,
+                      field.name, out, field.low, field.high);
+        return stop(msg);
+    }
+    return true;
+}
 
 // In the standalone form: true when no word follows a layer's last value
 // on its line; otherwise the word is refused naming the line, the soil id
@@ -172,19 +194,20 @@ bool check_nodes(long long nodes, const std::string& what, const std::string& fi
     return check_count(nodes, field, file, line);
 }
 
-bool soil_id(table_text& t, const char* file, int index, int count, int& id)
+bool soil_id(table_text& t, const std::string& file, int index, int count, int& id)
 {
-    char msg[512];
+    char msg[1024];
     if (t.headed)
         t.next_line();
+    const std::string at = t.at(file);
     const num_status st = t.have ? pop_int_strict(t.rest, id) : num_status::empty;
     if (st != num_status::ok) {
-        std::snprintf(msg, sizeof msg, "Error: soil table %s: the id of soil type %d of %d %s.\n", file, index, count,
-                      num_status_text(st));
+        std::snprintf(msg, sizeof msg, "Error: %s: the id of soil type %d of %d %s.\n", at.c_str(), index,
+                      count, num_status_text(st));
         return stop(msg);
     }
     if (id < 0 || id >= soil_type_count) {
-        std::snprintf(msg, sizeof msg, "Error: soil table %s: soil id %d is outside 0 to %d.\n", file, id,
+        std::snprintf(msg, sizeof msg, "Error: %s: soil id %d is outside 0 to %d.\n", at.c_str(), id,
                       soil_type_count - 1);
         return stop(msg);
     }
@@ -228,19 +251,34 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
         skip_table_headers(table);
     } else {
         t.next_line();
+        std::string at = t.at(name);
+        if (t.rest.empty()) {
+            std::snprintf(msg, sizeof msg, "Error: %s: the number of soil types is missing.\n", at.c_str());
+            stop(msg);
+            return -1;
+        }
         int unused = 0;
         num_status st = pop_int_strict(t.rest, count);
-        if (st == num_status::ok)
+        // Each type has an id of its own: at least one, at most every id.
+        if (st == num_status::ok && (count < 1 || count > soil_type_count)) {
+            std::snprintf(msg, sizeof msg, "Error: %s: the number of soil types %d lies outside 1 to %d.\n",
+                          at.c_str(), count, soil_type_count);
+            stop(msg);
+            return -1;
+        }
+        if (st == num_status::ok) {
+            at = t.at(name);
             st = pop_int_strict(t.rest, unused);
-        if (st != num_status::ok && !(st == num_status::empty && count == 0)) {
+        }
+        if (st != num_status::ok) {
             std::snprintf(msg, sizeof msg,
-                          "Error: soil table %s, line 1: the number of soil types and the integer after it: a "
-                          "value %s.\n",
-                          file, num_status_text(st));
+                          "Error: %s: the number of soil types and the integer after it: a value %s.\n",
+                          at.c_str(), num_status_text(st));
             stop(msg);
             return -1;
         }
     }
+    // The section's NUM_IDS line, when there is one, holds a count of 1 or more.
     if (count <= 0) {
         std::snprintf(msg, sizeof msg, "Error: soil table %s: the number of soil types is missing.\n", file);
         stop(msg);
@@ -263,7 +301,7 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
     for (int k = 1; k <= count; ++k) {
         int id = 0;
         const int line_of_id = t.headed ? 0 : t.line_no();
-        if (!soil_id(t, file, k, count, id))
+        if (!soil_id(t, name, k, count, id))
             return -1;
         const int at = t.headed ? table.line_no : line_of_id;
         if (!soil_id_first_time(id_line, id, at, file))
@@ -274,7 +312,7 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
         if (veg) {
             double* v[] = {&rec.albedo, &rec.veg_height, &rec.trans_coeff, &rec.canopy_resist};
             for (int f = 0; f < 4; ++f)
-                if (!take(t.rest, t.have, file, id, 0, veg_fields[f], *v[f]))
+                if (!take(t, name, id, 0, veg_fields[f], *v[f]))
                     return -1;
         }
         for (int layer = 0; layer < 3; ++layer) {
@@ -282,10 +320,11 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
                 t.next_line();
             if (headed && layer == 0)
                 t.rest = t.line.size() > 87 ? std::string_view(t.line).substr(87) : std::string_view();
+            const int layer_line = t.line_no(); // where the layer's values begin
             for (int f = 0; f < fields; ++f)
-                if (!take(t.rest, t.have, file, id, layer + 1, field_of(model, f), slot(rec, model, f)[layer]))
+                if (!take(t, name, id, layer + 1, field_of(model, f), slot(rec, model, f)[layer]))
                     return -1;
-            const std::string above = water_above_pores(file, id, rec, layer);
+            const std::string above = water_above_pores(name, layer_line, id, rec, layer);
             if (!above.empty()) {
                 stop(above.c_str());
                 return -1;

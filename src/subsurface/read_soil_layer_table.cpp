@@ -4,8 +4,8 @@
 // porosity, field capacity, wilting point, residual and initial water
 // content and, for layers 1 and 2, the thickness (cm). Every value is read
 // strictly; a table that ends early, holds a word where a number belongs or
-// goes on past the types its count gives stops the run naming the soil id,
-// the layer and the field, or the line.
+// goes on past the types its count gives stops the run naming the line and
+// the soil id, the layer and the field where there is one.
 #include "subsurface/soil_tables.h"
 
 #include <cstdio>
@@ -83,6 +83,12 @@ bool soil_table_stop(const char* text)
     return stop(text);
 }
 
+std::string soil_table_at(const std::string& file, int line, bool past_end)
+{
+    return "soil table " + file + ", line " + std::to_string(line) +
+           (past_end ? " (past the end of the file)" : "");
+}
+
 bool soil_id_first_time(std::vector<int>& id_line, int id, int line, const char* file)
 {
     int& first = id_line[static_cast<std::size_t>(id)];
@@ -96,31 +102,44 @@ bool soil_id_first_time(std::vector<int>& id_line, int id, int line, const char*
     return true;
 }
 
-bool read_soil_layer_values(std::string_view v, bool have, int first_field, int layer, int id,
+bool read_soil_layer_values(std::string_view v, bool have, int line, int first_field, int layer, int id,
                             const char* file, soil_layer_rec& rec, std::string_view* rest)
 {
-    char msg[512];
+    char msg[1024];
+    const std::string at = soil_table_at(file, line, !have);
     const int fields = layer < 2 ? 9 : 8; // the third layer has no thickness
     for (int f = first_field; f < fields; ++f) {
         const layer_field& lf = layer_fields[f];
         double x = 0.0;
         const num_status st = have ? pop_double_strict(v, x) : num_status::empty;
         if (st == num_status::ok && (x < lf.lo || x > lf.hi)) {
-            std::snprintf(msg, sizeof msg, "Error: soil table %s, soil id %d, layer %d: the %s %g is outside %g to %g.\n",
-                          file, id, layer + 1, lf.name, x, lf.lo, lf.hi);
+            std::snprintf(msg, sizeof msg,
+                          "Error: %s, soil id %d, layer %d: the %s %g is outside %g to %g.\n", at.c_str(), id,
+                          layer + 1, lf.name, x, lf.lo, lf.hi);
             return stop(msg);
         }
         if (st != num_status::ok) {
-            std::snprintf(msg, sizeof msg, "Error: soil table %s, soil id %d, layer %d: the %s %s.\n", file, id,
+            std::snprintf(msg, sizeof msg, "Error: %s, soil id %d, layer %d: the %s %s.\n", at.c_str(), id,
                           layer + 1, lf.name, num_status_text(st));
             return stop(msg);
         }
         field_slot(rec, f)[layer] = x;
     }
     if (first_field <= 3) {
-        const std::string above = water_above_pores(file, id, rec, layer);
+        const std::string above = water_above_pores(file, line, id, rec, layer);
         if (!above.empty())
             return stop(above.c_str());
+    }
+    // A layer of no thickness adds nothing to the harmonic mean of the
+    // wetted layers, one of no conductivity holds the front; one of neither
+    // would enter it as 0/0.
+    if (layer < 2 && rec.depth[layer] == 0.0 && rec.hyd_cond[layer] == 0.0) {
+        std::snprintf(
+            msg, sizeof msg,
+            "Error: %s, soil id %d, layer %d: the conductivity is 0 on a layer of thickness 0; give the "
+            "layer a thickness or a conductivity above 0.\n",
+            at.c_str(), id, layer + 1);
+        return stop(msg);
     }
     if (rest)
         *rest = v;
@@ -135,16 +154,21 @@ bool read_soil_layer_table(file_rec& table, const std::string& name, soil_type_t
     int count = 0;
     num_status st = num_status::empty;
     std::string after;
-    if (next_line(table, line)) {
+    const bool have_count = next_line(table, line);
+    if (have_count) {
         std::string_view v(line);
         st = pop_int_strict(v, count);
-        if (st == num_status::ok && count < 0)
-            st = num_status::out_of_range;
         pop_token(v, after);
     }
     if (st != num_status::ok) {
-        std::snprintf(msg, sizeof msg, "Error: soil table %s: the number of soil types %s.\n", file,
-                      num_status_text(st));
+        std::snprintf(msg, sizeof msg, "Error: %s: the number of soil types %s.\n",
+                      soil_table_at(name, 1, !have_count).c_str(), num_status_text(st));
+        return stop(msg);
+    }
+    // Each type has an id of its own: at least one, at most every id.
+    if (count < 1 || count > soil_type_count) {
+        std::snprintf(msg, sizeof msg, "Error: %s: the number of soil types %d lies outside 1 to %d.\n",
+                      soil_table_at(name, 1).c_str(), count, soil_type_count);
         return stop(msg);
     }
     if (!after.empty()) {
@@ -158,17 +182,19 @@ bool read_soil_layer_table(file_rec& table, const std::string& name, soil_type_t
     for (int t = 1; t <= count; ++t) {
         int id = 0;
         st = num_status::empty;
-        if (next_line(table, line)) {
+        const bool have_id = next_line(table, line);
+        if (have_id) {
             std::string_view v(line);
             st = pop_int_strict(v, id);
         }
+        const std::string at = soil_table_at(name, have_id ? table.line_no : table.line_no + 1, !have_id);
         if (st != num_status::ok) {
-            std::snprintf(msg, sizeof msg, "Error: soil table %s: the id of soil type %d of %d %s.\n", file, t,
+            std::snprintf(msg, sizeof msg, "Error: %s: the id of soil type %d of %d %s.\n", at.c_str(), t,
                           count, num_status_text(st));
             return stop(msg);
         }
         if (id < 0 || id >= soil_type_count) {
-            std::snprintf(msg, sizeof msg, "Error: soil table %s: soil id %d is outside 0 to %d.\n", file, id,
+            std::snprintf(msg, sizeof msg, "Error: %s: soil id %d is outside 0 to %d.\n", at.c_str(), id,
                           soil_type_count - 1);
             return stop(msg);
         }
@@ -179,7 +205,8 @@ bool read_soil_layer_table(file_rec& table, const std::string& name, soil_type_t
         for (int layer = 0; layer < 3; ++layer) {
             const bool have = next_line(table, line);
             std::string_view rest;
-            if (!read_soil_layer_values(line, have, 0, layer, id, file, rec, &rest) ||
+            if (!read_soil_layer_values(line, have, have ? table.line_no : table.line_no + 1, 0, layer, id,
+                                        file, rec, &rest) ||
                 !refuse_extra_number(rest, file, table.line_no, id, layer))
                 return false;
         }

@@ -32,23 +32,31 @@ double richards_first_substep(double dtr, double step, double h1);
 void tridiag_solve(int first, int m, double* a, double* b, double* c, double* d);
 void wells_from_index_map(const imat& well_ids, const imat& cell_numbers, int rows, int cols);
 int read_richards_soil_table(model_state& state, file_rec& table, int retention_option, int from_mapping_table);
-// The message that refuses layer `layer` (from 0) of soil id `id` when its
-// initial or residual water content lies above its porosity; empty when
-// the layer's water starts, and stays, within its pores.
-std::string water_above_pores(const std::string& file, int id, const soil_layer_rec& rec, int layer);
+// Where a soil-table message points: "soil table F, line L", or "soil table
+// F, line L (past the end of the file)" for a value looked for on line L of
+// a file that ends before it.
+std::string soil_table_at(const std::string& file, int line, bool past_end = false);
+// The message that refuses layer `layer` (from 0) of soil id `id`, given
+// from `line` on, when its initial or residual water content lies above its
+// porosity; empty when the layer's water starts, and stays, within its pores.
+std::string water_above_pores(const std::string& file, int line, int id, const soil_layer_rec& rec,
+                              int layer);
 // The MULTI_LAYER_SOIL section of the mapping table, the file positioned
 // after its table line; the number of ids, or -1 when the run stops.
 int read_multi_layer_soil_table(file_rec& table, const std::string& name, soil_type_table& types);
 // The standalone layered soil table; false when the run stops (message
-// printed naming the file, soil id, layer and field).
+// printed naming the file, line, soil id, layer and field).
 bool read_soil_layer_table(file_rec& table, const std::string& name, soil_type_table& types);
 
-// The values of one layer line from field first_field on (0 conductivity,
-// 1 pore-size index, 2 capillary head, 3 porosity, 4 field capacity, 5
-// wilting point, 6 residual and 7 initial water content, 8 thickness, not on
-// layer 3); false when the run stops, naming the id, layer and field. With
-// rest given, it receives the words after the last value.
-bool read_soil_layer_values(std::string_view values, bool have, int first_field, int layer, int id,
+// The values of one layer line, line `line` of the file (have false: the
+// file ended before it), from field first_field on (0 conductivity, 1
+// pore-size index, 2 capillary head, 3 porosity, 4 field capacity, 5 wilting
+// point, 6 residual and 7 initial water content, 8 thickness, not on layer
+// 3); false when the run stops, naming the line, id, layer and field. A
+// layer of thickness 0 must conduct: with a conductivity of 0 too it would
+// enter the harmonic mean of the wetted layers as 0/0. With rest given, it
+// receives the words after the last value.
+bool read_soil_layer_values(std::string_view values, bool have, int line, int first_field, int layer, int id,
                             const char* file, soil_layer_rec& rec, std::string_view* rest = nullptr);
 // The keywords of a reader's cards (an array of records with a keyword)
 // not yet seen (seen[k] == 0), as " a, b and c", with "s" before them when
@@ -67,8 +75,9 @@ std::string missing_cards(const Card (&cards)[N], const int* seen)
 }
 
 // The NUM_IDS count of a soil section of the mapping table: one whole
-// number, each id taking its three layer lines (at least 20 characters).
-inline constexpr count_field soil_section_ids{"NUM_IDS", 0, soil_type_count, 20};
+// number, at least one id and no more than there are soil ids, each id
+// taking its three layer lines (at least 20 characters).
+inline constexpr count_field soil_section_ids{"NUM_IDS", 1, soil_type_count, 20};
 
 // Prints the message and stops the run; false.
 bool soil_table_stop(const char* text);

@@ -3,7 +3,7 @@
 
 #include "subsurface/soil_tables.h"
 
-std::string water_above_pores(const std::string& file, int id, const soil_layer_rec& rec, int layer)
+std::string water_above_pores(const std::string& file, int line, int id, const soil_layer_rec& rec, int layer)
 {
     const struct {
         const char* what;
@@ -12,10 +12,10 @@ std::string water_above_pores(const std::string& file, int id, const soil_layer_
     for (const auto& c : contents)
         if (c.water > rec.porosity[layer]) {
             char msg[512];
-            std::snprintf(msg, sizeof msg,
-                          "Error: soil table %s, soil id %d, layer %d: the %s water content %g lies above the "
-                          "porosity %g.\n",
-                          file.c_str(), id, layer + 1, c.what, c.water, rec.porosity[layer]);
+            std::snprintf(
+                msg, sizeof msg,
+                "Error: %s, soil id %d, layer %d: the %s water content %g lies above the porosity %g.\n",
+                soil_table_at(file, line).c_str(), id, layer + 1, c.what, c.water, rec.porosity[layer]);
             return msg;
         }
     return std::string();

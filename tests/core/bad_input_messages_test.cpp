@@ -91,8 +91,8 @@ TEST(BadInputMessages, NameTheCauseAndTheCard)
          {{"layered.tab", whole(layered_head + "2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.5 10.0\n"
                                                "0.2 0.20 21.0 0.46 0.35 0.20 0.08 0.30 20.0\n"
                                                "0.1 0.15 27.0 0.47 0.38 0.25 0.10 0.35\n")}},
-         {"Error: soil table layered.tab, soil id 1, layer 1: the initial water content 0.5 lies above the "
-          "porosity 0.45.\n"}},
+         {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the initial water content 0.5 lies above "
+          "the porosity 0.45.\n"}},
         // Damaged text: shown escaped, not as raw bytes.
         {"random bytes in the hourly weather",
          "snowmelt",

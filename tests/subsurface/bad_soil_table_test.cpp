@@ -64,21 +64,23 @@ TEST(BadSoilTables, RichardsTableStopsWithStatusOneNamingTheFileAndTheCause)
             "id twice", richards("2 0", "1", "1.0", richards("", "1", "1.0").substr(1)),
             {"Error: soil table richards.tab, line 6: soil id 1 is given twice (first on line 2)."}),
         richards_table("id beyond the records", richards("1 0", "10000", "1.0"),
-                       {"Error: soil table richards.tab: soil id 10000 is outside 0 to 9999."}),
+                       {"Error: soil table richards.tab, line 2: soil id 10000 is outside 0 to 9999."}),
         richards_table(
             "word", richards("1 0", "1", "fine"),
-            {"Error: soil table richards.tab, soil id 1, layer 1: the node spacing is not a number."}),
+            {"Error: soil table richards.tab, line 3, soil id 1, layer 1: the node spacing is not a number."}),
         richards_table(
             "nan", richards("1 0", "1", "nan"),
-            {"Error: soil table richards.tab, soil id 1, layer 1: the node spacing is not finite."}),
+            {"Error: soil table richards.tab, line 3, soil id 1, layer 1: the node spacing is not finite."}),
         richards_table("zero spacing", richards("1 0", "1", "0"),
-                       {"Error: soil table richards.tab, soil id 1, layer 1: the node spacing 0 is outside "
-                        "1e-300 to 1e+300."}),
+                       {"Error: soil table richards.tab, line 3, soil id 1, layer 1: the node spacing 0 is "
+                        "outside 1e-300 to 1e+300."}),
         richards_table("row cut short",
                        "1 0\n1\n33.984 0.287 0.075 0.10 0.08 0.15 10 36.93 3.96 1.175e6 4.74 1.0\n",
-                       {"Error: soil table richards.tab, soil id 1, layer 2: the conductivity is missing."}),
+                       {"Error: soil table richards.tab, line 4 (past the end of the file), soil id 1, layer 2: "
+                        "the conductivity is missing."}),
         richards_table("no count", "",
-                       {"Error: soil table richards.tab: the number of soil types is missing."}),
+                       {"Error: soil table richards.tab, line 1 (past the end of the file): the number of soil "
+                        "types is missing."}),
         // A thirteenth value on a layer's line is blamed on that line, not
         // read as the next layer's conductivity.
         richards_table("a value more on layer 1", richards("1 0", "1", "1.0 2.0"),
@@ -94,11 +96,23 @@ TEST(BadSoilTables, RichardsTableStopsWithStatusOneNamingTheFileAndTheCause)
                        "1 0\n1\n33.984 0.287 0.3 0.2 0.08 0.15 10 36.93 3.96 1.175e6 4.74 1.0\n"
                        "33.984 0.287 0.075 0.10 0.08 0.15 20 36.93 3.96 1.175e6 4.74 1.0\n"
                        "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
-                       {"Error: soil table richards.tab, soil id 1, layer 1: the residual water content 0.3 lies "
-                        "above the porosity 0.287."}),
+                       {"Error: soil table richards.tab, line 3, soil id 1, layer 1: the residual water content "
+                        "0.3 lies above the porosity 0.287."}),
         richards_table("count with a fraction", richards("1.5 0", "1", "1.0"),
                        {"Error: soil table richards.tab, line 1: the number of soil types and the integer after "
                         "it: a value is not a whole number."}),
+        // A count of no soil types, or a negative one, was read as a missing
+        // count, naming no line.
+        richards_table("count 0", richards("0 0", "1", "1.0"),
+                       {"Error: soil table richards.tab, line 1: the number of soil types 0 lies outside 1 to "
+                        "10000."}),
+        richards_table("count -1", richards("-1 0", "1", "1.0"),
+                       {"Error: soil table richards.tab, line 1: the number of soil types -1 lies outside 1 to "
+                        "10000."}),
+        // Blank lines before the count move it, and the lines named after it.
+        richards_table("blank lines first", "\n\n" + richards("1 0", "1", "fine"),
+                       {"Error: soil table richards.tab, line 5, soil id 1, layer 1: the node spacing is not a "
+                        "number."}),
         // The spacing of the example written another way runs as it does.
         richards_table("spacing 1e0", richards("1 0", "1", "1e0"), {}, 0),
     });
@@ -116,18 +130,24 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
         layered_table(
             "word",
             head + "1\n2.0 0.25 high 0.45 0.30 0.12 0.05 0.15 10.0\n" + layers.substr(layers.find('\n') + 1),
-            {"Error: soil table layered.tab, soil id 1, layer 1: the capillary head is not a number."}),
+            {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the capillary head is not a "
+             "number."}),
         layered_table("inf",
                       head + "1\ninf 0.25 11.0 0.45 0.30 0.12 0.05 0.15 10.0\n" +
                           layers.substr(layers.find('\n') + 1),
-                      {"Error: soil table layered.tab, soil id 1, layer 1: the conductivity is not finite."}),
+                      {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the conductivity is not "
+                       "finite."}),
         layered_table(
             "porosity above 1",
             head + "1\n2.0 0.25 11.0 1.45 0.30 0.12 0.05 0.15 10.0\n" + layers.substr(layers.find('\n') + 1),
-            {"Error: soil table layered.tab, soil id 1, layer 1: the porosity 1.45 is outside 1e-300 to 1."}),
+            {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the porosity 1.45 is outside 1e-300 "
+             "to 1."}),
         layered_table("layer missing", head + "1\n" + layers.substr(0, layers.rfind("0.1 ")),
-                      {"Error: soil table layered.tab, soil id 1, layer 3: the conductivity is missing."}),
-        layered_table("empty", "", {"Error: soil table layered.tab: the number of soil types is missing."}),
+                      {"Error: soil table layered.tab, line 6 (past the end of the file), soil id 1, layer 3: the "
+                       "conductivity is missing."}),
+        layered_table("empty", "",
+                      {"Error: soil table layered.tab, line 1 (past the end of the file): the number of soil "
+                       "types is missing."}),
         layered_table("a value more on layer 1",
                       head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 10.0 7\n" +
                           layers.substr(layers.find('\n') + 1),
@@ -139,7 +159,7 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
         layered_table("count with a word after it", "1 junk" + head.substr(1) + "1\n" + layers,
                       {"Error: soil table layered.tab, line 1: \"junk\" follows the number of soil types."}),
         layered_table("count with a fraction", "1.5" + head.substr(1) + "1\n" + layers,
-                      {"Error: soil table layered.tab: the number of soil types is not a whole number."}),
+                      {"Error: soil table layered.tab, line 1: the number of soil types is not a whole number."}),
         // A count below the types that follow once dropped the rest unread;
         // a map type missing from the table, or a layer without pores, was
         // taken and stopped the run at the first rain naming no file.
@@ -151,11 +171,52 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
                        "1) of the soil type map layered_soil.map."}),
         layered_table("no porosity",
                       head + "1\n2.0 0.25 11.0 0 0 0 0 0 10.0\n" + layers.substr(layers.find('\n') + 1),
-                      {"Error: soil table layered.tab, soil id 1, layer 1: the porosity 0 is outside 1e-300 to 1."}),
+                      {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the porosity 0 is outside 1e-300 "
+                       "to 1."}),
         layered_table("residual above the porosity",
                       head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.50 0.15 10.0\n" +
                           layers.substr(layers.find('\n') + 1),
-                      {"Error: soil table layered.tab, soil id 1, layer 1: the residual water content 0.5 lies "
-                       "above the porosity 0.45."}),
+                      {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the residual water content 0.5 "
+                       "lies above the porosity 0.45."}),
+        // A count of no soil types was taken, and stopped the run at the
+        // first cell; a negative count named no line.
+        layered_table("count 0", "0" + head.substr(1) + "1\n" + layers,
+                      {"Error: soil table layered.tab, line 1: the number of soil types 0 lies outside 1 to "
+                       "10000."}),
+        layered_table("count -1", "-1" + head.substr(1) + "1\n" + layers,
+                      {"Error: soil table layered.tab, line 1: the number of soil types -1 lies outside 1 to "
+                       "10000."}),
+        layered_table("count above the soil ids", "10001" + head.substr(1) + "1\n" + layers,
+                      {"Error: soil table layered.tab, line 1: the number of soil types 10001 lies outside 1 to "
+                       "10000."}),
+        // A layer of neither thickness nor conductivity entered the harmonic
+        // mean of the wetted layers as 0/0 once the front passed layer 1:
+        // the run stopped mid-way on a depth that was not a number, naming
+        // no file.
+        layered_table("layer 2 of no thickness and no conductivity",
+                      head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 10.0\n"
+                             "0 0.20 21.0 0.46 0.35 0.20 0.08 0.30 0\n0.1 0.15 27.0 0.47 0.38 0.25 0.10 0.35\n",
+                      {"Error: soil table layered.tab, line 5, soil id 1, layer 2: the conductivity is 0 on a "
+                       "layer of thickness 0; give the layer a thickness or a conductivity above 0."}),
+        layered_table("layer 1 of no thickness and no conductivity",
+                      head + "1\n0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 0\n" + layers.substr(layers.find('\n') + 1),
+                      {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the conductivity is 0 on a "
+                       "layer of thickness 0; give the layer a thickness or a conductivity above 0."}),
+    });
+    // Either alone is a layer the scheme can use: one of no thickness adds
+    // nothing to the harmonic mean, one of no conductivity holds the front.
+    expect_variants({
+        {"layer 2 of no thickness", "layered", "layered.prj",
+         {{"layered.tab", whole(head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 10.0\n"
+                                       "0.2 0.20 21.0 0.46 0.35 0.20 0.08 0.30 0\n"
+                                       "0.1 0.15 27.0 0.47 0.38 0.25 0.10 0.35\n")}},
+         {},
+         0},
+        {"layer 2 of no conductivity", "layered", "layered.prj",
+         {{"layered.tab", whole(head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 10.0\n"
+                                       "0 0.20 21.0 0.46 0.35 0.20 0.08 0.30 20\n"
+                                       "0.1 0.15 27.0 0.47 0.38 0.25 0.10 0.35\n")}},
+         {},
+         0},
     });
 }

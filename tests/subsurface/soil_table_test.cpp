@@ -74,20 +74,37 @@ TEST_F(SoilTable, BadTablesStopNamingTheIdAndTheField)
     };
     const bad_case cases[] = {
         {"id beyond the records", "1\n0\n10000\n" + layer12 + layer12 + layer3,
-         "Error: soil table layers.tab: soil id 10000 is outside 0 to 9999.\n"},
+         "Error: soil table layers.tab, line 3: soil id 10000 is outside 0 to 9999.\n"},
         {"negative id", "1\n0\n-1\n" + layer12 + layer12 + layer3,
-         "Error: soil table layers.tab: soil id -1 is outside 0 to 9999.\n"},
+         "Error: soil table layers.tab, line 3: soil id -1 is outside 0 to 9999.\n"},
         {"ends early", "1\n0\n7\n" + layer12 + layer12,
-         "Error: soil table layers.tab, soil id 7, layer 3: the conductivity is missing.\n"},
+         "Error: soil table layers.tab, line 6 (past the end of the file), soil id 7, layer 3: the conductivity is "
+         "missing.\n"},
         {"short line", "1\n0\n7\n" + layer12 + "1.5 0.25 11 0.45 0.3 0.1 0.05 0.2\n" + layer3,
-         "Error: soil table layers.tab, soil id 7, layer 2: the thickness is missing.\n"},
+         "Error: soil table layers.tab, line 5, soil id 7, layer 2: the thickness is missing.\n"},
         {"word for a number", "1\n0\n7\n" + layer12 + layer12 + "0.5 0.2 15 0.4 0.3 dry 0.04 0.25\n",
-         "Error: soil table layers.tab, soil id 7, layer 3: the wilting point is not a number.\n"},
+         "Error: soil table layers.tab, line 6, soil id 7, layer 3: the wilting point is not a number.\n"},
         {"porosity above one", "1\n0\n7\n" + layer12 + layer12 + "0.5 0.2 15 1.4 0.3 0.1 0.04 0.25\n",
-         "Error: soil table layers.tab, soil id 7, layer 3: the porosity 1.4 is outside 1e-300 to 1.\n"},
+         "Error: soil table layers.tab, line 6, soil id 7, layer 3: the porosity 1.4 is outside 1e-300 to 1.\n"},
         {"fewer types than counted", "2\n0\n7\n" + layer12 + layer12 + layer3,
-         "Error: soil table layers.tab: the id of soil type 2 of 2 is missing.\n"},
-        {"no count", "", "Error: soil table layers.tab: the number of soil types is missing.\n"},
+         "Error: soil table layers.tab, line 7 (past the end of the file): the id of soil type 2 of 2 is "
+         "missing.\n"},
+        {"no count", "",
+         "Error: soil table layers.tab, line 1 (past the end of the file): the number of soil types is missing.\n"},
+        {"count 0", "0\n0\n",
+         "Error: soil table layers.tab, line 1: the number of soil types 0 lies outside 1 to 10000.\n"},
+        {"negative count", "-2\n0\n",
+         "Error: soil table layers.tab, line 1: the number of soil types -2 lies outside 1 to 10000.\n"},
+        {"blank line for the id", "1\n0\n\n" + layer12 + layer12 + layer3,
+         "Error: soil table layers.tab, line 3: the id of soil type 1 of 1 is missing.\n"},
+        {"initial above the porosity",
+         "1\n0\n7\n" + layer12 + "1.5 0.25 11 0.45 0.3 0.1 0.05 0.5 20\n" + layer3,
+         "Error: soil table layers.tab, line 5, soil id 7, layer 2: the initial water content 0.5 lies above the "
+         "porosity 0.45.\n"},
+        {"layer 2 of no thickness and no conductivity",
+         "1\n0\n7\n" + layer12 + "0 0.25 11 0.45 0.3 0.1 0.05 0.2 0\n" + layer3,
+         "Error: soil table layers.tab, line 5, soil id 7, layer 2: the conductivity is 0 on a layer of thickness "
+         "0; give the layer a thickness or a conductivity above 0.\n"},
     };
     for (const bad_case& c : cases) {
         error_state_clear();
@@ -125,11 +142,12 @@ TEST_F(SoilTable, MultiLayerSectionTakesTheFirstNonZeroNumberAfterTheId)
         {"number in the description", "12 Soil 2 " + rest, 1, 2.0, ""},
         {"zero then a number", "12 Silt 0 1.5 " + rest, 1, 1.5, ""},
         {"id beyond the records", "10000 Loam 1.5 " + rest, -1, 0.0,
-         "Error: soil table t.cmt: soil id 10000 is outside 0 to 9999.\n"},
+         "Error: soil table t.cmt, line 7: soil id 10000 is outside 0 to 9999.\n"},
         {"truncated", "12 Loam 1.5 " + rest.substr(0, rest.size() - layer3.size()), -1, 0.0,
-         "Error: soil table t.cmt, soil id 12, layer 3: the conductivity is missing.\n"},
+         "Error: soil table t.cmt, line 9 (past the end of the file), soil id 12, layer 3: the conductivity is "
+         "missing.\n"},
         {"word for a number", "12 Loam 1.5 0.25 11 0.45 wet 0.1 0.05 0.2 20\n" + layer12 + layer3, -1, 0.0,
-         "Error: soil table t.cmt, soil id 12, layer 1: the field capacity is not a number.\n"},
+         "Error: soil table t.cmt, line 7, soil id 12, layer 1: the field capacity is not a number.\n"},
         // A conductivity beyond the reals is the conductivity, not a word of
         // the description (the row was refused as short, naming another field).
         {"nan conductivity", "12 Loam nan " + rest, -1, 0.0,
@@ -139,6 +157,12 @@ TEST_F(SoilTable, MultiLayerSectionTakesTheFirstNonZeroNumberAfterTheId)
         {"conductivity too large", "12 Loam 1e400 " + rest, -1, 0.0,
          "Error: soil table t.cmt, line 7, soil id 12, layer 1: the conductivity \"1e400\" is out of range.\n"},
         {"names that begin like nan and inf", "12 Nancy Inferior 1.5 " + rest, 1, 1.5, ""},
+        {"negative conductivity", "12 Loam -1.5 " + rest, -1, 0.0,
+         "Error: soil table t.cmt, line 7, soil id 12, layer 1: the conductivity -1.5 is below 0.\n"},
+        {"layer 2 of no thickness and no conductivity",
+         "12 Loam 1.5 0.25 11 0.45 0.3 0.1 0.05 0.2 20\n0 0.25 11 0.45 0.3 0.1 0.05 0.2 0\n" + layer3, -1, 0.0,
+         "Error: soil table t.cmt, line 8, soil id 12, layer 2: the conductivity is 0 on a layer of thickness 0; "
+         "give the layer a thickness or a conductivity above 0.\n"},
     };
     for (const section_case& c : cases) {
         error_state_clear();
@@ -266,6 +290,24 @@ TEST_F(SoilTable, RichardsHavercampSectionReadsValuesFromCharacter88)
     EXPECT_EQ(r.node_spacing[2], 5.0);
 }
 
+// The vegetation values of a long-term run belong to the soil type, not to
+// a layer: a refused one names the line and the soil id alone.
+TEST_F(SoilTable, RichardsVegetationValueRefusedNamingItsLineAndSoilId)
+{
+    richards_cells(*s, {9}, {0.5});
+    s->long_term = 1;
+    write_file(dir.file("rich.tab"), "1 0\n9\n0.2 1.5\n-0.8 40\n" + brooks_layers);
+    file_rec table;
+    ASSERT_TRUE(file_rec_open(table, dir.file("rich.tab"), "r"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_richards_soil_table(*s, table, 1, 0), -1);
+    out = testing::internal::GetCapturedStdout();
+    file_rec_close(table);
+    EXPECT_NE(out.find("rich.tab, line 4, soil id 9: the transmission coefficient -0.8 is outside 0 to 1e+300.\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(SoilTable, RichardsTablesRefuseBadIdsAndShortTables)
 {
     struct bad_case {
@@ -275,11 +317,23 @@ TEST_F(SoilTable, RichardsTablesRefuseBadIdsAndShortTables)
     };
     const bad_case cases[] = {
         {"id beyond the records", "1 0\n10000\n" + brooks_layers,
-         "soil id 10000 is outside 0 to 9999.\n"},
+         "rich.tab, line 2: soil id 10000 is outside 0 to 9999.\n"},
         {"ends early", "1 0\n4\n" + brooks_layers.substr(0, brooks_layers.size() - 6),
-         "soil id 4, layer 3: the bubbling head is missing.\n"},
+         "rich.tab, line 6 (past the end of the file), soil id 4, layer 3: the bubbling head is missing.\n"},
         {"word for a number", "1 0\n4\n3.6 0.45 x 0.2 0.1 0.3 10 0.4 20 5\n" + brooks_layers,
-         "soil id 4, layer 1: the residual water content is not a number.\n"},
+         "rich.tab, line 3, soil id 4, layer 1: the residual water content is not a number.\n"},
+        {"values over two lines",
+         "1 0\n4\n3.6 0.45 0.05 0.2\n0.1 0.3 10 0.4 20 -5\n" + brooks_layers.substr(brooks_layers.find('\n') + 1),
+         "rich.tab, line 4, soil id 4, layer 1: the node spacing -5 is outside 1e-300 to 1e+300.\n"},
+        {"initial above the porosity",
+         "1 0\n4\n3.6 0.45 0.05 0.5 0.1 0.3 10 0.4 20 5\n" + brooks_layers.substr(brooks_layers.find('\n') + 1),
+         "rich.tab, line 3, soil id 4, layer 1: the initial water content 0.5 lies above the porosity 0.45.\n"},
+        {"count 0", "0 0\n4\n" + brooks_layers,
+         "rich.tab, line 1: the number of soil types 0 lies outside 1 to 10000.\n"},
+        {"count -1", "-1 0\n4\n" + brooks_layers,
+         "rich.tab, line 1: the number of soil types -1 lies outside 1 to 10000.\n"},
+        {"no count", "\n\n",
+         "rich.tab, line 3 (past the end of the file): the number of soil types is missing.\n"},
         {"cell of a type not in the table", "1 0\n5\n" + brooks_layers,
          "has no soil id 4, the soil type of cell 1.\n"},
     };
@@ -322,6 +376,12 @@ TEST_F(SoilTable, MappingTableSoilSectionsReadNumIdsAsOneWholeNumber)
          "line 4: the NUM_IDS \"1.5\" is not a whole number.\n"},
         {"Richards, more ids than the file holds", tc_richards_brooks, "9000",
          "line 4: the NUM_IDS 9000 is more than the"},
+        // A section of no soil types was taken for one without a count.
+        {"layered, no ids", tc_multi_layer_soil, "0",
+         "Error: file t.cmt, line 4: the NUM_IDS 0 lies outside 1 to 10000.\n"},
+        {"Richards, no ids", tc_richards_brooks, "0", "line 4: the NUM_IDS 0 lies outside 1 to 10000.\n"},
+        {"Richards, a negative count", tc_richards_brooks, "-1",
+         "line 4: the NUM_IDS -1 lies outside 1 to 10000.\n"},
     };
     for (const auto& c : cases) {
         error_state_clear();
@@ -385,7 +445,7 @@ TEST_F(SoilTable, MappingTableSoilSectionsRefuseANumberAfterALinesValues)
          lines[1].c_str()},
         {"layered, short row", tc_multi_layer_soil,
          "4 Loam 1.5 0.25 11 0.45 0.3 0.1 0.05 0.2 20\n1.5 0.25 11 0.45 0.3 0.1 0.05 0.2\n" + layer3,
-         "Error: soil table t.cmt, soil id 4, layer 2: the thickness is missing.\n"},
+         "Error: soil table t.cmt, line 8, soil id 4, layer 2: the thickness is missing.\n"},
         {"Richards, exact count", tc_richards_brooks,
          first + pad + brooks + "\n" + brooks + "\n" + brooks + "\n", ""},
         {"Richards, remark after the values", tc_richards_brooks,
@@ -396,7 +456,7 @@ TEST_F(SoilTable, MappingTableSoilSectionsRefuseANumberAfterALinesValues)
          first + pad + brooks + "\n" + brooks + "\n" + brooks + " 1e-3\n", lines[3].c_str()},
         {"Richards, short row", tc_richards_brooks,
          first + pad + brooks + "\n" + brooks + "\n3.6 0.45 0.05 0.2 0.1 0.3 10 0.4 20\n",
-         "soil id 4, layer 3: the node spacing is missing.\n"},
+         "t.cmt, line 9, soil id 4, layer 3: the node spacing is missing.\n"},
     };
     for (const row_case& c : cases) {
         error_state_clear();
