@@ -1,8 +1,10 @@
 // Ranges of the parameter grids. A grid takes the range of the mapping-table
 // column of the same parameter, so that a value refused in a table is
 // refused in a grid too; the rest have the range their equations need.
-// Grids of elevations (ELEVATION, WATER_TABLE, AQUIFER_BOTTOM) and the
-// capillary head take any finite number, as their table columns do.
+// The grids the co-run model (ZEBO) writes before the first event stand for
+// parameter grids, and take their ranges. Grids of elevations (ELEVATION,
+// WATER_TABLE, AQUIFER_BOTTOM) and the capillary head take any finite
+// number, as their table columns do.
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +54,10 @@ const grid_range grid_ranges[] = {
     {"OV_DOC_INIT", "initial overland dissolved organic carbon (mg/L)", tc_qbn_c, 1, value_bound::none},
     {"OV_DOC_FOC", "fraction of organic carbon", tc_qbn_c, 2, value_bound::none},
     {"OV_DISPERSION", "overland dispersion", tc_dispersion, 1, value_bound::none},
+    // Exchange grids read at the start of a run in the host environment.
+    {"MOIST_FROM_ZEBO", "initial soil moisture", tc_green_ampt_initial_soil_moisture, 1, value_bound::none},
+    {"ROUGH_FROM_ZEBO", "Manning n", tc_roughness, 1, value_bound::none},
+    {"KSAT_FROM_ZEBO", "saturated conductivity (cm/h)", tc_green_ampt_infiltration, 1, value_bound::none},
     // Hotstarts: states, in no table.
     {"OV_INIT_DEPTH", "overland depth", 0, 0, value_bound::not_negative},
     {"INIT_SWE_DEPTH", "snow water equivalent", 0, 0, value_bound::not_negative},

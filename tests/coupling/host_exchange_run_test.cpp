@@ -134,3 +134,18 @@ TEST(HostExchangeRun, EventCallsWriteTheDayNumbersAndTheNextCallTakesTheCoRunMoi
     EXPECT_TRUE(p.logged("1 Can't open soil moisture exchange file exchange/moist.asc for reading\n"))
         << p.log;
 }
+
+// A grid the co-run model wrote before the first event is held to the range
+// of the parameter grid it replaces: a soil moisture above 1 was taken and
+// stopped the run at its first infiltration step, naming only the cell.
+TEST(HostExchangeRun, AFirstGridOutOfRangeStopsTheCallBeforeItRuns)
+{
+    plot p;
+    write_file(p.dir.file("exchange/moist.asc"), moisture_grid("1.5"));
+    EXPECT_EQ(p.run("QNT_EVENT_NUM 2\nZEBO_FIRST\nMOIST_FROM_ZEBO moist.asc\n"), 1);
+    EXPECT_TRUE(p.logged("Error: file exchange/moist.asc, row 1, column 1 (cell 1): the initial soil moisture 1.5 "
+                         "lies outside 0 to 1.\n"))
+        << p.log;
+    EXPECT_FALSE(p.logged("Running....")) << p.log;
+    EXPECT_FALSE(p.logged("cannot infiltrate")) << p.log;
+}

@@ -42,6 +42,12 @@ std::unique_ptr<model_state> two_cell_state(const scratch_dir& dir)
     s->mask[1][1] = 1;
     s->mask[1][2] = 2;
     s->num_cells = 2;
+    checked_array_grow(s->cell_row, 2);
+    checked_array_grow(s->cell_col, 2);
+    for (int i = 1; i <= 2; ++i) {
+        s->cell_row[i] = 1;
+        s->cell_col[i] = i;
+    }
     s->inf_depth.assign(2, 0.25);
     s->dist_rough.assign(2, 0.05);
     s->dist_ksat.assign(2, 1.0e-6);
@@ -202,6 +208,68 @@ TEST(HostExchange, FileFailuresStopWithTheirMessages)
         EXPECT_EQ(error_state.code, err_stop) << c.label;
         EXPECT_EQ(error_state.raised, 1) << c.label;
         EXPECT_EQ(s->event_done, 0) << c.label;
+        error_state_clear();
+    }
+}
+
+// The grids the co-run model wrote before the first event replace parameter
+// grids, and are held to their ranges: a value out of range stopped the run
+// at its first infiltration or overland step, or ran on, naming no file.
+TEST(HostExchange, FirstReadHoldsTheGridsToTheRangesOfTheParameterGrids)
+{
+    scratch_dir dir("host_exchange_first");
+    struct first_case {
+        const char* label;
+        const char* moisture;
+        const char* roughness;
+        const char* ksat;
+        std::string message; // after "Error: file <grid>, "; empty when taken
+        const char* grid;
+    };
+    const first_case cases[] = {
+        {"in range", "0.3 0.35", "0.03 0.2", "0.36 0", "", ""},
+        {"moisture above 1", "0.3 1.2", "0.03 0.2", "0.36 3.6",
+         "row 1, column 2 (cell 2): the initial soil moisture 1.2 lies outside 0 to 1.\n", "moist_in.asc"},
+        {"negative moisture", "-0.1 0.3", "0.03 0.2", "0.36 3.6",
+         "row 1, column 1 (cell 1): the initial soil moisture -0.1 lies outside 0 to 1.\n", "moist_in.asc"},
+        {"moisture above the porosity", "0.3 0.45", "0.03 0.2", "0.36 3.6",
+         "row 1, column 2 (cell 2): the soil water content 0.45 lies above the porosity 0.4 of the cell (the "
+         "porosity map por.map).\n",
+         "moist_in.asc"},
+        {"roughness 0", "0.3 0.35", "0.03 0", "0.36 3.6",
+         "row 1, column 2 (cell 2): the Manning n 0 lies at or below 0.\n", "rough_in.asc"},
+        {"negative roughness", "0.3 0.35", "-0.03 0.2", "0.36 3.6",
+         "row 1, column 1 (cell 1): the Manning n -0.03 lies at or below 0.\n", "rough_in.asc"},
+        {"negative conductivity", "0.3 0.35", "0.03 0.2", "0.36 -3.6",
+         "row 1, column 2 (cell 2): the saturated conductivity (cm/h) -3.6 lies below 0.\n", "ksat_in.asc"},
+    };
+    for (const auto& c : cases) {
+        auto s = two_cell_state(dir);
+        s->green_ampt = 1;
+        s->porosity_given = 1;
+        s->porosity_name = "por.map";
+        s->zebo_first = 1;
+        s->moist_from_zebo = s->rough_from_zebo = s->ksat_from_zebo = 1;
+        s->moist_from_zebo_name = dir.file("moist_in.asc");
+        s->rough_from_zebo_name = dir.file("rough_in.asc");
+        s->ksat_from_zebo_name = dir.file("ksat_in.asc");
+        write_file(s->moist_from_zebo_name, std::string(grid_head) + c.moisture + "\n");
+        write_file(s->rough_from_zebo_name, std::string(grid_head) + c.roughness + "\n");
+        write_file(s->ksat_from_zebo_name, std::string(grid_head) + c.ksat + "\n");
+        testing::internal::CaptureStdout();
+        read_exchange_maps(*s);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.message.empty()) {
+            EXPECT_EQ(error_state.raised, 0) << c.label << ": " << out;
+            EXPECT_DOUBLE_EQ(s->dist_init_moisture[2], 0.35);
+            EXPECT_DOUBLE_EQ(s->dist_rough[1], 0.03);
+            EXPECT_DOUBLE_EQ(s->dist_ksat[1], 1.0e-6);
+            EXPECT_DOUBLE_EQ(s->dist_ksat[2], 0.0);
+        } else {
+            const std::string message = "Error: file " + dir.file(c.grid) + ", " + c.message;
+            EXPECT_NE(out.find(message), std::string::npos) << c.label << ": " << out;
+            EXPECT_EQ(error_state.raised, 1) << c.label;
+        }
         error_state_clear();
     }
 }
