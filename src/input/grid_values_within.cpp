@@ -3,8 +3,7 @@
 // refused in a grid too; the rest have the range their equations need.
 // The grids the co-run model (ZEBO) writes before the first event stand for
 // parameter grids, and take their ranges. Grids of elevations (ELEVATION,
-// WATER_TABLE, AQUIFER_BOTTOM) and the capillary head take any finite
-// number, as their table columns do.
+// WATER_TABLE, AQUIFER_BOTTOM) take any finite number.
 #include <cstdio>
 #include <cstring>
 

@@ -20,6 +20,7 @@ const column_range ranges[] = {
     {tc_interception, 2, value_bound::fraction},                     // coefficient: the share of the rain past the storage held
     {tc_retention, 1, value_bound::not_negative},                    // depth, mm
     {tc_green_ampt_infiltration, 1, value_bound::not_negative},      // saturated conductivity
+    {tc_green_ampt_infiltration, 2, value_bound::not_negative},      // capillary head: a suction
     {tc_green_ampt_infiltration, 3, value_bound::fraction},          // porosity
     {tc_green_ampt_infiltration, 4, value_bound::not_negative},      // pore-size index
     {tc_green_ampt_infiltration, 5, value_bound::fraction},          // residual saturation

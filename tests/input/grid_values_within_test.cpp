@@ -79,3 +79,19 @@ TEST(GridValuesWithin, AValueOutsideItsParameterRangeStopsTheRun)
         {{"storms_alb.map", on_line(7, whole(grid_row(25, 1, "0", "1")))}});
     EXPECT_EQ(edges.status, 0) << edges.output;
 }
+
+// The capillary head of the Green-Ampt schemes, a suction, is 0 or more in
+// its grid and in its table column alike: a negative one was taken and
+// stopped the run at its first infiltration step, naming only the cell.
+TEST(GridValuesWithin, ANegativeCapillaryHeadStopsTheRunBeforeItStarts)
+{
+    expect_variants({
+        {"negative capillary head in the grid", "infil", "infil.prj",
+         {{"infil_hc.map", on_line(8, replaced("11.0 11.0", "-11.0 11.0"))}},
+         {"Error: file infil_hc.map, row 2, column 1 (cell 11): the capillary head (cm) -11 lies below 0.\n"}},
+        {"negative capillary head in the table", "soilwater", "soilwater.prj",
+         {{"soilwater.cmt", replaced("2.0 11.0 0.42", "2.0 -11.0 0.42")}},
+         {"Error: in table GREEN_AMPT_INFILTRATION of the mapping table file soilwater.cmt, column 2 of ID 1 is "
+          "-11; it must be 0 or more.\n"}},
+    });
+}

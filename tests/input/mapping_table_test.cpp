@@ -139,6 +139,18 @@ TEST(TableValueRanges, BlockageWetlandAndInterceptionColumns)
     }
 }
 
+// The capillary head of the Green-Ampt schemes is a suction: below 0 the
+// schemes find no solution, and once stopped the run at its first
+// infiltration step naming only the cell.
+TEST(TableValueRanges, GreenAmptCapillaryHeadIsZeroOrMore)
+{
+    EXPECT_STREQ(table_value_refusal(tc_green_ampt_infiltration, 2, -0.5), "0 or more");
+    EXPECT_EQ(table_value_refusal(tc_green_ampt_infiltration, 2, 0.0), nullptr);
+    EXPECT_EQ(table_value_refusal(tc_green_ampt_infiltration, 2, 25.0), nullptr);
+    // The field capacity beside it is still taken as given.
+    EXPECT_EQ(table_value_refusal(tc_green_ampt_infiltration, 6, -1.0), nullptr);
+}
+
 TEST_F(InputProject, RoughnessAndInterceptionTablesFillTheRightCells)
 {
     for (const auto& e : std::filesystem::directory_iterator(TORVA_TEST_DATA "/mapping"))
