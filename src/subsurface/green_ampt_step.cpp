@@ -100,12 +100,13 @@ bool green_ampt_step(model_state& s, double dt)
         const double f0 = cum[i];
         const double sd = psi[i];
         const double k = ks[i];
-        double g = f0 + 0.001;
-        int pass = 0;
-        for (;;) {
+        // Without suction (a capillary head of 0, or a soil at saturation)
+        // the equation is G = F0 + K dt; its logarithm would be 0 x ln(G / 0)
+        // from F0 = 0.
+        double g = sd > 0.0 ? f0 + 0.001 : f0 + k * dt;
+        for (int pass = 1; sd > 0.0; ++pass) {
             const double r = sd * std::log((g + sd) / (f0 + sd)) + k * dt - g + f0;
             g -= r / (sd / (g + sd) - 1.0);
-            ++pass;
             if (std::fabs(r) <= 1e-6)
                 break;
             if (pass >= green_ampt_max_passes || !std::isfinite(g)) {

@@ -94,4 +94,9 @@ TEST(GridValuesWithin, ANegativeCapillaryHeadStopsTheRunBeforeItStarts)
          {"Error: in table GREEN_AMPT_INFILTRATION of the mapping table file soilwater.cmt, column 2 of ID 1 is "
           "-11; it must be 0 or more.\n"}},
     });
+    // A capillary head of 0 is a soil without suction: it takes water at
+    // its conductivity.
+    const example_result none = run_example_variant(
+        "infil", "infil.prj", {{"infil_hc.map", on_line(8, replaced("11.0 11.0", "0 11.0"))}});
+    EXPECT_EQ(none.status, 0) << none.output;
 }

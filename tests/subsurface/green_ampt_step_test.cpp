@@ -150,6 +150,35 @@ TEST_F(GreenAmpt, UnusableCellsAreRefusedAtTheFirstPass)
     }
 }
 
+// A soil without suction (a capillary head of 0, or a start at saturation)
+// takes water at its conductivity: the implicit equation is then G = F0 +
+// K dt. From F0 = 0 its logarithm was 0 x ln(G / 0), not a number, and the
+// first step stopped with no solution.
+TEST_F(GreenAmpt, NoSuctionTakesWaterAtTheConductivity)
+{
+    const struct {
+        const char* name;
+        double hc, th0;
+    } cases[] = {{"capillary head 0", 0.0, 0.15}, {"saturated start", hc, 0.45}};
+    for (const auto& c : cases) {
+        for (double f0 : {0.0, 0.02}) {
+            error_state_clear();
+            auto s = soil_cells(2, k, c.hc, 0.45, c.th0, 0.5);
+            s->ov_depth[2] = 0.1 * k * dt; // less than the step can take
+            s->event_inf_depth[1] = s->inf_depth_mark[1] = f0;
+            testing::internal::CaptureStdout();
+            const bool ok = green_ampt_step(*s, dt);
+            const std::string out = testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(ok) << c.name << " " << f0 << "\n" << out;
+            EXPECT_DOUBLE_EQ(s->inf_rate[1], k * 360000.0) << c.name << " " << f0;
+            EXPECT_DOUBLE_EQ(s->event_inf_depth[1], f0 + k * dt) << c.name << " " << f0;
+            EXPECT_DOUBLE_EQ(s->ov_depth[1], 0.5 - k * dt) << c.name << " " << f0;
+            EXPECT_EQ(s->ov_depth[2], 0.0) << c.name << " " << f0;
+            EXPECT_DOUBLE_EQ(s->event_inf_depth[2], 0.1 * k * dt) << c.name << " " << f0;
+        }
+    }
+}
+
 TEST_F(GreenAmpt, EachRunComputesItsOwnSuctionTerm)
 {
     // Two runs in one process with different initial moisture: the second
