@@ -240,6 +240,57 @@ bool read_day(model_state& s)
     return true;
 }
 
+// What a day leaves to the records of its hours: a missing value, or an
+// hour a day's line does not give, keeps the value of that hour of the
+// day before; with no day before to give one it would be 0 (a temperature
+// of 0 deg F, a pressure of 0). The radiations are left out: an hour
+// without sun gives none. Kept while the scan runs.
+struct ncdc_gaps {
+    bool given[ncdc_elements][24] = {};
+    bool first_day[ncdc_elements] = {}; // the element has a line on the first day
+    int line[ncdc_elements] = {};       // the element's line of the day (0: none)
+    int day_line = 0;                   // the day's first line
+    int days = 0;
+};
+
+bool repairable(int element)
+{
+    return element != ncdc_drad && element != ncdc_grad;
+}
+
+// Takes a line of the day into the gaps.
+void note_line(ncdc_gaps& gaps, const ncdc_line& r, int line_no)
+{
+    if (r.element < 0 || !repairable(r.element))
+        return;
+    gaps.line[r.element] = line_no;
+    if (gaps.days == 1)
+        gaps.first_day[r.element] = true;
+    for (int g = 0; g < r.count; ++g)
+        if (!is_missing(r.element, r.value[g]))
+            gaps.given[r.element][r.hour[g]] = true;
+}
+
+// At the end of a day: the first hour of an element given so far that
+// neither this day nor any before gives a value; "" when none.
+std::string day_gap(ncdc_gaps& gaps, int& line_no)
+{
+    std::string cause;
+    for (int e = 0; e < ncdc_elements && cause.empty(); ++e) {
+        if (!repairable(e) || !gaps.first_day[e])
+            continue;
+        for (int h = 0; h < 24 && cause.empty(); ++h)
+            if (!gaps.given[e][h]) {
+                line_no = gaps.line[e] > 0 ? gaps.line[e] : gaps.day_line;
+                cause = std::string("the ") + element_values[e].name + " of hour " + std::to_string(h) +
+                        (gaps.line[e] > 0 ? " is missing or not given" : " is not given (the day has no line of it)") +
+                        ", and no earlier day gives one to repair it from";
+            }
+        gaps.line[e] = 0;
+    }
+    return cause;
+}
+
 } // namespace
 
 int scan_ncdc(model_state& s)
@@ -250,7 +301,21 @@ int scan_ncdc(model_state& s)
     int line_no = 0, records = 0;
     long data_lines = 0;
     int counts[ncdc_elements] = {};
+    int first_line[ncdc_elements] = {};
+    int first_data_line = 0;
     int prev_date[3] = {};
+    ncdc_gaps gaps;
+    // The day that ends leaves every hour of its elements a value.
+    const auto day_ends = [](model_state& st, ncdc_gaps& g) {
+        if (g.days == 0)
+            return true;
+        int at = 0;
+        const std::string cause = day_gap(g, at);
+        if (cause.empty())
+            return true;
+        hmet_refuse(st, at, cause);
+        return false;
+    };
     hmet_record_order order;
     while (hmet_read_line(fp, line)) {
         ++line_no;
@@ -273,7 +338,12 @@ int scan_ncdc(model_state& s)
             if (!hmet_in_order(s, order, day_start, line_no, hmet_spacing::day))
                 return 1;
             records += 24;
+            if (!day_ends(s, gaps))
+                return 1;
+            gaps.day_line = line_no;
+            ++gaps.days;
         }
+        note_line(gaps, r, line_no);
         if (data_lines == 0) {
             std::memcpy(s.hmet_first_date, r.date, sizeof prev_date);
             s.hmet_first_date[3] = 0;
@@ -281,11 +351,24 @@ int scan_ncdc(model_state& s)
         std::memcpy(s.hmet_last_date, r.date, sizeof prev_date);
         s.hmet_last_date[3] = 23;
         std::memcpy(prev_date, r.date, sizeof prev_date);
-        if (r.element >= 0)
-            ++counts[r.element];
+        if (r.element >= 0 && counts[r.element]++ == 0)
+            first_line[r.element] = line_no;
+        if (data_lines == 0)
+            first_data_line = line_no;
         prev_code = r.code;
         ++data_lines;
     }
+    if (!day_ends(s, gaps))
+        return 1;
+    // An element whose lines begin after the first day would be 0 until then.
+    for (int e = 0; e < ncdc_elements; ++e)
+        if (repairable(e) && counts[e] > 0 && !gaps.first_day[e]) {
+            hmet_refuse(s, first_line[e],
+                        std::string("the first ") + element_prefix[e] + " line comes after the first day (from line " +
+                            std::to_string(first_data_line) + "), which gives no " + element_values[e].name +
+                            " to repair the hours before it from");
+            return 1;
+        }
     s.hmet_record_count = records;
     if (!s.super_quiet)
         std::printf("End of hmet_NCDC file encountered after %ld lines\n", data_lines);

@@ -339,6 +339,37 @@ void samson_error(const model_state& s, int line, const hmet_column_fault& fault
     hmet_refuse(s, line, fault.cause);
 }
 
+// A missing value is repaired from the last one given (of its hour of the
+// day for the radiations, temperature and humidity): one must come before
+// it, or the repair would take 0 (a temperature of 0 deg C, a pressure of
+// 0 mb). The first radiation is not used and is not held to this. The
+// cause for the first value without one; "" when none.
+std::string samson_unrepairable(const samson_line& r, bool given_hourly[7][24], bool given_once[7])
+{
+    const double values[7] = {r.rad1, r.rad2, r.sky, r.temp, r.hum, r.press, r.wind};
+    const int h = r.date[3];
+    for (int k = 1; k < 7; ++k) {
+        const bool by_hour = k == 1 || k == 3 || k == 4;
+        bool& seen = by_hour ? given_hourly[k][h] : given_once[k];
+        if (!samson_missing(k, values[k])) {
+            seen = true;
+            continue;
+        }
+        if (seen)
+            continue;
+        const samson_field& f = samson_values[k];
+        char where[24] = "";
+        if (by_hour)
+            std::snprintf(where, sizeof where, " at hour %d", h);
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "the %s is marked missing (columns %d-%d), and no earlier record gives one%s to repair it from",
+                      f.value.name, f.col.first, f.col.last, where);
+        return text;
+    }
+    return {};
+}
+
 int scan_samson(model_state& s)
 {
     std::FILE* fp = s.hmet_file.fp;
@@ -358,7 +389,9 @@ int scan_samson(model_state& s)
     }
     s.hmet_lat = ld + lm / 60.0;
     s.hmet_lon = od + om / 60.0;
-    const int lines = hmet_scan_hours(s, 2, [&s](const std::string& data, int line_no, int date[4]) {
+    bool given_hourly[7][24] = {};
+    bool given_once[7] = {};
+    const int lines = hmet_scan_hours(s, 2, [&](const std::string& data, int line_no, int date[4]) {
         samson_line r{};
         const hmet_column_fault fault = parse_samson_line(data, r);
         if (fault.col) {
@@ -366,6 +399,11 @@ int scan_samson(model_state& s)
             return false;
         }
         roll_hour_24(r.date);
+        const std::string cause = samson_unrepairable(r, given_hourly, given_once);
+        if (!cause.empty()) {
+            hmet_refuse(s, line_no, cause);
+            return false;
+        }
         std::copy(r.date, r.date + 4, date);
         return true;
     });

@@ -190,4 +190,52 @@ TEST_F(HmetNcdc, DaysOutOfOrderAndValuesOutOfRangeStopTheScan)
     }
 }
 
+// A value missing, or an hour a line does not give, keeps that hour's value
+// of the day before. With no day before it took 0: a temperature of 0 deg F
+// for every hour a three-hourly file leaves out. The scan stops the run
+// naming the line, the element and the hour.
+TEST_F(HmetNcdc, AnHourWithNothingToRepairItFromStopsTheScan)
+{
+    const std::vector<int> v(24, 50), sky(24, 505);
+    auto day = [&](int d, const std::vector<int>& temp) {
+        return ncdc_line("RHUM", 1998, 6, d, v) + ncdc_line("TMPD", 1998, 6, d, temp) +
+               ncdc_line("TSKC", 1998, 6, d, sky) + ncdc_line("WIND", 1998, 6, d, v);
+    };
+    std::vector<int> gap = v;
+    gap[5] = 99999;
+    // Every third hour: hours 0, 3, 6 ... at hhmm 0000, 0300, 0600 ...
+    std::string three_hourly = "STN        TMPD  199806  01  8";
+    for (int h = 0; h < 24; h += 3) {
+        char g[16];
+        std::snprintf(g, sizeof g, "%04d%6d  ", h * 100, 60);
+        three_hourly += g;
+    }
+    three_hourly += "\n";
+    const struct {
+        std::string text;
+        std::string cause;
+    } cases[] = {
+        {day(1, gap) + day(2, v),
+         "line 2: the temperature (deg F) of hour 5 is missing or not given, and no earlier day gives one to "
+         "repair it from."},
+        {ncdc_line("RHUM", 1998, 6, 1, v) + three_hourly + ncdc_line("TSKC", 1998, 6, 1, sky) +
+             ncdc_line("WIND", 1998, 6, 1, v) + day(2, v),
+         "line 2: the temperature (deg F) of hour 1 is missing or not given, and no earlier day gives one to "
+         "repair it from."},
+        {day(1, v) + ncdc_line("PRES", 1998, 6, 2, std::vector<int>(24, 29920)) + day(2, v),
+         "line 5: the first PR line comes after the first day (from line 1), which gives no pressure (thousandths "
+         "of an inch of mercury) to repair the hours before it from."},
+    };
+    for (const auto& c : cases) {
+        error_state_clear();
+        setup(c.text);
+        EXPECT_TRUE(error_state.raised) << out;
+        EXPECT_TRUE(printed("Error: hydrometeorological file " + dir.file("w.ncdc") + ", " + c.cause)) << out;
+    }
+    // The same gap on the second day takes the first day's value.
+    error_state_clear();
+    setup(day(1, v) + day(2, gap));
+    EXPECT_FALSE(error_state.raised) << out;
+}
+
 } // namespace

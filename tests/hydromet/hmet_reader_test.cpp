@@ -137,7 +137,7 @@ TEST_F(HmetReader, SamsonHour24IsHourZeroOfTheNextDayAndRepairsCount)
     head.replace(47, 3, "105");
     head.replace(51, 2, "15");
     use(head + "\n second header line\n" + samson_line(98, 12, 31, 23, "0", "0", "4", "-3.5", "80", "1010", "2.5") +
-            samson_line(98, 12, 31, 24, "9999", "0", "99", "999.9", "999", "9999", "99.0"),
+            samson_line(98, 12, 31, 24, "9999", "0", "99", "22.0", "70", "9999", "99.0"),
         0);
     EXPECT_EQ(setup_and_read(), 1);
     EXPECT_EQ(s->hmet_station, "STATIONX");
@@ -154,14 +154,53 @@ TEST_F(HmetReader, SamsonHour24IsHourZeroOfTheNextDayAndRepairsCount)
     ASSERT_EQ(read_hmet_record(*s), 1);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(s->hmet_first_date[k], last[k]);
-    // Every value of the second line is missing: the non-hourly ones keep
-    // the last value, the hourly ones (hour 0 not seen yet) take 0.
-    EXPECT_EQ(s->hmet_repaired, 6);
+    // The sky cover, pressure and wind of the second line are missing and
+    // keep the last values; its direct radiation is not used.
+    EXPECT_EQ(s->hmet_repaired, 4);
     EXPECT_DOUBLE_EQ(s->hmet_cloud, 4.0);
     EXPECT_DOUBLE_EQ(s->hmet_pressure, 1010.0);
     EXPECT_DOUBLE_EQ(s->hmet_wind, 2.5);
-    EXPECT_DOUBLE_EQ(s->hmet_air_temp, 0.0);
+    EXPECT_DOUBLE_EQ(s->hmet_air_temp, 22.0);
     EXPECT_EQ(read_hmet_record(*s), -1);
+}
+
+// A missing value with no earlier one to take was repaired to 0 (a
+// temperature of 0 deg C on a summer day, a pressure of 0 mb): the scan
+// stops the run naming the file, the line and the value.
+TEST_F(HmetReader, SamsonMissingValueWithNothingBeforeItIsRefused)
+{
+    std::string head(60, ' ');
+    head.replace(39, 2, "40");
+    head.replace(42, 2, "30");
+    head.replace(47, 3, "105");
+    head.replace(51, 2, "15");
+    const std::string first = samson_line(98, 6, 1, 1, "0", "0", "4", "20.0", "80", "1010", "2.5");
+    const struct {
+        std::string line2;
+        const char* cause;
+    } cases[] = {
+        {samson_line(98, 6, 1, 2, "0", "0", "4", "999.9", "80", "1010", "2.5"),
+         "line 4: the temperature (deg C) is marked missing (columns 56-60), and no earlier record gives one at "
+         "hour 2 to repair it from"},
+        {samson_line(98, 6, 1, 2, "0", "9999", "4", "20.0", "80", "1010", "2.5"),
+         "line 4: the second radiation is marked missing (columns 42-45), and no earlier record gives one at hour "
+         "2 to repair it from"},
+    };
+    for (const auto& c : cases) {
+        error_state_clear();
+        use(head + "\n second header line\n" + first + c.line2, 0);
+        EXPECT_EQ(setup_and_read(), -2);
+        EXPECT_TRUE(printed("Error: hydrometeorological file " + dir.file("w.hmet") + ", " + c.cause)) << out;
+    }
+    // On the first line, the values kept once are refused as well.
+    error_state_clear();
+    use(head + "\n second header line\n" + samson_line(98, 6, 1, 1, "0", "0", "4", "20.0", "80", "9999", "2.5"),
+        0);
+    EXPECT_EQ(setup_and_read(), -2);
+    EXPECT_TRUE(printed("Error: hydrometeorological file " + dir.file("w.hmet") +
+                        ", line 3: the pressure (mb) is marked missing (columns 72-75), and no earlier record gives "
+                        "one to repair it from"))
+        << out;
 }
 
 // SAMSON lines out of range, out of order or an hour apart are refused at the scan, naming
