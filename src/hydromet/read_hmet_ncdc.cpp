@@ -380,6 +380,15 @@ int scan_ncdc(model_state& s)
             count_mismatch(e);
             return 1;
         }
+    // Without a PRES line every hour's pressure would be 0, and with it the
+    // air's density and the evapotranspiration.
+    if (data_lines > 0 && counts[ncdc_pres] == 0) {
+        std::printf("Error: hydrometeorological file %s holds no PRES line: the pressure of every hour would be "
+                    "0. Give the station pressure (PRES, thousandths of an inch of mercury) for each day.\n",
+                    s.hmet_file.name.c_str());
+        hmet_stop_reported();
+        return 1;
+    }
     std::rewind(fp);
     s.hmet_lines_read = 0;
     for (auto& row : s.ncdc_table)

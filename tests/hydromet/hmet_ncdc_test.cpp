@@ -197,8 +197,10 @@ TEST_F(HmetNcdc, DaysOutOfOrderAndValuesOutOfRangeStopTheScan)
 TEST_F(HmetNcdc, AnHourWithNothingToRepairItFromStopsTheScan)
 {
     const std::vector<int> v(24, 50), sky(24, 505);
+    const std::vector<int> inhg(24, 29920);
     auto day = [&](int d, const std::vector<int>& temp) {
-        return ncdc_line("RHUM", 1998, 6, d, v) + ncdc_line("TMPD", 1998, 6, d, temp) +
+        return ncdc_line("PRES", 1998, 6, d, inhg) + ncdc_line("RHUM", 1998, 6, d, v) +
+               ncdc_line("TMPD", 1998, 6, d, temp) +
                ncdc_line("TSKC", 1998, 6, d, sky) + ncdc_line("WIND", 1998, 6, d, v);
     };
     std::vector<int> gap = v;
@@ -216,21 +218,27 @@ TEST_F(HmetNcdc, AnHourWithNothingToRepairItFromStopsTheScan)
         std::string cause;
     } cases[] = {
         {day(1, gap) + day(2, v),
-         "line 2: the temperature (deg F) of hour 5 is missing or not given, and no earlier day gives one to "
+         "line 3: the temperature (deg F) of hour 5 is missing or not given, and no earlier day gives one to "
          "repair it from."},
-        {ncdc_line("RHUM", 1998, 6, 1, v) + three_hourly + ncdc_line("TSKC", 1998, 6, 1, sky) +
+        {ncdc_line("PRES", 1998, 6, 1, inhg) + ncdc_line("RHUM", 1998, 6, 1, v) + three_hourly +
+             ncdc_line("TSKC", 1998, 6, 1, sky) + ncdc_line("WIND", 1998, 6, 1, v) + day(2, v),
+         "line 3: the temperature (deg F) of hour 1 is missing or not given, and no earlier day gives one to "
+         "repair it from."},
+        {ncdc_line("RHUM", 1998, 6, 1, v) + ncdc_line("TMPD", 1998, 6, 1, v) + ncdc_line("TSKC", 1998, 6, 1, sky) +
              ncdc_line("WIND", 1998, 6, 1, v) + day(2, v),
-         "line 2: the temperature (deg F) of hour 1 is missing or not given, and no earlier day gives one to "
-         "repair it from."},
-        {day(1, v) + ncdc_line("PRES", 1998, 6, 2, std::vector<int>(24, 29920)) + day(2, v),
          "line 5: the first PR line comes after the first day (from line 1), which gives no pressure (thousandths "
          "of an inch of mercury) to repair the hours before it from."},
+        // No pressure at all: 0 mb every hour.
+        {ncdc_line("RHUM", 1998, 6, 1, v) + ncdc_line("TMPD", 1998, 6, 1, v) + ncdc_line("TSKC", 1998, 6, 1, sky) +
+             ncdc_line("WIND", 1998, 6, 1, v),
+         "holds no PRES line: the pressure of every hour would be 0."},
     };
     for (const auto& c : cases) {
         error_state_clear();
         setup(c.text);
         EXPECT_TRUE(error_state.raised) << out;
-        EXPECT_TRUE(printed("Error: hydrometeorological file " + dir.file("w.ncdc") + ", " + c.cause)) << out;
+        const std::string at = c.cause.rfind("holds", 0) == 0 ? " " : ", ";
+        EXPECT_TRUE(printed("Error: hydrometeorological file " + dir.file("w.ncdc") + at + c.cause)) << out;
     }
     // The same gap on the second day takes the first day's value.
     error_state_clear();
