@@ -65,6 +65,7 @@ TEST(ExampleBalance, EveryExampleClosesItsEventWaterBalance)
         {"layered", {"layered.prj"}},
         {"longterm", {"longterm.prj"}},
         {"maps", {"maps.prj"}},
+        {"mountain", {"station.prj"}},
         {"nested", {"parent.prj", "inset.prj"}},
         {"nutrients", {"channel.prj", "soil.prj", "still.prj"}},
         {"pipes", {"pipes.prj"}},
