@@ -270,7 +270,7 @@ double evapo_trans(model_state& s)
     }
     if (ascii) {
         int with_data = 0;
-        return hmet_cell_temp_mean(s, with_data);
+        return hmet_cell_mean(s, s.hmet_cell_temp, with_data);
     }
     return t_air;
 }

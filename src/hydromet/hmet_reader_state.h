@@ -67,7 +67,8 @@ struct hmet_reader_state {
     hmet_grid_header hmet_grid_ref;
     int hmet_grid_sized = 0;
     int hmet_grid_first_done = 0;
-    int hmet_grid_gaps_told = 0; // cells without weather were announced
+    int hmet_grid_gaps_told = 0;  // cells without weather were announced
+    int hmet_grid_lakes_told = 0; // an hour without a station wind or humidity was announced
     std::vector<double> hmet_grid_values[hmet_grid_kinds];
     ivec hmet_grid_pos;
     // Per-cell weather of the hour (1..N): radiation as in the grids, cloud

@@ -2,6 +2,8 @@
 // energy-balance evapotranspiration and the frozen-ground index.
 #pragma once
 
+#include "core/arrays.h"
+
 struct model_state;
 
 // Scan call (hmet_call_count 1): finds the first and last dates and the
@@ -20,9 +22,10 @@ int read_hmet_record(model_state& s);
 double check_hmet_grid_coords(int row, int col, double north, double west, double cell_size, double grid_lly,
                               double grid_llx, double grid_cell, int grid_col, int grid_row, int grid_rows);
 
-// Mean of hmet_cell_temp over the cells with data (above -9990), and how
-// many there are; 0 when none has.
-double hmet_cell_temp_mean(const model_state& s, int& cells_with_data);
+// Mean of an hourly-grid per-cell array (hmet_cell_temp, hmet_cell_wind,
+// ...) over the cells with data (above -9990), and how many there are; 0
+// when none has.
+double hmet_cell_mean(const model_state& s, const dvec& values, int& cells_with_data);
 
 // True when hourly-grid cell i has every quantity the evapotranspiration
 // uses (none is -9999).

@@ -9,6 +9,7 @@
 #include "core/error_state.h"
 #include "core/julian.h"
 #include "core/model_state.h"
+#include "hydromet/hmet_reader_state.h"
 #include "hydromet/hmet_services.h"
 #include "hydromet/hydromet_steps.h"
 #include "hydromet/snow_services.h"
@@ -147,7 +148,9 @@ void longterm_hmet_step(model_state& s)
         else
             print_moisture_line(s);
         s.hmet_air_temp = evapo_trans(s);
-        if (s.chan_lakes)
+        // An hour of grids in which no cell has a wind or a humidity gives
+        // the station none: the lakes do not evaporate then.
+        if (s.chan_lakes && !hmet_no_data(s.hmet_wind) && !hmet_no_data(s.hmet_rel_hum))
             lake_evaporation(s, s.hmet_wind, s.hmet_air_temp, s.hmet_rel_hum);
         s.hmet_last = s.current_time;
         s.hmet_call_count += 1;

@@ -4,7 +4,8 @@
 // must have the header and the number of values of the first grid read;
 // the working grids and the cell positions in them are set once. Each cell
 // takes the values of the grid cell holding its centre; the station
-// temperature is the mean over the cells with temperature data.
+// temperature, wind and relative humidity (the channel lakes evaporate by
+// the last two) are the means over the cells with data.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -329,15 +330,34 @@ void fill_cells(model_state& s, const bool present[hmet_grid_kinds])
     }
 }
 
+// The station value of the hour from a per-cell array: the mean over the
+// cells with data, or no data when no cell has any. The channel lakes do
+// not evaporate in such an hour; a run with lakes is told once.
+double station_mean(model_state& s, const dvec& cells, int kind, const std::string& stem)
+{
+    int with_data = 0;
+    const double mean = hmet_cell_mean(s, cells, with_data);
+    if (with_data > 0)
+        return mean;
+    if (s.chan_lakes && !s.hmet_grid_lakes_told) {
+        std::printf(
+            "Warning: no cell of the watershed has a value in the hourly grid %s%s; the channel lakes do "
+            "not evaporate in an hour without a wind speed or a relative humidity\n",
+            stem.c_str(), grid_files[kind].suffix);
+        s.hmet_grid_lakes_told = 1;
+    }
+    return no_data;
+}
+
 } // namespace
 
-double hmet_cell_temp_mean(const model_state& s, int& cells_with_data)
+double hmet_cell_mean(const model_state& s, const dvec& values, int& cells_with_data)
 {
     double sum = 0.0;
     cells_with_data = 0;
     for (int k = 1; k <= s.num_cells; ++k)
-        if (!hmet_no_data(s.hmet_cell_temp[k])) {
-            sum += s.hmet_cell_temp[k];
+        if (!hmet_no_data(values[k])) {
+            sum += values[k];
             ++cells_with_data;
         }
     return cells_with_data > 0 ? sum / cells_with_data : 0.0;
@@ -366,6 +386,7 @@ int scan_hmet_grids(model_state& s)
     s.hmet_grid_sized = 0;
     s.hmet_grid_first_done = 0;
     s.hmet_grid_gaps_told = 0;
+    s.hmet_grid_lakes_told = 0;
     size_cells(s);
     return 0;
 }
@@ -415,7 +436,7 @@ int read_hmet_grids(model_state& s)
     size_cells(s);
     fill_cells(s, present);
     int with_data = 0;
-    const double mean = hmet_cell_temp_mean(s, with_data);
+    const double mean = hmet_cell_mean(s, s.hmet_cell_temp, with_data);
     if (with_data == 0) {
         std::printf("Error: no cell of the watershed has a value in temperature grid %s%s\n", stem.c_str(),
                     grid_files[hmet_grid_temp].suffix);
@@ -423,6 +444,9 @@ int read_hmet_grids(model_state& s)
         return -1;
     }
     s.hmet_air_temp = mean;
+    // Without a wind grid every cell has the constant wind, and so has the station.
+    s.hmet_wind = station_mean(s, s.hmet_cell_wind, hmet_grid_wind, stem);
+    s.hmet_rel_hum = station_mean(s, s.hmet_cell_rel_hum, hmet_grid_rel_hum, stem);
     if (!s.hmet_grid_gaps_told) {
         int gaps = 0;
         for (int k = 1; k <= s.num_cells; ++k)
