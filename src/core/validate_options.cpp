@@ -30,6 +30,14 @@ bool check_long_term(model_state& s)
 {
     if (s.long_term && s.et_calc_penman && s.et_calc_deardorff) return fail(err_et_both);
     if (s.hmet_surfaways + s.hmet_samson + s.hmet_ktr >= 2) return fail(err_hmet_two_kinds);
+    // Hourly grids and station records would both be taken for the hour's
+    // weather, the grids' per-cell values never filled.
+    if (s.hmet_ascii && s.hmet_surfaways + s.hmet_samson + s.hmet_ktr >= 1) {
+        std::printf("Error: HMET_ASCII (hourly grids) and %s (station records) are both given: only one hourly "
+                    "weather file may be given. Check your project file.\n",
+                    s.hmet_ktr ? "HMET_KTR" : s.hmet_samson ? "HMET_SAMSON" : "HMET_SURFAWAYS");
+        return fail(err_stop);
+    }
     if (s.long_term && !s.et_calc_penman && !s.et_calc_deardorff) return fail(err_et_none);
     if (s.precip_file_on && s.precip_unif) return fail(err_rain_both);
     if (s.precip_unif && (s.rain_intensity == 0.0 || s.rain_duration == 0.0)) return fail(err_no_precip);

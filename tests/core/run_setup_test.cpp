@@ -81,6 +81,11 @@ TEST_F(RunSetup, OptionConflictsStopWithTheirMessages)
          "Error: You have specified both spatially-varied and uniform Manning roughness\n"},
         {lt + "ET_CALC_PENMAN\nET_CALC_DEARDORFF\n", "Error: You have specified both the Penman Montieth"},
         {lt + "HMET_KTR a\nHMET_SAMSON b\n", "Error: You have specified two of either the Surface Airways"},
+        // Grids with station records: the station reader ran and the snow
+        // step read per-cell grids never made (a segmentation fault).
+        {lt + "HMET_ASCII a\nHMET_KTR b\n", "Error: HMET_ASCII (hourly grids) and HMET_KTR (station records) are "
+                                            "both given: only one hourly weather file may be given."},
+        {lt + "HMET_SURFAWAYS a\nHMET_ASCII b\n", "Error: HMET_ASCII (hourly grids) and HMET_SURFAWAYS"},
         {lt + "INF_REDIST\n", "Error: You have specified neither the Penman Montieth or Deardorff"},
         {"RAIN_INTENSITY 0\n", "Error: You have an error in your input due to one of the following:"},
         {lt + "ET_CALC_DEARDORFF\nGREEN_AMPT\n", "Error: For long-term simulations, you must specify"},
