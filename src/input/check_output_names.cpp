@@ -594,4 +594,19 @@ void check_output_names(model_state& s, const std::string& project_path)
                                      b.what + ", " + b.name + ", are one file (" + a.place.path +
                                      "): one would overwrite the other. Give each output its own name.\n");
         }
+    // The old outputs that the caller has the run remove (the toolbox's
+    // model output files, read by its instruction files after the run).
+    for (const removed_output& old : removed_before_next_run()) {
+        const named_file out{"", old.name, locate_file(old.name), false, std::string()};
+        std::string whose, path;
+        if (kept_file_at(out, l, project, whose, path)) {
+            refuse_output(s, "Error: the model output file " + old.name + ", which " + old.what + " reads, is " +
+                                 whose + " (" + path +
+                                 "): the toolbox removes every model output file before each model run. Pair "
+                                 "the instruction file with a file the run writes.\n");
+            note_caller_input_refused();
+        }
+    }
+    if (!s.outputs_refused)
+        remove_caller_outputs_now();
 }

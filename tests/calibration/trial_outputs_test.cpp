@@ -173,3 +173,51 @@ TEST(TrialOutputs, NoModelOutputOverwritesTheToolboxRecord)
     EXPECT_NE(r.files.at("case.rec").find("RECORD FILE"), std::string::npos);
     EXPECT_EQ(r.files.at("case.rec").find("start-up information"), std::string::npos) << r.files.at("case.rec");
 }
+
+// The toolbox removes every model output file before each model run, so
+// that no result of an earlier run is read again. A model output file that
+// is a file the model reads (an instruction file paired with the elevation
+// grid, the mask, or a grid the mapping table declares) was removed before
+// the first run, which then stopped on the missing input: the input was
+// lost. The run now removes the old outputs itself, once it has found that
+// none of them is a file it reads; one that is stops the calibration at its
+// first run, with nothing removed and nothing written.
+TEST(TrialOutputs, TheToolboxRemovesNoFileTheModelReads)
+{
+    struct removed_case {
+        std::string args;
+        file_edits edits;
+        std::string kept;
+        std::string message;
+    };
+    const std::string tail =
+        "): the toolbox removes every model output file before each model run. Pair the instruction file with "
+        "a file the run writes.\n";
+    const std::vector<removed_case> cases = {
+        {"-slm case.pst",
+         {{"case.pst", replaced("plane.ins plane.otl", "plane.ins plane.ele")}},
+         "plane.ele",
+         "Error: the model output file plane.ele, which the instruction file plane.ins reads, is the input of card "
+         "ELEVATION ("},
+        {"-mlsl case.pst",
+         {{"case.pst", replaced("plane.ins plane.otl", "plane.ins ./plane.msk")}},
+         "plane.msk",
+         "Error: the model output file ./plane.msk, which the instruction file plane.ins reads, is the input of "
+         "card WATERSHED_MASK ("},
+    };
+    for (const removed_case& c : cases) {
+        const std::string label = c.args + " removing " + c.kept;
+        const example_result r = run_example_variant("slm", c.args, c.edits, {c.kept, "plane.sum"});
+        EXPECT_EQ(r.status, 1) << label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", read_file(slm + c.kept)) << label;
+        EXPECT_EQ(r.files.count("plane.sum"), 0u) << label;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        const std::string end = "/" + c.kept + tail;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << label;
+    }
+}
