@@ -9,6 +9,7 @@
 // model keeps, and with the other outputs. The names are
 // resolved as the run would resolve them, folders and symbolic links
 // included, without opening anything for writing.
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/file_rec.h"
 #include "core/keep_caller_inputs.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
 #include "hydromet/hmet_services.h"
 #include "input/input_steps.h"
 #include "input/inputs_named_in_files.h"
@@ -571,6 +573,62 @@ bool late_output_twin(const model_state& s, const std::string& name, std::string
             return true;
         }
     return false;
+}
+
+std::vector<project_card_input> project_card_inputs(const std::string& project_path)
+{
+    // The cards of input_cards and the other cards that name a file the
+    // run reads, by their words as written (synonyms included); a channel
+    // hotstart names the stem of two files, an exchange grid a file of the
+    // exchange folder.
+    std::vector<std::pair<std::string, std::string>> words; // word, what the name becomes ("%" the name)
+    for (const card_name& n : input_cards)
+        words.push_back({n.card, "%"});
+    for (const card_name& n : exchange_inputs)
+        words.push_back({n.card, "exchange/%"});
+    for (const char* w : {"OV_INIT_DEPTH", "SACRAMENTO_PARS", "EMBANKMENT", "PRECIP_FILE", "HMET_KTR", "HMET_SAMSON",
+                          "HMET_SURFAWAYS", "HMET_ASCII", "HMET_ASCII_PET", "AQ_ENV", "XYBDYINPUT_OVDEP",
+                          "XYBDYINPUT_GWHEAD", "XYBDYINPUT_GWHEADINTERP", "XYBDYINPUT_STFLOW",
+                          "XYBDYINPUT_STTIMESERIES", "XYBDYOUTPUT_PTS", "XYBDYOUTPUT_MASK"})
+        words.push_back({w, "%"});
+    for (const char* w : {"READ_CHAN_HOTSTART", "EXPLIC_HOTSTART"}) {
+        words.push_back({w, "%.dht"});
+        words.push_back({w, "%.qht"});
+    }
+    std::vector<project_card_input> found;
+    std::FILE* fp = std::fopen(project_path.c_str(), "rb");
+    if (!fp)
+        return found;
+    std::string folder; // of a PROJECT_FOLDER or PROJECT_PATH card
+    std::string line;
+    for (int n = 1; read_raw_line(fp, line); ++n) {
+        if (n == 1)
+            continue; // the header
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string word, name;
+        if (!pop_token(line, word) || !pop_token(line, name))
+            continue;
+        for (char& ch : word)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (word == "PROJECT_FOLDER" || word == "PROJECT_PATH")
+            folder = name;
+        for (const auto& [card, form] : words)
+            if (word == card) {
+                const std::size_t at = form.find('%');
+                found.push_back({word, n, form.substr(0, at) + name + form.substr(at + 1), file_place()});
+            }
+    }
+    std::fclose(fp);
+    // Located as the run would look for them, from the project folder its
+    // cards set.
+    const std::string saved_project_dir = project_dir;
+    if (!folder.empty())
+        set_project_path(folder);
+    for (project_card_input& in : found)
+        in.place = locate_file(predict_read_name(in.name));
+    project_dir = saved_project_dir;
+    return found;
 }
 
 void check_output_names(model_state& s, const std::string& project_path)

@@ -221,3 +221,61 @@ TEST(TrialOutputs, TheToolboxRemovesNoFileTheModelReads)
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << label;
     }
 }
+
+// The files a calibration writes (or removes) itself before its first model
+// run: the toolbox's record and result files, named after the control
+// file, and the stop request it removes; the loop reports of SCE-UA. One
+// that is a file the model reads was emptied (or removed) before the first
+// run, whose check came too late: plane.par, the toolbox's best parameter
+// values of plane.pst, over the elevation grid plane.par. Each is compared
+// with the inputs that the cards of the project file name, before the
+// calibration writes anything: status 1, the file as it was.
+TEST(TrialOutputs, NoFileOfTheCalibrationIsAFileTheModelReads)
+{
+    const std::string slm_ele = read_file(slm + "plane.ele");
+    const std::string slm_msk = read_file(slm + "plane.msk");
+    const std::string calib_ele = read_file(calib + "calib.ele");
+    const std::vector<kept_case> cases = {
+        {"slm",
+         "-slm plane.pst",
+         {{"plane.pst", whole(read_file(slm + "case.pst"))},
+          {"plane.par", whole(slm_ele)},
+          {"plane.prj", set_card("ELEVATION", "plane.par")}},
+         "plane.par",
+         slm_ele,
+         "Error: the toolbox's best parameter values (plane.par) is the input of card ELEVATION on line ",
+         "): the toolbox writes it. Give the input another name.\n"},
+        {"slm",
+         "-mlsl case.pst",
+         {{"pest.stp", whole(slm_msk)}, {"plane.prj", set_card("WATERSHED_MASK", "pest.stp")}},
+         "pest.stp",
+         slm_msk,
+         "Error: the toolbox's stop request (pest.stp) is the input of card WATERSHED_MASK on line ",
+         "): the toolbox removes it. Give the input another name.\n"},
+        {"calib",
+         "-c sce.in",
+         {{"sce_output.out", whole(calib_ele)}, {"calib.prj", set_card("ELEVATION", "sce_output.out")}},
+         "sce_output.out",
+         calib_ele,
+         "Error: the SCE calibration's loop reports (sce_output.out) is the input of card ELEVATION on line ",
+         "): the SCE calibration writes it. Give the input another name.\n"},
+    };
+    for (const kept_case& c : cases) {
+        const std::string label = c.args + " keeping " + c.kept;
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept, "values.in"});
+        EXPECT_EQ(r.status, 1) << label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.before) << label;
+        // Stopped before the first model run.
+        EXPECT_EQ(r.files.count("values.in"), 0u) << label;
+        EXPECT_EQ(r.output.find("Run time"), std::string::npos) << label << "\n" << r.output;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        // The run_log field holds the end of the message here.
+        const std::string end = "/" + c.kept + c.run_log;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << label << "\n" << line;
+    }
+}
