@@ -71,7 +71,8 @@ bool calib_outputs_clear(const std::string& writer, const calib_file& control,
     numbered.insert(numbered.end(), logs.begin(), logs.end());
     for (const calib_file& f : numbered)
         outputs.push_back({predict_numbered_write_name(f.name, group_ctx.rank), f.what});
-    return check_calib_outputs(inputs, outputs, writer) == 0;
+    return check_calib_outputs(inputs, outputs, writer) == 0 &&
+           check_calib_outputs_apart_from_project(project_file, outputs, writer) == 0;
 }
 
 void keep_calib_inputs(const calib_file& control, const std::string& replace_file,

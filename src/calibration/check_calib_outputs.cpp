@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/platform.h"
+#include "input/input_steps.h"
 
 int check_calib_outputs(const std::vector<calib_file>& inputs, const std::vector<calib_file>& outputs,
                         const std::string& writer)
@@ -18,6 +19,26 @@ int check_calib_outputs(const std::vector<calib_file>& inputs, const std::vector
                 std::printf("Error: %s %s is the file of %s's %s (%s), which %s %s: give %s another name.\n",
                             in.what.c_str(), in.name.c_str(), writer.c_str(), out.what.c_str(),
                             out.name.c_str(), writer.c_str(), out.action.c_str(), in.what.c_str());
+                return 1;
+            }
+    }
+    return 0;
+}
+
+int check_calib_outputs_apart_from_project(const std::string& project_file, const std::vector<calib_file>& outputs,
+                                           const std::string& writer)
+{
+    const std::vector<project_card_input> inputs = project_card_inputs(project_file);
+    for (const calib_file& out : outputs) {
+        if (out.name.empty())
+            continue;
+        const file_place written = locate_file(out.name);
+        for (const project_card_input& in : inputs)
+            if (same_file(written, in.place)) {
+                std::printf("Error: %s's %s (%s) is the input of card %s on line %d of the project file %s (%s): "
+                            "%s %s it. Give the input another name.\n",
+                            writer.c_str(), out.what.c_str(), out.name.c_str(), in.card.c_str(), in.line,
+                            project_file.c_str(), in.place.path.c_str(), writer.c_str(), out.action.c_str());
                 return 1;
             }
     }

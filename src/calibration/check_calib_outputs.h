@@ -21,3 +21,13 @@ struct calib_file {
 // skipped; nothing is opened.
 int check_calib_outputs(const std::vector<calib_file>& inputs, const std::vector<calib_file>& outputs,
                         const std::string& writer);
+
+// 1 after "Error: <writer>'s <output> (<name>) is the input of card <CARD>
+// on line <n> of the project file <project> (<path>): <writer> <action> it.
+// Give the input another name." when an output leads to a file that a card
+// of the project file names for the model to read (taken from the file's
+// text, input/project_card_inputs); 0 otherwise. For a calibration that
+// writes or removes its own files before its first model run, whose output
+// check would come too late.
+int check_calib_outputs_apart_from_project(const std::string& project_file, const std::vector<calib_file>& outputs,
+                                           const std::string& writer);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "calibration/calib_objective.h"
+#include "calibration/check_calib_outputs.h"
 #include "calibration/global_search.h"
 #include "calibration/toolbox_run.h"
 #include "core/keep_caller_inputs.h"
@@ -96,6 +97,10 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
     if (!calib_project_found(pc.project_file, "in the control file " + pc.control_file))
         return 1;
     if (CheckToolboxOutputs(pc, outputs) != 0)
+        return 1;
+    // Nor may they be a file the model reads: they are written (and
+    // pest.stp removed) before the first model run could find it.
+    if (check_calib_outputs_apart_from_project(pc.project_file, outputs, "the toolbox") != 0)
         return 1;
     std::remove("pest.stp");
     // No model output may overwrite a file the search reads or writes;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "calibration/slm_routines.h"
+#include "core/keep_caller_inputs.h"
 #include "core/run_simulation.h"
 
 namespace
@@ -42,13 +43,22 @@ int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int
     ++tm.calls;
     if (WriteValuesFile(pc, which) != 0)
         return 1;
+    // The old model outputs go before the run, so that nothing stale is
+    // read after it; the run removes them once it has found that none is a
+    // file it reads (a run that stops before leaves them, and ends the
+    // search).
+    std::vector<removed_output> old_outputs;
     for (int k = 1; k <= pc.ninsfle; ++k)
-        std::remove(pc.instructions[k].model_file.c_str());
+        old_outputs.push_back(
+            {pc.instructions[k].model_file, "the instruction file " + pc.instructions[k].instruction_file});
+    remove_before_next_run(old_outputs);
     const pest_model_runner& run =
         tm.run ? tm.run : pest_model_runner([](const std::string& project, const std::string& mode) {
             return run_simulation(project, nullptr, mode);
         });
-    if (run(pc.project_file, tm.mode) != 0) {
+    const int status = run(pc.project_file, tm.mode);
+    remove_before_next_run({});
+    if (status != 0) {
         std::printf("Model run %d of the calibration stopped on an error; the search ends.\n", tm.calls);
         return 1;
     }

@@ -1,12 +1,14 @@
 // The grid, the cell numbering and the run's own bookkeeping.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/arrays.h"
+#include "core/platform.h"
 
 struct calib_sink; // the calibration's result sink
 
@@ -22,6 +24,18 @@ struct grid_state {
     // Outputs named once the run is set up (the contaminants' files, the
     // analyzers' files), each as what writes it and its name.
     std::vector<std::pair<std::string, std::string>> late_outputs;
+    // Files that the inputs name and the run reads only later (the radar
+    // grids of the rain file, the index maps the mapping tables declare,
+    // the maps of the aquatic environment file), read ahead once by the
+    // output check: what each is in messages, its name and where it leads;
+    // and the time stamps of the hourly weather grids with their lines.
+    struct named_input_place {
+        std::string whose;
+        std::string name;
+        file_place place;
+    };
+    std::vector<named_input_place> inputs_named_in_files;
+    std::map<std::string, int> hmet_grid_stamps;
     int end_time_on = 0;
     double end_time_julian = 0.0;
     int super_quiet = 0;

@@ -1,5 +1,7 @@
 #include "core/keep_caller_inputs.h"
 
+#include <cstdio>
+
 namespace
 {
 
@@ -10,6 +12,12 @@ std::vector<kept_input>& kept()
 }
 
 bool refused = false;
+
+std::vector<removed_output>& to_remove()
+{
+    static std::vector<removed_output> files;
+    return files;
+}
 
 } // namespace
 
@@ -35,4 +43,24 @@ void note_caller_input_refused()
 bool caller_input_refused()
 {
     return refused;
+}
+
+void remove_before_next_run(const std::vector<removed_output>& files)
+{
+    to_remove().clear();
+    for (const removed_output& f : files)
+        if (!f.name.empty())
+            to_remove().push_back(f);
+}
+
+const std::vector<removed_output>& removed_before_next_run()
+{
+    return to_remove();
+}
+
+void remove_caller_outputs_now()
+{
+    for (const removed_output& f : to_remove())
+        std::remove(f.name.c_str());
+    to_remove().clear();
 }

@@ -2,6 +2,9 @@
 // calibration's control file, observations, templates and instruction
 // files: while they are kept, the output check of every run compares its
 // outputs with them as with its own inputs, so that no trial overwrites one.
+// And files that the caller has removed before each run (the toolbox's
+// model output files): the run removes them itself, once it has found that
+// none of them is a file it reads.
 #pragma once
 
 #include <string>
@@ -27,3 +30,22 @@ const std::vector<kept_input>& caller_inputs();
 // the caller then stops its runs: every later one would refuse it too.
 void note_caller_input_refused();
 bool caller_input_refused();
+
+// Files removed before the next model run, so that no result of an earlier
+// run is read after it: each name (removed as the caller names it, without
+// the run's name resolver) with what reads it ("the instruction file
+// plane.ins"). The run's output check compares each with the files the run
+// reads and keeps: one of them stops the run (and, through
+// note_caller_input_refused, the caller's runs) before anything is removed
+// or written; else the run removes them all before it opens an output. A
+// run that stops before its output check leaves them. An empty list
+// removes none.
+struct removed_output {
+    std::string name;
+    std::string what;
+};
+void remove_before_next_run(const std::vector<removed_output>& files);
+const std::vector<removed_output>& removed_before_next_run();
+// Removes the files and forgets them (the run's output check, or a model
+// that stands in for the run in tests).
+void remove_caller_outputs_now();

@@ -22,6 +22,12 @@ int read_hmet_record(model_state& s);
 double check_hmet_grid_coords(int row, int col, double north, double west, double cell_size, double grid_lly,
                               double grid_llx, double grid_cell, int grid_col, int grid_row, int grid_rows);
 
+// The suffix that follows a time stamp of the HMET_ASCII stamp file in the
+// name of its grid of kind 0 to 7 (in the order they are read: "_Clod.asc"
+// first); null for another kind.
+const char* hmet_grid_suffix(int kind);
+constexpr int hmet_grid_file_count = 8;
+
 // Mean of an hourly-grid per-cell array (hmet_cell_temp, hmet_cell_wind,
 // ...) over the cells with data (above -9990), and how many there are; 0
 // when none has.

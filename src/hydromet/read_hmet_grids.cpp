@@ -370,6 +370,12 @@ bool hmet_cell_has_weather(const model_state& s, int i)
            !hmet_no_data(s.hmet_cell_global_rad[i]) && !hmet_no_data(s.hmet_cell_wind[i]);
 }
 
+const char* hmet_grid_suffix(int kind)
+{
+    static_assert(hmet_grid_file_count == hmet_grid_kinds, "one suffix per grid kind");
+    return kind >= 0 && kind < hmet_grid_kinds ? grid_files[kind].suffix : nullptr;
+}
+
 int scan_hmet_grids(model_state& s)
 {
     const int lines = hmet_scan_hours(s, 0, [&s](const std::string& line, int line_no, int date[4]) {

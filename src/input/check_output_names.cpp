@@ -1,12 +1,17 @@
 // Outputs that would destroy what the user keeps: before the run opens
 // anything for writing, every file it is to write is compared with the
-// project file, with every file the cards name for reading and with every
+// project file, with every file the cards name for reading, with every
 // file read so far (the files that the mapping tables, time series and
-// replacement lists name), with the files that a calibration running the
+// replacement lists name), with the files that the inputs name which the
+// run reads only later (the radar grids of the rain file, the index maps
+// the mapping tables declare, the maps of the aquatic environment file,
+// the hourly weather grids), with the files that a calibration running the
 // model keeps, and with the other outputs. The names are
 // resolved as the run would resolve them, folders and symbolic links
 // included, without opening anything for writing.
+#include <cctype>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,7 +19,10 @@
 #include "core/file_rec.h"
 #include "core/keep_caller_inputs.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
+#include "hydromet/hmet_services.h"
 #include "input/input_steps.h"
+#include "input/inputs_named_in_files.h"
 
 namespace
 {
@@ -24,6 +32,7 @@ struct named_file {
     std::string name; // as given
     file_place place;
     bool fixed = false; // a name the run always writes (no card names it)
+    std::string whose;  // an input: what it is in messages ("the input of card ELEVATION")
 };
 
 // Card slots of names, and of the flags that say a card was given.
@@ -239,21 +248,25 @@ bool given(const card_values& c, const card_name& n)
 struct name_lists {
     std::vector<named_file> inputs;
     std::vector<named_file> outputs;
+    // The time stamps of the hourly weather grids (and their lines of the
+    // stamp file), each the stem of the grids named by hmet_grid_suffix.
+    std::string hmet_file;
+    const std::map<std::string, int>* hmet_stamps = nullptr;
 
     void input(const std::string& card, const std::string& name)
     {
         if (!name.empty())
-            inputs.push_back({card, name, locate_file(predict_read_name(name))});
+            inputs.push_back({card, name, locate_file(predict_read_name(name)), false, "the input of card " + card});
     }
     void output(const std::string& what, const std::string& name, bool fixed = false)
     {
         if (name.empty())
             return;
         const std::string path = predict_write_name(name);
-        outputs.push_back({what, name, locate_file(path), fixed});
+        outputs.push_back({what, name, locate_file(path), fixed, std::string()});
         if (written_whole(what))
             outputs.push_back({what + " (its temporary)", whole_file_temp(name),
-                               locate_file(whole_file_temp(follow_links(path))), fixed});
+                               locate_file(whole_file_temp(follow_links(path))), fixed, std::string()});
     }
 };
 
@@ -276,8 +289,85 @@ void list_inputs(const model_state& s, name_lists& l)
         l.input("PRECIP_FILE", s.precip.precip_file);
     if (c.xy_out.output_on)
         l.input(c.xy_out.mode == 0 ? "XYBDYOUTPUT_PTS" : "XYBDYOUTPUT_MASK", c.xy_out.points_file);
+    if (s.qbn_object) {
+        const qbn_model& q = *s.qbn_object;
+        l.input("AQ_ENV", q.params.aq_env_file);
+        // The initial conditions given as maps (mode 1).
+        static const char* const ov_init_cards[qbn_overland_init_count] = {
+            "OV_INIT_NO2", "OV_INIT_NO3",  "OV_INIT_NH4", "OV_INIT_ON",  "OV_INIT_OP",  "OV_INIT_DP",
+            "OV_INIT_ALG", "OV_INIT_CBOD", "OV_INIT_DO",  "OV_DOC_INIT", "OV_DOC_FOC", "OV_DISPERSION"};
+        static const char* const st_init_cards[qbn_constituent_count] = {
+            "ST_INIT_NO2", "ST_INIT_NO3", "ST_INIT_NH4", "ST_INIT_ON", "ST_INIT_OP",
+            "ST_INIT_DP",  "ST_INIT_ALG", "ST_INIT_CBOD", "ST_INIT_DO"};
+        for (int k = 0; k < qbn_overland_init_count; ++k)
+            if (q.ov_init[k].kind == 1)
+                l.input(ov_init_cards[k], q.ov_init[k].map);
+        for (int k = 0; k < qbn_constituent_count; ++k)
+            if (q.st_init[k].kind == 1)
+                l.input(st_init_cards[k], q.st_init[k].map);
+    }
+    // Files that the inputs name and the run reads only once its outputs
+    // are open, as the output check read them ahead.
+    for (const auto& in : s.inputs_named_in_files)
+        l.inputs.push_back({std::string(), in.name, in.place, false, in.whose});
+    if (!s.hmet_grid_stamps.empty()) {
+        l.hmet_file = c.hmet_file;
+        l.hmet_stamps = &s.hmet_grid_stamps;
+    }
+}
+
+// Reads ahead, once per run, the files that the inputs name and the run
+// reads only once its outputs are open.
+void read_inputs_named_in_files(model_state& s)
+{
+    const project_cards& c = s.cards;
+    std::vector<named_input> named;
+    const auto add = [&named](const std::vector<named_input>& more) {
+        named.insert(named.end(), more.begin(), more.end());
+    };
     if (s.qbn_object)
-        l.input("AQ_ENV", s.qbn_object->params.aq_env_file);
+        add(aquatic_env_maps(s.qbn_object->params.aq_env_file));
+    if (c.mapping_table_given)
+        add(index_maps_declared(c.mapping_table, false));
+    if (c.st_mapping_table_given)
+        add(index_maps_declared(c.st_mapping_table, true));
+    if (s.precip.kind == 1)
+        add(radar_grids_named(s.precip.precip_file));
+    s.inputs_named_in_files.clear();
+    for (const named_input& in : named)
+        if (!in.name.empty())
+            s.inputs_named_in_files.push_back({in.whose, in.name, locate_file(predict_read_name(in.name))});
+    s.hmet_grid_stamps.clear();
+    if (c.hmet_ascii)
+        s.hmet_grid_stamps = hmet_grid_stamps(c.hmet_file);
+}
+
+// The hourly weather grid (HMET_ASCII) that is the file at `place`: its
+// name is a time stamp of the stamp file followed by a grid's suffix, where
+// the reader looks for it as for every input (the working folder, then the
+// project folder). False when none.
+bool hmet_grid_at(const file_place& place, const name_lists& l, std::string& whose, std::string& path)
+{
+    if (!l.hmet_stamps || l.hmet_stamps->empty())
+        return false;
+    const std::size_t cut = place.path.rfind(folder_separator);
+    const std::string file = cut == std::string::npos ? place.path : place.path.substr(cut + 1);
+    for (int k = 0; k < hmet_grid_file_count; ++k) {
+        const std::string suffix = hmet_grid_suffix(k);
+        if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const auto stamp = l.hmet_stamps->find(file.substr(0, file.size() - suffix.size()));
+        if (stamp == l.hmet_stamps->end())
+            continue;
+        const file_place grid = locate_file(predict_read_name(file));
+        if (!same_file(place, grid))
+            continue;
+        whose = "the hourly weather grid of the time stamp on line " + std::to_string(stamp->second) +
+                " of the file " + l.hmet_file + " (card HMET_ASCII)";
+        path = grid.path;
+        return true;
+    }
+    return false;
 }
 
 void list_outputs(const model_state& s, name_lists& l)
@@ -390,10 +480,12 @@ bool kept_file_at(const named_file& out, const name_lists& l, const file_place& 
     }
     for (const named_file& in : l.inputs)
         if (same_file(out.place, in.place) && !shared(out, in.what)) {
-            whose = "the input of card " + in.what;
+            whose = in.whose;
             path = in.place.path;
             return true;
         }
+    if (hmet_grid_at(out.place, l, whose, path))
+        return true;
     for (const file_read& in : files_read())
         if (same_file(out.place, in.place)) {
             whose = "a file that the run reads";
@@ -428,7 +520,7 @@ std::vector<std::string> kept_file_clashes(const model_state& s, const std::vect
     std::vector<std::string> clashes;
     for (const file_place& place : places) {
         std::string whose, path;
-        const named_file out{"", "", place};
+        const named_file out{"", "", place, false, std::string()};
         clashes.push_back(kept_file_at(out, l, project, whose, path) ? whose + " (" + path + ")"
                                                                      : std::string());
     }
@@ -440,7 +532,7 @@ std::string late_output_clash(const model_state& s, const std::string& name)
     name_lists l;
     list_inputs(s, l);
     list_outputs(s, l);
-    const named_file out{"", name, locate_file(predict_write_name(name))};
+    const named_file out{"", name, locate_file(predict_write_name(name)), false, std::string()};
     std::string whose, path;
     if (kept_file_at(out, l, project_place(s.run_project_path), whose, path))
         return whose + " (" + path + ")";
@@ -483,8 +575,65 @@ bool late_output_twin(const model_state& s, const std::string& name, std::string
     return false;
 }
 
+std::vector<project_card_input> project_card_inputs(const std::string& project_path)
+{
+    // The cards of input_cards and the other cards that name a file the
+    // run reads, by their words as written (synonyms included); a channel
+    // hotstart names the stem of two files, an exchange grid a file of the
+    // exchange folder.
+    std::vector<std::pair<std::string, std::string>> words; // word, what the name becomes ("%" the name)
+    for (const card_name& n : input_cards)
+        words.push_back({n.card, "%"});
+    for (const card_name& n : exchange_inputs)
+        words.push_back({n.card, "exchange/%"});
+    for (const char* w : {"OV_INIT_DEPTH", "SACRAMENTO_PARS", "EMBANKMENT", "PRECIP_FILE", "HMET_KTR", "HMET_SAMSON",
+                          "HMET_SURFAWAYS", "HMET_ASCII", "HMET_ASCII_PET", "AQ_ENV", "XYBDYINPUT_OVDEP",
+                          "XYBDYINPUT_GWHEAD", "XYBDYINPUT_GWHEADINTERP", "XYBDYINPUT_STFLOW",
+                          "XYBDYINPUT_STTIMESERIES", "XYBDYOUTPUT_PTS", "XYBDYOUTPUT_MASK"})
+        words.push_back({w, "%"});
+    for (const char* w : {"READ_CHAN_HOTSTART", "EXPLIC_HOTSTART"}) {
+        words.push_back({w, "%.dht"});
+        words.push_back({w, "%.qht"});
+    }
+    std::vector<project_card_input> found;
+    std::FILE* fp = std::fopen(project_path.c_str(), "rb");
+    if (!fp)
+        return found;
+    std::string folder; // of a PROJECT_FOLDER or PROJECT_PATH card
+    std::string line;
+    for (int n = 1; read_raw_line(fp, line); ++n) {
+        if (n == 1)
+            continue; // the header
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string word, name;
+        if (!pop_token(line, word) || !pop_token(line, name))
+            continue;
+        for (char& ch : word)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (word == "PROJECT_FOLDER" || word == "PROJECT_PATH")
+            folder = name;
+        for (const auto& [card, form] : words)
+            if (word == card) {
+                const std::size_t at = form.find('%');
+                found.push_back({word, n, form.substr(0, at) + name + form.substr(at + 1), file_place()});
+            }
+    }
+    std::fclose(fp);
+    // Located as the run would look for them, from the project folder its
+    // cards set.
+    const std::string saved_project_dir = project_dir;
+    if (!folder.empty())
+        set_project_path(folder);
+    for (project_card_input& in : found)
+        in.place = locate_file(predict_read_name(in.name));
+    project_dir = saved_project_dir;
+    return found;
+}
+
 void check_output_names(model_state& s, const std::string& project_path)
 {
+    read_inputs_named_in_files(s);
     name_lists l;
     list_inputs(s, l);
     list_outputs(s, l);
@@ -503,4 +652,19 @@ void check_output_names(model_state& s, const std::string& project_path)
                                      b.what + ", " + b.name + ", are one file (" + a.place.path +
                                      "): one would overwrite the other. Give each output its own name.\n");
         }
+    // The old outputs that the caller has the run remove (the toolbox's
+    // model output files, read by its instruction files after the run).
+    for (const removed_output& old : removed_before_next_run()) {
+        const named_file out{"", old.name, locate_file(old.name), false, std::string()};
+        std::string whose, path;
+        if (kept_file_at(out, l, project, whose, path)) {
+            refuse_output(s, "Error: the model output file " + old.name + ", which " + old.what + " reads, is " +
+                                 whose + " (" + path +
+                                 "): the toolbox removes every model output file before each model run. Pair "
+                                 "the instruction file with a file the run writes.\n");
+            note_caller_input_refused();
+        }
+    }
+    if (!s.outputs_refused)
+        remove_caller_outputs_now();
 }

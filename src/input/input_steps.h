@@ -58,6 +58,19 @@ struct run_output {
     file_place place;
 };
 std::vector<run_output> run_outputs(const model_state& state);
+// The files that the cards of a project file name for reading, taken from
+// its text alone before any run (no card acts, nothing is printed or
+// opened for writing), for a caller that writes files of its own before
+// the first run: the card as written, its line, the name and where the run
+// would read it. The project folder is taken as a run takes it.
+struct project_card_input {
+    std::string card;
+    int line = 0;
+    std::string name;
+    file_place place;
+};
+std::vector<project_card_input> project_card_inputs(const std::string& project_path);
+
 // Prints the message of an output refused and stops the run, which then
 // writes nothing at its end either (outputs_refused).
 void refuse_output(model_state& state, const std::string& line);

@@ -428,6 +428,30 @@ int replace_pair(std::string& line, int& position, int capacity)
     return 0;
 }
 
+std::string replaced_quietly(std::string line)
+{
+    if (!replace_on)
+        return line;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        std::size_t next = i + 1;
+        if (line[i] == '[') {
+            for (const replace_param& p : replace_param_list) {
+                if (p.key.empty() || line.compare(i, p.key.size(), p.key) != 0)
+                    continue;
+                const int length = printed_length(p);
+                if (length >= 0) {
+                    line.replace(i, p.key.size(), printed_value(p, length));
+                    next = i + static_cast<std::size_t>(length); // the scan goes on after the value
+                }
+                break;
+            }
+        }
+        i = next;
+    }
+    return line;
+}
+
 bool replace_pairs_in_line(std::string& line, int capacity)
 {
     bool fits = true;

@@ -56,6 +56,12 @@ int read_replace_values(const std::string& file_name);
 // line unchanged).
 int replace_pair(std::string& line, int& position, int capacity = line_buffer_size - 1);
 
+// The line with its placeholders replaced as replace_pair would, in
+// replacement mode, but without counting the replacements, printing or
+// stopping the run: a placeholder that matches no parameter stays. For the
+// checks that read a file ahead of its reader.
+std::string replaced_quietly(std::string line);
+
 // The values report of the start-up and the usage report after the
 // initialisation: written to the log when it is open, and to the screen
 // when asked (through report_print).

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "calibration/slm_routines.h"
+#include "core/keep_caller_inputs.h"
 #include "support/test_support.h"
 
 namespace
@@ -45,10 +46,14 @@ struct SlmModelCall : testing::Test {
         ASSERT_EQ(OpenInstructionFiles(pc, handles), 0);
         tm.handles = &handles;
         tm.mode = "-slm";
-        // The model: the output is the sum of the values it was given.
+        // The model: the output is the sum of the values it was given. As a
+        // run does once it has checked its files, it first removes the old
+        // outputs that the toolbox hands it.
         tm.run = [this](const std::string& project, const std::string& mode) {
             EXPECT_EQ(project, "plane.prj");
             EXPECT_EQ(mode, "-slm");
+            EXPECT_EQ(removed_before_next_run().size(), 1u);
+            remove_caller_outputs_now();
             if (!write_output)
                 return 1;
             std::string values = read_file("values.in");

@@ -173,3 +173,109 @@ TEST(TrialOutputs, NoModelOutputOverwritesTheToolboxRecord)
     EXPECT_NE(r.files.at("case.rec").find("RECORD FILE"), std::string::npos);
     EXPECT_EQ(r.files.at("case.rec").find("start-up information"), std::string::npos) << r.files.at("case.rec");
 }
+
+// The toolbox removes every model output file before each model run, so
+// that no result of an earlier run is read again. A model output file that
+// is a file the model reads (an instruction file paired with the elevation
+// grid, the mask, or a grid the mapping table declares) was removed before
+// the first run, which then stopped on the missing input: the input was
+// lost. The run now removes the old outputs itself, once it has found that
+// none of them is a file it reads; one that is stops the calibration at its
+// first run, with nothing removed and nothing written.
+TEST(TrialOutputs, TheToolboxRemovesNoFileTheModelReads)
+{
+    struct removed_case {
+        std::string args;
+        file_edits edits;
+        std::string kept;
+        std::string message;
+    };
+    const std::string tail =
+        "): the toolbox removes every model output file before each model run. Pair the instruction file with "
+        "a file the run writes.\n";
+    const std::vector<removed_case> cases = {
+        {"-slm case.pst",
+         {{"case.pst", replaced("plane.ins plane.otl", "plane.ins plane.ele")}},
+         "plane.ele",
+         "Error: the model output file plane.ele, which the instruction file plane.ins reads, is the input of card "
+         "ELEVATION ("},
+        {"-mlsl case.pst",
+         {{"case.pst", replaced("plane.ins plane.otl", "plane.ins ./plane.msk")}},
+         "plane.msk",
+         "Error: the model output file ./plane.msk, which the instruction file plane.ins reads, is the input of "
+         "card WATERSHED_MASK ("},
+    };
+    for (const removed_case& c : cases) {
+        const std::string label = c.args + " removing " + c.kept;
+        const example_result r = run_example_variant("slm", c.args, c.edits, {c.kept, "plane.sum"});
+        EXPECT_EQ(r.status, 1) << label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", read_file(slm + c.kept)) << label;
+        EXPECT_EQ(r.files.count("plane.sum"), 0u) << label;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        const std::string end = "/" + c.kept + tail;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << label;
+    }
+}
+
+// The files a calibration writes (or removes) itself before its first model
+// run: the toolbox's record and result files, named after the control
+// file, and the stop request it removes; the loop reports of SCE-UA. One
+// that is a file the model reads was emptied (or removed) before the first
+// run, whose check came too late: plane.par, the toolbox's best parameter
+// values of plane.pst, over the elevation grid plane.par. Each is compared
+// with the inputs that the cards of the project file name, before the
+// calibration writes anything: status 1, the file as it was.
+TEST(TrialOutputs, NoFileOfTheCalibrationIsAFileTheModelReads)
+{
+    const std::string slm_ele = read_file(slm + "plane.ele");
+    const std::string slm_msk = read_file(slm + "plane.msk");
+    const std::string calib_ele = read_file(calib + "calib.ele");
+    const std::vector<kept_case> cases = {
+        {"slm",
+         "-slm plane.pst",
+         {{"plane.pst", whole(read_file(slm + "case.pst"))},
+          {"plane.par", whole(slm_ele)},
+          {"plane.prj", set_card("ELEVATION", "plane.par")}},
+         "plane.par",
+         slm_ele,
+         "Error: the toolbox's best parameter values (plane.par) is the input of card ELEVATION on line ",
+         "): the toolbox writes it. Give the input another name.\n"},
+        {"slm",
+         "-mlsl case.pst",
+         {{"pest.stp", whole(slm_msk)}, {"plane.prj", set_card("WATERSHED_MASK", "pest.stp")}},
+         "pest.stp",
+         slm_msk,
+         "Error: the toolbox's stop request (pest.stp) is the input of card WATERSHED_MASK on line ",
+         "): the toolbox removes it. Give the input another name.\n"},
+        {"calib",
+         "-c sce.in",
+         {{"sce_output.out", whole(calib_ele)}, {"calib.prj", set_card("ELEVATION", "sce_output.out")}},
+         "sce_output.out",
+         calib_ele,
+         "Error: the SCE calibration's loop reports (sce_output.out) is the input of card ELEVATION on line ",
+         "): the SCE calibration writes it. Give the input another name.\n"},
+    };
+    for (const kept_case& c : cases) {
+        const std::string label = c.args + " keeping " + c.kept;
+        const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept, "values.in"});
+        EXPECT_EQ(r.status, 1) << label << "\n" << r.output;
+        EXPECT_EQ(r.files.count(c.kept) ? r.files.at(c.kept) : "(removed)", c.before) << label;
+        // Stopped before the first model run.
+        EXPECT_EQ(r.files.count("values.in"), 0u) << label;
+        EXPECT_EQ(r.output.find("Run time"), std::string::npos) << label << "\n" << r.output;
+        const std::size_t at = r.output.find(c.message);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << label << ": no message\n" << r.output;
+            continue;
+        }
+        const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
+        // The run_log field holds the end of the message here.
+        const std::string end = "/" + c.kept + c.run_log;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << label << "\n" << line;
+    }
+}

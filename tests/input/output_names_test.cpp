@@ -87,7 +87,8 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          "Error: the output of card DEPTH, ./tiny.msk, is the input of card WATERSHED_MASK (", "tiny.msk", msk},
         {"a file the mapping table names", "erosion", "erosion.prj",
          {{"erosion.prj", set_card("OUTLET_SED_FLUX", "erosion_soil.idx")}},
-         "Error: the output of card OUTLET_SED_FLUX, erosion_soil.idx, is a file that the run reads (",
+         "Error: the output of card OUTLET_SED_FLUX, erosion_soil.idx, is the index map that line 2 of the "
+         "mapping table file erosion.cmt (card MAPPING_TABLE) declares (",
          "erosion_soil.idx", soil},
         // The snow temperature and the nutrient maps, datasets with MAP_TYPE
         // 1, were written over their file.
@@ -528,4 +529,127 @@ TEST(OutputNames, AnAnalyzerOutputThatIsAnotherOutputStopsTheRun)
         const std::string line = r.output.substr(at, r.output.find('\n', at) + 1 - at);
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << c.label;
     }
+}
+
+// Files that an input file names, not a card: the grids of the radar lines
+// of the precipitation file, the index maps that the mapping-table file
+// declares, the maps of the aquatic environment file and the initial maps
+// of the nutrient cards. These are read only after the outputs are opened
+// (the rain events, the contaminant table, the nutrient set-up): an output
+// of that name emptied the file, and the run then stopped on it with the
+// input lost. Each is refused before anything is opened for writing,
+// naming the file that names it, its line and its card.
+TEST(OutputNames, AnOutputOverAFileThatAnInputFileNamesStopsTheRun)
+{
+    const std::string examples = std::string(TORVA_EXAMPLES) + "/";
+    const std::string radar = "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n"
+                              "2 2 2 2\n2 2 2 2\n2 2 2 2\n";
+    const std::string rain = "EVENT radar storm\nNRGAG FILES\nNRPDS 3\nRADAR 2000 1 1 12 0 radar1.asc\n"
+                             "RADAR 2000 1 1 12 10 radar2.asc\nRADAR 2000 1 1 12 20 \"radar3.asc\"\n";
+    const text_edit radar_rain = [](std::string t) {
+        return appended("PRECIP_FILE rain.pre\n")(
+            drop_card("RAIN_DURATION")(drop_card("RAIN_INTENSITY")(drop_card("PRECIP_UNIF")(t))));
+    };
+    const std::string contam_idx = read_file(examples + "contaminant/contam.idx");
+    const std::string nutr_do = read_file(examples + "nutrients/nutr_do.map");
+    const std::string nutr_idx = read_file(examples + "nutrients/nutr.idx");
+    const std::string chan_st = read_file(examples + "nutrients/chan_st.idx");
+    const std::string weather_grid = "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n"
+                                     "NODATA_value -9999\n70 70 70\n70 70 70\n70 70 70\n";
+    const std::string tail = ": the run would overwrite it. Give the output another name.\n";
+    const std::vector<clash_case> cases = {
+        {"a radar grid of the precipitation file", "tiny", "tiny.prj",
+         {{"radar1.asc", whole(radar)},
+          {"radar2.asc", whole(radar)},
+          {"radar3.asc", whole(radar)},
+          {"rain.pre", whole(rain)},
+          {"tiny.prj", [&](std::string t) { return set_card("SUMMARY", "radar2.asc")(radar_rain(t)); }}},
+         "Error: the output of card SUMMARY, radar2.asc, is the radar grid that line 5 of the precipitation "
+         "file rain.pre (card PRECIP_FILE) names (",
+         "radar2.asc", radar},
+        {"a quoted radar grid, through a folder", "tiny", "tiny.prj",
+         {{"radar1.asc", whole(radar)},
+          {"radar2.asc", whole(radar)},
+          {"radar3.asc", whole(radar)},
+          {"sub/keep", whole("")},
+          {"rain.pre", whole(rain)},
+          {"tiny.prj", [&](std::string t) { return set_card("OUTLET_HYDRO", "sub/../radar3.asc")(radar_rain(t)); }}},
+         "Error: the output of card OUTLET_HYDRO, sub/../radar3.asc, is the radar grid that line 6 of the "
+         "precipitation file rain.pre (card PRECIP_FILE) names (",
+         "radar3.asc", radar},
+        // The index map of the contaminant table is looked up only when the
+        // contaminants are read.
+        {"the index map of the contaminant table", "contaminant", "contam.prj",
+         {{"contam.prj", set_card("SUMMARY", "contam.idx")}},
+         "Error: the output of card SUMMARY, contam.idx, is the index map that line 2 of the mapping table file "
+         "contam.cmt (card MAPPING_TABLE) declares (",
+         "contam.idx", contam_idx},
+        {"an initial nutrient map", "nutrients", "soil.prj",
+         {{"soil.prj", set_card("SUMMARY", "nutr_do.map")}},
+         "Error: the output of card SUMMARY, nutr_do.map, is the input of card OV_INIT_DO (", "nutr_do.map",
+         nutr_do},
+        {"an initial stream nutrient map", "nutrients", "channel.prj",
+         {{"st_no3.map", whole(chan_st)},
+          {"channel.prj", [](std::string t) {
+               return appended("ST_INIT_NO3 st_no3.map\n")(set_card("OUTLET_HYDRO", "st_no3.map")(t));
+           }}},
+         "Error: the output of card OUTLET_HYDRO, st_no3.map, is the input of card ST_INIT_NO3 (", "st_no3.map",
+         chan_st},
+        {"the overland map of the aquatic environment file", "nutrients", "soil.prj",
+         {{"env.idx", whole(nutr_idx)},
+          {"nutr.env", replaced("OV_MAP nutr.idx", "OV_MAP env.idx")},
+          {"soil.prj", set_card("SUMMARY", "env.idx")}},
+         "Error: the output of card SUMMARY, env.idx, is the OV_MAP grid that line 2 of the aquatic environment "
+         "file nutr.env (card AQ_ENV) names (",
+         "env.idx", nutr_idx},
+        // The hourly weather grids are the time stamps of the stamp file
+        // with a suffix per quantity, in the working folder.
+        {"an hourly weather grid", "longterm", "longterm.prj",
+         {{"stamps.txt", whole("1998070100\n1998070101\n")},
+          {"1998070101_Temp.asc", whole(weather_grid)},
+          {"longterm.prj", [](std::string t) {
+               return appended("HMET_ASCII stamps.txt\n")(
+                   set_card("OUTLET_HYDRO", "1998070101_Temp.asc")(drop_card("HMET_KTR")(t)));
+           }}},
+         "Error: the output of card OUTLET_HYDRO, 1998070101_Temp.asc, is the hourly weather grid of the time "
+         "stamp on line 2 of the file stamps.txt (card HMET_ASCII) (",
+         "1998070101_Temp.asc", weather_grid},
+        {"the stream map of the aquatic environment file", "nutrients", "channel.prj",
+         {{"channel.prj", set_card("SUMMARY", "chan_st.idx")}},
+         "Error: the output of card SUMMARY, chan_st.idx, is the ST_MAP grid that line 3 of the aquatic "
+         "environment file chan.env (card AQ_ENV) names (",
+         "chan_st.idx", chan_st},
+    };
+    expect_refused_before_running(cases, ")" + tail);
+}
+
+// A rain map of the maps (MAP_TYPE 0) over a radar grid: the grid of the
+// second rain period was read at 12:10 and replaced by the rain map of
+// 12:10, with exit 0. The grids of the rain file are compared with the
+// grids of the maps before the first step.
+TEST(OutputNames, ARainMapOverARadarGridStopsTheRunBeforeItsFirstStep)
+{
+    const std::string radar = "ncols 5\nnrows 4\nxllcorner 500\nyllcorner 1000\ncellsize 10\n"
+                              "NODATA_value -9999\n2 2 2 2 2\n2 2 2 2 2\n2 2 2 2 2\n2 2 2 2 2\n";
+    const std::string rain = "EVENT radar storm\nNRGAG FILES\nNRPDS 3\nRADAR 2000 1 1 12 0 radar/first.asc\n"
+                             "RADAR 2000 1 1 12 10 grids/rain.0003.asc\nRADAR 2000 1 1 12 20 radar/first.asc\n";
+    const example_result r = run_example_variant(
+        "maps", "maps.prj",
+        {{"radar/first.asc", whole(radar)},
+         {"grids/rain.0003.asc", whole(radar)},
+         {"rain.pre", whole(rain)},
+         {"maps.prj",
+          [](std::string t) {
+              return appended("PRECIP_FILE rain.pre\n")(
+                  drop_card("RAIN_DURATION")(drop_card("RAIN_INTENSITY")(drop_card("PRECIP_UNIF")(t))));
+          }}},
+        {"grids/rain.0003.asc", "grids/depth.0001.asc"});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Error: the map of card DIS_RAIN at map time 3, grids/rain.0003.asc, is the radar grid "
+                            "that line 5 of the precipitation file rain.pre (card PRECIP_FILE) names ("),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Running...."), std::string::npos) << r.output;
+    EXPECT_EQ(r.files.count("grids/rain.0003.asc") ? r.files.at("grids/rain.0003.asc") : "(removed)", radar);
+    EXPECT_EQ(r.files.count("grids/depth.0001.asc"), 0u);
 }

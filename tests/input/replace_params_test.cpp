@@ -135,6 +135,32 @@ TEST_F(ReplaceParams, SubstitutionTable)
     EXPECT_EQ(error_state.code, 0);
 }
 
+// The checks that read a file ahead of its reader (the output check reads
+// the radar grid names of the rain file) substitute as the readers do, but
+// leave the count, the used marks and the screen to the readers.
+TEST_F(ReplaceParams, QuietSubstitutionCountsAndPrintsNothing)
+{
+    EXPECT_EQ(replaced_quietly("RADAR 2000 1 1 12 0 [name].asc"), "RADAR 2000 1 1 12 0 [name].asc"); // mode off
+    load(0);
+    replace_count = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(replaced_quietly("[name].asc [ab][a] [surf] [a"), "first.asc   0.501 [surf] [a");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(replace_count, 0);
+    for (const replace_param& p : replace_param_list)
+        EXPECT_EQ(p.used, 0) << p.key;
+    EXPECT_EQ(error_state.code, 0);
+    // An empty value, and a value holding a placeholder, which is not
+    // scanned again.
+    free_replace_params();
+    ASSERT_EQ(parse_replace_param("[s] \"%s\""), 0);
+    replace_on = 1;
+    replace_param_list[0].value_text = "";
+    EXPECT_EQ(replaced_quietly("a[s][s]b"), "ab");
+    replace_param_list[0].value_text = "x[s]";
+    EXPECT_EQ(replaced_quietly("[s][s]"), "x[s]x[s]");
+}
+
 TEST_F(ReplaceParams, InsertedTextIsNotScannedAgain)
 {
     ASSERT_EQ(parse_replace_param("[s] \"%s\""), 0);
