@@ -128,14 +128,21 @@ std::string samson_line(int yy, int mo, int dd, int hh, const char* rad1, const 
     return l + "\n";
 }
 
-TEST_F(HmetReader, SamsonHour24IsHourZeroOfTheNextDayAndRepairsCount)
+// A SAMSON first header line: the station, latitude 40 30', longitude 105 15'.
+std::string samson_header(const std::string& station)
 {
     std::string head(60, ' ');
-    head.replace(7, 8, "STATIONX");
+    head.replace(7, station.size(), station);
     head.replace(39, 2, "40");
     head.replace(42, 2, "30");
     head.replace(47, 3, "105");
     head.replace(51, 2, "15");
+    return head;
+}
+
+TEST_F(HmetReader, SamsonHour24IsHourZeroOfTheNextDayAndRepairsCount)
+{
+    const std::string head = samson_header("STATIONX");
     use(head + "\n second header line\n" + samson_line(98, 12, 31, 23, "0", "0", "4", "-3.5", "80", "1010", "2.5") +
             samson_line(98, 12, 31, 24, "9999", "0", "99", "22.0", "70", "9999", "99.0"),
         0);
@@ -169,11 +176,7 @@ TEST_F(HmetReader, SamsonHour24IsHourZeroOfTheNextDayAndRepairsCount)
 // stops the run naming the file, the line and the value.
 TEST_F(HmetReader, SamsonMissingValueWithNothingBeforeItIsRefused)
 {
-    std::string head(60, ' ');
-    head.replace(39, 2, "40");
-    head.replace(42, 2, "30");
-    head.replace(47, 3, "105");
-    head.replace(51, 2, "15");
+    const std::string head = samson_header("");
     const std::string first = samson_line(98, 6, 1, 1, "0", "0", "4", "20.0", "80", "1010", "2.5");
     const struct {
         std::string line2;
@@ -207,11 +210,7 @@ TEST_F(HmetReader, SamsonMissingValueWithNothingBeforeItIsRefused)
 // the file, the line, the field and its columns.
 TEST_F(HmetReader, SamsonRangesAndOrderAreCheckedAtTheScan)
 {
-    std::string head(60, ' ');
-    head.replace(39, 2, "40");
-    head.replace(42, 2, "30");
-    head.replace(47, 3, "105");
-    head.replace(51, 2, "15");
+    const std::string head = samson_header("");
     const std::string first = samson_line(98, 6, 1, 1, "0", "0", "4", "20.0", "80", "1010", "2.5");
     const struct {
         std::string line2;
