@@ -10,6 +10,7 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "coupling/host_exchange.h"
+#include "input/grid_map.h"
 
 namespace
 {
@@ -112,7 +113,8 @@ void exchange_with_host(model_state& s)
                     s.dist_rough[i] = 0.04;
         }
         if (s.ksat_from_zebo) {
-            if (!read_exchange_grid(s, s.ksat_from_zebo_name, "Ksat", 2, s.dist_ksat))
+            if (!read_exchange_grid(s, s.ksat_from_zebo_name, "Ksat", 2, s.dist_ksat) ||
+                !grid_values_within(s, "KSAT_FROM_ZEBO", s.dist_ksat, s.ksat_from_zebo_name))
                 return;
             for (int i = 1; i <= s.num_cells; ++i)
                 s.dist_ksat[i] /= 360000.0;

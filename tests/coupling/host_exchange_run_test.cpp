@@ -149,3 +149,19 @@ TEST(HostExchangeRun, AFirstGridOutOfRangeStopsTheCallBeforeItRuns)
     EXPECT_FALSE(p.logged("Running....")) << p.log;
     EXPECT_FALSE(p.logged("cannot infiltrate")) << p.log;
 }
+
+// A conductivity the co-run model hands back after an event is held to the
+// range of the conductivity grid, as the first one is: a negative one was
+// taken and stopped the next storm at its first infiltration step, naming
+// only the cell.
+TEST(HostExchangeRun, AConductivityReadBackOutOfRangeStopsTheRunNamingTheFile)
+{
+    plot p;
+    write_file(p.dir.file("exchange/ksat.asc"), moisture_grid("-2"));
+    EXPECT_EQ(p.run("KSAT_FROM_ZEBO ksat.asc\n"), 1) << p.log;
+    EXPECT_TRUE(p.logged("reading ZEBO exchange maps\n")) << p.log;
+    EXPECT_TRUE(p.logged("Error: file exchange/ksat.asc, row 1, column 1 (cell 1): the saturated conductivity "
+                         "(cm/h) -2"))
+        << p.log;
+    EXPECT_FALSE(p.logged("event  2 elapsed")) << p.log;
+}
