@@ -49,7 +49,9 @@ void read_hotstart_maps(model_state& s)
             s, echo_rule::with_trials,
             text_format("reading overland hotstart map from file: %s\n", s.ov_init_depth_name.c_str()));
         read_cell_reals(s, s.ov_hotstart_in_file, s.ov_init_depth_name, s.ov_depth);
-        if (run_stopped() || !grid_values_within(s, "OV_INIT_DEPTH", s.ov_depth, s.ov_init_depth_name))
+        if (run_stopped() ||
+            !hotstart_grid_whole(s.ov_hotstart_in_file, "overland hotstart", s.ov_init_depth_name) ||
+            !grid_values_within(s, "OV_INIT_DEPTH", s.ov_depth, s.ov_init_depth_name))
             return;
         for (int i = 1; i <= n; ++i)
             s.ov_depth_old[i] = s.ov_depth[i];
