@@ -55,6 +55,15 @@ void read_hotstart_maps(model_state& s)
             return;
         for (int i = 1; i <= n; ++i)
             s.ov_depth_old[i] = s.ov_depth[i];
+        // The grid holds no lake stage: each lake starts at its LAKE card.
+        for (int k = 1;
+             s.overland_lake_on && k <= s.num_oland_lakes && k < static_cast<int>(s.oland_lakes.size()); ++k)
+            reader_echo(
+                s, echo_rule::always,
+                text_format("Warning: the overland hotstart %s holds no lake stages: lake %d starts at "
+                            "the stage of its LAKE card in the overland lake file, %.6lf m.\n",
+                            s.ov_init_depth_name.c_str(), k,
+                            s.oland_lakes[static_cast<std::size_t>(k)].stage));
     }
 
     if (s.cards.init_elev_head_given) {

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <cstdio>
+#include <vector>
+
+#include "support/example_variant.h"
 #include "support/golden_compare.h"
 #include "support/test_support.h"
 
@@ -103,4 +107,63 @@ TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
                 split_value(w, "Total amount of discharge="), 0.011);
     EXPECT_NEAR(split_value(b, "Final volume on surface="), split_value(w, "Final volume on surface="), 0.006);
     EXPECT_NEAR(split_value(b, "Final volume in channels="), split_value(w, "Final volume in channels="), 0.006);
+}
+
+// No hotstart holds a lake's stage (the channel pair has a line per node of
+// the routed links, the overland grid a depth per cell): a run that writes
+// one names the stage each lake ended at, for the channel or lake file of
+// the next run, and a run that reads one says where its lakes start.
+TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
+{
+    const struct {
+        const char* example;
+        const char* project;
+        const char* write_card;
+        const char* read_card;
+        const char* written;   // files the writing run leaves
+        const char* written_2;
+        const char* stage_word; // where the next run takes the stage from
+        const char* read_message;
+    } cases[] = {
+        {"chlake", "chlake.prj", "WRITE_CHAN_HOTSTART end\nLAKE_OUTPUT lakes.out\n", "READ_CHAN_HOTSTART end\n",
+         "end.dht", "end.qht", "its INITWSE in the channel file",
+         // INITWSE 99.5 in chlake.chn.
+         "Warning: the channel hotstart end.dht holds no lake stages: lake 1 starts at its INITWSE in the channel "
+         "file, 99.500000 m.\n"},
+        {"lake", "lake.prj", "WRITE_OV_HOTSTART end.ovh\n", "READ_OV_HOTSTART end.ovh\n", "end.ovh", "",
+         "its LAKE card in the overland lake file",
+         // LAKE 1 98.0 in lake.lak.
+         "Warning: the overland hotstart end.ovh holds no lake stages: lake 1 starts at the stage of its LAKE "
+         "card in the overland lake file, 98.000000 m.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        std::vector<std::string> keep = {c.written, "lakes.out"};
+        if (*c.written_2)
+            keep.push_back(c.written_2);
+        const example_result first =
+            run_example_variant(c.example, c.project, {{c.project, appended(c.write_card)}}, keep);
+        ASSERT_EQ(first.status, 0) << first.output;
+        const std::string hotstart = c.written;
+        const std::string head = "Warning: the hotstart " + hotstart +
+                                 " holds no lake stages: a run started from it starts lake 1 at the stage of " +
+                                 c.stage_word + ". This run ended lake 1 at ";
+        const std::size_t at = first.output.find(head);
+        ASSERT_NE(at, std::string::npos) << first.output;
+        const double stage = std::strtod(first.output.c_str() + at + head.size(), nullptr);
+        if (first.files.count("lakes.out")) {
+            // The lake series' last row: time, stage (three decimals), volume.
+            const std::string& series = first.files.at("lakes.out");
+            const std::size_t row = series.rfind('\n', series.size() - 2);
+            double t = 0.0, last = 0.0;
+            ASSERT_EQ(std::sscanf(series.c_str() + row + 1, "%lf %lf", &t, &last), 2) << series;
+            EXPECT_NEAR(stage, last, 5e-4);
+        } else {
+            EXPECT_GT(stage, 97.0) << "above the lake's ground";
+        }
+        file_edits edits = {{c.project, appended(c.read_card)}, {c.written, whole(first.files.at(c.written))}};
+        if (*c.written_2)
+            edits.push_back({c.written_2, whole(first.files.at(c.written_2))});
+        expect_variant({"restart", c.example, c.project, edits, {c.read_message}, 0});
+    }
 }
