@@ -5,8 +5,6 @@
 #include "channel/chan_file.h"
 #include "channel/channel_input.h"
 #include "channel/channel_steps.h"
-#include "input/read_location_list.h"
-#include "input/word_reader.h"
 #include "channel/routed_nodes.h"
 #include "core/error_state.h"
 #include "core/file_rec.h"
@@ -15,7 +13,9 @@
 #include "core/text_parse.h"
 #include "coupling/coupling_services.h"
 #include "input/grid_text.h"
+#include "input/read_location_list.h"
 #include "input/reader_echo.h"
+#include "input/word_reader.h"
 #include "quality/chan_sediment.h"
 #include "quality/qbn_services.h"
 #include "quality/quality_steps.h"
@@ -53,8 +53,8 @@ void chan_hotstart_load(model_state& s)
     int read = 0;
     std::string line;
     const auto refuse = [&](int l, int n, const std::string& what) {
-        std::printf("Error: line %d of the channel hotstart file %s (link %d node %d): %s.\n", read, f.name.c_str(), l,
-                    n, what.c_str());
+        std::printf("Error: line %d of the channel hotstart file %s (link %d node %d): %s.\n", read,
+                    f.name.c_str(), l, n, what.c_str());
         chan_stop();
     };
     static const char* const fields[] = {"node", "link", "stage", "area"};
@@ -71,8 +71,9 @@ void chan_hotstart_load(model_state& s)
             }
             ++read;
             if (std::feof(f.fp)) {
-                refuse(l, n, "the file ends inside this line, without its line end: it was cut short (every "
-                             "line of a hotstart ends with a line end)");
+                refuse(l, n,
+                       "the file ends inside this line, without its line end: it was cut short (every "
+                       "line of a hotstart ends with a line end)");
                 return;
             }
             // Four values when the line gives the flow area, else three.
@@ -114,13 +115,22 @@ void chan_hotstart_load(model_state& s)
     while (f.fp && read_line_rec(line, f)) {
         ++read;
         if (line.find_first_not_of(" \t\r") != std::string::npos) {
-            std::printf("Error: the channel hotstart file %s holds more lines than the %d routed nodes of the "
-                        "network (line %d).\n",
-                        f.name.c_str(), expected, read);
+            std::printf(
+                "Error: the channel hotstart file %s holds more lines than the %d routed nodes of the "
+                "network (line %d).\n",
+                f.name.c_str(), expected, read);
             chan_stop();
             return;
         }
     }
+    // Lake links are not in the file: each lake starts at its INITWSE.
+    for (int k = 1; s.chan_lakes && k <= s.num_lakes && k <= s.lake_elev.size(); ++k)
+        reader_echo(
+            s, echo_rule::always,
+            text_format(
+                "Warning: the channel hotstart %s holds no lake stages: lake %d starts at its INITWSE "
+                "in the channel file, %.6lf m.\n",
+                f.name.c_str(), k, s.lake_elev[k]));
 }
 
 // The link map names the link of each cell, read before the network: every
@@ -132,9 +142,10 @@ bool link_map_links_exist(const model_state& s)
         const int l = s.con_link[c];
         if (l >= 0 && l <= s.num_links)
             continue;
-        std::printf("Error: file %s, row %d, column %d (cell %d): the link %d is not a link of the channel network "
-                    "(0 for none, 1 to %d).\n",
-                    s.links_name.c_str(), s.cell_row[c], s.cell_col[c], c, l, s.num_links);
+        std::printf(
+            "Error: file %s, row %d, column %d (cell %d): the link %d is not a link of the channel network "
+            "(0 for none, 1 to %d).\n",
+            s.links_name.c_str(), s.cell_row[c], s.cell_col[c], c, l, s.num_links);
         chan_stop();
         return false;
     }
@@ -262,9 +273,10 @@ void setup_channels(model_state& s)
     // The lake series has a row only for channel lakes: a network without
     // one would leave the file empty without a word.
     if (s.lake_output && !s.chan_lakes)
-        std::printf("Warning: LAKE_OUTPUT is given but the channel input file %s holds no lake link: the file "
-                    "is left empty.\n",
-                    s.channel_input_name.c_str());
+        std::printf(
+            "Warning: LAKE_OUTPUT is given but the channel input file %s holds no lake link: the file "
+            "is left empty.\n",
+            s.channel_input_name.c_str());
     // The lake beds exchange with the aquifer through the soil's
     // conductivity per cell; a project without it cannot value that exchange.
     if (s.chan_lakes && s.lake_gw_exchange == 1 && s.dist_ksat.size() < s.num_cells) {

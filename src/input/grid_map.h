@@ -40,6 +40,13 @@ int grid_category_cells(int category);
 void read_cell_reals(model_state& state, file_rec& file, const std::string& name, dvec& dest);
 void read_cell_ints(model_state& state, file_rec& file, const std::string& name, ivec& dest);
 
+// After the read of a hotstart grid: true when the file ends with a line
+// end, as every grid the program writes does; otherwise the file was cut
+// inside its last row, which may have left a value cut short that still
+// reads as a number: "Error: the WHAT NAME ends inside its last row, ..."
+// is printed and the run stopped (code 4000, reported).
+bool hotstart_grid_whole(const file_rec& file, const char* what, const std::string& name);
+
 // After a per-cell read: true when every cell's value lies in [low, high]
 // ((low, high] when low_excluded); otherwise prints "Error: file F, row R,
 // column C (cell I): the WHAT V lies outside LOW to HIGH." ("lies below

@@ -262,6 +262,18 @@ void read_cell_ints(model_state& s, file_rec& file, const std::string& name, ive
                   s.grid_rows, s.grid_cols, s.mask, nullptr, nullptr, &dest, s.rows, s.cols, s.calib_mode);
 }
 
+bool hotstart_grid_whole(const file_rec& file, const char* what, const std::string& name)
+{
+    std::FILE* fp = file.fp;
+    if (fp && std::fseek(fp, -1, SEEK_END) == 0 && std::fgetc(fp) == '\n')
+        return true;
+    std::printf("Error: the %s %s ends inside its last row, without its line end: it was cut short (every row of "
+                "a hotstart ends with a line end).\n",
+                what, name.c_str());
+    stop_run();
+    return false;
+}
+
 bool cell_values_within(const model_state& s, const dvec& values, const std::string& file, const char* what,
                         double low, double high, bool low_excluded)
 {

@@ -49,10 +49,21 @@ void read_hotstart_maps(model_state& s)
             s, echo_rule::with_trials,
             text_format("reading overland hotstart map from file: %s\n", s.ov_init_depth_name.c_str()));
         read_cell_reals(s, s.ov_hotstart_in_file, s.ov_init_depth_name, s.ov_depth);
-        if (run_stopped() || !grid_values_within(s, "OV_INIT_DEPTH", s.ov_depth, s.ov_init_depth_name))
+        if (run_stopped() ||
+            !hotstart_grid_whole(s.ov_hotstart_in_file, "overland hotstart", s.ov_init_depth_name) ||
+            !grid_values_within(s, "OV_INIT_DEPTH", s.ov_depth, s.ov_init_depth_name))
             return;
         for (int i = 1; i <= n; ++i)
             s.ov_depth_old[i] = s.ov_depth[i];
+        // The grid holds no lake stage: each lake starts at its LAKE card.
+        for (int k = 1;
+             s.overland_lake_on && k <= s.num_oland_lakes && k < static_cast<int>(s.oland_lakes.size()); ++k)
+            reader_echo(
+                s, echo_rule::always,
+                text_format("Warning: the overland hotstart %s holds no lake stages: lake %d starts at "
+                            "the stage of its LAKE card in the overland lake file, %.6lf m.\n",
+                            s.ov_init_depth_name.c_str(), k,
+                            s.oland_lakes[static_cast<std::size_t>(k)].stage));
     }
 
     if (s.cards.init_elev_head_given) {

@@ -26,6 +26,7 @@ void read_soil_moisture_hotstart(model_state& s)
     read_cell_reals(s, s.sm_hotstart_in_file, s.read_sm_hotstart_name, s.soil_moisture);
     // A water content is a fraction of the soil's volume.
     if (run_stopped() ||
+        !hotstart_grid_whole(s.sm_hotstart_in_file, "soil-moisture hotstart", s.read_sm_hotstart_name) ||
         !grid_values_within(s, "READ_SM_HOTSTART", s.soil_moisture, s.read_sm_hotstart_name) ||
         !moisture_within_porosity(s, s.soil_moisture, "file " + s.read_sm_hotstart_name))
         return;

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "channel/routed_nodes.h"
 #include "core/error_state.h"
 #include "core/file_rec.h"
 #include "core/model_state.h"
+#include "input/reader_echo.h"
 #include "output/grid_writers.h"
 #include "output/output_steps.h"
 #include "output/state_access.h"
@@ -142,6 +144,20 @@ void write_fyssi_file(model_state& s)
     file_rec_commit(f);
 }
 
+// The hotstarts hold no lake stage: a run started from them starts every
+// lake at the stage of its input file. Each lake's end stage is named, for
+// that file, so that the next run can go on from it.
+void lake_stages_not_kept(const model_state& s, const std::string& hotstart, const char* input,
+                          const std::vector<double>& stages)
+{
+    for (std::size_t k = 1; k < stages.size(); ++k)
+        reader_echo(
+            s, echo_rule::always,
+            text_format("Warning: the hotstart %s holds no lake stages: a run started from it starts lake %d "
+                        "at the stage of %s. This run ended lake %d at %.6lf m.\n",
+                        hotstart.c_str(), static_cast<int>(k), input, static_cast<int>(k), stages[k]));
+}
+
 } // namespace
 
 void write_optimize_end(model_state& s)
@@ -177,6 +193,9 @@ void write_channel_hotstart(model_state& s)
         file_rec_commit(s.chan_flow_hotstart_out);
     file_rec_close(s.chan_depth_hotstart_out);
     file_rec_close(s.chan_flow_hotstart_out);
+    if (s.chan_lakes && s.num_lakes > 0 && s.lake_elev.size() >= s.num_lakes)
+        lake_stages_not_kept(s, s.chan_depth_hotstart_out_name, "its INITWSE in the channel file",
+                             std::vector<double>(s.lake_elev.data(), s.lake_elev.data() + s.num_lakes + 1));
 }
 
 bool write_run_end_files(model_state& s)
@@ -214,8 +233,15 @@ bool write_run_end_files(model_state& s)
 
     file_rec_release(s.ov_hotstart_in_file);
     if (s.cards.write_ov_hotstart_given && cell_values(s, s.ov_depth))
-        write_cell_grid(s, s.ov_hotstart_out_file, s.write_ov_hotstart_name, s.ov_depth.data(),
-                        "Can't open overland hotstart file for writing: %s\n");
+        if (write_cell_grid(s, s.ov_hotstart_out_file, s.write_ov_hotstart_name, s.ov_depth.data(),
+                            "Can't open overland hotstart file for writing: %s\n") &&
+            s.overland_lake_on && s.num_oland_lakes > 0) {
+            std::vector<double> stages(1, 0.0);
+            for (int k = 1; k <= s.num_oland_lakes && k < static_cast<int>(s.oland_lakes.size()); ++k)
+                stages.push_back(s.oland_lakes[static_cast<std::size_t>(k)].stage);
+            lake_stages_not_kept(s, s.write_ov_hotstart_name, "its LAKE card in the overland lake file",
+                                 stages);
+        }
 
     file_rec_release(s.sm_hotstart_in_file);
     if (s.cards.write_sm_hotstart_given) {

@@ -33,10 +33,12 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
     dry_ovh.replace(at, dry_ovh.find(' ', at) - at, "-0.500000");
     const std::string first_line = dht.substr(0, dht.find('\n') + 1);
     const std::string map_head = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
-    std::string moisture_rows;
+    std::string moisture_rows, wet_rows;
     for (int r = 0; r < 10; ++r)
         moisture_rows += r == 4 ? "0.2 0.2 1.5 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n"
                                 : "0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n";
+    for (int r = 0; r < 10; ++r)
+        wet_rows += "0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n";
 
     const struct {
         const char* label;
@@ -123,6 +125,17 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"overland hotstart cut short", "hotstart", "restart.prj",
          restart(dht, ovh.substr(0, ovh.rfind('\n', ovh.size() - 2) + 1)),
          "Error: row 3, column 1 of map storm.ovh is missing: the file ends before it.\n"},
+        {"overland hotstart cut inside its last value", "hotstart", "restart.prj",
+         restart(dht, ovh.substr(0, ovh.size() - 5)),
+         "Error: the overland hotstart storm.ovh ends inside its last row, without its line end: it was cut "
+         "short (every row of a hotstart ends with a line end).\n"},
+        {"soil-moisture hotstart cut inside its last value",
+         "infil",
+         "infil.prj",
+         {{"infil.prj", appended("READ_SM_HOTSTART sm.map\n")},
+          {"sm.map", whole(map_head + wet_rows.substr(0, wet_rows.size() - 2))}},
+         "Error: the soil-moisture hotstart sm.map ends inside its last row, without its line end: it was cut "
+         "short (every row of a hotstart ends with a line end).\n"},
         {"overland hotstart nan", "hotstart", "restart.prj",
          restart(dht, std::string(dry_ovh).replace(dry_ovh.find("-0.500000"), 9, "nan")),
          "Error: row 1, column 1 of map storm.ovh holds \"nan\", which is not finite.\n"},

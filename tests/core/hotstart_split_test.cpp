@@ -1,0 +1,169 @@
+// A run split in two through its hotstarts goes on where it stopped: the
+// storm of examples/hotstart run for 40 minutes in one go, and the same
+// storm stopped at 20 minutes (storm.prj) and restarted from its overland
+// and channel hotstarts for the other 20 (restart.prj), end with the same
+// overland depths, channel stages and discharges, and the two halves book
+// the rain and the discharge of the whole with both balances closed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <cstdio>
+#include <vector>
+
+#include "support/example_variant.h"
+#include "support/golden_compare.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+
+namespace hotstart_split
+{
+
+double split_value(const std::string& text, const std::string& label)
+{
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no line \"" << label << "\"";
+        return NAN;
+    }
+    return std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+// A card's line replaced by "CARD value".
+std::string split_card(std::string project, const std::string& card, const std::string& value)
+{
+    const std::size_t at = project.find("\n" + card + " ");
+    EXPECT_NE(at, std::string::npos) << card;
+    if (at == std::string::npos)
+        return project;
+    const std::size_t end = project.find('\n', at + 1);
+    return project.replace(at + 1, end - at - 1, card + " " + value);
+}
+
+int split_run(const scratch_dir& dir, const std::string& project, std::string& out)
+{
+    return run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' " + project + " 2>&1", out);
+}
+
+} // namespace hotstart_split
+
+using namespace hotstart_split;
+
+TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
+{
+    scratch_dir dir("hotstart_split");
+    std::string out;
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/hotstart/.' '" + dir.path() + "'", out), 0)
+        << out;
+    const std::string storm = read_file(dir.file("storm.prj"));
+    // The whole storm: 30 minutes of rain, 40 minutes run.
+    std::string whole = split_card(storm, "TOT_TIME", "40");
+    whole = split_card(whole, "SUMMARY", "whole.sum");
+    whole = split_card(whole, "OUTLET_HYDRO", "whole.otl");
+    whole = split_card(whole, "OUT_HYD_LOCATION", "whole.hlo");
+    whole = split_card(whole, "VKS_HYDRO", "whole.vks");
+    whole = split_card(whole, "WRITE_OV_HOTSTART", "whole.ovh");
+    whole = split_card(whole, "WRITE_CHAN_HOTSTART", "whole");
+    write_file(dir.file("whole.prj"), whole);
+    // Its second half: 20 minutes from 12:20, with 10 minutes of rain.
+    std::string second = split_card(read_file(dir.file("restart.prj")), "TOT_TIME", "20");
+    write_file(dir.file("second.prj"), second + "WRITE_OV_HOTSTART second.ovh\nWRITE_CHAN_HOTSTART second\n");
+
+    for (const char* project : {"whole.prj", "storm.prj", "second.prj"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(split_run(dir, project, out), 0) << out;
+    }
+
+    // The hotstarts hold depths, stages and discharges with six decimals:
+    // the restart starts from values rounded by at most 5e-7 and the final
+    // values are rounded again, so they may differ by 1e-6 and a little.
+    const golden_tolerance six_decimals{0.0, 1.5e-6};
+    for (const char* suffix : {".ovh", ".dht", ".qht"}) {
+        SCOPED_TRACE(suffix);
+        const std::string expected = read_file(dir.file(std::string("whole") + suffix));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(golden_difference(expected, read_file(dir.file(std::string("second") + suffix)), six_decimals),
+                  "");
+    }
+
+    const std::string w = read_file(dir.file("whole.sum"));
+    const std::string a = read_file(dir.file("storm.sum"));
+    const std::string b = read_file(dir.file("restart.sum"));
+    for (const std::string* sum : {&w, &a, &b})
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
+    // 50 mm/h on 15 cells of 100 m2: 25 m3 in the first 20 minutes and 12.5
+    // m3 in the last 10 minutes of rain.
+    EXPECT_NEAR(split_value(a, "Total amount of precip="), 25.0, 0.005);
+    EXPECT_NEAR(split_value(b, "Total amount of precip="), 12.5, 0.005);
+    EXPECT_NEAR(split_value(w, "Total amount of precip="), 37.5, 0.005);
+    // The restart starts with the water the first half left (printed with
+    // two decimals), and the halves' discharges add up to the whole's.
+    EXPECT_NEAR(split_value(b, "Initial volume on surface="), split_value(a, "Final volume on surface="), 0.006);
+    EXPECT_NEAR(split_value(b, "Initial volume in channels="), split_value(a, "Final volume in channels="), 0.006);
+    EXPECT_NEAR(split_value(a, "Total amount of discharge=") + split_value(b, "Total amount of discharge="),
+                split_value(w, "Total amount of discharge="), 0.011);
+    EXPECT_NEAR(split_value(b, "Final volume on surface="), split_value(w, "Final volume on surface="), 0.006);
+    EXPECT_NEAR(split_value(b, "Final volume in channels="), split_value(w, "Final volume in channels="), 0.006);
+}
+
+// No hotstart holds a lake's stage (the channel pair has a line per node of
+// the routed links, the overland grid a depth per cell): a run that writes
+// one names the stage each lake ended at, for the channel or lake file of
+// the next run, and a run that reads one says where its lakes start.
+TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
+{
+    const struct {
+        const char* example;
+        const char* project;
+        const char* write_card;
+        const char* read_card;
+        const char* written;   // files the writing run leaves
+        const char* written_2;
+        const char* stage_word; // where the next run takes the stage from
+        const char* read_message;
+    } cases[] = {
+        {"chlake", "chlake.prj", "WRITE_CHAN_HOTSTART end\nLAKE_OUTPUT lakes.out\n", "READ_CHAN_HOTSTART end\n",
+         "end.dht", "end.qht", "its INITWSE in the channel file",
+         // INITWSE 99.5 in chlake.chn.
+         "Warning: the channel hotstart end.dht holds no lake stages: lake 1 starts at its INITWSE in the channel "
+         "file, 99.500000 m.\n"},
+        {"lake", "lake.prj", "WRITE_OV_HOTSTART end.ovh\n", "READ_OV_HOTSTART end.ovh\n", "end.ovh", "",
+         "its LAKE card in the overland lake file",
+         // LAKE 1 98.0 in lake.lak.
+         "Warning: the overland hotstart end.ovh holds no lake stages: lake 1 starts at the stage of its LAKE "
+         "card in the overland lake file, 98.000000 m.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        std::vector<std::string> keep = {c.written, "lakes.out"};
+        if (*c.written_2)
+            keep.push_back(c.written_2);
+        const example_result first =
+            run_example_variant(c.example, c.project, {{c.project, appended(c.write_card)}}, keep);
+        ASSERT_EQ(first.status, 0) << first.output;
+        const std::string hotstart = c.written;
+        const std::string head = "Warning: the hotstart " + hotstart +
+                                 " holds no lake stages: a run started from it starts lake 1 at the stage of " +
+                                 c.stage_word + ". This run ended lake 1 at ";
+        const std::size_t at = first.output.find(head);
+        ASSERT_NE(at, std::string::npos) << first.output;
+        const double stage = std::strtod(first.output.c_str() + at + head.size(), nullptr);
+        if (first.files.count("lakes.out")) {
+            // The lake series' last row: time, stage (three decimals), volume.
+            const std::string& series = first.files.at("lakes.out");
+            const std::size_t row = series.rfind('\n', series.size() - 2);
+            double t = 0.0, last = 0.0;
+            ASSERT_EQ(std::sscanf(series.c_str() + row + 1, "%lf %lf", &t, &last), 2) << series;
+            EXPECT_NEAR(stage, last, 5e-4);
+        } else {
+            EXPECT_GT(stage, 97.0) << "above the lake's ground";
+        }
+        file_edits edits = {{c.project, appended(c.read_card)}, {c.written, whole(first.files.at(c.written))}};
+        if (*c.written_2)
+            edits.push_back({c.written_2, whole(first.files.at(c.written_2))});
+        expect_variant({"restart", c.example, c.project, edits, {c.read_message}, 0});
+    }
+}
