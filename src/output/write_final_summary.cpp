@@ -251,8 +251,11 @@ bool global_balance(model_state& s)
                 s.bc_in_total;
     double out = s.discharge_total + s.evap_total + s.bc_out_total + s.lake_evap_total + s.stream_point_sink_total;
     // The stream and lake-bed exchange leaves the run only without the
-    // aquifer; with it, the water moves between two stores of the run.
-    if (!s.gw_simulation) {
+    // aquifer; with it, the water moves between two stores of the run. An
+    // aquifer that no soil column feeds is never solved: its table stays
+    // put and takes nothing, as a static one.
+    const bool aquifer_solved = s.gw_simulation && (s.inf_richards || s.soil_water_acct);
+    if (!aquifer_solved) {
         out += s.green_ampt ? s.infil_total : s.unsat_down_flux_total;
         out += s.river_to_gw_total + s.lake_to_gw_total;
         // A static table feeds the drains from outside the run, and so
