@@ -413,12 +413,18 @@ void totals_report(const model_state& s, std::FILE* fp, bool overall_defined, bo
     std::fprintf(fp, "\n");
     std::fprintf(fp, "GLOBAL MASS BALANCE CALCULATIONS \n");
     std::fprintf(fp, "All volumes are in cubic meters \n \n");
-    std::fprintf(fp, "Initial volume on surface=                      %14.2lf \n", s.surface_initial_volume);
+    // The water of the overland lakes is on the surface, at the start as at
+    // the end.
+    std::fprintf(fp, "Initial volume on surface=                      %14.2lf \n",
+                 s.surface_initial_volume + s.oland_lake_initial_volume);
     std::fprintf(fp, "Initial volume in channels=                     %14.2lf \n", s.chan_initial_volume);
     line(fp, acct, "Initial volume in soil over simple soil depth   %14.2lf \n", s.soil_initial_volume_run);
     line(fp, !acct, "Initial volume in soils=                        %14.2lf \n", s.soil_initial_volume_run);
     std::fprintf(fp, "Initial volume in groundwater=                  %14.2lf \n", s.gw_initial_volume);
     line(fp, lakes, "Initial volume in perennial lakes               %14.2lf \n", s.lake_run_initial_volume);
+    // Snow at the start is a store of the balance as the final snow is.
+    line(fp, s.snow_initial_volume_run > 0.0, "Initial volume of snow=                         %14.2lf \n",
+         s.snow_initial_volume_run);
     std::fprintf(fp, "\n");
     std::fprintf(fp, "Final volume on surface=                        %14.2lf\n", s.surface_vol);
     line(fp, s.overland_lake_on, "Final volume in overland lakes=                 %14.2lf\n",
