@@ -251,8 +251,11 @@ bool global_balance(model_state& s)
                 s.bc_in_total;
     double out = s.discharge_total + s.evap_total + s.bc_out_total + s.lake_evap_total + s.stream_point_sink_total;
     // The stream and lake-bed exchange leaves the run only without the
-    // aquifer; with it, the water moves between two stores of the run.
-    if (!s.gw_simulation) {
+    // aquifer; with it, the water moves between two stores of the run. An
+    // aquifer that no soil column feeds is never solved: its table stays
+    // put and takes nothing, as a static one.
+    const bool aquifer_solved = s.gw_simulation && (s.inf_richards || s.soil_water_acct);
+    if (!aquifer_solved) {
         out += s.green_ampt ? s.infil_total : s.unsat_down_flux_total;
         out += s.river_to_gw_total + s.lake_to_gw_total;
         // A static table feeds the drains from outside the run, and so
@@ -410,12 +413,18 @@ void totals_report(const model_state& s, std::FILE* fp, bool overall_defined, bo
     std::fprintf(fp, "\n");
     std::fprintf(fp, "GLOBAL MASS BALANCE CALCULATIONS \n");
     std::fprintf(fp, "All volumes are in cubic meters \n \n");
-    std::fprintf(fp, "Initial volume on surface=                      %14.2lf \n", s.surface_initial_volume);
+    // The water of the overland lakes is on the surface, at the start as at
+    // the end.
+    std::fprintf(fp, "Initial volume on surface=                      %14.2lf \n",
+                 s.surface_initial_volume + s.oland_lake_initial_volume);
     std::fprintf(fp, "Initial volume in channels=                     %14.2lf \n", s.chan_initial_volume);
     line(fp, acct, "Initial volume in soil over simple soil depth   %14.2lf \n", s.soil_initial_volume_run);
     line(fp, !acct, "Initial volume in soils=                        %14.2lf \n", s.soil_initial_volume_run);
     std::fprintf(fp, "Initial volume in groundwater=                  %14.2lf \n", s.gw_initial_volume);
     line(fp, lakes, "Initial volume in perennial lakes               %14.2lf \n", s.lake_run_initial_volume);
+    // Snow at the start is a store of the balance as the final snow is.
+    line(fp, s.snow_initial_volume_run > 0.0, "Initial volume of snow=                         %14.2lf \n",
+         s.snow_initial_volume_run);
     std::fprintf(fp, "\n");
     std::fprintf(fp, "Final volume on surface=                        %14.2lf\n", s.surface_vol);
     line(fp, s.overland_lake_on, "Final volume in overland lakes=                 %14.2lf\n",

@@ -68,6 +68,17 @@ void book_exchange(model_state& s, int n)
     }
 }
 
+void clear_exchange(model_state& s, int n)
+{
+    if (s.gw_chan_exchange.size() >= n)
+        for (int i = 1; i <= n; ++i)
+            s.gw_chan_exchange[i] = 0.0;
+    if (s.chan_lakes && s.lake_gw_exchange == 1 && s.lake_source.size() >= n && s.lake_mask.size() >= n)
+        for (int i = 1; i <= n; ++i)
+            if (s.lake_mask[i] != 0)
+                s.lake_source[i] = 0.0;
+}
+
 // After a solve under Richards columns: the columns' sub-step is capped,
 // their soil functions refreshed, and the recharge they handed over booked.
 void richards_after_solve(model_state& s, int n, double area)
@@ -194,6 +205,10 @@ void groundwater_step(model_state& s)
         s.gw_exfil_any = 0;
         if (!gw_column_update(s))
             return;
+    } else {
+        // No soil column feeds the aquifer, so no solve takes up the
+        // exchange just booked: it is spent, not booked again next step.
+        clear_exchange(s, n);
     }
     totals(s, n, dt, area);
     start_surface(s);

@@ -10,6 +10,7 @@
 #include "core/file_rec.h"
 #include "core/run_simulation.h"
 #include "output/summary_fixture.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -82,4 +83,46 @@ TEST(SummaryRun, EventWithoutRain)
     EXPECT_TRUE(holds(sum, "Overall mass balance error =                              0.000000 percent\n"))
         << sum;
     EXPECT_FALSE(summary_test::has_bad_number(sum)) << sum;
+}
+
+// The run totals list every store the run's balance counts: summing their
+// own lines closes the balance. The pond of the overland-lake example holds
+// 100 m3 at the start and the snowmelt example's cells 28.35 m3 of snow
+// (3.5 mm over 9 cells of 900 m2); both were counted by the balance but
+// missing from its lines.
+TEST(SummaryRun, RunTotalsShowTheStartingPondAndSnow)
+{
+    const struct {
+        const char* example;
+        const char* project;
+        const char* summary;
+        const char* soil; // the soil lines of the run
+        double initial_hidden;
+    } cases[] = {
+        {"lake", "lake.prj", "lake.sum", "in soils=", 100.0},
+        {"snowmelt", "snowmelt.prj", "snowmelt.sum", "in soil over simple soil depth", 0.0035 * 9 * 900.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        const example_result r = run_example_variant(c.example, c.project, {}, {c.summary});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string all = r.files.at(c.summary);
+        const std::string sum = all.substr(all.find("SIMULATION TOTALS"));
+        auto v = [&](const std::string& label) { return value_after(sum, label); };
+        const std::string soil = c.soil;
+        double initial = v("Initial volume on surface=") + v("Initial volume in channels=") +
+                         v("Initial volume " + soil) + v("Initial volume in groundwater=");
+        if (sum.find("Initial volume of snow=") != std::string::npos)
+            initial += v("Initial volume of snow=");
+        const double final = v("Final volume on surface=") + v("Final volume in channels=") +
+                             v("Final volume " + soil) + v("Final volume in groundwater=") +
+                             v("Final volume of snow=");
+        const double precip = v("Total amount of precip=");
+        const double out = v("Total amount of discharge=") + v("Total amount of evaporation=");
+        // Two decimals on each of a dozen lines.
+        EXPECT_NEAR(initial + precip - out - final, 0.0, 0.04) << sum;
+        EXPECT_LT(std::fabs(v("Overall mass balance error =")), 1e-4) << sum;
+        // The pond or the snow is among the starting stores.
+        EXPECT_GE(initial, c.initial_hidden - 0.01) << sum;
+    }
 }

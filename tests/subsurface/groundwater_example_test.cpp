@@ -124,6 +124,52 @@ TEST(GroundwaterExample, BalanceClosesAndThreadsAgree)
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
 }
 
+// GW_SIMULATION with plain Green-Ampt, or with no infiltration scheme: no
+// soil column hands water to the aquifer, so its heads are never solved and
+// the water table stays where it was. The stream's seepage of each
+// groundwater step is booked once (it was booked again at every later step,
+// 697 m3 from a channel that took in 5.6), and the water that soaks in or
+// seeps out leaves the run as it does over a static table: both balances
+// close. The channel's own balance, from its printed lines, gives the
+// seepage independently.
+TEST(GroundwaterExample, AquiferWithoutASoilColumnBooksItsSeepageOnce)
+{
+    const char* variants[][2] = {{"INF_REDIST", "GREEN_AMPT"}, {"INF_REDIST", ""}};
+    for (const auto& v : variants) {
+        SCOPED_TRACE(std::string("INF_REDIST -> ") + (v[1][0] ? v[1] : "none"));
+        scratch_dir dir("gw_no_column");
+        run_example(dir.path(), 1);
+        std::string prj = read_file(dir.file("gw.prj"));
+        const std::size_t at = prj.find("\nINF_REDIST\n");
+        ASSERT_NE(at, std::string::npos);
+        prj.replace(at + 1, 11, v[1][0] ? std::string(v[1]) + "\n" : std::string());
+        write_file(dir.file("gw.prj"), prj);
+        std::string out;
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' gw.prj 2>&1", out), 0) << out;
+        const std::string sum = read_file(dir.file("gw.sum"));
+        auto value = [&](const char* label) { return summary_value(sum, label); };
+
+        // Into the channel from the land, out at the outlet, left in it, and
+        // the rest through its bed (one decimal each).
+        const double seepage = value("lateral flow into channel") - value("volume of discharge:") -
+                               value("final volume in channels (cu. m):");
+        EXPECT_GT(seepage, 0.5) << sum;
+        EXPECT_NEAR(value("volume of water from chan to gw:"), seepage, 0.15) << sum;
+        EXPECT_NEAR(value("Total flux from river to gw="), seepage, 0.15) << sum;
+
+        // The run: rain = infiltration + discharge + seepage + what is left
+        // on the land and in the channel (two decimals each).
+        const double rain = value("Total amount of precip=");
+        const double left = value("Total amount of infiltration=") + value("Total amount of discharge=") +
+                            value("Total flux from river to gw=") + value("Final volume on surface=") +
+                            value("Final volume in channels=");
+        EXPECT_NEAR(rain, left, 0.03) << sum;
+        EXPECT_LT(std::fabs(value("mass conservation error:")), 1e-4) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+        EXPECT_EQ(value("GW volume start ="), value("GW volume end =")) << sum;
+    }
+}
+
 namespace
 {
 
