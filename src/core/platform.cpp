@@ -125,8 +125,19 @@ file_place locate_file(const std::string& name)
 
 bool same_file(const file_place& a, const file_place& b)
 {
-    if (a.exists && b.exists)
-        return !a.stream && !b.stream && a.device == b.device && a.inode == b.inode;
+    if (a.exists && b.exists) {
+        if (a.stream || b.stream || a.device != b.device || a.inode != b.inode)
+            return false;
+        if (a.path == b.path)
+            return true;
+        // Two names of one file (a link, a folder on the way), or places
+        // found at different times: a file replaced since one was found
+        // frees its number, which a file made later may take. Both names
+        // must still lead to the one file.
+        const file_place now_a = locate_file(a.path);
+        const file_place now_b = locate_file(b.path);
+        return now_a.exists && now_b.exists && now_a.device == now_b.device && now_a.inode == now_b.inode;
+    }
     return !a.path.empty() && a.path == b.path;
 }
 
