@@ -361,6 +361,16 @@ int read_rain_event(file_rec& rec, model_state& s)
                                                                   std::to_string(gauges) + " gages that NRGAG gives."
                                                             : std::string(".")));
             }
+            if (v < 0.0 && !s.precip_accum) {
+                // Depths and rates are 0 or more; refused here so that no
+                // event of the file starts the run with a negative one.
+                const int period = s.precip_rates ? l : l - 1;
+                std::printf("You have a negative precip value for gage %d, rain period %d\n", g, period);
+                std::printf("Check your rainfall inputs for event %d \n", s.event_word_count);
+                name_fault(rec, s, "On line no. " + std::to_string(l) + " the value " + word + " of gage " +
+                                       std::to_string(g) + " is negative.");
+                return stop_event();
+            }
             if (same_time) {
                 // A line at the time of the line before closes a period of no
                 // length: rain given for it would be lost.

@@ -49,11 +49,12 @@ bool in_interval(const time_series& s, int i, double t)
 
 // What is wrong with the year, month, day, hour and minute of a sample: ""
 // for a calendar date and time of day or, in a relative series, for
-// offsets of 0 or more.
+// offsets of 0 or more days, hours and minutes (year and month 0: their
+// lengths would depend on a calendar the offsets do not have).
 std::string date_fault(const int (&date)[5], bool relative)
 {
     const bool ok = relative
-                        ? date[0] >= 0 && date[1] >= 0 && date[2] >= 0 && date[3] >= 0 && date[4] >= 0
+                        ? date[0] == 0 && date[1] == 0 && date[2] >= 0 && date[3] >= 0 && date[4] >= 0
                         : calendar_date_ok(date[0], date[1], date[2]) && time_of_day_ok(date[3], date[4]);
     if (ok)
         return std::string();

@@ -172,3 +172,25 @@ TEST(PrecipLeftovers, StopWithStatusOneNamingTheFileAndTheCause)
         },
         refusal_checks{{}});
 }
+
+// A negative depth or rate is refused as the file is read, before the run
+// starts, naming the file, the event, the line and the gauge after the
+// file's own two lines.
+TEST(PrecipLeftovers, NegativeValuesStopBeforeTheRunNamingTheLine)
+{
+    const std::string pre = "longterm.pre";
+    const std::string head = "EVENT a day of drizzle on the third day\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 A\n";
+    const std::string named =
+        "Error: precipitation file longterm.pre, event 1 (\"a day of drizzle on the third day\"): ";
+    expect_variants({
+        leftover("negative depth", {{pre, replaced("GAGES 1998 7 3 18 0  24.0", "GAGES 1998 7 3 18 0  -24.0")}},
+                 "You have a negative precip value for gage 1, rain period 1\n"
+                 "Check your rainfall inputs for event 1 \n" +
+                     named + "On line no. 2 the value -24.0 of gage 1 is negative."),
+        leftover("negative rate",
+                 {{pre, whole(head + "RATES 1998 7 3 6 0 -2.0\nRATES 1998 7 3 18 0 0.0\n")}},
+                 "You have a negative precip value for gage 1, rain period 1\n"
+                 "Check your rainfall inputs for event 1 \n" +
+                     named + "On line no. 1 the value -2.0 of gage 1 is negative."),
+    });
+}

@@ -169,6 +169,12 @@ TEST_F(TimeSeries, BadBlocksAreRefusedNamingTheLine)
          "line 4: 2000 01 01 -1 00 is not a calendar date and time of day.\n"},
         {"TORVA_TS\nflow\nRELATIVE\n0 0 -1 0 0 1\nEND_TS\n",
          "line 4: 0 0 -1 0 0 is not an offset of days, hours and minutes.\n"},
+        // A relative row counts days, hours and minutes: a year or month
+        // there has no length of its own.
+        {"TORVA_TS\nflow\nRELATIVE\n0 1 0 0 0 1\nEND_TS\n",
+         "line 4: 0 1 0 0 0 is not an offset of days, hours and minutes.\n"},
+        {"TORVA_TS\nflow\nRELATIVE\n0 0 0 0 0 1\n1 0 0 0 0 1\nEND_TS\n",
+         "line 5: 1 0 0 0 0 is not an offset of days, hours and minutes.\n"},
         {"TORVA_TS\nflow\n2000 1 1 0 0 1\nEND_TS\n",
          "line 3: time series flow needs ABSOLUTE or RELATIVE after its name; found \"2000 1 1 0 0 1\".\n"},
         {"TORVA_TS\nflow\nABSOLUTE\n2000 1 1 0 0 1\n", "line 4: the file ends before the END_TS line of time "
