@@ -254,10 +254,27 @@ void read_infiltration_params(model_state& s)
         return;
     if (s.inf_layered_soil == 1 && !read_layered_soil_types(s))
         return;
+    const bool moisture_source =
+        s.moisture_given == 1 && (s.moisture_file.fp || table_present(s, mt_green_ampt_soil_moisture));
     read_et_and_moisture_maps(s);
     if (run_stopped())
         return;
-    if ((s.green_ampt || s.inf_redist) && s.moisture_given == 1) {
+    // Without a moisture grid or table every cell starts at the uniform
+    // initial moisture (it started at 0, bone dry, and redistribution then
+    // raised it to the residual water out of nothing).
+    if ((s.green_ampt || s.inf_redist) && !moisture_source) {
+        for (int i = 1; i <= s.dist_init_moisture.size(); ++i)
+            s.dist_init_moisture[i] = s.uniform_init_moisture;
+        if (!s.cards.read_sm_hotstart_given) // else the hotstart gives it
+            reader_echo(s, echo_rule::always,
+                        text_format("No MOISTURE given: every cell starts at the soil moisture %.2f.\n",
+                                    s.uniform_init_moisture));
+        if (!moisture_within_porosity(s, s.dist_init_moisture,
+                                      text_format("the initial soil moisture %.2f (no MOISTURE given)",
+                                                  s.uniform_init_moisture)))
+            return;
+    }
+    if ((s.green_ampt || s.inf_redist) && moisture_source) {
         const std::string source = table_present(s, mt_green_ampt_soil_moisture)
                                        ? "table GREEN_AMPT_INITIAL_SOIL_MOISTURE of " + s.mapping_table_name
                                        : "file " + s.moisture_name;

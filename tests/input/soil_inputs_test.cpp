@@ -107,6 +107,33 @@ TEST_F(SoilInputs, RedistributionWithoutPoreIndexOrResidualSaturationStops)
     EXPECT_DOUBLE_EQ(s->dist_resid_sat[3], 0.05);
 }
 
+// Without a moisture grid or table every cell starts at 0.15, as the cards
+// say: it started at 0, and the redistribution raised it to the residual
+// water out of nothing (a long-term run ended with 27,000 m3 more in its
+// soil than it took in, an overall balance error of -343 percent).
+TEST_F(SoilInputs, GreenAmptWithoutAMoistureMapStartsAtTheUniformMoisture)
+{
+    grid("k.map", "0 3.6 3.6 0\n3.6 3.6 3.6 3.6\n3.6 3.6 3.6 0\n");
+    grid("por.map", "0 0.4 0.4 0\n0.4 0.4 0.4 0.4\n0.4 0.4 0.4 0\n");
+    grid("rs.map", "0 0.05 0.05 0\n0.05 0.05 0.05 0.05\n0.05 0.05 0.05 0\n");
+    const std::string soil = "CONDUCTIVITY k.map\nCAPILLARY k.map\n";
+    for (const char* scheme : {"GREEN_AMPT\n", "INF_REDIST\nPORE_INDEX k.map\nRESIDUAL_SAT rs.map\n"}) {
+        ASSERT_TRUE(load(cards_with(scheme + soil + "POROSITY por.map\n"))) << out;
+        EXPECT_TRUE(printed("No MOISTURE given: every cell starts at the soil moisture 0.15.\n")) << out;
+        for (int i = 1; i <= s->num_cells; ++i)
+            EXPECT_EQ(s->soil_moisture[i], 0.15) << scheme << i;
+        if (std::string(scheme) != "GREEN_AMPT\n") {
+            EXPECT_EQ(s->redist_theta_1[2], 0.15);
+        }
+    }
+    // A soil whose pores hold less cannot start there.
+    grid("thin.map", "0 0.1 0.4 0\n0.4 0.4 0.4 0.4\n0.4 0.4 0.4 0\n");
+    EXPECT_FALSE(load(cards_with("GREEN_AMPT\n" + soil + "POROSITY thin.map\n")));
+    EXPECT_TRUE(printed("Error: the initial soil moisture 0.15 (no MOISTURE given), row 1, column 2 (cell 1): the "
+                        "soil water content 0.15 lies above the porosity 0.1 of the cell"))
+        << out;
+}
+
 TEST_F(SoilInputs, SoilMoistureHotstartStartsBothRedistributionProfiles)
 {
     grid("k.map", "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
