@@ -316,6 +316,10 @@ const unused_file unused_files[] = {
     {"SUPERLINK_NODE_FLOW", [](const project_cards& c) { return c.superlink_node_flow_given != 0; },
      pipe_network, pipe_switch, nullptr, left_empty},
 
+    // A switch whose process has nothing to act on without erosion.
+    {"SEDIMENT_CONTAM", [](const project_cards& c) { return c.sediment_contam != 0; }, erosion,
+     erosion_switch, nullptr, "no contaminant is attached to sediment"},
+
     // Contaminant, snow, segment and exchange outputs.
     {"OV_CON_MAP", [](const project_cards& c) { return c.ov_con_map_given != 0; }, land_contaminants,
      "overland contaminant transport (OV_CON_TRANS)", nullptr, not_written},

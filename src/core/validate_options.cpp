@@ -135,6 +135,18 @@ bool check_host_environment(model_state& s)
                     g.way, g.card);
         return fail(err_stop);
     }
+    // An event of the host ends when the outlet recedes after the rain of a
+    // precipitation file's event; uniform rain makes no such event, and the
+    // run would never end.
+    if (s.qnt_mode && !s.precip_file_on) {
+        if (s.precip_unif)
+            std::printf("Error: QNT runs the events of the precipitation file (PRECIP_FILE) one by one; with "
+                        "PRECIP_UNIF the run has no event to end. Give PRECIP_FILE.\n");
+        else
+            std::printf("Error: QNT runs the events of the precipitation file (PRECIP_FILE) one by one; the "
+                        "project gives none. Give PRECIP_FILE.\n");
+        return fail(err_stop);
+    }
     return false;
 }
 

@@ -145,7 +145,8 @@ void read_contaminant_params(model_state& s)
             for (int i = 1; i <= cells && i <= s.land_mass.width && i <= s.contam_map.size(); ++i)
                 s.land_mass[1][i] = s.contam_map[i];
     }
-    if (s.sediment_contam) {
+    // Without erosion there is no size class to attach to (a warning said so).
+    if (s.sediment_contam && s.sed.num_sed > 0) {
         const int classes = s.sed.num_sed;
         for (dmat* m : {&s.ov_sed_vol_qsx, &s.ov_sed_vol_qsy, &s.ov_sed_vol_susp, &s.ov_vol_sed_susp})
             dmatrix_alloc_zero(cells, classes, *m, "sediment-attached volume");

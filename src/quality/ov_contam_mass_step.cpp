@@ -348,7 +348,9 @@ void ov_contam_mass_step(model_state& s)
     const int n = s.num_cells;
     if (!ov_contam_alloc(s))
         return;
-    if (n > 0 && grid_ready(s)) {
+    // Erosion without a contaminant table brings no constituent: nothing
+    // moves, and the work lists were not sized.
+    if (n > 0 && s.num_constituents > 0 && grid_ready(s)) {
         if (s.chan_lakes)
             mark_lake_cells(s);
         const int typed = std::min(s.num_constituents, s.constituent_type.cap);

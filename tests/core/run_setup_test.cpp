@@ -117,6 +117,10 @@ TEST_F(RunSetup, OptionConflictsStopWithTheirMessages)
         {"QNT\nZEBO z.ctl\nMOIST_FROM_ZEBO m.asc\nET_DEMAND_FROM_ZEBO d.asc\n",
          "Error: TORVA cannot read the ZEBO exchange grid of the ET_DEMAND_FROM_ZEBO card.\n"},
         {"QNT\nZEBO z.ctl\nNET_EROSION_TO_ZEBO n.asc\n", "grid of the NET_EROSION_TO_ZEBO card"},
+        // The host runs the events of the precipitation file: uniform rain
+        // gave no event to end, and the run never stopped.
+        {"QNT\nZEBO z.ctl\n", "Error: QNT runs the events of the precipitation file (PRECIP_FILE) one by one; "
+                              "with PRECIP_UNIF the run has no event to end. Give PRECIP_FILE.\n"},
     };
     for (const auto& c : cases) {
         run(c.cards);

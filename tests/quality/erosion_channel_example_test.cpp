@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -189,4 +190,24 @@ TEST(ErosionChannelExample, InletsTakeTheSuspendedLoadWithTheWaterTheyCapture)
         EXPECT_LT(std::fabs(summary_value(sum, "Mass balance error for sediment " + std::to_string(c))),
                   0.001)
             << sum;
+}
+
+TEST(ErosionChannelExample, OverlandTransportWithNothingToCarryLeavesThePondRunAsItWas)
+{
+    // Erosion without a contaminant table carries no constituent: switching
+    // the overland transport on beside the pond must change nothing (it
+    // marked the pond's cells in a list sized only for constituents and
+    // crashed).
+    const std::vector<std::string> kept = {"erosion_lake.otl", "erosion_lake.sed"};
+    const example_result base = run_example_variant("erosion_channel", "erosion_lake.prj", {}, kept);
+    const example_result carried = run_example_variant(
+        "erosion_channel", "erosion_lake.prj", {{"erosion_lake.prj", appended("OV_CON_TRANS\n")}}, kept);
+    ASSERT_EQ(base.status, 0) << base.output;
+    ASSERT_EQ(carried.status, 0) << carried.output;
+    EXPECT_EQ(carried.output.find("Sanitizer"), std::string::npos) << carried.output;
+    for (const std::string& name : kept) {
+        ASSERT_EQ(carried.files.count(name), 1u) << name;
+        EXPECT_FALSE(carried.files.at(name).empty()) << name;
+        EXPECT_EQ(carried.files.at(name), base.files.at(name)) << name;
+    }
 }

@@ -13,6 +13,7 @@
 
 #include "quality/summary_text.h"
 #include "quality/contaminant_example_files.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -363,4 +364,24 @@ TEST(SedimentContamExample, SorbedMassSettlesInChannelLakes)
             EXPECT_LT(std::fabs(value(final_part.substr(at), label)), 0.1) << final_part;
     for (const char* name : {"erosion_lake.sum", "erosion_lake.otl", "erosion_lake.sed"})
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
+}
+
+TEST(SedimentContamExample, WithoutErosionNothingIsAttachedAndTheRunIsAsWithoutTheCard)
+{
+    // No size class to sorb to: the run warns before it starts, sizes no
+    // sediment-attached volume (each refused size 0 with an error line, in
+    // a run that went on to exit 0) and leaves the outlet as it was.
+    const std::vector<std::string> kept = {"contam.otl"};
+    const example_result base = run_example_variant("contaminant", "contam.prj", {}, kept);
+    const example_result sorbed = run_example_variant(
+        "contaminant", "contam.prj", {{"contam.prj", appended("SEDIMENT_CONTAM\n")}}, kept);
+    ASSERT_EQ(base.status, 0) << base.output;
+    ASSERT_EQ(sorbed.status, 0) << sorbed.output;
+    EXPECT_NE(sorbed.output.find("Warning: SEDIMENT_CONTAM is given without overland erosion (SOIL_EROSION): no "
+                                 "contaminant is attached to sediment.\n"),
+              std::string::npos)
+        << sorbed.output;
+    EXPECT_EQ(sorbed.output.find("Error"), std::string::npos) << sorbed.output;
+    ASSERT_EQ(sorbed.files.count("contam.otl"), 1u);
+    EXPECT_EQ(sorbed.files.at("contam.otl"), base.files.at("contam.otl"));
 }
