@@ -225,7 +225,9 @@ int sed_con_transport(model_state& s, int i)
 
 void sed_contam_step(model_state& s)
 {
-    if (!s.sediment_contam || !s.ov_con_trans || !process_due(s, s.contam_next))
+    // Without a contaminant table there is nothing sorbed to carry, and the
+    // work arrays were not sized.
+    if (!s.sediment_contam || !s.ov_con_trans || s.num_constituents < 1 || !process_due(s, s.contam_next))
         return;
     if (!ov_contam_alloc(s))
         return;

@@ -385,3 +385,24 @@ TEST(SedimentContamExample, WithoutErosionNothingIsAttachedAndTheRunIsAsWithoutT
     ASSERT_EQ(sorbed.files.count("contam.otl"), 1u);
     EXPECT_EQ(sorbed.files.at("contam.otl"), base.files.at("contam.otl"));
 }
+
+TEST(SedimentContamExample, WithoutAContaminantTableNothingIsAttachedAndTheRunIsAsWithoutTheCard)
+{
+    // Erosion and overland transport with no constituent: nothing to sorb,
+    // so the card changes nothing (it cleared the outlet's per-class volumes
+    // in an array never sized, and the run ended on an unnamed bad-range
+    // error line with status 0).
+    const std::vector<std::string> kept = {"erosion.sum", "erosion.otl", "erosion.sed"};
+    const example_result base = run_example_variant(
+        "erosion", "erosion.prj", {{"erosion.prj", appended("OV_CON_TRANS\n")}}, kept);
+    const example_result sorbed = run_example_variant(
+        "erosion", "erosion.prj", {{"erosion.prj", appended("OV_CON_TRANS\nSEDIMENT_CONTAM\n")}}, kept);
+    ASSERT_EQ(base.status, 0) << base.output;
+    ASSERT_EQ(sorbed.status, 0) << sorbed.output;
+    EXPECT_EQ(sorbed.output.find("Error"), std::string::npos) << sorbed.output;
+    for (const std::string& name : kept) {
+        ASSERT_EQ(sorbed.files.count(name), 1u) << name;
+        EXPECT_NE(sorbed.files.at(name).find('\n'), std::string::npos) << name;
+        EXPECT_EQ(sorbed.files.at(name), base.files.at(name)) << name;
+    }
+}
