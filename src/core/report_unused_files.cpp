@@ -304,6 +304,10 @@ const unused_file unused_files[] = {
     {"XYBDYOUTPUT_OVDEP", [](const project_cards& c) { return named(c.xy_out.ov_depth_name); }, xy_points,
      xy_switch, nullptr, not_written},
 
+    // Soil moisture is kept only by an infiltration method.
+    {"WRITE_SM_HOTSTART", [](const project_cards& c) { return c.write_sm_hotstart_given != 0; }, infiltration,
+     infiltration_switch, nullptr, not_written},
+
     // Pipe network outputs.
     {"PIPE_FLOW", [](const project_cards& c) { return c.pipe_flow_given != 0; }, pipe_network, pipe_switch,
      nullptr, not_written},

@@ -244,15 +244,11 @@ bool write_run_end_files(model_state& s)
         }
 
     file_rec_release(s.sm_hotstart_in_file);
-    if (s.cards.write_sm_hotstart_given) {
-        if (cell_values(s, s.soil_moisture))
-            write_cell_grid(s, s.sm_hotstart_out_file, s.write_sm_hotstart_name, s.soil_moisture.data(),
-                            "Can't open soil moisture hotstart file for writing: %s\n");
-        else
-            std::printf(
-                "Error: the run keeps no soil moisture, so the soil-moisture hotstart %s is not written.\n",
-                s.write_sm_hotstart_name.c_str());
-    }
+    // Without an infiltration method there is no soil moisture to write: the
+    // start-up warnings said so.
+    if (s.cards.write_sm_hotstart_given && cell_values(s, s.soil_moisture))
+        write_cell_grid(s, s.sm_hotstart_out_file, s.write_sm_hotstart_name, s.soil_moisture.data(),
+                        "Can't open soil moisture hotstart file for writing: %s\n");
 
     if (s.sed.soil_erosion && s.chan_sed_on && s.cards.fyssi_given)
         write_fyssi_file(s);

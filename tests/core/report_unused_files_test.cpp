@@ -267,3 +267,18 @@ TEST(ReportUnusedFiles, OutputFilesAreLeftAsTheirWarningsSay)
         ++lines;
     EXPECT_EQ(lines, 1u) << r.output;
 }
+
+// A soil-moisture hotstart asked of a run without infiltration: said at
+// start-up with the other outputs, and no file and no error at the end (an
+// error line closed a run that exited 0).
+TEST(ReportUnusedFiles, SoilMoistureHotstartWithoutInfiltrationIsAStartUpWarning)
+{
+    const example_result r =
+        run_example_variant("tiny", "tiny.prj", {{"tiny.prj", appended("WRITE_SM_HOTSTART next.sm\n")}}, {"next.sm"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::size_t warned = r.output.find(unwritten("WRITE_SM_HOTSTART", infiltration, not_written));
+    ASSERT_NE(warned, std::string::npos) << r.output;
+    EXPECT_LT(warned, r.output.find("Running....")) << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+    EXPECT_EQ(r.files.count("next.sm"), 0u);
+}

@@ -427,7 +427,13 @@ TEST_F(EndGrids, FailedOpensAndWritesNameTheirFile)
     s->cards.write_sm_hotstart_given = 1;
     s->write_sm_hotstart_name = dir.file("sm.hot");
     s->soil_moisture.reset();
-    EXPECT_TRUE(holds(run_end(), "the run keeps no soil moisture, so the soil-moisture hotstart"));
+    {
+        // No soil moisture kept: the start-up warnings said so, and the end
+        // writes nothing and says nothing of it.
+        const std::string out = run_end();
+        EXPECT_FALSE(holds(out, "sm.hot")) << out;
+        EXPECT_FALSE(file_exists(dir.file("sm.hot")));
+    }
 
     // The adjusted elevation grid stops the end of the run: nothing after it.
     s->cards.adjust_elev_given = 1;
