@@ -15,10 +15,11 @@ double lake_rating_interp(int lake, double x, int n, const double* xt, const dou
         return 0.0;
     if (n == 1 && x == xt[1])
         return yt[1];
-    // Outside the table: the nearest end, with the line printed once.
+    // Outside the table: the nearest end, with a warning printed once; the
+    // run goes on.
     if (!warned || !*warned)
         std::printf(
-            "Error: the rating curve of lake %d is broken: %g lies outside its table; the nearest end of "
+            "Warning: the rating curve of lake %d is broken: %g lies outside its table; the nearest end of "
             "the table is used.\n",
             lake, x);
     if (warned)

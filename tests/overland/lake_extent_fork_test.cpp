@@ -10,6 +10,7 @@
 #include "overland/lake_files.h"
 #include "overland/overland_fixture.h"
 #include "overland/overland_steps.h"
+#include "support/example_variant.h"
 
 using namespace overland_test;
 
@@ -152,7 +153,7 @@ TEST(LakeExtentFork, RatingLakeFloodsFreeListedCellsBelowItsStage)
     EXPECT_NEAR(s->lake_in_dv[1], 10.0, 1e-12); // the water of cell 1
     EXPECT_EQ(s->lake_elev[1], 104.0);
     EXPECT_EQ(s->lake_area[1], 400.0);
-    const std::string broken = "Error: the rating curve of lake 1 is broken";
+    const std::string broken = "Warning: the rating curve of lake 1 is broken";
     EXPECT_EQ(out.find(broken), out.rfind(broken)) << out;
     EXPECT_NE(out.find(broken), std::string::npos) << out;
 }
@@ -225,4 +226,26 @@ TEST(LakeEvaporation, OneHourMatchesTheMassTransferFormula)
     // Saturated air evaporates nothing.
     lake_evaporation(*s, 2.0, 20.0, 100.0);
     EXPECT_NEAR(s->lake_evap_total, e1 + 0.5, 1e-9);
+}
+
+// The pond of examples/chlake filled past its table by an initial overland
+// depth of 5 m over the whole hillside: the run goes on with the end of the
+// table, as it says once, and ends with success without an error line.
+TEST(LakeExtentFork, RatingLakeFilledPastItsTableByTheInitialDepthWarnsAndGoesOn)
+{
+    const std::string deep = "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n"
+                             "5 5 5 5 5 5 5\n5 5 5 5 5 5 5\n5 5 5 5 5 5 5\n";
+    const torva_test::example_result r = torva_test::run_example_variant(
+        "chlake", "chlake.prj",
+        {{"deep.map", torva_test::whole(deep)}, {"chlake.prj", torva_test::appended("OV_INIT_DEPTH deep.map\n")}});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string warning = "Warning: the rating curve of lake 1 is broken: ";
+    const std::size_t at = r.output.find(warning);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(at, r.output.rfind(warning)) << r.output;
+    const std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+    EXPECT_NE(line.find(" lies outside its table; the nearest end of the table is used."), std::string::npos)
+        << line;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("finished event"), std::string::npos) << r.output;
 }
