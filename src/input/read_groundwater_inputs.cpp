@@ -191,6 +191,14 @@ bool read_wells(model_state& s)
     if (s.cards.use_wells) {
         s.gw_boundary_count = 1;
         reader_echo(s, echo_rule::normal, "reading well map from the master table file\n");
+        // The table's own message, once, and the cards that need each other.
+        if (s.mapping_table_name.empty()) {
+            error_set(err_mapping_table_open, nullptr, "");
+            report_error(error_state);
+            std::printf("Error: USE_WELLS takes its wells from the WELL_TABLE table of the mapping-table file, "
+                        "but no MAPPING_TABLE is given.\n");
+            return false;
+        }
         read_well_table(s, s.mapping_table_name);
         return !run_stopped();
     }
