@@ -42,7 +42,9 @@ constexpr const char* times_only = "the file holds only its times";
 
 bool named(const std::string& name) { return !name.empty(); }
 
-bool channel_routed(const model_state& s) { return s.chan_explicit != 0; }
+// Mesh routing is channel routing too (it is refused at start-up, after
+// these lines, as not available yet).
+bool channel_routed(const model_state& s) { return s.chan_explicit || s.chan_mesh; }
 bool channel_sediment(const model_state& s) { return s.chan_sed_on != 0; }
 bool lumped_links(const model_state& s) { return s.chan_explicit && s.conceptual_gw; }
 bool infiltration(const model_state& s)

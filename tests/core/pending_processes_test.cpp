@@ -59,6 +59,20 @@ TEST(PendingProcesses, CardsWithoutAProcessStopTheRunByName)
     expect_variants(cases, refusal_checks{{"Running...."}, {}, {"tiny.sum"}});
 }
 
+TEST(PendingProcesses, MeshRoutingStopsWithoutCallingItsChannelFilesUnrouted)
+{
+    // The later selector wins: CHAN_MESH after CHAN_EXPLIC asks for mesh
+    // routing, which is refused. The channel files are for that routing: no
+    // warning may say that the run routes no channel (they did, before the
+    // stop).
+    const std::string mesh = "Mesh channel routing (CHAN_MESH) is not available yet.\n";
+    expect_variants({{"mesh after explicit", "channel", "channel.prj", {{"channel.prj", appended("CHAN_MESH\n")}},
+                      {mesh}},
+                     {"mesh alone", "channel", "channel.prj", {{"channel.prj", replaced("CHAN_EXPLIC", "CHAN_MESH")}},
+                      {mesh}}},
+                    refusal_checks{{"Running....", "without channel routing", "no channel is routed"}});
+}
+
 // Read and without effect: the cards whose values the model takes from
 // elsewhere, the settings of the unavailable hierarchical format, files no
 // step reads, and the refused cards where they have nothing to act on. The
