@@ -195,8 +195,9 @@ bool read_wells(model_state& s)
         if (s.mapping_table_name.empty()) {
             error_set(err_mapping_table_open, nullptr, "");
             report_error(error_state);
-            std::printf("Error: USE_WELLS takes its wells from the WELL_TABLE table of the mapping-table file, "
-                        "but no MAPPING_TABLE is given.\n");
+            std::printf(
+                "Error: USE_WELLS takes its wells from the WELL_TABLE table of the mapping-table file, "
+                "but no MAPPING_TABLE is given.\n");
             return false;
         }
         read_well_table(s, s.mapping_table_name);

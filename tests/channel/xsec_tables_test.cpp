@@ -509,7 +509,8 @@ TEST(LakeRating, InterpolatesAndUsesNearestEnd)
     EXPECT_DOUBLE_EQ(lake_rating_interp(2, 105.0, 3, elev, vol, &warned), 3000.0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(
-        out, "Warning: the rating curve of lake 2 is broken: 98 lies outside its table; the nearest end of the "
-             "table is used.\n");
+        out,
+        "Warning: the rating curve of lake 2 is broken: 98 lies outside its table; the nearest end of the "
+        "table is used.\n");
     EXPECT_EQ(warned, 1);
 }

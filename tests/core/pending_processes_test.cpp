@@ -66,9 +66,15 @@ TEST(PendingProcesses, MeshRoutingStopsWithoutCallingItsChannelFilesUnrouted)
     // warning may say that the run routes no channel (they did, before the
     // stop).
     const std::string mesh = "Mesh channel routing (CHAN_MESH) is not available yet.\n";
-    expect_variants({{"mesh after explicit", "channel", "channel.prj", {{"channel.prj", appended("CHAN_MESH\n")}},
+    expect_variants({{"mesh after explicit",
+                      "channel",
+                      "channel.prj",
+                      {{"channel.prj", appended("CHAN_MESH\n")}},
                       {mesh}},
-                     {"mesh alone", "channel", "channel.prj", {{"channel.prj", replaced("CHAN_EXPLIC", "CHAN_MESH")}},
+                     {"mesh alone",
+                      "channel",
+                      "channel.prj",
+                      {{"channel.prj", replaced("CHAN_EXPLIC", "CHAN_MESH")}},
                       {mesh}}},
                     refusal_checks{{"Running....", "without channel routing", "no channel is routed"}});
 }

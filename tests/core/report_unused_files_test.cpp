@@ -273,8 +273,8 @@ TEST(ReportUnusedFiles, OutputFilesAreLeftAsTheirWarningsSay)
 // error line closed a run that exited 0).
 TEST(ReportUnusedFiles, SoilMoistureHotstartWithoutInfiltrationIsAStartUpWarning)
 {
-    const example_result r =
-        run_example_variant("tiny", "tiny.prj", {{"tiny.prj", appended("WRITE_SM_HOTSTART next.sm\n")}}, {"next.sm"});
+    const example_result r = run_example_variant(
+        "tiny", "tiny.prj", {{"tiny.prj", appended("WRITE_SM_HOTSTART next.sm\n")}}, {"next.sm"});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::size_t warned = r.output.find(unwritten("WRITE_SM_HOTSTART", infiltration, not_written));
     ASSERT_NE(warned, std::string::npos) << r.output;

@@ -66,17 +66,16 @@ TEST(BadGroundwaterInputs, StopWithStatusOneNamingTheFileAndTheCause)
 // twice, naming neither), and the run stops before the time loop.
 TEST(BadGroundwaterInputs, WellsWithoutAMappingTableNameTheCards)
 {
-    const example_result r = run_example_variant("groundwater", "gw.prj", {{"gw.prj", appended("USE_WELLS\n")}});
+    const example_result r =
+        run_example_variant("groundwater", "gw.prj", {{"gw.prj", appended("USE_WELLS\n")}});
     EXPECT_EQ(r.status, 1) << r.output;
     const std::string table = "Unable to open Mapping Table file: \n  No file name was given.\n";
     const std::size_t at = r.output.find(table);
     ASSERT_NE(at, std::string::npos) << r.output;
     EXPECT_EQ(at, r.output.rfind(table)) << r.output;
-    EXPECT_EQ(r.output.substr(at + table.size()).rfind(
-                  "Error: USE_WELLS takes its wells from the WELL_TABLE table of the mapping-table file, but no "
-                  "MAPPING_TABLE is given.\n",
-                  0),
-              0u)
-        << r.output;
+    const std::string cards =
+        "Error: USE_WELLS takes its wells from the WELL_TABLE table of the mapping-table "
+        "file, but no MAPPING_TABLE is given.\n";
+    EXPECT_EQ(r.output.compare(at + table.size(), cards.size(), cards), 0) << r.output;
     EXPECT_EQ(r.output.find("Running...."), std::string::npos) << r.output;
 }

@@ -235,9 +235,10 @@ TEST(LakeExtentFork, RatingLakeFilledPastItsTableByTheInitialDepthWarnsAndGoesOn
 {
     const std::string deep = "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n"
                              "5 5 5 5 5 5 5\n5 5 5 5 5 5 5\n5 5 5 5 5 5 5\n";
-    const torva_test::example_result r = torva_test::run_example_variant(
-        "chlake", "chlake.prj",
-        {{"deep.map", torva_test::whole(deep)}, {"chlake.prj", torva_test::appended("OV_INIT_DEPTH deep.map\n")}});
+    const torva_test::example_result r =
+        torva_test::run_example_variant("chlake", "chlake.prj",
+                                        {{"deep.map", torva_test::whole(deep)},
+                                         {"chlake.prj", torva_test::appended("OV_INIT_DEPTH deep.map\n")}});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string warning = "Warning: the rating curve of lake 1 is broken: ";
     const std::size_t at = r.output.find(warning);

@@ -393,8 +393,8 @@ TEST(SedimentContamExample, WithoutAContaminantTableNothingIsAttachedAndTheRunIs
     // in an array never sized, and the run ended on an unnamed bad-range
     // error line with status 0).
     const std::vector<std::string> kept = {"erosion.sum", "erosion.otl", "erosion.sed"};
-    const example_result base = run_example_variant(
-        "erosion", "erosion.prj", {{"erosion.prj", appended("OV_CON_TRANS\n")}}, kept);
+    const example_result base =
+        run_example_variant("erosion", "erosion.prj", {{"erosion.prj", appended("OV_CON_TRANS\n")}}, kept);
     const example_result sorbed = run_example_variant(
         "erosion", "erosion.prj", {{"erosion.prj", appended("OV_CON_TRANS\nSEDIMENT_CONTAM\n")}}, kept);
     ASSERT_EQ(base.status, 0) << base.output;
