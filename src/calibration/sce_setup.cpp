@@ -142,9 +142,9 @@ int SCEIN(sce_ctx& ctx, file_rec& control)
         if (!(ctx.lower[k] < ctx.upper[k])) {
             std::printf("ERROR:  Lower bound is greater than upper bound for varialbe %d\n", i);
             std::printf(
-                "Error: parameter %d of the SCE input file %s has the lower bound %g and the upper bound "
-                "%g; the lower bound must lie below the upper.\n",
-                i, control.name.c_str(), ctx.lower[k], ctx.upper[k]);
+                "Error: parameter %d of the SCE input file %s (line %d) has the lower bound %g and the upper "
+                "bound %g; the lower bound must lie below the upper.\n",
+                i, control.name.c_str(), control.line_no, ctx.lower[k], ctx.upper[k]);
             return -1;
         }
         // An initial value outside its bounds is a slip in the file whether

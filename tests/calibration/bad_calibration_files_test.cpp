@@ -114,8 +114,8 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          "-c sce.in",
          {{"sce.in", replaced("0.08 0.02 0.15", "0.08 0.15 0.15")}},
          {"ERROR:  Lower bound is greater than upper bound for varialbe 1\n",
-          "Error: parameter 1 of the SCE input file sce.in has the lower bound 0.15 and the upper bound "
-          "0.15; the lower bound must lie below the upper.\n"}},
+          "Error: parameter 1 of the SCE input file sce.in (line 6) has the lower bound 0.15 and the upper "
+          "bound 0.15; the lower bound must lie below the upper.\n"}},
         {"initial value outside its bounds as the first point",
          "calib",
          "-c sce.in",
