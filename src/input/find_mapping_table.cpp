@@ -338,12 +338,14 @@ int read_table_rows(file_rec& file, const std::string& table_file, int code, int
             if (fault.extra)
                 print_extra_value(table, table_file, file.line_no, id, k, fault.word);
             else if (fault.column > 0 && fault.word.empty())
-                std::printf("Error: in table %s of the mapping table file %s, column %d of ID %d is missing.\n",
-                            table.c_str(), table_file.c_str(), fault.column, id);
+                std::printf("Error: in table %s of the mapping table file %s, line %d, column %d of ID %d is "
+                            "missing.\n",
+                            table.c_str(), table_file.c_str(), file.line_no, fault.column, id);
             else if (fault.column > 0)
-                std::printf("Error: in table %s of the mapping table file %s, column %d of ID %d (\"%s\") %s.\n",
-                            table.c_str(), table_file.c_str(), fault.column, id, fault.word.c_str(),
-                            num_status_text(fault.status));
+                std::printf("Error: in table %s of the mapping table file %s, line %d, column %d of ID %d "
+                            "(\"%s\") %s.\n",
+                            table.c_str(), table_file.c_str(), file.line_no, fault.column, id,
+                            fault.word.c_str(), num_status_text(fault.status));
             else if (!fault.word.empty())
                 std::printf("Error: row %d of table %s in the mapping table file %s, line %d: the ID \"%s\" in "
                             "columns 1-6 %s.\n",
@@ -370,10 +372,10 @@ int read_table_rows(file_rec& file, const std::string& table_file, int code, int
             const char* wanted = table_value_refusal(code, c, row_values[static_cast<std::size_t>(c - 1)]);
             if (!wanted)
                 continue;
-            std::printf("Error: in table %s of the mapping table file %s, column %d of ID %d is %.6g; it must be "
-                        "%s.\n",
-                        table.c_str(), table_file.c_str(), c, id, row_values[static_cast<std::size_t>(c - 1)],
-                        wanted);
+            std::printf("Error: in table %s of the mapping table file %s, line %d, column %d of ID %d is %.6g; "
+                        "it must be %s.\n",
+                        table.c_str(), table_file.c_str(), file.line_no, c, id,
+                        row_values[static_cast<std::size_t>(c - 1)], wanted);
             error_set(err_stop);
             report_error(error_state);
             return -1;

@@ -86,7 +86,7 @@ TEST(RunStops, SetUpsStopAtAReaderThatReportedItself)
          "channel.prj",
          {{"chan.cmt", appended("QBN_GW_N \"Zones\"\nNUM_IDS 2\nID\n" + table_row(1, "0.1 0.2 0.3 0.4") +
                                 table_row(2, "0.1 high 0.3 0.4"))}},
-         {"Error: in table QBN_GW_N of the mapping table file chan.cmt, column 2 of ID 2 (\"high\") is not a "
+         {"Error: in table QBN_GW_N of the mapping table file chan.cmt, line 34, column 2 of ID 2 (\"high\") is not a "
           "number.\n"}},
         {"reading channel input data"});
 }

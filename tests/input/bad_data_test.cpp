@@ -140,9 +140,9 @@ TEST_F(BadData, EachFaultStopsTheRunNamingItsPlace)
 
         // Mapping tables: named by table, ID and column; never a uniform value.
         {"nan roughness", family::table, "tiny.cmt", "0.02\n", "nan\n",
-         {"Error: in table ROUGHNESS of the mapping table file tiny.cmt, column 1 of ID 2 (\"nan\") is not finite.\n"}},
+         {"Error: in table ROUGHNESS of the mapping table file tiny.cmt, line 7, column 1 of ID 2 (\"nan\") is not finite.\n"}},
         {"negative roughness", family::table, "tiny.cmt", "0.02\n", "-0.02\n",
-         {"Error: in table ROUGHNESS of the mapping table file tiny.cmt, column 1 of ID 2 is -0.02; it must be "
+         {"Error: in table ROUGHNESS of the mapping table file tiny.cmt, line 7, column 1 of ID 2 is -0.02; it must be "
           "above 0.\n"}},
         // Columns 1-6 hold the ID alone: a letter or a fraction there would
         // be dropped and the row bound to another ID.

@@ -91,7 +91,7 @@ TEST(GridValuesWithin, ANegativeCapillaryHeadStopsTheRunBeforeItStarts)
          {"Error: file infil_hc.map, row 2, column 1 (cell 11): the capillary head (cm) -11 lies below 0.\n"}},
         {"negative capillary head in the table", "soilwater", "soilwater.prj",
          {{"soilwater.cmt", replaced("2.0 11.0 0.42", "2.0 -11.0 0.42")}},
-         {"Error: in table GREEN_AMPT_INFILTRATION of the mapping table file soilwater.cmt, column 2 of ID 1 is "
+         {"Error: in table GREEN_AMPT_INFILTRATION of the mapping table file soilwater.cmt, line 7, column 2 of ID 1 is "
           "-11; it must be 0 or more.\n"}},
     });
     // A capillary head of 0 is a soil without suction: it takes water at

@@ -123,7 +123,7 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
                {"Error: table CONTAMINANT_TRANSPORT of the mapping table file contam.cmt gives ID 1 twice, "
                 "in rows 1 and 2.\n"}),
         contam("negative decay rate", replaced(" 1 2 0.5 2 0", " 1 -2 0.5 2 0"),
-               {"Error: in table CONTAMINANT_TRANSPORT of the mapping table file contam.cmt, column 2 of ID "
+               {"Error: in table CONTAMINANT_TRANSPORT of the mapping table file contam.cmt, line 10, column 2 of ID "
                 "1 is -2; it must be 0 or more.\n"}),
 
         // Sediment classes and the soil erosion properties.
@@ -149,7 +149,7 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
         erosion("negative splash coefficient", replaced(" 60 0.00002", " -60 0.00002"),
                 {"column 1 of ID 1 is -60; it must be 0 or more.\n"}),
         erosion("size fraction above 1", replaced("1.0 0.2 0.5 0.3", "1.0 1.2 0.5 0.3"),
-                {"Error: in table SOIL_EROSION_PROPS of the mapping table file erosion.cmt, column 6 of ID 1 "
+                {"Error: in table SOIL_EROSION_PROPS of the mapping table file erosion.cmt, line 13, column 6 of ID 1 "
                  "is 1.2; it must be from 0 to 1.\n"}),
 
         // The aquatic-environment file of the nutrient module.
@@ -185,7 +185,7 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
 
         // Nutrient tables of the mapping-table file.
         nutrient_table("negative nutrient concentration", replaced("0.05 2 1 0.8", "-0.05 2 1 0.8"),
-                       {"Error: in table QBN_N of the mapping table file nutr.cmt, column 1 of ID 1 is "
+                       {"Error: in table QBN_N of the mapping table file nutr.cmt, line 23, column 1 of ID 1 is "
                         "-0.05; it must be 0 or more.\n"}),
         nutrient_table("negative rain concentration", replaced("PRECIP_CONC 0.1 50", "PRECIP_CONC -0.1 50"),
                        {"Error: in table QBN_N of the mapping table file nutr.cmt, line 21: PRECIP_CONC "
