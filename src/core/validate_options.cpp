@@ -171,6 +171,14 @@ void validate_options(model_state& s)
         return;
     }
     if (s.chan_explicit && s.sed.soil_erosion) s.chan_sed_on = 1;
+    // The sediment figures come from the channel's sediment routing: without
+    // it every event (and every calibration trial) would score 0.
+    if (s.optimize && s.optimize_sed && !s.chan_sed_on) {
+        std::printf("Error: OPTIMIZE_SED takes the optimisation figures from the channel sediment, but the run "
+                    "routes none: give CHAN_EXPLIC and SOIL_EROSION, or remove OPTIMIZE_SED.\n");
+        fail(err_stop);
+        return;
+    }
     if (s.chan_discharge_given && !s.chan_explicit) {
         s.chan_discharge_given = 0;
         s.chan_discharge_output = 0;

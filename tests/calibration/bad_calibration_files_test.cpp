@@ -194,6 +194,15 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
              "-m2 mc.in",
              {removed("calib.ele")},
              {"Error: none of the 2 Monte Carlo runs gave a result"}},
+            // Sediment scores of a project without channel sediment were
+            // all 0: every trial cost the same and a search ended "best".
+            {"sediment scores without channel sediment",
+             "calib",
+             "-m2 mc.in",
+             {{"calib.prj", appended("OPTIMIZE_SED\n")}},
+             {"Error: OPTIMIZE_SED takes the optimisation figures from the channel sediment, but the run routes "
+              "none: give CHAN_EXPLIC and SOIL_EROSION, or remove OPTIMIZE_SED.\n",
+              "Error: none of the 2 Monte Carlo runs gave a result"}},
         },
         after_runs);
 }

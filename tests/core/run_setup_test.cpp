@@ -97,6 +97,10 @@ TEST_F(RunSetup, OptionConflictsStopWithTheirMessages)
         {"GREEN_AMPT\nINF_RICHARDS\n", "Error: Richards infiltration needs its soil water retention model"},
         {"INF_RICHARDS\n", "Error: Richards infiltration needs its soil water retention model: give "
                            "RICHARDS_C_OPTION brooks or RICHARDS_C_OPTION havercamp\n"},
+        // Sediment figures of a run without channel sediment were all 0.
+        {"OPTIMIZE o.out\nOPTIMIZE_SED\n",
+         "Error: OPTIMIZE_SED takes the optimisation figures from the channel sediment, but the run routes none: "
+         "give CHAN_EXPLIC and SOIL_EROSION, or remove OPTIMIZE_SED.\n"},
         {"CHAN_DRAIN\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
         {"CHAN_BACKWATER\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
         {"WATER_TABLE w.map\nGW_SIMULATION\nGW_POROSITY_MAP p\nGW_UNIF_POROSITY 0.3\n",
