@@ -326,13 +326,20 @@ double obs_objective::calc_log_error(const std::vector<double>& peaks,
         const double p = sim(peaks, i);
         if (no_value(p))
             return calib_fail_value;
-        if (counts(peak_weight[k]))
+        // A value of 0 has no logarithm: the statistic cannot be computed.
+        if (counts(peak_weight[k])) {
+            if (p <= 0.0 || obs_peak[k] <= 0.0)
+                return calib_fail_value;
             sum += std::fabs(std::log(p) - std::log(obs_peak[k]));
+        }
         const double v = sim(volumes, i);
         if (no_value(v))
             return calib_fail_value;
-        if (counts(volume_weight[k]))
+        if (counts(volume_weight[k])) {
+            if (v <= 0.0 || obs_volume[k] <= 0.0)
+                return calib_fail_value;
             sum += std::fabs(std::log(v * s) - std::log(s * obs_volume[k]));
+        }
     }
     return sum;
 }

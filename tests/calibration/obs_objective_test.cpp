@@ -143,7 +143,10 @@ TEST_F(ObsObjective, TableOfEdgeCases)
          0,
          20,
          200},
-        {"observed peak 0", "1\n0 1 100 0\n", {0, 3, 0}, {0, 100, 0}, fail, 3, INFINITY, 3, 3, none},
+        // A value of 0 has no logarithm: the log error cannot be computed
+        // (it was printed as inf in results_all.out).
+        {"observed peak 0", "1\n0 1 100 0\n", {0, 3, 0}, {0, 100, 0}, fail, 3, fail, 3, 3, none},
+        {"simulated peak and volume 0", "1\n5 1 100 1\n", {0, 0, 0}, {0, 0, 0}, 25, std::sqrt(50.0), fail, 2, 0, 0},
         {"only volumes count",
          "1\n5 0 100 1\n",
          {0, 4, 0},
