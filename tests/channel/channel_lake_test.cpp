@@ -20,16 +20,6 @@
 
 using namespace torva_test;
 
-namespace
-{
-
-double number_after(const std::string& text, const std::string& label)
-{
-    const size_t at = text.find(label);
-    return at == std::string::npos ? NAN : std::atof(text.c_str() + at + label.size());
-}
-
-} // namespace
 
 TEST_F(ChannelProject, LakeCapturesFloodedNodesAndReleasesThemWithTheirWater)
 {

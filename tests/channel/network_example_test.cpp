@@ -15,17 +15,6 @@
 
 using namespace torva_test;
 
-namespace
-{
-
-// The number after `label` in the text (NaN when the label is missing).
-double value_after(const std::string& text, const std::string& label)
-{
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
-}
-
-} // namespace
 
 TEST(NetworkExample, TheChannelFilesOfTheDocsAreTheExampleAndRun)
 {
@@ -53,11 +42,11 @@ TEST(NetworkExample, TheChannelFilesOfTheDocsAreTheExampleAndRun)
     // The network carries the rain to the outlet: what is left at the end
     // lies on the cells and in the channel, and the balance closes.
     const std::string& sum = r.files.at("network.sum");
-    const double rain = value_after(sum, "Total amount of precip=");
-    const double out = value_after(sum, "Total amount of discharge=");
+    const double rain = number_after(sum, "Total amount of precip=");
+    const double out = number_after(sum, "Total amount of discharge=");
     EXPECT_DOUBLE_EQ(rain, 336.0); // 20 mm/h for an hour on 42 cells of 400 m2
     EXPECT_GT(out, 0.95 * rain) << sum;
-    EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 1e-3) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-3) << sum;
 
     // Every node's bed lies below the ground of its cell: the diagnostic
     // holds its two heading lines only.

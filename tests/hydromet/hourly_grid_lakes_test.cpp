@@ -35,13 +35,6 @@ double lake_evap_hour(double area, double wind, double rel_hum, double temp)
            area / 100.0;
 }
 
-// The number after the label on its line of the run summary (NaN without it).
-double summary_value(const std::string& summary, const std::string& label)
-{
-    const std::size_t at = summary.find(label);
-    return at == std::string::npos ? NAN : std::atof(summary.c_str() + at + label.size());
-}
-
 // The pond's volume (m3) on each row of the lake series, from its hour on.
 std::vector<double> pond_volumes(const std::string& series)
 {
@@ -77,9 +70,9 @@ void expect_pond(const example_result& r, const std::vector<double>& hourly_evap
         EXPECT_NEAR(volumes[h], left, 0.0006) << "row " << h + 1 << "\n" << r.files.at("lakegrid_lakes.out");
     }
     const std::string& sum = r.files.at("lakegrid.sum");
-    EXPECT_NEAR(summary_value(sum, "Volume of lake evap="), total, 0.006) << sum;
-    EXPECT_NEAR(summary_value(sum, "Perennial lake mass bal error m^3="), 0.0, 0.006) << sum;
-    EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+    EXPECT_NEAR(number_after(sum, "Volume of lake evap="), total, 0.006) << sum;
+    EXPECT_NEAR(number_after(sum, "Perennial lake mass bal error m^3="), 0.0, 0.006) << sum;
+    EXPECT_NEAR(number_after(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
 }
 
 } // namespace

@@ -68,12 +68,6 @@ double snow_left_after(int h, double m)
     return std::max(0.0, 3.5 - m * h) / 1000.0;
 }
 
-double summary_value(const std::string& text, const std::string& label)
-{
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? NAN : std::stod(text.substr(at + label.size()));
-}
-
 std::string swe_map_name(const char* folder, int k)
 {
     char name[64];
@@ -119,11 +113,11 @@ TEST(MountainDocsExample, EachRowTakesTheTemperatureOfTheLapseBetweenTheTwoGauge
     // The 2 mm shower of 09:00 falls as snow on the northern row at -1 deg C
     // and as rain on the others: 5.5 mm over three cells of 500 m.
     const std::string& sum = r.files.at("station.sum");
-    EXPECT_NEAR(summary_value(sum, "Final volume of snow="), 0.0055 * 3 * 500.0 * 500.0, 0.005) << sum;
-    EXPECT_NEAR(summary_value(sum, "Total amount of precip="), 0.002 * 9 * 500.0 * 500.0, 0.005) << sum;
+    EXPECT_NEAR(number_after(sum, "Final volume of snow="), 0.0055 * 3 * 500.0 * 500.0, 0.005) << sum;
+    EXPECT_NEAR(number_after(sum, "Total amount of precip="), 0.002 * 9 * 500.0 * 500.0, 0.005) << sum;
     EXPECT_NE(sum.find("The following number of hydromet. data points were repaired:0"), std::string::npos)
         << sum;
-    EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
     // The watershed's temperature in the log is the station's.
     const std::string& log = r.files.at("evap_out");
     EXPECT_NE(log.find("1998/6/1   3:00 "), std::string::npos) << log;

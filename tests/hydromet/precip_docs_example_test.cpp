@@ -16,12 +16,6 @@ using namespace torva_test;
 namespace
 {
 
-double sum_value(const std::string& text, const std::string& label)
-{
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
-}
-
 // The rain (m3) the redist plot gets from the file `pre` with the extra
 // cards, and the run's output.
 double plot_rain(const std::map<std::string, std::string>& blocks, const std::string& pre, file_edits files,
@@ -36,8 +30,8 @@ double plot_rain(const std::map<std::string, std::string>& blocks, const std::st
     if (r.status != 0)
         return std::nan("");
     const std::string& sum = r.files.at("redist.sum");
-    EXPECT_LT(std::fabs(sum_value(sum, "mass conservation error:")), 1e-4) << sum;
-    return sum_value(sum, "volume of rainfall to overland:");
+    EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
+    return number_after(sum, "volume of rainfall to overland:");
 }
 
 } // namespace

@@ -77,12 +77,6 @@ std::string swe_map(double swe)
            row + row + row;
 }
 
-double value_after(const std::string& text, const std::string& label)
-{
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? NAN : std::atof(text.c_str() + at + label.size());
-}
-
 } // namespace
 
 TEST(SnowmeltExample, SnowMeltsOneMillimetreAnHourAndItsWaterIsAllBooked)
@@ -119,16 +113,16 @@ TEST(SnowmeltExample, SnowMeltsOneMillimetreAnHourAndItsWaterIsAllBooked)
     // The run's surface balance starts from the snow: 28.35 m3 of snow and
     // 4.05 m3 of rain end as infiltration, discharge, pond evaporation and surface water.
     const std::string summary = read_file(dir.file("snowmelt.sum"));
-    const double rain = value_after(summary, "Total amount of precip=");
-    const double infil = value_after(summary, "Total amount of infiltration=");
-    const double discharge = value_after(summary, "Total amount of discharge=");
-    const double surface = value_after(summary, "Final volume on surface=");
-    EXPECT_EQ(value_after(summary, "Final volume of snow="), 0.0) << summary;
-    const double ponded_evap = value_after(summary, "Total direct evaporation=");
+    const double rain = number_after(summary, "Total amount of precip=");
+    const double infil = number_after(summary, "Total amount of infiltration=");
+    const double discharge = number_after(summary, "Total amount of discharge=");
+    const double surface = number_after(summary, "Final volume on surface=");
+    EXPECT_EQ(number_after(summary, "Final volume of snow="), 0.0) << summary;
+    const double ponded_evap = number_after(summary, "Total direct evaporation=");
     EXPECT_NEAR(initial_snow + rain, infil + discharge + surface + ponded_evap, 0.02) << summary;
-    EXPECT_NEAR(value_after(summary, "Mass balance error of surface components ="), 0.0, 1e-6) << summary;
+    EXPECT_NEAR(number_after(summary, "Mass balance error of surface components ="), 0.0, 1e-6) << summary;
     // The soil keeps what infiltrated, so the whole run balances too.
-    EXPECT_NEAR(value_after(summary, "Overall mass balance error ="), 0.0, 1e-6) << summary;
+    EXPECT_NEAR(number_after(summary, "Overall mass balance error ="), 0.0, 1e-6) << summary;
 }
 
 TEST(SnowmeltExample, OneAndFourThreadsPrintTheSameRun)

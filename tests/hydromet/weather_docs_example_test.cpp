@@ -13,17 +13,6 @@
 
 using namespace torva_test;
 
-namespace
-{
-
-// The number after `label` in the text (NaN when the label is missing).
-double sum_value(const std::string& text, const std::string& label)
-{
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
-}
-
-} // namespace
 
 TEST(WeatherDocsExample, TheRecordsOfTheDocsBeginTheExampleAndRun)
 {
@@ -50,8 +39,8 @@ TEST(WeatherDocsExample, TheRecordsOfTheDocsBeginTheExampleAndRun)
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
     const std::string& sum = r.files.at("longterm.sum");
     EXPECT_NE(sum.find("The following number of hydromet. data points were repaired:0"), std::string::npos) << sum;
-    EXPECT_LT(std::fabs(sum_value(sum, "mass conservation error:")), 1e-4) << sum;
-    EXPECT_LT(std::fabs(sum_value(sum, "Overall mass balance error =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
     // A heading, then one row per hour from 1 July 00:00 to the END_TIME,
     // noon of 3 July.
     const std::string& log = r.files.at("evap_out");

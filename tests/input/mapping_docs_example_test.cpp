@@ -12,16 +12,6 @@
 
 using namespace torva_test;
 
-namespace
-{
-
-double sum_value(const std::string& text, const std::string& label)
-{
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
-}
-
-} // namespace
 
 TEST(MappingDocsExample, TheInterceptionTableOfTheDocsHoldsItsDepths)
 {
@@ -46,7 +36,7 @@ TEST(MappingDocsExample, TheInterceptionTableOfTheDocsHoldsItsDepths)
     const std::string& sum = r.files.at("tiny.sum");
     // Six cells hold 1 mm and six 3 mm, on 100 m2 each; 50 mm/h for ten
     // minutes fall on 1,200 m2.
-    EXPECT_NEAR(sum_value(sum, "volume of interception:"), (6 * 1.0 + 6 * 3.0) * 0.1, 0.005) << sum;
-    EXPECT_NEAR(sum_value(sum, "volume of rainfall to overland:"), 50.0 / 6.0 * 1.2, 0.05) << sum;
-    EXPECT_LT(std::fabs(sum_value(sum, "mass conservation error:")), 1e-4) << sum;
+    EXPECT_NEAR(number_after(sum, "volume of interception:"), (6 * 1.0 + 6 * 3.0) * 0.1, 0.005) << sum;
+    EXPECT_NEAR(number_after(sum, "volume of rainfall to overland:"), 50.0 / 6.0 * 1.2, 0.05) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
 }

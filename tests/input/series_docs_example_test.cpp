@@ -16,12 +16,6 @@ using namespace torva_test;
 namespace
 {
 
-double sum_value(const std::string& text, const std::string& label)
-{
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
-}
-
 // The inflow volume (m3) through the strip's boundary with the series file.
 double inflow(const std::string& name, const std::string& text)
 {
@@ -36,8 +30,8 @@ double inflow(const std::string& name, const std::string& text)
     if (r.status != 0)
         return std::nan("");
     const std::string& sum = r.files.at("strip_bc.sum");
-    EXPECT_LT(std::fabs(sum_value(sum, "mass conservation error:")), 1e-4) << sum;
-    return sum_value(sum, "Volume from specified discharge (in):");
+    EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
+    return number_after(sum, "Volume from specified discharge (in):");
 }
 
 } // namespace

@@ -298,12 +298,6 @@ void watch_lake(const model_state& s)
     watched.volume = L.volume;
 }
 
-double number_after(const std::string& text, const std::string& label)
-{
-    const size_t at = text.find(label);
-    return at == std::string::npos ? NAN : std::atof(text.c_str() + at + label.size());
-}
-
 } // namespace
 
 TEST(OverlandLakeExample, PondFillsTakesTheRingAndGivesItBack)

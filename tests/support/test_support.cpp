@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +59,17 @@ std::string read_file(const std::string& path)
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+double number_after(const std::string& text, const std::string& label)
+{
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos)
+        return std::nan("");
+    const char* from = text.c_str() + at + label.size();
+    char* end = nullptr;
+    const double v = std::strtod(from, &end);
+    return end == from ? std::nan("") : v;
 }
 
 std::vector<std::pair<std::string, std::string>> markdown_file_blocks(const std::string& doc)

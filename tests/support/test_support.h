@@ -31,6 +31,10 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 
+// The number that follows the first `label` in the text (a summary line's
+// value); NaN when the label or the number is missing.
+double number_after(const std::string& text, const std::string& label);
+
 // The ```text file=NAME blocks of a markdown text, in order: name and text.
 std::vector<std::pair<std::string, std::string>> markdown_file_blocks(const std::string& doc);
 
