@@ -171,44 +171,10 @@ TEST_F(HmetReader, SamsonHour24IsHourZeroOfTheNextDayAndRepairsCount)
     EXPECT_EQ(read_hmet_record(*s), -1);
 }
 
-// A missing value with no earlier one to take was repaired to 0 (a
-// temperature of 0 deg C on a summer day, a pressure of 0 mb): the scan
-// stops the run naming the file, the line and the value.
-TEST_F(HmetReader, SamsonMissingValueWithNothingBeforeItIsRefused)
-{
-    const std::string head = samson_header("");
-    const std::string first = samson_line(98, 6, 1, 1, "0", "0", "4", "20.0", "80", "1010", "2.5");
-    const struct {
-        std::string line2;
-        const char* cause;
-    } cases[] = {
-        {samson_line(98, 6, 1, 2, "0", "0", "4", "999.9", "80", "1010", "2.5"),
-         "line 4: the temperature (deg C) is marked missing (columns 56-60), and no earlier record gives one at "
-         "hour 2 to repair it from"},
-        {samson_line(98, 6, 1, 2, "0", "9999", "4", "20.0", "80", "1010", "2.5"),
-         "line 4: the second radiation is marked missing (columns 42-45), and no earlier record gives one at hour "
-         "2 to repair it from"},
-    };
-    for (const auto& c : cases) {
-        error_state_clear();
-        use(head + "\n second header line\n" + first + c.line2, 0);
-        EXPECT_EQ(setup_and_read(), -2);
-        EXPECT_TRUE(printed("Error: hydrometeorological file " + dir.file("w.hmet") + ", " + c.cause)) << out;
-    }
-    // On the first line, the values kept once are refused as well.
-    error_state_clear();
-    use(head + "\n second header line\n" + samson_line(98, 6, 1, 1, "0", "0", "4", "20.0", "80", "9999", "2.5"),
-        0);
-    EXPECT_EQ(setup_and_read(), -2);
-    EXPECT_TRUE(printed("Error: hydrometeorological file " + dir.file("w.hmet") +
-                        ", line 3: the pressure (mb) is marked missing (columns 72-75), and no earlier record gives "
-                        "one to repair it from"))
-        << out;
-}
-
 // SAMSON lines out of range, out of order or an hour apart are refused at the scan, naming
-// the file, the line, the field and its columns.
-TEST_F(HmetReader, SamsonRangesAndOrderAreCheckedAtTheScan)
+// the file, the line, the field and its columns. So is a missing value with no earlier one
+// to take, which was repaired to 0 (a temperature of 0 deg C on a summer day, 0 mb).
+TEST_F(HmetReader, SamsonRangesOrderAndUnrepairableValuesAreCheckedAtTheScan)
 {
     const std::string head = samson_header("");
     const std::string first = samson_line(98, 6, 1, 1, "0", "0", "4", "20.0", "80", "1010", "2.5");
@@ -232,6 +198,12 @@ TEST_F(HmetReader, SamsonRangesAndOrderAreCheckedAtTheScan)
         {samson_line(98, 6, 1, 5, "0", "0", "4", "20.0", "80", "1010", "2.5"),
          "line 4: the record of 1998-06-01 hour 5 comes 4 hours after the record of line 3; the records must "
          "give every hour in turn, a missing value marked as missing."},
+        {samson_line(98, 6, 1, 2, "0", "0", "4", "999.9", "80", "1010", "2.5"),
+         "line 4: the temperature (deg C) is marked missing (columns 56-60), and no earlier record gives one at "
+         "hour 2 to repair it from"},
+        {samson_line(98, 6, 1, 2, "0", "9999", "4", "20.0", "80", "1010", "2.5"),
+         "line 4: the second radiation is marked missing (columns 42-45), and no earlier record gives one at hour "
+         "2 to repair it from"},
     };
     for (const auto& c : cases) {
         error_state_clear();
@@ -239,6 +211,15 @@ TEST_F(HmetReader, SamsonRangesAndOrderAreCheckedAtTheScan)
         EXPECT_EQ(setup_and_read(), -2);
         EXPECT_TRUE(printed("Error: hydrometeorological file " + dir.file("w.hmet") + ", " + c.cause)) << out;
     }
+    // On the first line, the values kept once are refused as well.
+    error_state_clear();
+    use(head + "\n second header line\n" + samson_line(98, 6, 1, 1, "0", "0", "4", "20.0", "80", "9999", "2.5"),
+        0);
+    EXPECT_EQ(setup_and_read(), -2);
+    EXPECT_TRUE(printed("Error: hydrometeorological file " + dir.file("w.hmet") +
+                        ", line 3: the pressure (mb) is marked missing (columns 72-75), and no earlier record gives "
+                        "one to repair it from"))
+        << out;
     // A header alone holds no records.
     error_state_clear();
     use(head + "\n second header line\n", 0);
