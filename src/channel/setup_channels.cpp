@@ -226,14 +226,17 @@ bool location_list_read(model_state& s, file_rec& f, int& count, ivec& links, iv
     });
 }
 
-// The IN_CELLDEPDIS_LOCATION list: grid row and column of each entry and the
-// cell found there (0 outside the watershed).
+// The IN_CELLDEPDIS_LOCATION list: grid row and column of each entry, which
+// must lie in the watershed, and the cell found there.
 bool cell_location_list_read(model_state& s)
 {
     if (!s.in_celldepdis_location_given)
         return true;
     if (!read_location_list(s.in_celldepdis_location_file, 2, s.num_cell_locations, s.celrowloc, s.celcolloc,
-                            [](int, int, int) { return true; }))
+                            [&](int k, int row, int col) {
+                                return listed_cell_ok(s.mask, s.rows, s.cols,
+                                                      s.in_celldepdis_location_file.name, k, row, col);
+                            }))
         return false;
     s.gnumlocater.assign(s.num_cell_locations + 1, 0);
     for (int k = 1; k <= s.num_cell_locations; ++k)

@@ -13,16 +13,11 @@ namespace
 {
 
 // A list of cells given by grid row and column: the count, then the pairs.
-// Rows and columns must lie on the grid.
+// Each must lie in the watershed.
 bool read_cell_list(model_state& s, file_rec& file, int& count, ivec& rows, ivec& cols)
 {
     return read_location_list(file, 2, count, rows, cols, [&](int k, int row, int col) {
-        if (row >= 1 && row <= s.rows && col >= 1 && col <= s.cols)
-            return true;
-        std::printf("Error: entry %d of the cell list %s, row %d column %d, lies outside the grid of %d rows "
-                    "and %d columns.\n",
-                    k, file.name.c_str(), row, col, s.rows, s.cols);
-        return false;
+        return listed_cell_ok(s.mask, s.rows, s.cols, file.name, k, row, col);
     });
 }
 

@@ -315,7 +315,8 @@ void read_well_level_list(model_state& s)
             if (r != field_result::ok)
                 return;
         }
-        if (s.well_row[i] > s.rows || s.well_column[i] > s.cols) {
+        if (s.well_row[i] > s.rows || s.well_column[i] > s.cols ||
+            s.mask[s.well_row[i]][s.well_column[i]] < 1) {
             listed_cell_number(s, name, i, s.well_row[i], s.well_column[i]);
             return;
         }

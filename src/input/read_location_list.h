@@ -31,6 +31,25 @@ inline bool check_location_count(long long count, const count_field& field, cons
     return check_count(count, field, name, line, fp);
 }
 
+// A cell entry of a location list: its row and column must lie on the grid
+// and in the watershed (a series at a cell outside it would only print 0).
+// Prints why not.
+inline bool listed_cell_ok(const imat& mask, int rows, int cols, const std::string& file, int k, int row, int col)
+{
+    if (row < 1 || row > rows || col < 1 || col > cols) {
+        std::printf("Error: entry %d of the cell list %s, row %d column %d, lies outside the grid of %d rows "
+                    "and %d columns.\n",
+                    k, file.c_str(), row, col, rows, cols);
+        return false;
+    }
+    if (row > mask.rows() || col > mask.cols() || mask[row][col] < 1) {
+        std::printf("Error: entry %d of the cell list %s, row %d column %d, lies outside the watershed.\n", k,
+                    file.c_str(), row, col);
+        return false;
+    }
+    return true;
+}
+
 template <class Valid>
 bool read_location_list(file_rec& f, int width, int& count, ivec& a, ivec& b, Valid valid)
 {
