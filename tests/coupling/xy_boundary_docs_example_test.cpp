@@ -40,25 +40,6 @@ file_edits with_block(const std::string& block)
             {"inset.prj", set_card("OVERLAND_DEPTH_LOCATION", "edge.loc")}};
 }
 
-// The values of a point series' row at the time (minutes), without the time.
-std::vector<double> row_at(const std::string& series, double minutes)
-{
-    std::istringstream in(series);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        double t = 0.0, v = 0.0;
-        if (!(words >> t) || std::fabs(t - minutes) > 1e-6)
-            continue;
-        std::vector<double> values;
-        while (words >> v)
-            values.push_back(v);
-        return values;
-    }
-    ADD_FAILURE() << "no row at " << minutes << " min in\n" << series;
-    return {};
-}
-
 } // namespace
 
 TEST(XyBoundaryDocsExample, TheCellsTakeTheDepthsOfTheFileAndTheBalanceCloses)
@@ -72,7 +53,7 @@ TEST(XyBoundaryDocsExample, TheCellsTakeTheDepthsOfTheFileAndTheBalanceCloses)
         double minutes, cell21, cell41;
     } cases[] = {{5.0, 0.1, 0.05}, {10.0, 0.2, 0.1}, {100.0, 0.2, 0.1}, {150.0, 0.2, 0.1}};
     for (const auto& c : cases) {
-        const std::vector<double> h = row_at(dep, c.minutes);
+        const std::vector<double> h = series_row_at(dep, c.minutes);
         ASSERT_EQ(h.size(), 2u);
         EXPECT_NEAR(h[0], c.cell21, 1e-6) << c.minutes << " min";
         EXPECT_NEAR(h[1], c.cell41, 1e-6) << c.minutes << " min";

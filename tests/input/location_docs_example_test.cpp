@@ -29,25 +29,6 @@ std::map<std::string, std::string> docs_blocks()
     return blocks;
 }
 
-// The values of a point series' row at the time (minutes), without the time.
-std::vector<double> row_at(const std::string& series, double minutes)
-{
-    std::istringstream in(series);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        double t = 0.0, v = 0.0;
-        if (!(words >> t) || std::fabs(t - minutes) > 1e-6)
-            continue;
-        std::vector<double> values;
-        while (words >> v)
-            values.push_back(v);
-        return values;
-    }
-    ADD_FAILURE() << "no row at " << minutes << " min in\n" << series;
-    return {};
-}
-
 // Depth (m) at which Manning's formula carries q (m2/s) on a slope.
 double manning_depth(double q, double n, double slope)
 {
@@ -72,12 +53,12 @@ TEST(LocationDocsExample, TheListsOfTheDocsGiveTheirPointsSeries)
         {"strip.dep", "strip.wse"});
     ASSERT_EQ(strip.status, 0) << strip.output;
     const double rain = 0.05 / 3600.0; // m/s
-    const std::vector<double> first = row_at(strip.files.at("strip.dep"), 1.0);
+    const std::vector<double> first = series_row_at(strip.files.at("strip.dep"), 1.0);
     ASSERT_EQ(first.size(), 3u);
     for (double h : first)
         EXPECT_NEAR(h, rain * 60.0, 1e-6);
-    const std::vector<double> steady = row_at(strip.files.at("strip.dep"), 80.0);
-    const std::vector<double> wse = row_at(strip.files.at("strip.wse"), 80.0);
+    const std::vector<double> steady = series_row_at(strip.files.at("strip.dep"), 80.0);
+    const std::vector<double> wse = series_row_at(strip.files.at("strip.wse"), 80.0);
     ASSERT_EQ(steady.size(), 3u);
     ASSERT_EQ(wse.size(), 3u);
     const int cells[] = {10, 30, 60};
@@ -90,7 +71,7 @@ TEST(LocationDocsExample, TheListsOfTheDocsGiveTheirPointsSeries)
     // The channel's last node carries the rain on all 15 cells.
     const example_result channel = run_example_variant("channel", "channel.prj", {}, {"channel.hlo"});
     ASSERT_EQ(channel.status, 0) << channel.output;
-    const std::vector<double> q = row_at(channel.files.at("channel.hlo"), 30.0);
+    const std::vector<double> q = series_row_at(channel.files.at("channel.hlo"), 30.0);
     ASSERT_EQ(q.size(), 2u);
     EXPECT_NEAR(q[1], rain * 1500.0, 2e-6);
     EXPECT_GT(q[0], 0.0);
@@ -104,11 +85,11 @@ TEST(LocationDocsExample, TheListsOfTheDocsGiveTheirPointsSeries)
          {"richards.prj", set_card("IN_THETA_LOCATION", "theta.loc")}},
         {"richards.th"});
     ASSERT_EQ(theta.status, 0) << theta.output;
-    const std::vector<double> start = row_at(theta.files.at("richards.th"), 0.0);
+    const std::vector<double> start = series_row_at(theta.files.at("richards.th"), 0.0);
     ASSERT_EQ(start.size(), 4u);
     for (double v : start)
         EXPECT_NEAR(v, 0.10, 1e-6);
-    const std::vector<double> end = row_at(theta.files.at("richards.th"), 48.0);
+    const std::vector<double> end = series_row_at(theta.files.at("richards.th"), 48.0);
     ASSERT_EQ(end.size(), 4u);
     EXPECT_GT(end[0], 0.2); // the top node has wetted
     EXPECT_EQ(end[2], end[3]);

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -70,6 +72,24 @@ double number_after(const std::string& text, const std::string& label)
     char* end = nullptr;
     const double v = std::strtod(from, &end);
     return end == from ? std::nan("") : v;
+}
+
+std::vector<double> series_row_at(const std::string& series, double minutes)
+{
+    std::istringstream in(series);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        double t = 0.0, v = 0.0;
+        if (!(words >> t) || std::fabs(t - minutes) > 1e-6)
+            continue;
+        std::vector<double> values;
+        while (words >> v)
+            values.push_back(v);
+        return values;
+    }
+    ADD_FAILURE() << "no row at " << minutes << " min in\n" << series;
+    return {};
 }
 
 std::vector<std::pair<std::string, std::string>> markdown_file_blocks(const std::string& doc)

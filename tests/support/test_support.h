@@ -35,6 +35,10 @@ bool file_exists(const std::string& path);
 // value); NaN when the label or the number is missing.
 double number_after(const std::string& text, const std::string& label);
 
+// The values of the row of a point series (time in minutes first) at the
+// time, without the time; empty, with a test failure, when no row has it.
+std::vector<double> series_row_at(const std::string& series, double minutes);
+
 // The ```text file=NAME blocks of a markdown text, in order: name and text.
 std::vector<std::pair<std::string, std::string>> markdown_file_blocks(const std::string& doc);
 
