@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/file_rec.h"
+#include "core/platform.h"
 #include "core/text_parse.h"
 #include "hydromet/hmet_services.h"
 #include "input/mapping_table.h"
@@ -14,11 +15,15 @@ namespace
 {
 
 // The lines of a file opened for reading through the name resolver, each
-// without its line end; none when it does not open.
+// without its line end; none when it is not there. A missing file is left
+// quietly to its own reader, which reports it.
 class line_source
 {
   public:
-    explicit line_source(const std::string& name) { open_ = !name.empty() && file_rec_open(file_, name, "r"); }
+    explicit line_source(const std::string& name)
+    {
+        open_ = !name.empty() && could_read_file(predict_read_name(name)) && file_rec_open(file_, name, "r");
+    }
 
     // The next line, its placeholders replaced; false at the end.
     bool next(std::string& line, bool replace = true)

@@ -31,6 +31,18 @@ void read_stream_ids(model_state& s, qbn_params& p)
         error_state.raised = 1;
         return;
     }
+    // Every link's id must name a record the aquatic environment file gives.
+    for (int i = 1; i <= s.num_links; ++i)
+        for (int j = 1; j <= s.nx[i] && j <= s.max_nodes; ++j) {
+            const std::string fault = aquatic_env_id_fault(p, ids[j][i]);
+            if (fault.empty())
+                continue;
+            std::printf("Error: file %s, link %d: the aquatic environment id %d %s.\n", p.st_map.c_str(), i,
+                        ids[j][i], fault.c_str());
+            error_set(err_stop);
+            report_error(error_state);
+            return;
+        }
     for (int j = 1; j <= s.max_nodes && j <= p.st_index.count; ++j)
         for (int i = 1; i <= s.num_links; ++i)
             p.st_index[j][i] = ids[j][i];

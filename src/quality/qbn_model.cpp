@@ -135,6 +135,7 @@ void params_destroy(qbn_params& p)
     row_array_destroy(p.st_index);
     p.ov_index.reset();
     release(p.ids);
+    p.block_line.clear();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/arrays.h"
 #include "core/containers.h"
@@ -39,6 +40,7 @@ struct qbn_params {
     std::string st_map;      // stream id map
     int num_ids = 0;
     checked_array<aquatic_env_rec> ids; // slots 1..num_ids
+    std::vector<int> block_line;        // line of each id's block, 0 when it has none
     int num_cells = 0;
     ivec ov_index;           // id per active cell 1..num_cells
     row_array<int> st_index; // [node][link] id, 1 until the stream map is read

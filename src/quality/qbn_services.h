@@ -8,6 +8,9 @@
 struct model_state;
 
 void read_aquatic_env_file(qbn_params& params, model_state& state);
+// Empty when a cell or node may take this id (1 to NUM_IDS, with a block in
+// the file); otherwise why not, for a message.
+std::string aquatic_env_id_fault(const qbn_params& params, int id);
 void qbn_overland_alloc(model_state& state, qbn_overland& overland);
 void qbn_overland_set_params(model_state& state, qbn_overland& overland);
 void assign_grid_constituents(qbn_model& model, model_state& state);

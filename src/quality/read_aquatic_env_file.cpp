@@ -191,7 +191,8 @@ bool read_value_line(env_reader& in, const std::string& line, int k, aquatic_env
 bool read_aquatic_env_ids(env_reader& in, qbn_params& p, bool& outside)
 {
     outside = false;
-    std::vector<int> given_at(static_cast<std::size_t>(p.num_ids) + 1, 0); // line of each id's block
+    std::vector<int>& given_at = p.block_line;
+    given_at.assign(static_cast<std::size_t>(p.num_ids) + 1, 0);
     std::string line;
     while (in.next(line)) {
         if (blank(line))
@@ -253,9 +254,31 @@ void read_aquatic_env_ov_index(qbn_params& p, model_state& s, const std::string&
     if (ivector_alloc_zero(p.ov_index, s.num_cells, "aquatic environment ids of the cells"))
         read_cell_ints(s, grid, p.ov_map, p.ov_index);
     file_rec_close(grid);
+    if (run_stopped())
+        return;
+    // Every cell's id must name a record the file gives.
+    for (int i = 1; i <= s.num_cells && i <= p.ov_index.size(); ++i) {
+        const std::string fault = aquatic_env_id_fault(p, p.ov_index[i]);
+        if (fault.empty())
+            continue;
+        std::printf("Error: file %s, row %d, column %d (cell %d): the aquatic environment id %d %s.\n",
+                    p.ov_map.c_str(), s.cell_row[i], s.cell_col[i], i, p.ov_index[i], fault.c_str());
+        error_set(err_stop);
+        report_error(error_state);
+        return;
+    }
 }
 
 } // namespace
+
+std::string aquatic_env_id_fault(const qbn_params& p, int id)
+{
+    if (id < 1 || id > p.num_ids)
+        return "lies outside 1 to " + std::to_string(p.num_ids) + " (NUM_IDS of " + p.aq_env_file + ")";
+    if (static_cast<std::size_t>(id) >= p.block_line.size() || p.block_line[static_cast<std::size_t>(id)] == 0)
+        return "has no block in " + p.aq_env_file;
+    return std::string();
+}
 
 void read_aquatic_env_file(qbn_params& p, model_state& s)
 {
