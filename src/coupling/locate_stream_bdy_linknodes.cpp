@@ -37,8 +37,11 @@ bool has_positions(const stream_network_view& net, int l)
     return false;
 }
 
-bool stop()
+// Names the file and line of point k after the message of its refusal.
+bool stop(const xy_input& in, int k)
 {
+    if (static_cast<std::size_t>(k) < in.st_origins.size())
+        std::printf("Error: the point is given by %s.\n", in.st_origins[static_cast<std::size_t>(k)].c_str());
     error_set(err_stop);
     return false;
 }
@@ -58,7 +61,7 @@ bool locate_stream_bdy_linknodes(xy_input& in, const stream_network_view& net)
                 std::printf("Error: stream xy boundary point %d: link %d node %d is not a node of a routed "
                             "channel link.\n",
                             k + 1, p.link, p.node);
-                return stop();
+                return stop(in, k);
             }
             continue;
         }
@@ -81,7 +84,7 @@ bool locate_stream_bdy_linknodes(xy_input& in, const stream_network_view& net)
             std::printf("Error: stream xy boundary point %d at (%.3f, %.3f) cannot be placed on the channel "
                         "network: no routed link has X_Y node points in the channel input file.\n",
                         k + 1, p.x, p.y);
-            return stop();
+            return stop(in, k);
         }
     }
     std::printf("TORVA placed %d stream xy boundary points on link/nodes.\n", in.num_st_points);

@@ -46,6 +46,7 @@ void read_xy_stream_bdy_file(xy_input& in, const std::string& path)
         p.y = ys[u];
         p.series = series[u];
         p.explicit_point = 0;
+        in.st_origins.push_back("point " + std::to_string(k + 1) + " of the stream xy boundary file " + path);
     }
     in.num_st_points += n;
     in.st_series = series.front();

@@ -98,6 +98,8 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path)
             ++current;
             parts = block_parts();
             parts.opened_at = line_no;
+            in.st_origins.push_back("the block of line " + std::to_string(line_no) +
+                                    " of the stream xy boundary time series file " + path);
             continue;
         }
         const bool xy = first_word_is(line, "XY");
@@ -144,6 +146,11 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path)
             pop_token(rest, word);
             pop_token(rest, name);
             strip_quotes(name);
+            std::string more;
+            if (!name.empty() && pop_token(rest, more)) {
+                refuse(path, line_no, "TIMESERIES takes one name; \"" + printable(more) + "\" follows it");
+                return;
+            }
             p.series = name.empty() ? nullptr : ts_find(name);
             if (!p.series) {
                 std::printf("Error!!! unable to find time series [%s] for the xy boundary stream time series "

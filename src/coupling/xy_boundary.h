@@ -85,6 +85,9 @@ struct xy_input {
     checked_array<xy_interp_cell> gwInterpPts;
     checked_array<xy_interp_cell> ov_interp;
     std::vector<xy_cell_block> cell_blocks;
+    // Where each stream point is given, for the messages of its placement:
+    // "point 1 of the stream xy boundary file st.xy", ...
+    std::vector<std::string> st_origins;
 };
 
 // One output point of the outer model: its position, the inset cell number

@@ -82,7 +82,40 @@ TEST(StreamXyBoundaryDocsExample, TheFaultsTheDocsQuoteStopTheRun)
         variant("another header", {"st.xy", replaced("XY_STREAM_HYDROGRAPHS", "XY_OV_DEPTH")},
                 {"Error: file used for stream xy boundary input file is not of appropriate type. File header "
                  "does not match XY_STREAM_HYDROGRAPHS.\n"}),
+    });
+}
+
+// A point the network cannot take, and a series line with more than its
+// name, are refused naming the file and the line that give them.
+TEST(StreamXyBoundaryDocsExample, APointIsRefusedNamingWhereItIsGiven)
+{
+    const auto variant = [](const char* label, const file_edit& edit, const std::vector<std::string>& messages) {
+        file_edits edits = with_blocks();
+        edits.push_back(edit);
+        return example_variant{label, "channel", "channel.prj", edits, messages, 1};
+    };
+    const text_edit no_positions = [](std::string chn) {
+        std::string kept, line;
+        for (std::size_t at = 0; at < chn.size();) {
+            const std::size_t end = chn.find('\n', at);
+            line = chn.substr(at, end - at + 1);
+            if (line.compare(0, 4, "X_Y ") != 0)
+                kept += line;
+            at = end == std::string::npos ? chn.size() : end + 1;
+        }
+        return kept;
+    };
+    expect_variants({
         variant("not a node of a routed link", {"st.ts", replaced("LINKNODE 1 3", "LINKNODE 1 6")},
-                {"Error: stream xy boundary point 2: link 1 node 6 is not a node of a routed channel link.\n"}),
+                {"Error: stream xy boundary point 2: link 1 node 6 is not a node of a routed channel link.\n"
+                 "Error: the point is given by the block of line 2 of the stream xy boundary time series file "
+                 "st.ts.\n"}),
+        variant("no node positions", {"channel.chn", no_positions},
+                {"Error: stream xy boundary point 1 at (7.000, 5.000) cannot be placed on the channel network: no "
+                 "routed link has X_Y node points in the channel input file.\n"
+                 "Error: the point is given by point 1 of the stream xy boundary file st.xy.\n"}),
+        variant("a word after the series name", {"st.ts", replaced("TIMESERIES release", "TIMESERIES release 2")},
+                {"Error: line 4 of the stream xy boundary time series file st.ts: TIMESERIES takes one name; "
+                 "\"2\" follows it.\n"}),
     });
 }
