@@ -19,7 +19,8 @@ namespace
 std::string docs_block(const std::string& file)
 {
     std::string found;
-    for (const auto& [name, text] : markdown_file_blocks(read_file(std::string(TORVA_SOURCE_DIR) + "/docs/files.md")))
+    for (const auto& [name, text] :
+         markdown_file_blocks(read_file(std::string(TORVA_SOURCE_DIR) + "/docs/files.md")))
         if (name == file) {
             EXPECT_TRUE(found.empty()) << file << " is given twice";
             found = text;
@@ -46,8 +47,8 @@ file_edits with_blocks()
             {"release.ts", whole(docs_block("release.ts"))},
             {"channel.chn", positions},
             {"channel.prj", replaced("CHAN_EXPLIC", "TIME_SERIES_FILE        release.ts\n"
-                                                   "XYBDYINPUT_STFLOW       st.xy\n"
-                                                   "XYBDYINPUT_STTIMESERIES st.ts\nCHAN_EXPLIC")}};
+                                                    "XYBDYINPUT_STFLOW       st.xy\n"
+                                                    "XYBDYINPUT_STTIMESERIES st.ts\nCHAN_EXPLIC")}};
 }
 
 } // namespace
@@ -67,7 +68,8 @@ TEST(StreamXyBoundaryDocsExample, ThePointsLandWhereTheDocsSayAndBringTheirVolum
 
 TEST(StreamXyBoundaryDocsExample, TheFaultsTheDocsQuoteStopTheRun)
 {
-    const auto variant = [](const char* label, const file_edit& edit, const std::vector<std::string>& messages) {
+    const auto variant = [](const char* label, const file_edit& edit,
+                            const std::vector<std::string>& messages) {
         file_edits edits = with_blocks();
         edits.push_back(edit);
         return example_variant{label, "channel", "channel.prj", edits, messages, 1};
@@ -89,7 +91,8 @@ TEST(StreamXyBoundaryDocsExample, TheFaultsTheDocsQuoteStopTheRun)
 // name, are refused naming the file and the line that give them.
 TEST(StreamXyBoundaryDocsExample, APointIsRefusedNamingWhereItIsGiven)
 {
-    const auto variant = [](const char* label, const file_edit& edit, const std::vector<std::string>& messages) {
+    const auto variant = [](const char* label, const file_edit& edit,
+                            const std::vector<std::string>& messages) {
         file_edits edits = with_blocks();
         edits.push_back(edit);
         return example_variant{label, "channel", "channel.prj", edits, messages, 1};
@@ -106,15 +109,18 @@ TEST(StreamXyBoundaryDocsExample, APointIsRefusedNamingWhereItIsGiven)
         return kept;
     };
     expect_variants({
-        variant("not a node of a routed link", {"st.ts", replaced("LINKNODE 1 3", "LINKNODE 1 6")},
-                {"Error: stream xy boundary point 2: link 1 node 6 is not a node of a routed channel link.\n"
-                 "Error: the point is given by the block of line 2 of the stream xy boundary time series file "
-                 "st.ts.\n"}),
+        variant(
+            "not a node of a routed link", {"st.ts", replaced("LINKNODE 1 3", "LINKNODE 1 6")},
+            {"Error: stream xy boundary point 2: link 1 node 6 is not a node of a routed channel link.\n"
+             "Error: the point is given by the block of line 2 of the stream xy boundary time series file "
+             "st.ts.\n"}),
         variant("no node positions", {"channel.chn", no_positions},
-                {"Error: stream xy boundary point 1 at (7.000, 5.000) cannot be placed on the channel network: no "
+                {"Error: stream xy boundary point 1 at (7.000, 5.000) cannot be placed on the channel "
+                 "network: no "
                  "routed link has X_Y node points in the channel input file.\n"
                  "Error: the point is given by point 1 of the stream xy boundary file st.xy.\n"}),
-        variant("a word after the series name", {"st.ts", replaced("TIMESERIES release", "TIMESERIES release 2")},
+        variant("a word after the series name",
+                {"st.ts", replaced("TIMESERIES release", "TIMESERIES release 2")},
                 {"Error: line 4 of the stream xy boundary time series file st.ts: TIMESERIES takes one name; "
                  "\"2\" follows it.\n"}),
     });

@@ -16,7 +16,8 @@ namespace
 std::string docs_block()
 {
     std::string found;
-    for (const auto& [name, text] : markdown_file_blocks(read_file(std::string(TORVA_SOURCE_DIR) + "/docs/files.md")))
+    for (const auto& [name, text] :
+         markdown_file_blocks(read_file(std::string(TORVA_SOURCE_DIR) + "/docs/files.md")))
         if (name == "nutr.env") {
             EXPECT_TRUE(found.empty()) << "nutr.env is given twice";
             found = text;
@@ -30,9 +31,11 @@ std::string docs_block()
 TEST(AquaticEnvDocsExample, TheBlockIsReadAndItsFaultsStopTheRun)
 {
     const std::string block = docs_block();
-    const auto variant = [&](const char* label, const text_edit& edit, const std::string& message, int status) {
-        return example_variant{label, "nutrients", "still.prj",
-                               {{"nutr.env", whole(block)}, {"nutr.env", edit}}, {message}, status};
+    const auto variant = [&](const char* label, const text_edit& edit, const std::string& message,
+                             int status) {
+        return example_variant{label,       "nutrients",
+                               "still.prj", {{"nutr.env", whole(block)}, {"nutr.env", edit}},
+                               {message},   status};
     };
     // The seven values of a block's first line, one short, after id 1.
     const std::string seven = "1\n1 2 3 4 5 6 7\n1 2 3 4 5 6 7\n1 2 3 4\n1 2 3 4\n1 2 3 4\n1 2 3 4\n"
@@ -42,10 +45,12 @@ TEST(AquaticEnvDocsExample, TheBlockIsReadAndItsFaultsStopTheRun)
         variant("ten value lines in place of DEFAULT", replaced("1\nDEFAULT\n", seven),
                 "Reading the aquatic environment file nutr.env.\n", 0),
         variant("id above NUM_IDS", replaced("2\nDEFAULT", "3\nDEFAULT"),
-                "Error: line 9 of the aquatic environment file nutr.env: the id 3 lies outside 1 to 2 (NUM_IDS).\n",
+                "Error: line 9 of the aquatic environment file nutr.env: the id 3 lies outside 1 to 2 "
+                "(NUM_IDS).\n",
                 1),
         variant("value line short", replaced("1\nDEFAULT\n", "1\n1 2 3 4 5 6\n"),
-                "Error: line 7 of the aquatic environment file nutr.env: value line 1 of the block holds 6 of its "
+                "Error: line 7 of the aquatic environment file nutr.env: value line 1 of the block holds 6 "
+                "of its "
                 "7 values.\n",
                 1),
         variant("another header", replaced("AQUATIC_ENV_QBN10", "AQUATIC_ENV_QBN1 "),
@@ -67,19 +72,32 @@ TEST(AquaticEnvDocsExample, AnIdOfTheGridsWithoutARecordStopsTheRun)
     const file_edit own_grid{"nutr.env", replaced("OV_MAP nutr.idx", "OV_MAP env.idx")};
     const file_edit docs{"nutr.env", whole(block)};
     expect_variants({
-        {"overland id above NUM_IDS", "nutrients", "still.prj", {docs, own_grid, grid, cell_3},
+        {"overland id above NUM_IDS",
+         "nutrients",
+         "still.prj",
+         {docs, own_grid, grid, cell_3},
          {"Error: file env.idx, row 2, column 3 (cell 6): the aquatic environment id 3 lies outside 1 to 2 "
           "(NUM_IDS of nutr.env).\n"},
          1},
-        {"overland id without a block", "nutrients", "still.prj",
+        {"overland id without a block",
+         "nutrients",
+         "still.prj",
          {docs, own_grid, {"nutr.env", replaced("NUM_IDS 2", "NUM_IDS 3")}, grid, cell_3},
-         {"Error: file env.idx, row 2, column 3 (cell 6): the aquatic environment id 3 has no block in nutr.env.\n"},
+         {"Error: file env.idx, row 2, column 3 (cell 6): the aquatic environment id 3 has no block in "
+          "nutr.env.\n"},
          1},
-        {"stream id above NUM_IDS", "nutrients", "channel.prj", {{"chan_st.idx", replaced("LINKS 1\n1", "LINKS 1\n3")}},
-         {"Error: file chan_st.idx, link 1: the aquatic environment id 3 lies outside 1 to 2 (NUM_IDS of chan.env).\n"},
+        {"stream id above NUM_IDS",
+         "nutrients",
+         "channel.prj",
+         {{"chan_st.idx", replaced("LINKS 1\n1", "LINKS 1\n3")}},
+         {"Error: file chan_st.idx, link 1: the aquatic environment id 3 lies outside 1 to 2 (NUM_IDS of "
+          "chan.env).\n"},
          1},
-        {"stream id without a block", "nutrients", "channel.prj",
-         {{"chan_st.idx", replaced("LINKS 1\n1", "LINKS 1\n3")}, {"chan.env", replaced("NUM_IDS 2", "NUM_IDS 3")}},
+        {"stream id without a block",
+         "nutrients",
+         "channel.prj",
+         {{"chan_st.idx", replaced("LINKS 1\n1", "LINKS 1\n3")},
+          {"chan.env", replaced("NUM_IDS 2", "NUM_IDS 3")}},
          {"Error: file chan_st.idx, link 1: the aquatic environment id 3 has no block in chan.env.\n"},
          1},
     });
