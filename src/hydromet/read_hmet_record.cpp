@@ -22,6 +22,18 @@
 namespace
 {
 
+// The next line of the file that is not blank, every line read counted in
+// `lines`; false at the end of the file.
+bool next_filled_line(std::FILE* fp, int& lines, std::string& line)
+{
+    while (hmet_read_line(fp, line)) {
+        ++lines;
+        if (!hmet_blank_line(line))
+            return true;
+    }
+    return false;
+}
+
 constexpr int ktr_fields = 11;
 constexpr double ktr_missing = 999.0;       // pressure, humidity, sky cover, wind, temperature
 constexpr double ktr_missing_rad = 9999.9;  // radiation above this is missing
@@ -539,12 +551,7 @@ std::string parse_orog_line(const std::string& line, int date[4], double& temp)
 // the end of the file.
 bool next_orog_line(model_state& s, std::string& line)
 {
-    while (hmet_read_line(s.hmet_orog_gages_file.fp, line)) {
-        ++s.orog_lines_read;
-        if (!hmet_blank_line(line))
-            return true;
-    }
-    return false;
+    return next_filled_line(s.hmet_orog_gages_file.fp, s.orog_lines_read, line);
 }
 
 // The header's three lines; false after a reported fault.
@@ -883,12 +890,7 @@ int hmet_scan_hours(model_state& s, int line_no, const hmet_line_date& date_of)
 
 bool hmet_next_line(model_state& s, std::string& line)
 {
-    while (hmet_read_line(s.hmet_file.fp, line)) {
-        ++s.hmet_lines_read;
-        if (!hmet_blank_line(line))
-            return true;
-    }
-    return false;
+    return next_filled_line(s.hmet_file.fp, s.hmet_lines_read, line);
 }
 
 hmet_column_fault hmet_fault_in(hmet_column c, const std::string& cause)
