@@ -291,6 +291,20 @@ std::string day_gap(ncdc_gaps& gaps, int& line_no)
     return cause;
 }
 
+// The day that ends leaves every hour of its elements a value; false after
+// the refusal of one that does not.
+bool day_ends(model_state& s, ncdc_gaps& gaps)
+{
+    if (gaps.days == 0)
+        return true;
+    int at = 0;
+    const std::string cause = day_gap(gaps, at);
+    if (cause.empty())
+        return true;
+    hmet_refuse(s, at, cause);
+    return false;
+}
+
 } // namespace
 
 int scan_ncdc(model_state& s)
@@ -305,17 +319,6 @@ int scan_ncdc(model_state& s)
     int first_data_line = 0;
     int prev_date[3] = {};
     ncdc_gaps gaps;
-    // The day that ends leaves every hour of its elements a value.
-    const auto day_ends = [](model_state& st, ncdc_gaps& g) {
-        if (g.days == 0)
-            return true;
-        int at = 0;
-        const std::string cause = day_gap(g, at);
-        if (cause.empty())
-            return true;
-        hmet_refuse(st, at, cause);
-        return false;
-    };
     hmet_record_order order;
     while (hmet_read_line(fp, line)) {
         ++line_no;
