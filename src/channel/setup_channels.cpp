@@ -170,29 +170,36 @@ void cconnect(model_state& s)
     }
 }
 
+// Opens a diagnostic file of the network check; one that cannot be opened
+// stops the run, which would otherwise end without it as if all went well.
+bool open_report(file_rec& rec, const char* name)
+{
+    if (file_rec_open(rec, std::string(name), "w"))
+        return true;
+    std::printf("Error: unable to open the file %s for writing.\n", name);
+    error_set(err_stop);
+    return false;
+}
+
 void short_links_report(model_state& s)
 {
-    std::string name = "short_links.out";
-    std::string path;
-    resolve_file_name(name, "w", path);
-    std::FILE* fp = std::fopen(path.c_str(), "w");
-    if (!fp)
+    file_rec out;
+    if (!open_report(out, "short_links.out"))
         return;
+    std::FILE* fp = out.fp;
     std::fprintf(fp, "Links with 1 node:\n");
     for (int l = 1; l <= s.num_links; ++l)
         if (s.nx[l] == 1)
             std::fprintf(fp, "%d\n", l);
-    std::fclose(fp);
+    file_rec_close(out); // a failed write stops the run, naming the file
 }
 
 void bad_thalweg_report(model_state& s)
 {
-    std::string name = "bad_thalweg.out";
-    std::string path;
-    resolve_file_name(name, "w", path);
-    std::FILE* fp = std::fopen(path.c_str(), "w");
-    if (!fp)
+    file_rec out;
+    if (!open_report(out, "bad_thalweg.out"))
         return;
+    std::FILE* fp = out.fp;
     std::fprintf(fp, "Problem    link    node    thalweg     cell    elev\n");
     std::fprintf(fp, "--> problem codes: 0=thalweg>cell elev, 1= difference <0.5, 2= difference<1.0, "
                      "3=difference>3.5\n");
@@ -208,7 +215,7 @@ void bad_thalweg_report(model_state& s)
             }
         }
     }
-    std::fclose(fp);
+    file_rec_close(out);
 }
 
 // A list of channel nodes: the count, then link and node of each entry, read
@@ -395,5 +402,6 @@ void setup_channels(model_state& s)
     if (run_stopped())
         return;
     short_links_report(s);
-    bad_thalweg_report(s);
+    if (!run_stopped())
+        bad_thalweg_report(s);
 }

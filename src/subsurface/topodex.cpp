@@ -186,20 +186,18 @@ bool upslope_area(const dvec& elev, const imat& mask, dvec& out, int rows, int c
 {
     // The diagnostic file goes where the run's other outputs go (and the
     // output names' check keeps it off any file the run reads).
-    std::string name = "upslope.out";
-    std::string path;
-    resolve_file_name(name, "w", path);
-    std::FILE* fp = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
-    if (!fp) {
+    file_rec file;
+    if (!file_rec_open(file, std::string("upslope.out"), "w")) {
         std::printf("Can't open debug file in produce upslope area\n");
         error_set(err_stop);
         return false;
     }
     if (!accumulate(elev, mask, out, rows, cols, dx, false)) {
-        std::fclose(fp);
+        file_rec_close(file);
         error_set(err_stop);
         return false;
     }
+    std::FILE* fp = file.fp;
     std::fprintf(fp, "north: %f\n", rows * dx + 1000000.0);
     std::fprintf(fp, "south: %f\n", 1000000.0);
     std::fprintf(fp, "east:  %f\n", cols * dx + 100000.0);
@@ -208,6 +206,7 @@ bool upslope_area(const dvec& elev, const imat& mask, dvec& out, int rows, int c
     std::fprintf(fp, "cols:  %d\n", cols);
     for (int r = 1; r <= rows; ++r)
         std::fprintf(fp, "\n");
-    std::fclose(fp);
-    return true;
+    // A failed write is reported naming the file, and stops the run.
+    file_rec_close(file);
+    return !run_stopped();
 }
