@@ -5,7 +5,9 @@
 // them goes to its end. Skipped where GDAL is not installed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -144,4 +146,55 @@ TEST(RasterToGrids, IntegerGeoTiffBecomesAnIndexMapThatARunReads)
                        "In map landuse.ele category 3 has 2 values\n"),
               std::string::npos)
         << out;
+}
+
+// The grids of an earlier conversion are kept when a conversion fails (a
+// raster without a cell of data), and a raster that is one of the grids
+// the conversion writes is refused before anything is written: either
+// replaced the user's grids.
+TEST(RasterToGrids, AFailedConversionOrARasterNamedLikeItsGridsKeepsTheFiles)
+{
+    if (!gdal_available())
+        GTEST_SKIP() << "GDAL (gdal_translate, gdalinfo) is not installed";
+    struct keep_case {
+        std::string raster;  // written as an ESRI ASCII grid
+        std::string rows;
+        std::string name;    // NAME of the command line
+        std::string message; // printed
+    };
+    const std::vector<keep_case> cases = {
+        {"empty.asc", "-9999 -9999 -9999 -9999\n-9999 -9999 -9999 -9999\n-9999 -9999 -9999 -9999\n", "basin",
+         "raster_to_grids: no cell has data\n"},
+        {"basin.ele", "1 2 3 4\n5 6 7 8\n9 10 11 12\n", "basin",
+         "raster_to_grids: the raster basin.ele is basin.ele, which this would write over: give NAME another "
+         "name\n"},
+        {"basin.msk", "1 2 3 4\n5 6 7 8\n9 10 11 12\n", "./basin",
+         "raster_to_grids: the raster basin.msk is ./basin.msk, which this would write over: give NAME another "
+         "name\n"},
+    };
+    for (const keep_case& c : cases) {
+        scratch_dir dir("raster_to_grids_keep");
+        write_file(dir.file("basin.ele"), "kept elevations\n");
+        write_file(dir.file("basin.msk"), "kept mask\n");
+        write_file(dir.file(c.raster), ascii_raster("-9999", c.rows));
+        const std::string raster_text = read_file(dir.file(c.raster));
+        std::string out;
+        EXPECT_NE(run_command("cd '" + dir.path() + "' && '" + tool() + "' " + c.raster + " " + c.name + " 2>&1",
+                              out),
+                  0)
+            << c.raster << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.raster << "\n" << out;
+        EXPECT_EQ(read_file(dir.file(c.raster)), raster_text) << c.raster;
+        if (c.raster != "basin.ele") {
+            EXPECT_EQ(read_file(dir.file("basin.ele")), "kept elevations\n") << c.raster;
+        }
+        if (c.raster != "basin.msk") {
+            EXPECT_EQ(read_file(dir.file("basin.msk")), "kept mask\n") << c.raster;
+        }
+        // No temporary is left behind.
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            ++files;
+        EXPECT_EQ(files, c.raster == "empty.asc" ? 3u : 2u) << c.raster;
+    }
 }
