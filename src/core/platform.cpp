@@ -111,8 +111,11 @@ file_place locate_file(const std::string& name)
     if (name.empty())
         return place;
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
-    place.path = ec ? absolute_path(name) : p.string();
+    // A link to a file not made yet leads to where that file will be: the
+    // file the run writes through it is the file of that name.
+    const std::string target = follow_links(name);
+    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(target, ec), ec);
+    place.path = ec ? absolute_path(target) : p.string();
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0) {
         place.exists = true;

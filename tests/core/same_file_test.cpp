@@ -36,3 +36,16 @@ TEST(SameFile, NamesOfOneFileAndAStalePlace)
     EXPECT_FALSE(same_file(stale, locate_file(dir.file("b.txt"))));
     EXPECT_FALSE(same_file(locate_file(dir.file("b.txt")), stale));
 }
+
+// A link to a name no file has yet leads to the file that will be made
+// under that name.
+TEST(SameFile, ALinkToAFileNotMadeYet)
+{
+    scratch_dir dir{"same_file_ahead"};
+    ASSERT_EQ(::symlink("later.txt", dir.file("link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("link.txt", dir.file("chain.txt").c_str()), 0);
+    const file_place later = locate_file(dir.file("later.txt"));
+    EXPECT_TRUE(same_file(locate_file(dir.file("link.txt")), later));
+    EXPECT_TRUE(same_file(locate_file(dir.file("chain.txt")), later));
+    EXPECT_FALSE(same_file(locate_file(dir.file("link.txt")), locate_file(dir.file("other.txt"))));
+}

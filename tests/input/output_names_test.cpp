@@ -213,6 +213,24 @@ TEST(OutputNames, ASymbolicLinkLeadsToTheFileItNames)
     EXPECT_EQ(read_file(dir.file("tiny.ele")), read_file(tiny + "tiny.ele"));
 }
 
+// A link to a file not made yet is that file: a summary written through a
+// link to the hydrograph's name was overwritten by the hydrograph, exit 0.
+TEST(OutputNames, ALinkToAnOutputNotMadeYetIsThatOutput)
+{
+    scratch_dir dir("output_link_ahead");
+    std::filesystem::copy(tiny, dir.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::create_symlink("tiny.otl", dir.file("latest.sum"));
+    write_file(dir.file("tiny.prj"), set_card("SUMMARY", "latest.sum")(read_file(dir.file("tiny.prj"))));
+    std::string out;
+    EXPECT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' tiny.prj 2>&1", out), 1) << out;
+    EXPECT_NE(out.find("Error: the output of card SUMMARY, latest.sum, and the output of card OUTLET_HYDRO, "
+                       "tiny.otl, are one file (" +
+                       dir.file("tiny.otl") + "): one would overwrite the other. Give each output its own name.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(file_exists(dir.file("tiny.otl")));
+}
+
 // With MAP_TYPE 0 every map time writes a grid file per quantity, named by
 // its folder and the number of the map time. A file of such a name that the
 // run reads (a hotstart, an input kept in the maps' folder, wherever the
