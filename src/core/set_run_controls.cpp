@@ -95,8 +95,10 @@ void set_run_controls(model_state& s)
     int map_freq = run.map_freq;
     if (map_freq == 0) {
         map_freq = 360;
-        if (!s.super_quiet && group_ctx.rank == 0)
+        if (!s.super_quiet && group_ctx.rank == 0) {
             std::printf("Warning: Write solution time step not specified, defaulting to 6 hours.\n");
+            std::printf("  (The MAP_FREQ card of the project file sets the interval of the maps, in minutes.)\n");
+        }
     }
     if (!interval_fits("MAP_FREQ", map_freq, s.timestep)) return;
     s.map_freq_steps = static_cast<int>(60.0 / s.timestep * map_freq);

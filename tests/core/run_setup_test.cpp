@@ -186,7 +186,8 @@ TEST_F(RunSetup, RunControlsAndClock)
     EXPECT_DOUBLE_EQ(s->timestep, 10.0);
     EXPECT_EQ(s->hyd_freq_steps, 6);
     EXPECT_EQ(s->map_freq_steps, 2160);
-    EXPECT_EQ(printed_text, "Warning: Write solution time step not specified, defaulting to 6 hours.\n");
+    EXPECT_EQ(printed_text, "Warning: Write solution time step not specified, defaulting to 6 hours.\n"
+                            "  (The MAP_FREQ card of the project file sets the interval of the maps, in minutes.)\n");
 
     // ST_TIME_STEP absent: the card takes TIMESTEP; 7 s steps and one minute
     // give 8 steps.
