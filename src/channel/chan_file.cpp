@@ -17,6 +17,7 @@ struct range {
     double hi;
     bool whole;
     bool above = false; // lo itself is not allowed
+    const char* bound = nullptr; // the card that sets hi, named with it
 };
 
 range limit_range(const chan_file& f, value_limit lim)
@@ -35,11 +36,11 @@ range limit_range(const chan_file& f, value_limit lim)
     case value_limit::integer:
         return {INT_MIN, INT_MAX, true};
     case value_limit::link:
-        return {1.0, static_cast<double>(f.links), true};
+        return {1.0, static_cast<double>(f.links), true, false, "LINKS"};
     case value_limit::link0:
-        return {0.0, static_cast<double>(f.links), true};
+        return {0.0, static_cast<double>(f.links), true, false, "LINKS"};
     case value_limit::node:
-        return {1.0, static_cast<double>(f.max_nodes), true};
+        return {1.0, static_cast<double>(f.max_nodes), true, false, "MAXNODES"};
     case value_limit::row:
         return {1.0, static_cast<double>(f.rows), true};
     case value_limit::col:
@@ -60,6 +61,8 @@ std::string range_text(const range& r)
 {
     if (r.hi >= DBL_MAX || (r.whole && r.hi >= INT_MAX))
         return text_format(r.above ? "above %.15g" : "at least %.15g", r.lo);
+    if (r.bound) // a count of the channel input file: say which card to raise
+        return text_format("%.15g to %.15g, the %s of the channel input file", r.lo, r.hi, r.bound);
     return text_format("%.15g to %.15g", r.lo, r.hi);
 }
 

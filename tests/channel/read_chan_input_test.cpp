@@ -296,11 +296,13 @@ TEST_F(ChannelProject, RefusedNetworks)
          "file\n"},
         {"link beyond LINKS", "LINK 4\n", "LINK 7\n",
          "Error in the channel input file c.chn, line 68, card LINK (link 3): value 1 \"7\" is out of range "
-         "(allowed 1 to 6).\n"},
+         "(allowed 1 to 6, the LINKS of the channel input file).\n"},
         {"node beyond MAXNODES", "NODE 3\nELEV 8", "NODE 6\nELEV 8",
-         "card NODE (link 1, node 2): value 1 \"6\" is out of range (allowed 1 to 5).\n"},
+         "card NODE (link 1, node 2): value 1 \"6\" is out of range (allowed 1 to 5, the MAXNODES of the "
+         "channel input file).\n"},
         {"NODES beyond MAXNODES", "NODES 4", "NODES 9",
-         "card NODES (link 2): value 1 \"9\" is out of range"},
+         "card NODES (link 2): value 1 \"9\" is out of range (allowed 1 to 5, the MAXNODES of the channel "
+         "input file).\n"},
         {"connect link", "CONNECT 2 3 1 1", "CONNECT 2 3 1 0",
          "card CONNECT (link 2): value 4 \"0\" is out of range"},
         {"not a number", "ELEV 9\n", "ELEV nan\n",
