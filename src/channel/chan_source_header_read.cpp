@@ -70,7 +70,7 @@ int chan_source_header_read(model_state& s, std::string* ended)
         if (link > s.num_links || node > s.nx[link] || !routed_link(s, link)) {
             std::printf(
                 "Error in the channel point input file %s, %s: link %d node %d is not a node of a routed "
-                "channel link.\n",
+                "channel link (a POINT line gives the node first, then the link).\n",
                 s.chan_point_file.name.c_str(), where, link, node);
             chan_stop();
             return 0;

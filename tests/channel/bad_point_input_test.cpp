@@ -113,7 +113,8 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
         // A point that names no node of the network.
         {"point beyond the network", "structure", "structure.prj", "structure.pts",
          replaced("POINT 1 1", "POINT 1 9"),
-         "structure.pts, POINT 1: link 9 node 1 is not a node of a routed channel link.\n"},
+         "structure.pts, POINT 1: link 9 node 1 is not a node of a routed channel link (a POINT line gives "
+         "the node first, then the link).\n"},
     };
     for (const auto& c : cases)
         expect_variant({c.label, c.example, c.project, {{c.file, c.edit}}, {c.message}});

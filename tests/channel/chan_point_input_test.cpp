@@ -89,7 +89,8 @@ TEST_F(PointInput, FailuresPrintTheirLinesAndStop)
         std::string line;
     } cases[] = {
         {"NUMPTS 1\nPOINT 3 1 0.5\n", "p.pts: it holds no NUMPT card.\n"},
-        {"NUMPT 1\nPOINT 7 1 0.5\n", ", POINT 1: link 1 node 7 is not a node of a routed channel link.\n"},
+        {"NUMPT 1\nPOINT 7 1 0.5\n", ", POINT 1: link 1 node 7 is not a node of a routed channel link (a POINT line "
+                                   "gives the node first, then the link).\n"},
         {"NUMPT 1\nPOINT 3 1 0.5\nNRPDS 1\nSTART 2000 1 1 0 0\n1.0\n",
          ", the INPUT line of record 1: the record keyword \"START\" is not INPUT.\n"},
         {"NUMPT 1\nPOINT 3 1 0.5\nNRPDS 1\nINPUT 2000 13 1 0 0\n1.0\n",
