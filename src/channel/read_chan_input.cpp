@@ -89,6 +89,10 @@ struct chan_reader {
     std::vector<int> numstructs, elements;
     int max_up_line = 0;
     imat elev_line; // [node point][link]: line of the ELEV card, 0 without
+    // Per structure element: the line of its STRUCTTYPE card and its value
+    // cards given (bit k: field k of the element's values).
+    std::vector<int> element_line;
+    std::vector<unsigned> element_given;
     std::vector<int> initwse_line; // per lake
 
     explicit chan_reader(model_state& st)
@@ -612,6 +616,8 @@ bool counting_pass(chan_reader& r)
         return false;
     s.chan_struct_table.assign(static_cast<size_t>(s.link_dim) + 1, link_struct_range{});
     s.chan_structures.assign(static_cast<size_t>(r.struct_elements) + 1, chan_struct_rec{});
+    r.element_line.assign(static_cast<size_t>(r.struct_elements) + 1, 0);
+    r.element_given.assign(static_cast<size_t>(r.struct_elements) + 1, 0u);
     s.num_struct_elements = r.struct_elements;
     s.num_lakes = r.lakes;
     return true;
@@ -873,6 +879,7 @@ bool struct_type_card(chan_reader& r, const chan_card_def& d, std::string_view& 
     range.last = std::max(range.last, j);
     chan_struct_rec& e = s.chan_structures[static_cast<size_t>(j)];
     e.type = type;
+    r.element_line[static_cast<size_t>(j)] = r.f.line_no;
     if (type < 6)
         return true;
     std::string name;
@@ -1015,6 +1022,7 @@ bool main_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, i
         double* fields[] = {&e.length,        &e.up_elev, &e.down_invert, &e.slope,         &e.coeff_forward,
                             &e.coeff_reverse, &e.size1,   &e.size2,       &e.crest_low_loc, &e.rough_coeff};
         *fields[d.arg] = v;
+        r.element_given[static_cast<size_t>(element)] |= 1u << d.arg;
         return true;
     }
     case chan_card::pointsource: {
@@ -1051,6 +1059,42 @@ bool main_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, i
         return pump_card(r, d, rest);
     default:
         return true;
+    }
+}
+
+// Values an element works on that its cards left out: every field starts
+// at 0, so a weir without its crest elevation has its crest at 0 m (it
+// passes whatever its upstream node holds where the beds lie higher), one
+// without its forward coefficient passes nothing downstream, and a culvert
+// without its inlet invert has it at 0 m. A file may mean that, so the run
+// goes on, but says so.
+void warn_structure_defaults(const chan_reader& r)
+{
+    const model_state& s = r.s;
+    struct need {
+        int field;
+        const char* card;
+        const char* effect;
+    };
+    static const need weir_needs[] = {{sf_up_elev, "CREST_LOW_ELEV", "its crest lies at 0 m"},
+                                      {sf_coeff_forward, "DISCHARGE_COEFF_FORWARD", "it passes no water downstream"}};
+    static const need culvert_needs[] = {{sf_up_elev, "UPINVERT", "its inlet invert lies at 0 m"}};
+    for (int l = 1; l <= s.num_links; ++l) {
+        const link_struct_range& range = s.chan_struct_table[static_cast<size_t>(l)];
+        for (int j = range.first; j <= range.last; ++j) {
+            const int type = s.chan_structures[static_cast<size_t>(j)].type;
+            const bool weir = type == 1 || type == 2;
+            const bool culvert = type == culvert_round || type == culvert_box;
+            const need* needs = weir ? weir_needs : culvert_needs;
+            const int count = weir ? 2 : culvert ? 1 : 0;
+            for (int k = 0; k < count; ++k)
+                if (!(r.element_given[static_cast<size_t>(j)] & (1u << needs[k].field)))
+                    std::printf("Warning: channel input file %s, line %d: structure element %d of link %d is a %s "
+                                "with no %s card: %s.\n",
+                                r.f.path.c_str(), r.element_line[static_cast<size_t>(j)], j, l,
+                                type == 1 ? "weir" : type == 2 ? "sag weir" : "culvert", needs[k].card,
+                                needs[k].effect);
+        }
     }
 }
 
@@ -1588,6 +1632,7 @@ int read_all(chan_reader& r)
         return r.mlake;
     if (!alloc_network(r) || !connect_pass(r) || !main_pass(r) || !check_structure_elements(s, r.f.path))
         return r.mlake;
+    warn_structure_defaults(r);
     river_bed(r);
     if (!link_sections(r) || !breakpoint_tables(r))
         return r.mlake;

@@ -98,6 +98,27 @@ TEST_F(StructureLink, LimitedByTheWaterItDrawsFromAndDryPassesNothing)
     EXPECT_DOUBLE_EQ(structure_link_flow(*s, 2, 10.0), -0.5);
 }
 
+// Values a weir or culvert works on and its cards left out are 0, which the
+// run takes but names: a crest or inlet at 0 m, no forward coefficient.
+TEST_F(StructureLink, ValuesLeftAtZeroAreNamed)
+{
+    const std::string where = "Warning: channel input file c.chn, line 30: structure element 1 of link 2 is a ";
+    ASSERT_TRUE(load_structure("STRUCTTYPE WEIR\nCREST_LENGTH 2\n")) << out;
+    EXPECT_TRUE(printed(where + "weir with no CREST_LOW_ELEV card: its crest lies at 0 m.\n")) << out;
+    EXPECT_TRUE(printed(where + "weir with no DISCHARGE_COEFF_FORWARD card: it passes no water downstream.\n"))
+        << out;
+    EXPECT_EQ(flow(101.0, 99.0), 0.0); // no coefficient: nothing passes
+    ASSERT_TRUE(load_structure("STRUCTTYPE ROUND_CULVERT\nDIAMETER 1\nLENGTH 10\nDOWNINVERT 99\n")) << out;
+    EXPECT_TRUE(printed(where + "culvert with no UPINVERT card: its inlet invert lies at 0 m.\n")) << out;
+    // Given, nothing is said: a weir of 2 m at 100.2 m with C 0.6 under a
+    // free head of 0.8 m passes 0.6 x 2/3 x 2 x sqrt(19.62 x 0.8^3 / 3).
+    ASSERT_TRUE(load_structure("STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 100.2\n"
+                               "DISCHARGE_COEFF_FORWARD 0.6\n"))
+        << out;
+    EXPECT_FALSE(printed("Warning: channel input file")) << out;
+    EXPECT_NEAR(flow(101.0, 99.0), 1.46391, 5e-6);
+}
+
 TEST_F(StructureLink, ElementsAndLinksTheRoutingCannotEvaluateAreRefused)
 {
     const std::string culvert = "STRUCTTYPE ROUND_CULVERT\nDIAMETER 1\nUPINVERT 100\nDOWNINVERT 99\n";
