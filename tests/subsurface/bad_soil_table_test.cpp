@@ -98,6 +98,14 @@ TEST(BadSoilTables, RichardsTableStopsWithStatusOneNamingTheFileAndTheCause)
                        "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
                        {"Error: soil table richards.tab, line 3, soil id 1, layer 1: the residual water content "
                         "0.3 lies above the porosity 0.287."}),
+        // An initial content below the residual one ran to the end with a
+        // balance error of 12 percent, or 35 in the second layer.
+        richards_table("initial below the residual",
+                       "1 0\n1\n33.984 0.287 0.075 0.10 0.08 0.15 10 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0 0.08 0.15 20 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
+                       {"Error: soil table richards.tab, line 4, soil id 1, layer 2: the initial water content 0 "
+                        "lies below the residual water content 0.075."}),
         richards_table("count with a fraction", richards("1.5 0", "1", "1.0"),
                        {"Error: soil table richards.tab, line 1: the number of soil types and the integer after "
                         "it: a value is not a whole number."}),
@@ -178,6 +186,11 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
                           layers.substr(layers.find('\n') + 1),
                       {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the residual water content 0.5 "
                        "lies above the porosity 0.45."}),
+        layered_table("initial below the residual",
+                      head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.01 10.0\n" +
+                          layers.substr(layers.find('\n') + 1),
+                      {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the initial water content 0.01 "
+                       "lies below the residual water content 0.05."}),
         // A count of no soil types was taken, and stopped the run at the
         // first cell; a negative count named no line.
         layered_table("count 0", "0" + head.substr(1) + "1\n" + layers,
