@@ -38,8 +38,7 @@ int read_richards_soil_table(model_state& state, file_rec& table, int retention_
 std::string soil_table_at(const std::string& file, int line, bool past_end = false);
 // The message that refuses layer `layer` (from 0) of soil id `id`, given
 // from `line` on, when its initial or residual water content lies above its
-// porosity or its initial content below its residual one; empty when the
-// layer's water starts, and stays, within its pores.
+// porosity; empty when the layer's water starts, and stays, within its pores.
 std::string water_above_pores(const std::string& file, int line, int id, const soil_layer_rec& rec,
                               int layer);
 // The MULTI_LAYER_SOIL section of the mapping table, the file positioned

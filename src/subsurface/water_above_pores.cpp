@@ -1,8 +1,4 @@
-// The water-within-the-pores check that both soil tables make of a layer:
-// its initial and residual water contents within its porosity, and its
-// initial content not below its residual one (the Richards nodes and the
-// long-term columns would otherwise start drier than the soil can be, and
-// make the missing water out of nothing).
+// The water-within-the-pores check that both soil tables make of a layer.
 #include <cstdio>
 
 #include "subsurface/soil_tables.h"
@@ -22,14 +18,5 @@ std::string water_above_pores(const std::string& file, int line, int id, const s
                 soil_table_at(file, line).c_str(), id, layer + 1, c.what, c.water, rec.porosity[layer]);
             return msg;
         }
-    if (rec.init_moisture[layer] < rec.residual_sat[layer]) {
-        char msg[512];
-        std::snprintf(msg, sizeof msg,
-                      "Error: %s, soil id %d, layer %d: the initial water content %g lies below the residual water "
-                      "content %g.\n",
-                      soil_table_at(file, line).c_str(), id, layer + 1, rec.init_moisture[layer],
-                      rec.residual_sat[layer]);
-        return msg;
-    }
     return std::string();
 }

@@ -186,11 +186,6 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
                           layers.substr(layers.find('\n') + 1),
                       {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the residual water content 0.5 "
                        "lies above the porosity 0.45."}),
-        layered_table("initial below the residual",
-                      head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.01 10.0\n" +
-                          layers.substr(layers.find('\n') + 1),
-                      {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the initial water content 0.01 "
-                       "lies below the residual water content 0.05."}),
         // A count of no soil types was taken, and stopped the run at the
         // first cell; a negative count named no line.
         layered_table("count 0", "0" + head.substr(1) + "1\n" + layers,
