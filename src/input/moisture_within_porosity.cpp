@@ -1,8 +1,9 @@
-// A soil's water content cannot exceed its porosity, nor, under Green-Ampt
-// with redistribution, fall below its residual water content: the
-// infiltration schemes would find no room for the water (or a profile drier
-// than dry) and stop at run time naming only the cell. Checked where the
-// contents are read, naming both files.
+// A soil's water content cannot exceed its porosity, nor, in an event run
+// under Green-Ampt with redistribution, fall below its residual water
+// content: the infiltration schemes would find no room for the water (or a
+// profile drier than dry) and stop at run time naming only the cell. (A
+// long-term run raises such a content at each event start, with a warning.)
+// Checked where the contents are read, naming both files.
 #include <cstdio>
 #include <string>
 
@@ -61,7 +62,7 @@ bool moisture_within_porosity(const model_state& s, const dvec& theta, const std
     for (int i = 1; i <= s.num_cells && i <= theta.size(); ++i) {
         double porosity = 0.0;
         std::string source;
-        if (s.inf_redist && i <= s.dist_resid_sat.size() && theta[i] < s.dist_resid_sat[i]) {
+        if (s.inf_redist && !s.long_term && i <= s.dist_resid_sat.size() && theta[i] < s.dist_resid_sat[i]) {
             std::printf("Error: %s, row %d, column %d (cell %d): the soil water content %g lies below the residual "
                         "water content %g of the cell (%s).\n",
                         theta_source.c_str(), s.cell_row[i], s.cell_col[i], i, theta[i], s.dist_resid_sat[i],

@@ -10,6 +10,7 @@
 #include "core/model_state.h"
 #include "input/input_fixture.h"
 #include "input/subsurface_inputs.h"
+#include "support/example_variant.h"
 
 using namespace torva_test;
 
@@ -135,10 +136,9 @@ TEST_F(SoilInputs, GreenAmptWithoutAMoistureMapStartsAtTheUniformMoisture)
 }
 
 // The redistribution profile divides by the pore-size index and spans the
-// residual to the porosity: a cell without such a soil stopped the run at its
-// first step naming only the cell (a moisture map with a 0 did so in every
-// example, and in a long-term run the event start raised it to the residual
-// out of nothing). The first such cell is refused at start-up, naming its file.
+// residual to the porosity: a cell without such a soil stopped the event run
+// at its first step naming only the cell (a moisture map with a 0 did so in
+// every example). The first such cell is refused at start-up, naming its file.
 TEST_F(SoilInputs, RedistributionRefusesASoilItsProfileCannotUse)
 {
     grid("k.map", "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
@@ -183,6 +183,12 @@ TEST_F(SoilInputs, RedistributionRefusesASoilItsProfileCannotUse)
     // The same soils with usable values load.
     ASSERT_TRUE(load(cards_with(soil("pi.map", "rs.map", "m.map")))) << out;
     EXPECT_EQ(s->dist_init_moisture[2], 0.15);
+    // A long-term run takes the dry cell: each event starts from its soil
+    // column, raised to the residual where it lies below.
+    const example_result r = run_example_variant("longterm", "longterm.prj",
+                                                 {{"longterm_m0.map", replaced("0.2 0.2 0.2\n", "0 0.2 0.2\n")}});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
 }
 
 TEST_F(SoilInputs, SoilMoistureHotstartStartsBothRedistributionProfiles)
