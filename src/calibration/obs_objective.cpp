@@ -247,6 +247,10 @@ double obs_objective::observation_scale() const
         peak = std::max(peak, obs_peak[static_cast<std::size_t>(i)]);
         volume = std::max(volume, obs_volume[static_cast<std::size_t>(i)]);
     }
+    // Events observed without runoff volume give no ratio to scale by
+    // (peak / 0 made every volume term infinite): the volumes count as they are.
+    if (!(volume > 0.0))
+        return 1.0;
     return peak / volume;
 }
 

@@ -1,6 +1,9 @@
-// A soil's water content cannot exceed its porosity: the infiltration
-// schemes would find no room for the water and stop at run time naming
-// only the cell. Checked where the contents are read, naming both files.
+// A soil's water content cannot exceed its porosity, nor, in an event run
+// under Green-Ampt with redistribution, fall below its residual water
+// content: the infiltration schemes would find no room for the water (or a
+// profile drier than dry) and stop at run time naming only the cell. (A
+// long-term run raises such a content at each event start, with a warning.)
+// Checked where the contents are read, naming both files.
 #include <cstdio>
 #include <string>
 
@@ -22,8 +25,9 @@ bool cell_porosity(const model_state& s, int i, double& porosity, std::string& s
 {
     if ((s.green_ampt || s.inf_redist) && i <= s.dist_porosity.size()) {
         porosity = s.dist_porosity[i];
-        source = s.porosity_given == 1 ? "the porosity map " + s.porosity_name
-                                       : "the GREEN_AMPT_INFILTRATION table of " + s.mapping_table_name;
+        source = s.porosity_given == 1 && !s.porosity_name.empty()
+                     ? "the porosity map " + s.porosity_name
+                     : "the GREEN_AMPT_INFILTRATION table of " + s.mapping_table_name;
         return true;
     }
     if ((s.inf_layered_soil || s.inf_richards) && i <= s.soiltype.size()) {
@@ -43,6 +47,14 @@ bool cell_porosity(const model_state& s, int i, double& porosity, std::string& s
     return false;
 }
 
+// Where the residual water content of the redistribution scheme came from.
+std::string residual_source(const model_state& s)
+{
+    return s.residual_sat_given == 1 && !s.residual_sat_name.empty()
+               ? "the residual saturation map " + s.residual_sat_name
+               : "the GREEN_AMPT_INFILTRATION table of " + s.mapping_table_name;
+}
+
 } // namespace
 
 bool moisture_within_porosity(const model_state& s, const dvec& theta, const std::string& theta_source)
@@ -50,6 +62,15 @@ bool moisture_within_porosity(const model_state& s, const dvec& theta, const std
     for (int i = 1; i <= s.num_cells && i <= theta.size(); ++i) {
         double porosity = 0.0;
         std::string source;
+        if (s.inf_redist && !s.long_term && i <= s.dist_resid_sat.size() && theta[i] < s.dist_resid_sat[i]) {
+            std::printf("Error: %s, row %d, column %d (cell %d): the soil water content %g lies below the residual "
+                        "water content %g of the cell (%s).\n",
+                        theta_source.c_str(), s.cell_row[i], s.cell_col[i], i, theta[i], s.dist_resid_sat[i],
+                        residual_source(s).c_str());
+            error_set(err_stop);
+            report_error(error_state);
+            return false;
+        }
         if (!cell_porosity(s, i, porosity, source) || theta[i] <= porosity)
             continue;
         std::printf("Error: %s, row %d, column %d (cell %d): the soil water content %g lies above the porosity "

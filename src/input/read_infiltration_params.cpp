@@ -52,6 +52,44 @@ void scale(dvec& v, double divisor)
         v[i] /= divisor;
 }
 
+std::string ga_source(const model_state& s, int given, const std::string& name, const char* what)
+{
+    return given == 1 && !name.empty()
+               ? "file " + name
+               : std::string("the ") + what + " column of table GREEN_AMPT_INFILTRATION of " + s.mapping_table_name;
+}
+
+// The redistribution scheme's profile needs a pore-size index above 0 (its
+// exponents divide by it) and a residual water content below the porosity;
+// a cell without them would stop the run at its first step naming only the
+// cell, so the first one is refused here naming the file.
+bool redistribution_soils_usable(const model_state& s)
+{
+    const int n = s.num_cells;
+    if (s.dist_pore_index.size() < n || s.dist_resid_sat.size() < n || s.dist_porosity.size() < n)
+        return true;
+    for (int i = 1; i <= n; ++i) {
+        std::string problem;
+        if (!(s.dist_pore_index[i] > 0.0))
+            problem = ga_source(s, s.pore_index_given, s.pore_index_name, "pore-size index") +
+                      text_format(", row %d, column %d (cell %d): the pore-size index %g must lie above 0 for "
+                                  "Green-Ampt with redistribution.",
+                                  s.cell_row[i], s.cell_col[i], i, s.dist_pore_index[i]);
+        else if (!(s.dist_resid_sat[i] < s.dist_porosity[i]))
+            problem = ga_source(s, s.residual_sat_given, s.residual_sat_name, "residual saturation") +
+                      text_format(", row %d, column %d (cell %d): the residual water content %g must lie below the "
+                                  "porosity %g of the cell (%s).",
+                                  s.cell_row[i], s.cell_col[i], i, s.dist_resid_sat[i], s.dist_porosity[i],
+                                  ga_source(s, s.porosity_given, s.porosity_name, "porosity").c_str());
+        if (problem.empty())
+            continue;
+        std::printf("Error: %s\n", problem.c_str());
+        stop_run();
+        return false;
+    }
+    return true;
+}
+
 // Green-Ampt with or without redistribution; false when the run stops.
 bool read_green_ampt_params(model_state& s)
 {
@@ -111,7 +149,7 @@ bool read_green_ampt_params(model_state& s)
     read_ga_param(s, "RESIDUAL_SAT", s.residual_sat_given, s.residual_sat_file, s.residual_sat_name, s.dist_resid_sat,
                   "reading residual saturation map from file: %s\n",
                   "reading residual saturation map from the master table file\n");
-    return !run_stopped();
+    return !run_stopped() && redistribution_soils_usable(s);
 }
 
 // The initial water content as the Green-Ampt schemes' starting moisture.

@@ -23,7 +23,8 @@ void read_richards_soil(model_state& state);
 
 // True when no cell's water content in theta lies above the porosity of its
 // soil (the porosity map or table of the Green-Ampt schemes, layer 1 of the
-// cell's soil type for layered soils and Richards columns); otherwise the
+// cell's soil type for layered soils and Richards columns) or, with
+// INF_REDIST in an event run, below its residual water content; otherwise the
 // first such cell is refused naming theta_source ("file X"), the cell and
 // where the porosity came from (code 4000, reported).
 bool moisture_within_porosity(const model_state& state, const dvec& theta, const std::string& theta_source);

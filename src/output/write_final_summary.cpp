@@ -58,6 +58,21 @@ void last_direct_evaporation(model_state& s)
         s.direct_evap_total += s.direct_evap[m] / 100.0 * area;
 }
 
+// The drainage out of the bottom of the soil columns since the last event
+// close: a run that ends between rains (or has none) drained it, and the
+// balance counts it as it would at a close.
+void last_drainage(model_state& s)
+{
+    if (!(s.soil_water_acct || s.inf_richards) || s.gw_simulation)
+        return;
+    const int n = std::min(s.num_cells, s.unsat_down_flux.size());
+    const double area = s.gridsize * s.gridsize;
+    for (int m = 1; m <= n; ++m) {
+        s.unsat_down_flux_total += s.unsat_down_flux[m] / 100.0 * area;
+        s.unsat_down_flux[m] = 0.0;
+    }
+}
+
 void groundwater_report(model_state& s, std::FILE* fp)
 {
     const int n = s.num_cells;
@@ -570,6 +585,7 @@ void write_final_summary(model_state& s)
         s.GLOBAL_MASS_FINAL[k] = 0.0;
     lake_totals(s);
     last_direct_evaporation(s);
+    last_drainage(s);
     if (s.gw_simulation)
         groundwater_report(s, fp);
     surface_and_soil(s);

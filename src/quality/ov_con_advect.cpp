@@ -19,8 +19,12 @@ struct sweep_dir {
 };
 
 // Flux (g/s, positive into j) through the upstream face of cell j, from the
-// concentrations c.
-inline double face_flux(const ov_advect_view& v, const sweep_dir& d, const double* c, int j)
+// concentrations c. With Limit the dispersive exchange over the step is
+// held to what evens out the two cells' concentrations (area_dt is the cell
+// area over the step length): past that the explicit scheme overshoots and,
+// with a large coefficient, runs away to numbers that are not finite.
+template <bool Limit>
+inline double face_flux(const ov_advect_view& v, const sweep_dir& d, const double* c, int j, double area_dt)
 {
     const int u = d.up[j];
     if (u <= 0)
@@ -43,8 +47,12 @@ inline double face_flux(const ov_advect_view& v, const sweep_dir& d, const doubl
     const double hj = v.depth[j];
     const double hu = v.depth[u];
     double fd = 0.0;
-    if (hj > ov_zero && hu > ov_zero)
-        fd = std::min(v.disp[j] * hj, v.disp[u] * hu) * (c[u] - c[j]);
+    if (hj > ov_zero && hu > ov_zero) {
+        double k = std::min(v.disp[j] * hj, v.disp[u] * hu);
+        if (Limit)
+            k = std::min(k, area_dt * hj * hu / (hj + hu));
+        fd = k * (c[u] - c[j]);
+    }
     const double fa = q >= 0.0 ? q * c[u] : q * c[j];
     return fd + fa;
 }
@@ -54,6 +62,7 @@ inline bool updated(const ov_advect_view& v, int j)
     return !v.lake_of || v.lake_of[j] == 0;
 }
 
+template <bool Limit>
 double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
 {
     const int n = v.n;
@@ -62,11 +71,12 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
     double* mp = v.mass_pred;
     double* cp = v.conc_pred;
     const bool par = n >= parallel_min_cells;
+    const double area_dt = area / dt;
 
     // Predictor.
 #pragma omp parallel for schedule(static) if (par)
     for (int j = 1; j <= n; ++j)
-        face[j] = face_flux(v, d, v.conc, j);
+        face[j] = face_flux<Limit>(v, d, v.conc, j, area_dt);
 #pragma omp parallel for schedule(static) if (par)
     for (int j = 1; j <= n; ++j) {
         if (!updated(v, j)) {
@@ -84,7 +94,7 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
     // Corrector: each face flux becomes the mean of both estimates.
 #pragma omp parallel for schedule(static) if (par)
     for (int j = 1; j <= n; ++j)
-        face[j] = 0.5 * (face[j] + face_flux(v, d, cp, j));
+        face[j] = 0.5 * (face[j] + face_flux<Limit>(v, d, cp, j, area_dt));
 
     // Update, summing the clipped mass per block.
     const int blocks = (n + ov_sum_block - 1) / ov_sum_block;
@@ -135,19 +145,35 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
     return negative;
 }
 
-} // namespace
-
-double ov_con_advect(double dt, const ov_advect_view& v, int sweep_order)
+// The sweeps in the order asked.
+template <bool Limit>
+double both_sweeps(double dt, const ov_advect_view& v, int sweep_order)
 {
     const sweep_dir y{v.abovecon, v.belowcon, v.qy};
     const sweep_dir x{v.leftcon, v.rightcon, v.qx};
     double negative = 0.0;
     if (sweep_order == 1) {
-        negative += sweep(dt, v, y);
-        negative += sweep(dt, v, x);
+        negative += sweep<Limit>(dt, v, y);
+        negative += sweep<Limit>(dt, v, x);
     } else {
-        negative += sweep(dt, v, x);
-        negative += sweep(dt, v, y);
+        negative += sweep<Limit>(dt, v, x);
+        negative += sweep<Limit>(dt, v, y);
     }
     return negative;
+}
+
+} // namespace
+
+double ov_con_advect(double dt, const ov_advect_view& v, int sweep_order)
+{
+    // The limit can act only where a coefficient reaches half the cell area
+    // over the step (the explicit scheme's stability bound); below that the
+    // sweeps run without it.
+    double largest = v.largest_disp;
+    if (largest < 0.0)
+        for (int j = 1; j <= v.n; ++j)
+            largest = std::max(largest, v.disp[j]);
+    if (largest * dt > 0.5 * v.dx * v.dx)
+        return both_sweeps<true>(dt, v, sweep_order);
+    return both_sweeps<false>(dt, v, sweep_order);
 }

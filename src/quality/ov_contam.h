@@ -81,6 +81,7 @@ struct ov_advect_view {
     double* mass = nullptr;
     double* conc = nullptr;
     const double* disp = nullptr;   // dispersion coefficient, m2/s
+    double largest_disp = -1.0;     // the largest of disp, or -1: not known (found when needed)
     const double* source = nullptr; // g/s
     double* face = nullptr;         // scratch: flux through each cell's upstream face, g/s
     double* mass_pred = nullptr;

@@ -146,7 +146,8 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
 
     // 1-2. Work copies and the net source of every cell outside the lakes.
     const ov_source_terms terms = source_terms(s, i, kind, dt, now);
-#pragma omp parallel for schedule(static) if (par)
+    double largest_disp = 0.0;
+#pragma omp parallel for schedule(static) if (par) reduction(max : largest_disp)
     for (int b = 0; b < blocks; ++b) {
         const int lo = b * ov_sum_block + 1;
         const int hi = std::min(n, lo + ov_sum_block - 1);
@@ -155,6 +156,7 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
             mass[j] = ov_mass[j];
             conc[j] = ov_conc[j];
             dwork[j] = disp ? disp[j] : 0.0;
+            largest_disp = std::max(largest_disp, dwork[j]);
             source[j] = lake_of && lake_of[j] != 0 ? 0.0 : ov_con_sources(terms, j, mass[j], part);
         }
         sums[static_cast<std::size_t>(b)] = part;
@@ -182,6 +184,7 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
     v.mass = mass;
     v.conc = conc;
     v.disp = dwork;
+    v.largest_disp = largest_disp;
     v.source = source;
     v.face = s.ov_face_flux.data();
     v.mass_pred = s.ov_mass_pred.data();

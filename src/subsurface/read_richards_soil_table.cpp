@@ -329,6 +329,18 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
                 stop(above.c_str());
                 return -1;
             }
+            // The columns would start drier than the soil can be and make the
+            // missing water out of nothing (a balance error of 12 percent).
+            if (rec.init_moisture[layer] < rec.residual_sat[layer]) {
+                char msg[512];
+                std::snprintf(msg, sizeof msg,
+                              "Error: %s, soil id %d, layer %d: the initial water content %g lies below the "
+                              "residual water content %g.\n",
+                              soil_table_at(name, layer_line).c_str(), id, layer + 1, rec.init_moisture[layer],
+                              rec.residual_sat[layer]);
+                stop(msg);
+                return -1;
+            }
             // Each line of the mapping-table section holds exactly its values
             // (a remark may follow). The standalone file is a stream of
             // numbers, but each layer's values end their line: a value more

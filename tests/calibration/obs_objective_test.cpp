@@ -67,6 +67,19 @@ double hmle_by_scan(const std::vector<double>& q, const std::vector<double>& sim
     return a / m / std::exp(2 * (best - 1) * mean_log);
 }
 
+// An observed volume of 0 (no runoff measured) made the scale peak / 0 and
+// the RMSE of every trial inf in results_all.out.
+TEST_F(ObsObjective, NoObservedVolumeLeavesTheVolumesUnscaled)
+{
+    observe("1\n10 1 0 1\n");
+    EXPECT_EQ(obj.scale, 1.0);
+    const std::vector<double> peaks = {0, 12};
+    const std::vector<double> volumes = {0, 110};
+    const double x[3] = {0, 0.5, 7.0};
+    obj.evaluate(peaks, volumes, 0, 2, x);
+    EXPECT_NEAR(obj.rmse, std::sqrt(2.0 * 2.0 + 110.0 * 110.0), 1e-9);
+}
+
 TEST_F(ObsObjective, StatisticsMatchHandValues)
 {
     observe("2\n10 1 100 1\n20, 1, 400, 0\n");

@@ -10,6 +10,7 @@
 #include "core/model_state.h"
 #include "input/input_fixture.h"
 #include "input/subsurface_inputs.h"
+#include "support/example_variant.h"
 
 using namespace torva_test;
 
@@ -134,13 +135,70 @@ TEST_F(SoilInputs, GreenAmptWithoutAMoistureMapStartsAtTheUniformMoisture)
         << out;
 }
 
+// The redistribution profile divides by the pore-size index and spans the
+// residual to the porosity: a cell without such a soil stopped the event run
+// at its first step naming only the cell (a moisture map with a 0 did so in
+// every example). The first such cell is refused at start-up, naming its file.
+TEST_F(SoilInputs, RedistributionRefusesASoilItsProfileCannotUse)
+{
+    grid("k.map", "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
+    grid("por.map", "0 0.4 0.4 0\n0.4 0.4 0.4 0.4\n0.4 0.4 0.4 0\n");
+    grid("pi.map", "0 0.25 0.25 0\n0.25 0.25 0.25 0.25\n0.25 0.25 0.25 0\n");
+    grid("rs.map", "0 0.05 0.05 0\n0.05 0.05 0.05 0.05\n0.05 0.05 0.05 0\n");
+    grid("m.map", "0 0.15 0.15 0\n0.15 0.15 0.15 0.15\n0.15 0.15 0.15 0\n");
+    grid("bad_pi.map", "0 0.25 0.25 0\n0.25 0 0.25 0.25\n0.25 0.25 0.25 0\n");
+    grid("bad_rs.map", "0 0.05 0.05 0\n0.05 0.05 0.05 0.05\n0.05 0.4 0.05 0\n");
+    grid("bad_m.map", "0 0.15 0.01 0\n0.15 0.15 0.15 0.15\n0.15 0.15 0.15 0\n");
+    file("t.cmt",
+         "TORVA_INDEX_MAP_TABLES\nINDEX_MAP k.map Soils\nGREEN_AMPT_INFILTRATION Soils\nNUM_IDS 1\nID\n" +
+             mapping_row(1, "3.6 25 0.4 0 0.05 0 0.1") +
+             "GREEN_AMPT_INITIAL_SOIL_MOISTURE Soils\nNUM_IDS 1\nID\n" + mapping_row(1, "0.2"));
+    const auto soil = [](const char* pi, const char* rs, const char* m) {
+        return std::string("INF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY por.map\nPORE_INDEX ") +
+               pi + "\nRESIDUAL_SAT " + rs + "\nMOISTURE " + m + "\n";
+    };
+    struct refusal {
+        std::string cards, message;
+    };
+    const refusal cases[] = {
+        {soil("bad_pi.map", "rs.map", "m.map"), "Error: file bad_pi.map, row 2, column 2 (cell 4): the "
+                                                "pore-size index 0 must lie above 0 for Green-Ampt "
+                                                "with redistribution.\n"},
+        {soil("pi.map", "bad_rs.map", "m.map"), "Error: file bad_rs.map, row 3, column 2 (cell 8): the "
+                                                "residual water content 0.4 must lie below the "
+                                                "porosity 0.4 of the cell (file por.map).\n"},
+        {soil("pi.map", "rs.map", "bad_m.map"),
+         "Error: file bad_m.map, row 1, column 3 (cell 2): the soil water content 0.01 lies below the "
+         "residual "
+         "water content 0.05 of the cell (the residual saturation map rs.map).\n"},
+        {"INF_REDIST\nMAPPING_TABLE t.cmt\n",
+         "Error: the pore-size index column of table GREEN_AMPT_INFILTRATION of t.cmt, row 1, column 2 (cell "
+         "1): "
+         "the pore-size index 0 must lie above 0 for Green-Ampt with redistribution.\n"},
+    };
+    for (const refusal& c : cases) {
+        EXPECT_FALSE(load(cards_with(c.cards))) << c.cards;
+        EXPECT_TRUE(printed(c.message)) << out;
+    }
+    // The same soils with usable values load.
+    ASSERT_TRUE(load(cards_with(soil("pi.map", "rs.map", "m.map")))) << out;
+    EXPECT_EQ(s->dist_init_moisture[2], 0.15);
+    // A long-term run takes the dry cell: each event starts from its soil
+    // column, raised to the residual where it lies below.
+    const example_result r = run_example_variant("longterm", "longterm.prj",
+                                                 {{"longterm_m0.map", replaced("0.2 0.2 0.2\n", "0 0.2 0.2\n")}});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+}
+
 TEST_F(SoilInputs, SoilMoistureHotstartStartsBothRedistributionProfiles)
 {
     grid("k.map", "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
+    grid("rs.map", "0 0.05 0.05 0\n0.05 0.05 0.05 0.05\n0.05 0.05 0.05 0\n");
     grid("m.map", "0 0.15 0.15 0\n0.15 0.15 0.15 0.15\n0.15 0.15 0.15 0\n");
     grid("sm.map", "0 0.2 0.3 0\n0.2 0.2 0.2 0.2\n0.2 0.2 0.25 0\n");
     ASSERT_TRUE(load(cards_with("INF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY k.map\n"
-                                "PORE_INDEX k.map\nRESIDUAL_SAT k.map\nMOISTURE m.map\nREAD_SM_HOTSTART sm.map\n")))
+                                "PORE_INDEX k.map\nRESIDUAL_SAT rs.map\nMOISTURE m.map\nREAD_SM_HOTSTART sm.map\n")))
         << out;
     const double expected[] = {0, 0.2, 0.3, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.25};
     for (int i = 1; i <= 9; ++i) {

@@ -32,6 +32,32 @@ double value_after(const std::string& text, const std::string& label)
 
 } // namespace
 
+// A long-term run that ends between rains: its soil columns drained since the
+// last event close (here, the whole run: it has no rain), and the balance
+// left that water out, by 0.0068 percent with a conductivity of 30 cm/h and
+// 81 percent with one that drains the columns to the residual at once.
+TEST(SummaryRun, DrainageSinceTheLastEventCloseCountsInTheBalance)
+{
+    for (const char* k : {"30", "1e12"}) {
+        std::string grid = "north: 1500.0\nsouth: 0.0\neast: 1500.0\nwest: 0.0\nrows: 3\ncols: 3\n";
+        for (int r = 0; r < 3; ++r)
+            grid += std::string(k) + " " + k + " " + k + "\n";
+        const example_result r =
+            run_example_variant("mountain", "grids.prj", {{"mountain_k.map", whole(grid)}}, {"grids.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("grids.sum");
+        // No rain and no soil evaporation: what left the columns drained out of them.
+        const double drained = value_after(sum, "Initial volume in soil over simple soil depth") -
+                               value_after(sum, "Final volume in soil over simple soil depth");
+        EXPECT_GT(drained, 10.0) << k;
+        EXPECT_NEAR(value_after(sum, "Total downward flux from unsaturated zone="), drained, 0.01) << k;
+        EXPECT_TRUE(holds(sum, "Overall mass balance error =                              0.000000 percent\n"))
+            << k << "\n" << sum;
+        EXPECT_TRUE(holds(sum, "Simple soil moisture mass balance =                        0.000000 percent \n"))
+            << k << "\n" << sum;
+    }
+}
+
 TEST(SummaryRun, StripExampleClosesItsWaterBalance)
 {
     scratch_dir dir("strip_summary");

@@ -438,6 +438,33 @@ TEST(OvConAdvect, AFrontRidesSteadySheetFlowAtQOverH)
     EXPECT_NEAR(g.total(), m0, 1e-9 * m0) << "a closed strip keeps its mass";
 }
 
+// Two cells of 10 m under 10 cm of still water, 10 and 0 mg/L, one step of
+// 1 s. Each face exchange of a sweep is held to what evens the two cells out
+// (5 m3/s here): the predictor evens them, the corrector's flux is 0, and
+// their mean moves 25 g. A coefficient of 100 m2/s (twice the stable bound)
+// used to bounce the mass back and forth, and 1e12 to run to numbers that are
+// not finite; one far below the bound is left as it was (0.01 m3/s).
+TEST(OvConAdvect, DispersionPastTheStableStepEvensTheCellsOutWithoutOvershoot)
+{
+    const struct {
+        double disp, first; // m2/s; mg/L left in the first cell
+    } cases[] = {{1e12, 7.5}, {100.0, 7.5}, {0.1, 9.99001}};
+    for (const auto& c : cases)
+        for (int order : {1, 2}) {
+            advect_grid g(1, 2, 10.0);
+            for (int i = 1; i <= 2; ++i) {
+                g.depth[i] = 0.1;
+                g.disp[i] = c.disp;
+            }
+            g.conc[1] = 10.0;
+            g.mass[1] = 100.0;
+            EXPECT_EQ(ov_con_advect(1.0, g.v, order), 0.0) << c.disp;
+            EXPECT_NEAR(g.conc[1], c.first, 1e-9) << c.disp;
+            EXPECT_NEAR(g.conc[2], 10.0 - c.first, 1e-9) << c.disp;
+            EXPECT_NEAR(g.total(), 100.0, 1e-9) << c.disp;
+        }
+}
+
 TEST(OvConAdvect, NegativeMassIsClippedAndReturnedInEitherSweep)
 {
     // Two cells in a column and two in a row: a sink larger than the cell

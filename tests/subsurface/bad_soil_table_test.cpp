@@ -98,6 +98,14 @@ TEST(BadSoilTables, RichardsTableStopsWithStatusOneNamingTheFileAndTheCause)
                        "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
                        {"Error: soil table richards.tab, line 3, soil id 1, layer 1: the residual water content "
                         "0.3 lies above the porosity 0.287."}),
+        // An initial content below the residual one ran to the end with a
+        // balance error of 12 percent, or 35 in the second layer.
+        richards_table("initial below the residual",
+                       "1 0\n1\n33.984 0.287 0.075 0.10 0.08 0.15 10 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0 0.08 0.15 20 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
+                       {"Error: soil table richards.tab, line 4, soil id 1, layer 2: the initial water content 0 "
+                        "lies below the residual water content 0.075."}),
         richards_table("count with a fraction", richards("1.5 0", "1", "1.0"),
                        {"Error: soil table richards.tab, line 1: the number of soil types and the integer after "
                         "it: a value is not a whole number."}),
