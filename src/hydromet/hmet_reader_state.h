@@ -59,6 +59,9 @@ struct hmet_reader_state {
     int ncdc_pending_on = 0;
     std::string ncdc_pending;
     std::string ncdc_prev_code;
+    // The line being read from the weather or gauge file; kept here so that
+    // the hourly reads reuse its buffer.
+    std::string hmet_line;
 
     // Hourly grids: the header every grid of the run must share, the values
     // of the current hour's grids (the precipitation grid is not kept), the

@@ -82,6 +82,9 @@ struct rainfall_state {
     dvec gage_x; // gauge coordinates 1..num_gages, m
     dvec gage_y;
     row_array<double> rain_rows; // value of gauge g on data line l at [g][l]
+    // The event reader's gauge coordinates and data values as read, kept so
+    // that the events of a long-term run reuse their storage.
+    std::vector<double> rain_read_x, rain_read_y, rain_read_values;
     std::string event_title;     // rest of the EVENT line
     int event_word_count = 0;    // EVENT words met, for the file's first message
     int rain_events_read = 0;    // events read by the rain-event step

@@ -399,7 +399,8 @@ int scan_hmet_grids(model_state& s)
 
 int read_hmet_grids(model_state& s)
 {
-    std::string line, stem;
+    std::string& line = s.hmet_line;
+    std::string stem;
     int date[4] = {};
     if (!hmet_next_line(s, line))
         return -1;

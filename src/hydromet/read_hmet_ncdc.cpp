@@ -192,7 +192,7 @@ bool read_day(model_state& s)
     if (s.ncdc_ended)
         return false;
     ncdc_line r;
-    std::string line;
+    std::string& line = s.hmet_line;
     if (!s.ncdc_pending_on) {
         if (!hmet_next_line(s, s.ncdc_pending)) {
             s.ncdc_ended = 1;

@@ -226,7 +226,7 @@ int scan_ktr(model_state& s)
 
 int read_ktr(model_state& s)
 {
-    std::string line;
+    std::string& line = s.hmet_line;
     ktr_line r{};
     if (!hmet_next_line(s, line))
         return -1;
@@ -424,7 +424,7 @@ int scan_samson(model_state& s)
 
 int read_samson(model_state& s)
 {
-    std::string line;
+    std::string& line = s.hmet_line;
     if (s.hmet_lines_read == 0) { // pass over the two header lines
         hmet_read_line(s.hmet_file.fp, line);
         hmet_read_line(s.hmet_file.fp, line);
@@ -688,7 +688,7 @@ bool scan_orog_file(model_state& s)
 // for a missing one); false after a reported fault, which stops the run.
 bool read_orog_line(model_state& s, bool& orog_ok)
 {
-    std::string line;
+    std::string& line = s.hmet_line;
     const int before = s.orog_lines_read;
     if (!next_orog_line(s, line)) {
         orog_refuse(s, orog_value_issue, 0,
@@ -803,6 +803,9 @@ void hmet_refuse(const model_state& s, int line, const std::string& cause)
 
 std::string hmet_value_fault(const hmet_value_field& f, num_status st, std::string_view text, double v)
 {
+    // A good value, the common case, builds no text.
+    if (st == num_status::ok && (f.above ? v > f.low && v <= f.high : v >= f.low && v <= f.high))
+        return {};
     std::string cause = std::string("the ") + f.name;
     if (st == num_status::empty)
         return cause + " is missing: the line ends before it";
@@ -810,8 +813,6 @@ std::string hmet_value_fault(const hmet_value_field& f, num_status st, std::stri
     cause += " \"" + printable(text.substr(0, 40), true) + "\"";
     if (st != num_status::ok)
         return cause + " " + num_status_text(st);
-    if (f.above ? v > f.low && v <= f.high : v >= f.low && v <= f.high)
-        return {};
     char range[96];
     if (f.above)
         std::snprintf(range, sizeof range, "above %g and at most %g", f.low, f.high);

@@ -204,7 +204,10 @@ int read_rain_event(file_rec& rec, model_state& s)
     // Gauge coordinates, kept as they are read so that storage follows the
     // COORD lines the file really holds.
     if (!radar_files) {
-        std::vector<double> xs(1, 0.0), ys(1, 0.0);
+        std::vector<double>& xs = s.rain_read_x;
+        std::vector<double>& ys = s.rain_read_y;
+        xs.assign(1, 0.0);
+        ys.assign(1, 0.0);
         for (int g = 1; g <= gauges; ++g) {
             if (!in.word(w, 5))
                 return -1;
@@ -252,7 +255,8 @@ int read_rain_event(file_rec& rec, model_state& s)
     // file really holds.
     s.rain_period_dates.assign(1, rain_period_date{});
     s.radar_filenames.clear();
-    std::vector<double> values;
+    std::vector<double>& values = s.rain_read_values;
+    values.clear();
     rain_period_date last;
     for (int l = 1; l <= lines; ++l) {
         std::string type;
