@@ -179,6 +179,10 @@ void set_output_folder(const std::string& folder);
 // takes it, as the output folder itself is. False when none does.
 bool make_write_folder(const std::string& folder);
 
+// True when a file that is not a folder stands where make_write_folder
+// looks for the folder (it then cannot make it).
+bool write_folder_is_file(const std::string& folder);
+
 // Sets the project folder; a separator is appended to path when missing.
 void set_project_path(std::string& path);
 

@@ -140,24 +140,47 @@ void make_output_subfolder(const std::string& folder, std::string& out)
     out = output_dir;
 }
 
-bool make_write_folder(const std::string& folder)
+namespace
+{
+
+// The places a write folder may stand, in the resolver's order: below the
+// output folder of the project, in the working folder, in the project
+// folder (none for an empty name).
+std::vector<std::string> write_folder_places(const std::string& folder)
 {
     std::string bare = folder;
     while (bare.size() > 1 && (bare.back() == folder_separator || bare.back() == '\\'))
         bare.pop_back();
     if (bare.empty())
-        return true;
+        return {};
     // In a numbered run the prefix goes in front of the whole name, folders
     // included: the grids go to the folder of that name.
     bare = written_name(bare);
     std::string sub;
     make_output_subfolder(output_dir, sub);
-    const std::string places[] = {project_dir + sub + bare, bare, project_dir + bare};
+    return {project_dir + sub + bare, bare, project_dir + bare};
+}
+
+} // namespace
+
+bool make_write_folder(const std::string& folder)
+{
+    const std::vector<std::string> places = write_folder_places(folder);
+    if (places.empty())
+        return true;
     for (const std::string& p : places)
         if (folder_exists(p))
             return true;
     for (const std::string& p : places)
         if (make_folder(p))
+            return true;
+    return false;
+}
+
+bool write_folder_is_file(const std::string& folder)
+{
+    for (const std::string& p : write_folder_places(folder))
+        if (regular_file_exists(p))
             return true;
     return false;
 }

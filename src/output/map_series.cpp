@@ -37,9 +37,13 @@ bool map_folder_ready(const std::string& folder, const std::string& maps)
 {
     if (make_write_folder(folder))
         return true;
-    std::printf("Error: the folder %s of the %s maps does not exist and cannot be created: its parent "
-                "folder must exist.\n",
-                folder.c_str(), maps.c_str());
+    if (write_folder_is_file(folder))
+        std::printf("Error: %s, the folder of the %s maps, is a file: give the maps a folder of their own.\n",
+                    folder.c_str(), maps.c_str());
+    else
+        std::printf("Error: the folder %s of the %s maps does not exist and cannot be created: its parent "
+                    "folder must exist.\n",
+                    folder.c_str(), maps.c_str());
     error_set(err_stop);
     error_state.raised = 1;
     return false;

@@ -223,6 +223,17 @@ TEST(MapRun, MissingGridFolderIsMadeAtStartUp)
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("Running...."), std::string::npos) << out;
+
+    // A file where the folder would be: said so, the file kept.
+    write_file(dir.file("taken"), "kept\n");
+    write_file(dir.file("maps.prj"), replace_all(read_file(dir.file("maps.prj")), "DISCHARGE       out/grids",
+                                                 "DISCHARGE       taken"));
+    EXPECT_EQ(run_in(dir, out), 1) << out;
+    EXPECT_NE(out.find("Error: taken, the folder of the discharge maps, is a file: give the maps a folder of "
+                       "their own.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(read_file(dir.file("taken")), "kept\n");
 }
 
 // With OUTPUT_FOLDER the folder of the grid files lies in the output folder:
