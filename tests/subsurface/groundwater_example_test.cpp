@@ -414,8 +414,8 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
         const double pumped = value("Total pumping from groundwater=");
         const double leaked = value("Leakage to deep aquifer+");
         EXPECT_EQ(pumped, value("Pumping")) << sum;
-        EXPECT_NEAR(start + value("Total inputs to groundwater=") + value("Flux across head boundaries="), end,
-                    1e-6 * start)
+        EXPECT_NEAR(start + value("Total inputs to groundwater=") + value("Flux across head boundaries="),
+                    end, 1e-6 * start)
             << sum;
         // The run's balance from its printed terms (two decimals each), solved
         // for the water that left through the well and the aquifer's bottom.
@@ -426,7 +426,8 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
                              value("Final volume of snow=");
         const double gains = value("Total amount of precip=") + value("Total flux of gw across bounds=") +
                              value("Total overland point sources=") + value("Total channel point sources=");
-        const double other_losses = value("Total amount of discharge=") + value("Total amount of evaporation=") +
+        const double other_losses = value("Total amount of discharge=") +
+                                    value("Total amount of evaporation=") +
                                     value("Total downward flux from unsaturated zone=") -
                                     value("Total recharge inputs to groundwater=");
         EXPECT_NEAR(pumped + leaked, initial + gains - final - other_losses, 0.05) << sum;
