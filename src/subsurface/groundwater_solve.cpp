@@ -36,14 +36,13 @@ bool fixed_or_inactive(int type)
 bool groundwater_solver_alloc(model_state& s, int n)
 {
     try {
-        for (dvec* v : {&s.gw_trans_x,       &s.gw_trans_y,        &s.gw_sat_thickness,
-                        &s.gw_coef_above,    &s.gw_coef_below,     &s.gw_coef_left,
-                        &s.gw_coef_right,    &s.gw_coef_diag,      &s.gw_rhs,
-                        &s.gw_sink,          &s.gw_pumping,        &s.gw_leakage,
-                        &s.gw_unsat_gain,    &s.gw_chan_exchange,  &s.lake_source,
-                        &s.gw_head_old,      &s.soil_recharge_out, &s.gw_head_substep,
-                        &s.gw_head_iter,     &s.gw_flux,           &s.gw_spec_yield,
-                        &s.soil_recharge_gw, &s.exfil_cell_depth})
+        for (dvec* v : {&s.gw_trans_x,       &s.gw_trans_y,       &s.gw_sat_thickness,  &s.gw_coef_above,
+                        &s.gw_coef_below,    &s.gw_coef_left,     &s.gw_coef_right,     &s.gw_coef_diag,
+                        &s.gw_rhs,           &s.gw_sink,          &s.gw_pumping,        &s.gw_leakage,
+                        &s.gw_pumping_given, &s.gw_leakage_given, &s.gw_unsat_gain,     &s.gw_chan_exchange,
+                        &s.lake_source,      &s.gw_head_old,      &s.soil_recharge_out, &s.gw_head_substep,
+                        &s.gw_head_iter,     &s.gw_flux,          &s.gw_spec_yield,     &s.soil_recharge_gw,
+                        &s.exfil_cell_depth})
             if (v->size() != n)
                 v->assign(n, 0.0);
     } catch (const std::bad_alloc&) {
@@ -57,9 +56,28 @@ bool groundwater_solver_alloc(model_state& s, int n)
 namespace
 {
 
+// Takes what it can of `short_rate` from a withdrawal rate: a positive rate
+// falls by it, down to 0, and the short falls by what was taken.
+inline void take_short(double& rate, double& short_rate)
+{
+    if (!(rate > 0.0) || !(short_rate > 0.0))
+        return;
+    if (short_rate >= rate) {
+        short_rate -= rate;
+        rate = 0.0;
+    } else {
+        rate -= short_rate;
+        short_rate = 0.0;
+    }
+}
+
 // Net sink of every ordinary cell; returns the volume that entered the
-// aquifer over the step.
-double assemble_sinks(model_state& s, int n, double dt)
+// aquifer over the step by them. Where the thickness floor cuts a sink, the
+// cut is withdrawal, then leakage, that the aquifer did not give; the rest
+// of it was already handed to the channel, the lakes, the drains, the land
+// or the soil, so it comes in through the floor as through a fixed head
+// (into the cell's boundary flux; `floor_in` books it out of the inputs).
+double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
 {
     const int* type = s.gwbound.data();
     const double* head = s.elevgw.data();
@@ -69,6 +87,8 @@ double assemble_sinks(model_state& s, int n, double dt)
     double* sink = s.gw_sink.data();
     double* pump = s.gw_pumping.data();
     double* leak = s.gw_leakage.data();
+    double* pump_given = s.gw_pumping_given.data();
+    double* leak_given = s.gw_leakage_given.data();
     double* recharge = s.soil_recharge_gw.data();
     double* unsat = s.gw_unsat_gain.data();
     double* exfil = s.exfil_cell_depth.data();
@@ -82,8 +102,8 @@ double assemble_sinks(model_state& s, int n, double dt)
     const double* static_flux = s.well_flux.size() >= n ? s.well_flux.data() : nullptr;
     const double leak_rate = s.gw_leakage_rate / 100.0 / 3600.0;
     double* flux = s.gw_flux.data();
-    double v = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : v) if (n > parallel_cells)
+    double v = 0.0, through_floor = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : v, through_floor) if (n > parallel_cells)
     for (int i = 1; i <= n; ++i) {
         if (tile && type[i] == 2) {
             // A drain under a fixed head draws its water through the boundary.
@@ -127,14 +147,26 @@ double assemble_sinks(model_state& s, int n, double dt)
             pump[i] = static_flux ? static_flux[i] : 0.0;
         if (sat < well_thickness && pump[i] > 0.0)
             pump[i] = 0.0;
-        double q = pump[i] - r + lk - u + e + c + l + t;
+        const double asked = pump[i] - r + lk - u + e + c + l + t;
+        double q = asked;
         if (sat < min_thickness && q > 0.0)
             q = 0.0;
         if (sat - dt * q < min_thickness && q > 0.0)
             q = (sat - min_thickness) / dt;
         sink[i] = q;
+        double p = pump[i], g = lk;
+        double short_rate = asked - q;
+        take_short(p, short_rate);
+        take_short(g, short_rate);
+        pump_given[i] = p;
+        leak_given[i] = g;
+        if (short_rate > 0.0) {
+            flux[i] += short_rate * dt * area;
+            through_floor += short_rate * dt * area;
+        }
         v += -dt * q * area;
     }
+    floor_in -= through_floor;
     return v;
 }
 
@@ -317,18 +349,43 @@ bool picard_passes(model_state& s, int n, double h)
     }
 }
 
-void head_floor(model_state& s, int n)
+// Raises every head below the floor to it and stops the cell's sink for
+// the rest of the step. The water the raise adds (valued with the porosity,
+// as the run's groundwater volume is) and the sink no longer drawn are
+// withdrawal, then leakage, that the aquifer did not give over the step of
+// length dt; what they cannot hold came in through the floor as through a
+// fixed head. Returns the volume taken off the withdrawal and the leakage.
+double head_floor(model_state& s, int n, double dt, double remaining)
 {
     double* head = s.elevgw.data();
     const double* bottom = s.bottom_elev.data();
+    const double* storage = s.gw_porosity.size() >= n ? s.gw_porosity.data() : s.gw_spec_yield.data();
+    const double* cdx = s.gw_cell_dx.data();
+    const double* cdy = s.gw_cell_dy.data();
     double* sink = s.gw_sink.data();
-#pragma omp parallel for schedule(static) if (n > parallel_cells)
+    double* pump_given = s.gw_pumping_given.data();
+    double* leak_given = s.gw_leakage_given.data();
+    double* flux = s.gw_flux.data();
+    double v = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : v) if (n > parallel_cells)
     for (int i = 1; i <= n; ++i)
         if (head[i] < bottom[i] + min_thickness) {
-            head[i] = bottom[i] + min_thickness;
-            if (sink[i] > 0.0)
+            const double floor = bottom[i] + min_thickness;
+            double added = (floor - head[i]) * storage[i];
+            head[i] = floor;
+            if (sink[i] > 0.0) {
+                added += sink[i] * remaining;
                 sink[i] = 0.0;
+            }
+            const double area = cdx[i] * cdy[i];
+            const double short_rate = added / dt;
+            double left = short_rate;
+            take_short(pump_given[i], left);
+            take_short(leak_given[i], left);
+            v += (short_rate - left) * dt * area;
+            flux[i] += left * dt * area;
         }
+    return v;
 }
 
 // The columns follow the new water table; with time left in the step the
@@ -400,10 +457,11 @@ double groundwater_solve(model_state& s, int n, double dt)
     if (s.gw_boundary_count)
         wells_apply_rates(s.gw_pumping, n, s.current_time, s.gridsize);
     s.gw_refit_exchange = 0.0;
+    s.gw_floor_input = 0.0;
     // No time passed: the step's sources wait for the next one.
     if (!(dt > 0.0))
         return 0.0;
-    double v = assemble_sinks(s, n, dt);
+    double v = assemble_sinks(s, n, dt, s.gw_floor_input);
 
     const bool richards = s.inf_richards != 0;
     double h = dt;
@@ -424,7 +482,7 @@ double groundwater_solve(model_state& s, int n, double dt)
         remaining -= h;
         if (!picard_passes(s, n, h))
             return 0.0;
-        head_floor(s, n);
+        s.gw_floor_input += head_floor(s, n, dt, remaining);
         if (richards)
             v += refit_columns(s, n, remaining);
         fixed_head_flux(s, n, h);

@@ -35,6 +35,8 @@ struct groundwater_state {
     dvec gw_sink;           // net sink rate, m/s, positive out of the aquifer
     dvec gw_pumping;        // well withdrawal per cell area, m/s
     dvec gw_leakage;        // leakage to the deep aquifer, m/s
+    dvec gw_pumping_given;  // the withdrawal the aquifer gave over the step, m/s
+    dvec gw_leakage_given;  // the leakage the aquifer gave over the step, m/s
     dvec gw_unsat_gain;     // water a moving water table hands to the aquifer, cm
     dvec gw_chan_exchange;  // aquifer to channel since the last step, m3
     dvec lake_source;       // aquifer to lake since the last step, m3
@@ -50,6 +52,11 @@ struct groundwater_state {
     dvec lake_bed_thick;            // per channel lake, cm (from the channel file's MLAKE, m); 0 without one
     ivec og_gwbound_type;           // boundary type of each cell as read, restored when a lake releases it
     double gw_refit_exchange = 0.0; // re-fit results of the step, cm summed over cells
+    // Net volume into the aquifer over the step that the solve's net sinks
+    // leave out, m3: the water the head floor added where it stands for
+    // withdrawal or leakage not given, less the sinks the thickness cap cut
+    // that came in through the floor instead.
+    double gw_floor_input = 0.0;
     // Counters of the run: solves, Picard passes and line-solver sweeps.
     long long gw_solve_count = 0;
     long long gw_pass_count = 0;

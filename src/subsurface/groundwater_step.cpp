@@ -108,10 +108,9 @@ void richards_after_solve(model_state& s, int n, double area)
 void totals(model_state& s, int n, double dt, double area)
 {
     for (int i = 1; i <= n; ++i) {
-        s.gw_leakage_total += dt * s.gw_leakage[i] * area;
-        s.gw_pumping_total += dt * s.gw_pumping[i] * area;
-        if (s.gwbound[i] == 2)
-            s.gw_boundary_flux_total += s.gw_flux[i];
+        s.gw_leakage_total += dt * s.gw_leakage_given[i] * area;
+        s.gw_pumping_total += dt * s.gw_pumping_given[i] * area;
+        s.gw_boundary_flux_total += s.gw_flux[i];
         s.gw_flux[i] = 0.0;
         if (s.yes_exfil.size() >= i && s.yes_exfil[i] == 1)
             s.gw_exfil_any = 1;
@@ -192,6 +191,7 @@ void groundwater_step(model_state& s)
     book_exchange(s, n);
     if (s.inf_richards) {
         s.gw_inputs_total += groundwater_solve(s, n, dt);
+        s.gw_inputs_total += s.gw_floor_input;
         flip_sweep_order(s);
         if (run_stopped())
             return;
@@ -199,6 +199,7 @@ void groundwater_step(model_state& s)
     } else if (s.soil_water_acct) {
         gw_storage_from_column(s);
         s.gw_inputs_total += groundwater_solve(s, n, dt);
+        s.gw_inputs_total += s.gw_floor_input;
         flip_sweep_order(s);
         if (run_stopped())
             return;

@@ -156,6 +156,8 @@ struct subsurface_state {
     ivec numcells;  // nodes of each cell's column
     ivec numtot;    // total nodes of each cell's column
     ivec bound_type;
+    // Volume into the aquifer over the step through a fixed-head cell or the
+    // head floor, m3.
     dvec gw_flux;
     dvec inf_rich;
     ivec gwbound;   // groundwater boundary type per cell

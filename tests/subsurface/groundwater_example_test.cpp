@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -375,4 +376,72 @@ TEST(GroundwaterExample, DefaultGroundwaterStepRunsUnderALongerBaseStep)
         << by_default;
     for (const char* label : {"GW volume end =", "Total inputs to groundwater=", "Pumping"})
         EXPECT_EQ(summary_value(by_default, label), summary_value(aligned, label)) << label;
+}
+
+// The example's well asks 60 million m3 a day, far beyond the 44,010 m3 the
+// aquifer holds. The summary books the water the aquifer gave, not the
+// rate asked (it booked 41,666.75 m3 in the first minute alone), and both
+// balances close. A well cell that no water reaches (conductivity 0) gives
+// what it held above the 1 mm floor: 0.3 x (97.8 - 0.001) m x 100 m2 =
+// 2,933.97 m3; with the aquifer's conductivity its neighbours feed it more.
+// Leakage asked far beyond the aquifer is booked at what it gave too: the
+// isolated cells drain to their floors, the water their tables leave in
+// the soil above staying there.
+TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
+{
+    struct greedy_case {
+        const char* label;
+        const char* conductivity; // GW_UNIF_HYCOND, cm/h
+        const char* leakage;      // GW_LEAKAGE_RATE, cm/h ("" none)
+    };
+    const greedy_case cases[] = {{"isolated well cell", "0.0", ""},
+                                 {"fed by its neighbours", "36.0", ""},
+                                 {"with leakage asked far beyond the aquifer", "0.0", "100000"}};
+    const double isolated_cell = 0.3 * (97.8 - 0.001) * 100.0;
+    for (const greedy_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        file_edits edits = {{"gw_wells.tab", replaced("1 3 86.4", "1 3 60000000")},
+                            {"gw.prj", set_card("GW_UNIF_HYCOND", c.conductivity)}};
+        if (c.leakage[0])
+            edits.push_back({"gw.prj", appended(std::string("GW_LEAKAGE_RATE ") + c.leakage + "\n")});
+        const example_result r = run_example_variant("groundwater", "gw.prj", edits, {"gw.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("gw.sum");
+        auto value = [&](const char* label) { return summary_value(sum, label); };
+
+        const double start = value("GW volume start =");
+        const double end = value("GW volume end =");
+        const double pumped = value("Total pumping from groundwater=");
+        const double leaked = value("Leakage to deep aquifer+");
+        EXPECT_EQ(pumped, value("Pumping")) << sum;
+        EXPECT_NEAR(start + value("Total inputs to groundwater=") + value("Flux across head boundaries="),
+                    end, 1e-6 * start)
+            << sum;
+        // The run's balance from its printed terms (two decimals each), solved
+        // for the water that left through the well and the aquifer's bottom.
+        const double initial = value("Initial volume on surface=") + value("Initial volume in channels=") +
+                               value("Initial volume in soils=") + value("Initial volume in groundwater=");
+        const double final = value("Final volume on surface=") + value("Final volume in channels=") +
+                             value("Final volume in soils=") + value("Final volume in groundwater=") +
+                             value("Final volume of snow=");
+        const double gains = value("Total amount of precip=") + value("Total flux of gw across bounds=") +
+                             value("Total overland point sources=") + value("Total channel point sources=");
+        const double other_losses = value("Total amount of discharge=") +
+                                    value("Total amount of evaporation=") +
+                                    value("Total downward flux from unsaturated zone=") -
+                                    value("Total recharge inputs to groundwater=");
+        EXPECT_NEAR(pumped + leaked, initial + gains - final - other_losses, 0.05) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+        EXPECT_LT(pumped + leaked, start) << sum;
+        if (!c.leakage[0]) {
+            EXPECT_EQ(leaked, 0.0) << sum;
+            if (c.conductivity == std::string("0.0")) {
+                EXPECT_NEAR(pumped, isolated_cell, 0.005) << sum;
+            } else {
+                EXPECT_GT(pumped, isolated_cell + 1.0) << sum;
+            }
+        } else {
+            EXPECT_GT(leaked, 1000.0) << sum;
+        }
+    }
 }
