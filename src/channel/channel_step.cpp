@@ -140,9 +140,8 @@ void channel_step(model_state& s)
     for (int l = 1; l <= L; ++l) {
         if ((s.ltype[l] & 8) && (s.ltype[l] & 2) && s.bplink[l] >= 1 && !s.max_yp.empty()) {
             const int row = s.bplink[l];
-            parallel_for(1, s.nx[l] + 1, s.nx[l] >= 4096, [&](int n) {
-                s.max_yp[row][n] = std::max(s.max_yp[row][n], s.yp[n][l]);
-            });
+            parallel_for(1, s.nx[l] + 1, s.nx[l] >= 4096,
+                         [&](int n) { s.max_yp[row][n] = std::max(s.max_yp[row][n], s.yp[n][l]); });
         }
     }
     book_lake_exchange(s);

@@ -47,7 +47,8 @@ template <class F> inline double parallel_max(int first, int last, bool threads,
 // taken on the calling thread. On one thread a reduction adds its own sum,
 // begun at 0, to the start value, and so does the serial branch, so one
 // thread gives the same bits either way.
-template <class F> inline double parallel_accumulate(int first, int last, bool threads, double start, F&& body)
+template <class F>
+inline double parallel_accumulate(int first, int last, bool threads, double start, F&& body)
 {
     if (!threads) {
         double sum = 0.0;

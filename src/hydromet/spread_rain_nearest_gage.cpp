@@ -14,9 +14,7 @@ void spread_rain_nearest_gage(int period, int num_gages, const ivec& nearest, co
     double* const* rate_rows = rates.row_table;
     if (gauges == 1) {
         const double v = rate_rows[1][period];
-        parallel_for(1, cells + 1, cells >= parallel_min_cells, [&](int i) {
-            rain_rate[i] = v;
-        });
+        parallel_for(1, cells + 1, cells >= parallel_min_cells, [&](int i) { rain_rate[i] = v; });
         return;
     }
     const int known = std::min(cells, nearest.size());

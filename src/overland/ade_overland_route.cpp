@@ -41,7 +41,8 @@ void stop_run()
 bool check_start_depths(const ade_grid& g, double* depth, double& cleanup)
 {
     const int n = g.n;
-    const bool bad = parallel_any(1, n + 1, n >= ade_parallel_cells, [&](int i) { return !(depth[i] >= 0.0); });
+    const bool bad =
+        parallel_any(1, n + 1, n >= ade_parallel_cells, [&](int i) { return !(depth[i] >= 0.0); });
     if (!bad)
         return true;
     const double area = g.dx * g.dx;

@@ -74,9 +74,7 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
     const double area_dt = area / dt;
 
     // Predictor.
-    parallel_for(1, n + 1, par, [&](int j) {
-        face[j] = face_flux<Limit>(v, d, v.conc, j, area_dt);
-    });
+    parallel_for(1, n + 1, par, [&](int j) { face[j] = face_flux<Limit>(v, d, v.conc, j, area_dt); });
     parallel_for(1, n + 1, par, [&](int j) {
         if (!updated(v, j)) {
             mp[j] = v.mass[j];
@@ -91,9 +89,8 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
         cp[j] = h >= ov_zero && m >= 0.0 ? m / (h * area) : 0.0;
     });
     // Corrector: each face flux becomes the mean of both estimates.
-    parallel_for(1, n + 1, par, [&](int j) {
-        face[j] = 0.5 * (face[j] + face_flux<Limit>(v, d, cp, j, area_dt));
-    });
+    parallel_for(1, n + 1, par,
+                 [&](int j) { face[j] = 0.5 * (face[j] + face_flux<Limit>(v, d, cp, j, area_dt)); });
 
     // Update, summing the clipped mass per block.
     const int blocks = (n + ov_sum_block - 1) / ov_sum_block;

@@ -379,8 +379,6 @@ void ov_contam_mass_step(model_state& s)
     if (s.ov_depth_old.size() >= n && s.ov_depth.size() >= n) {
         double* old = s.ov_depth_old.data();
         const double* depth = s.ov_depth.data();
-        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) {
-            old[j] = depth[j];
-        });
+        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) { old[j] = depth[j]; });
     }
 }

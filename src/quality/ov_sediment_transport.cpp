@@ -503,9 +503,7 @@ void ov_sediment_transport(model_state& s, double dt)
             w.outlet_down = true;
     }
 
-    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int k) {
-        detach_pass(w, k);
-    });
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int k) { detach_pass(w, k); });
 
     if (!t.ov_qsmax.empty()) {
         double* f = t.ov_qsmax.data();
@@ -516,14 +514,10 @@ void ov_sediment_transport(model_state& s, double dt)
     // Serial in cell order: each face moves volume into a neighbour in place.
     transport_pass(w);
 
-    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int l) {
-        settle_cell(w, l);
-    });
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int l) { settle_cell(w, l); });
 
     if (!t.ov_qsmax.empty() || !t.ov_qsconc.empty()) {
-        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int l) {
-            output_arrays(w, l);
-        });
+        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int l) { output_arrays(w, l); });
     }
 
     report_nan(w);

@@ -236,7 +236,8 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
         EXPECT_EQ(watch.allocated, 0) << "first at step " << watch.first_step << " of "
                                       << watch.counted_steps + c.warm_up;
         if (runtime_counted) {
-            EXPECT_EQ(watch.runtime_allocated, 0) << "OpenMP runtime, first at step " << watch.runtime_first_step;
+            EXPECT_EQ(watch.runtime_allocated, 0)
+                << "OpenMP runtime, first at step " << watch.runtime_first_step;
         }
     }
 }
