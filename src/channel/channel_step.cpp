@@ -6,6 +6,7 @@
 #include "channel/routed_nodes.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "core/parallel.h"
 #include "overland/lake_files.h"
 #include "overland/overland_steps.h"
 #include "quality/chan_sediment.h"
@@ -139,9 +140,8 @@ void channel_step(model_state& s)
     for (int l = 1; l <= L; ++l) {
         if ((s.ltype[l] & 8) && (s.ltype[l] & 2) && s.bplink[l] >= 1 && !s.max_yp.empty()) {
             const int row = s.bplink[l];
-#pragma omp parallel for schedule(static) if (s.nx[l] >= 4096)
-            for (int n = 1; n <= s.nx[l]; ++n)
-                s.max_yp[row][n] = std::max(s.max_yp[row][n], s.yp[n][l]);
+            parallel_for(1, s.nx[l] + 1, s.nx[l] >= 4096,
+                         [&](int n) { s.max_yp[row][n] = std::max(s.max_yp[row][n], s.yp[n][l]); });
         }
     }
     book_lake_exchange(s);

@@ -41,3 +41,47 @@ template <class F> inline double parallel_max(int first, int last, bool threads,
     }
     return worst;
 }
+
+// start + the terms that body(i, sum) adds to sum over [first, last): the
+// cells are split statically over the threads when `threads` is set, else
+// taken on the calling thread. On one thread a reduction adds its own sum,
+// begun at 0, to the start value, and so does the serial branch, so one
+// thread gives the same bits either way.
+template <class F>
+inline double parallel_accumulate(int first, int last, bool threads, double start, F&& body)
+{
+    if (!threads) {
+        double sum = 0.0;
+        for (int i = first; i < last; ++i)
+            body(i, sum);
+        return start + sum;
+    }
+    double sum = start;
+#pragma omp parallel for schedule(static) reduction(+ : sum)
+    for (int i = first; i < last; ++i)
+        body(i, sum);
+    return sum;
+}
+
+// start + the sum of value(i) over [first, last), as parallel_accumulate.
+template <class F> inline double parallel_sum(int first, int last, bool threads, double start, F&& value)
+{
+    return parallel_accumulate(first, last, threads, start, [&](int i, double& sum) { sum += value(i); });
+}
+
+// True if test(i) holds for any i in [first, last); every i is tested.
+template <class F> inline bool parallel_any(int first, int last, bool threads, F&& test)
+{
+    int found = 0;
+    if (!threads) {
+        for (int i = first; i < last; ++i)
+            if (test(i))
+                found = 1;
+        return found != 0;
+    }
+#pragma omp parallel for schedule(static) reduction(max : found)
+    for (int i = first; i < last; ++i)
+        if (test(i))
+            found = 1;
+    return found != 0;
+}

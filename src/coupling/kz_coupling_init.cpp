@@ -160,6 +160,7 @@ void kz_coupling_init(model_state& s, kz_data& kz)
     if (run_stopped())
         return;
     kz.flux.assign(static_cast<std::size_t>(kz.nseg) + 1, 0.0);
+    kz.step_flux.assign(kz.flux.size(), 0.0);
     kz.nsteps = 0;
     kz.day_base_set = 0;
     const bool table = read_segment_table(s, kz);

@@ -13,6 +13,7 @@ struct kz_data {
     ivec seg_map;                         // segment of each cell, 0 = none ("kz_data->seg_map")
     ivec active_array;                    // 1 for the segments the map holds ("kz_data->active_array")
     std::vector<double> flux;             // [0..nseg] flow summed since the last write, m3/s
+    std::vector<double> step_flux;        // [0..nseg] one step's face flow, summed on one thread
     int nsteps = 0;                       // steps summed since the last write
     file_rec out;                         // the segment flux file
     int nrows = 0;                        // rows of the link/node table

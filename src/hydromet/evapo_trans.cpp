@@ -100,12 +100,11 @@ double evapo_trans(model_state& s)
         dvector_alloc_zero(s.ground_temp, n, "ground_temp");
         ivector_alloc_zero(s.et_warn, n, "et_warn");
         dvector_alloc_zero(s.et_warn_ra, n, "et_warn_ra");
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-        for (int i = 1; i <= n; ++i) {
+        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) {
             // A grid cell without data starts from the basin temperature.
             const bool own = cell_temp && !hmet_no_data(s.hmet_cell_temp[i]);
             s.ground_temp[i] = (own ? s.hmet_cell_temp[i] : s.hmet_air_temp) + 273.15;
-        }
+        });
         s.ground_temp_started = 1;
     }
     const double phi = s.latitude * pi / 180.0;
@@ -143,15 +142,14 @@ double evapo_trans(model_state& s)
     const bool area_red = s.area_reduction_given && s.area_reduction_values.size() >= n;
     const double hour_factor = canopy_hour_factor[((hour % 24) + 24) % 24];
 
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) {
         s.et_warn[i] = 0;
         const double t_k = (cell_temp ? s.hmet_cell_temp[i] : t_air) + 273.15;
         double p_ki = p_k, cloud_i = cloud, rs_i = rs, rh_i = rh, wind_i = wind, u_ei = u_e, f_ci = f_c;
         if (ascii) {
             if (!hmet_cell_has_weather(s, i)) { // no weather: no evapotranspiration this hour
                 s.pet_rate[i] = s.et_rate[i] = 0.0;
-                continue;
+                return;
             }
             p_ki = s.hmet_cell_pressure[i] * 0.1;
             cloud_i = s.hmet_cell_cloud[i] / 10.0;
@@ -249,7 +247,7 @@ double evapo_trans(model_state& s)
             aet_cm *= s.area_reduction_values[i];
         s.pet_rate[i] = pet_cm > 0.0 ? pet_cm : 0.0;
         s.et_rate[i] = aet_cm > 0.0 ? aet_cm : 0.0;
-    }
+    });
 
     bool cloud_warned = false;
     for (int i = 1; i <= n; ++i) {

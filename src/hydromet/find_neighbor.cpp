@@ -25,10 +25,11 @@ bool find_neighbor(int num_gages, const imat& mask, const dvec& gage_x, const dv
     int failed = 0;
     // A thread that meets a failure skips its remaining rows; the failure is
     // reported once, after the loop.
-#pragma omp parallel for schedule(static) reduction(| : failed) if (cells >= parallel_min_cells)
-    for (int r = 1; r <= rows; ++r) {
-        if (failed)
-            continue;
+    // The flag is a parameter, so that in the parallel loop it is the thread's
+    // own copy.
+    const auto row = [&](int r, int& fail) {
+        if (fail)
+            return;
         const double y = north - (r - 0.5) * dx;
         for (int c = 1; c <= cols; ++c) {
             const int cell = mask[r][c];
@@ -46,10 +47,18 @@ bool find_neighbor(int num_gages, const imat& mask, const dvec& gage_x, const dv
                 }
             }
             if (best > farthest_gauge) {
-                failed = 1;
+                fail = 1;
                 break;
             }
         }
+    };
+    if (cells >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(| : failed)
+        for (int r = 1; r <= rows; ++r)
+            row(r, failed);
+    } else {
+        for (int r = 1; r <= rows; ++r)
+            row(r, failed);
     }
     if (failed) {
         std::printf("Failure to identify closest raingauge in find_neighbor\n");

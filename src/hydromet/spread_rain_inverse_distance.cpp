@@ -16,8 +16,7 @@ void spread_rain_inverse_distance(double dx, int period, const imat& mask, int n
         return;
     const int cells = rain_rate.size();
     double* const* rate_rows = rates.row_table;
-#pragma omp parallel for schedule(static) if (cells >= parallel_min_cells)
-    for (int r = 1; r <= rows; ++r) {
+    parallel_for(1, rows + 1, cells >= parallel_min_cells, [&](int r) {
         const double y = north - (r - 0.5) * dx;
         for (int c = 1; c <= cols; ++c) {
             const int cell = mask[r][c];
@@ -47,5 +46,5 @@ void spread_rain_inverse_distance(double dx, int period, const imat& mask, int n
             if (!inside)
                 rain_rate[cell] = weighted / weights;
         }
-    }
+    });
 }

@@ -14,15 +14,12 @@ void spread_rain_nearest_gage(int period, int num_gages, const ivec& nearest, co
     double* const* rate_rows = rates.row_table;
     if (gauges == 1) {
         const double v = rate_rows[1][period];
-#pragma omp parallel for schedule(static) if (cells >= parallel_min_cells)
-        for (int i = 1; i <= cells; ++i)
-            rain_rate[i] = v;
+        parallel_for(1, cells + 1, cells >= parallel_min_cells, [&](int i) { rain_rate[i] = v; });
         return;
     }
     const int known = std::min(cells, nearest.size());
-#pragma omp parallel for schedule(static) if (known >= parallel_min_cells)
-    for (int i = 1; i <= known; ++i) {
+    parallel_for(1, known + 1, known >= parallel_min_cells, [&](int i) {
         const int g = nearest[i];
         rain_rate[i] = g >= 1 && g <= gauges ? rate_rows[g][period] : 0.0;
-    }
+    });
 }

@@ -49,9 +49,8 @@ const double* fill_kind(model_state& s, int kind)
             break;
         const double* qx = s.ov_qx.data();
         const double* qy = s.ov_qy.data();
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-        for (int c = 1; c <= n; ++c)
-            out[c] = std::sqrt(qx[c] * qx[c] + qy[c] * qy[c]);
+        parallel_for(1, n + 1, n >= parallel_min_cells,
+                     [&](int c) { out[c] = std::sqrt(qx[c] * qx[c] + qy[c] * qy[c]); });
         return out;
     }
     case map_kind_rain:
@@ -73,9 +72,7 @@ const double* fill_kind(model_state& s, int kind)
         if (!prev)
             break;
         const double* cum = source(s, s.cell_recharge_cum);
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-        for (int c = 1; c <= n; ++c)
-            prev[c] = cum[c] - prev[c];
+        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int c) { prev[c] = cum[c] - prev[c]; });
         return prev;
     }
     case map_kind_sed_flux: {
@@ -84,12 +81,11 @@ const double* fill_kind(model_state& s, int kind)
         if (!out)
             break;
         const int classes = t->ov_qsmax.rows() >= n ? std::min(s.sed.num_sed, t->ov_qsmax.cols()) : 0;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-        for (int c = 1; c <= n; ++c) {
+        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int c) {
             out[c] = 0.0;
             for (int k = 1; k <= classes; ++k)
                 out[c] += t->ov_qsmax[c][k] * 1000000.0;
-        }
+        });
         return out;
     }
     case map_kind_net_sed: {
@@ -99,9 +95,8 @@ const double* fill_kind(model_state& s, int kind)
             break;
         const bool have = t->ov_qsvol.rows() >= n;
         const double area = s.gridsize * s.gridsize;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-        for (int c = 1; c <= n; ++c)
-            out[c] = have && area > 0.0 ? t->ov_qsvol[c][0] * 1000.0 / area : 0.0;
+        parallel_for(1, n + 1, n >= parallel_min_cells,
+                     [&](int c) { out[c] = have && area > 0.0 ? t->ov_qsvol[c][0] * 1000.0 / area : 0.0; });
         return out;
     }
     case map_kind_susp_sed: {
@@ -110,9 +105,8 @@ const double* fill_kind(model_state& s, int kind)
         if (!out)
             break;
         const bool have = t->ov_qsconc.rows() >= n;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-        for (int c = 1; c <= n; ++c)
-            out[c] = have ? t->ov_qsconc[c][0] : 0.0;
+        parallel_for(1, n + 1, n >= parallel_min_cells,
+                     [&](int c) { out[c] = have ? t->ov_qsconc[c][0] : 0.0; });
         return out;
     }
     default:
@@ -130,9 +124,7 @@ void finish_recharge_increment(model_state& s)
         return;
     double* prev = s.cell_recharge_prev.data();
     const double* cum = source(s, s.cell_recharge_cum);
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int c = 1; c <= n; ++c)
-        prev[c] = cum[c];
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int c) { prev[c] = cum[c]; });
 }
 
 // A fixed kind as one grid file per output time, named by its grid word

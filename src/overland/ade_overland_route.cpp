@@ -26,12 +26,7 @@ bool any_nonzero(const dvec& v, int n)
     if (!fits(v, n))
         return false;
     const double* p = v.data();
-    int found = 0;
-#pragma omp parallel for schedule(static) reduction(max : found) if (n >= ade_parallel_cells)
-    for (int i = 1; i <= n; ++i)
-        if (p[i] != 0.0)
-            found = 1;
-    return found != 0;
+    return parallel_any(1, n + 1, n >= ade_parallel_cells, [&](int i) { return p[i] != 0.0; });
 }
 
 void stop_run()
@@ -46,11 +41,8 @@ void stop_run()
 bool check_start_depths(const ade_grid& g, double* depth, double& cleanup)
 {
     const int n = g.n;
-    int bad = 0;
-#pragma omp parallel for schedule(static) reduction(max : bad) if (n >= ade_parallel_cells)
-    for (int i = 1; i <= n; ++i)
-        if (!(depth[i] >= 0.0))
-            bad = 1;
+    const bool bad =
+        parallel_any(1, n + 1, n >= ade_parallel_cells, [&](int i) { return !(depth[i] >= 0.0); });
     if (!bad)
         return true;
     const double area = g.dx * g.dx;
@@ -197,14 +189,13 @@ struct step_sums {
 // volumes cleared, so that only the attempt that completes the step counts.
 void begin_attempt(const ade_grid& g, const double* from, double* to, double* qx_sum, double* qy_sum)
 {
-#pragma omp parallel for schedule(static) if (g.n >= ade_parallel_cells)
-    for (int i = 1; i <= g.n; ++i) {
+    parallel_for(1, g.n + 1, g.n >= ade_parallel_cells, [&](int i) {
         if (g.lake_cell(i))
-            continue;
+            return;
         to[i] = from[i];
         qx_sum[i] = 0.0;
         qy_sum[i] = 0.0;
-    }
+    });
 }
 
 void apply_lake_changes(model_state& s, const ade_grid& g, ade_state& st)
@@ -455,15 +446,14 @@ void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step,
     const double area = g.dx * g.dx;
     const double tau = st.step_over_area;
 
-#pragma omp parallel for schedule(static) if (g.n >= ade_parallel_cells)
-    for (int i = 1; i <= g.n; ++i) {
+    parallel_for(1, g.n + 1, g.n >= ade_parallel_cells, [&](int i) {
         pred[i] = depth[i];
         if (g.lake_cell(i))
-            continue;
+            return;
         change[i] = 0.0;
         qx[i] = 0.0;
         qy[i] = 0.0;
-    }
+    });
 
     const bool drains = outlet_drains(g);
     const int o = g.outlet;

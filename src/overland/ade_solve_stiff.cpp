@@ -279,9 +279,7 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads)
     const double* dval = set.dval.data();
     const double* ddiag = set.ddiag.data();
     double* drhs = set.drhs.data();
-    int failed = 0;
-#pragma omp parallel for schedule(static) reduction(max : failed) if (threads)
-    for (int k = 0; k < parts; ++k) {
+    const bool failed = parallel_any(0, parts, threads, [&](int k) {
         const int first = ptr[k];
         const int s = ptr[k + 1] - first;
         const int w = band_of[k];
@@ -306,13 +304,12 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads)
                     line[t - d] += dval[4 * d + e];
             }
         }
-        if (!band_lu_solve(band, y, s, w, reach + first)) {
-            failed = 1;
-            continue;
-        }
+        if (!band_lu_solve(band, y, s, w, reach + first))
+            return true;
         std::copy_n(y, s, drhs + first);
-    }
-    return failed == 0;
+        return false;
+    });
+    return !failed;
 }
 
 } // namespace
@@ -367,8 +364,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         double* fx = fw + 6 * static_cast<size_t>(m);
         double* fy = fx + 3 * static_cast<size_t>(nx);
         const int blocks = amg_blocks(m);
-#pragma omp parallel for schedule(static) if (threads)
-        for (int k = 0; k < blocks; ++k) {
+        parallel_for(0, blocks, threads, [&](int k) {
             const int lo = k * amg_block;
             const int hi = std::min(m, lo + amg_block);
             plain_stiff_faces(lo, hi, cells, g.right, depth, g.z, g.rough, g.retent, g.dx, fw, fw + m, fw + 2 * m);
@@ -380,18 +376,17 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
                            g.retent, g.dx, fx, fx + nx, fx + 2 * nx);
             plain_stiff_in(share(ny, k), share(ny, k + 1), in_y.data(), cells, g.above, depth, g.z, g.rough,
                            g.retent, g.dx, fy, fy + ny, fy + 2 * ny);
-        }
+        });
     }
     const double* fw = set.face_work.data();
-#pragma omp parallel for schedule(static) if (threads)
-    for (int j = 0; j < m; ++j) {
+    parallel_for(0, m, threads, [&](int j) {
         const int c = cells[j];
         if (plain) {
             for (int f = 0; f < 2; ++f)
                 lines[4 * j + f] = ade_face_line{fw[3 * f * m + j], fw[(3 * f + 1) * m + j], fw[(3 * f + 2) * m + j]};
             lines[4 * j + 2] = ade_face_line();
             lines[4 * j + 3] = ade_face_line();
-            continue;
+            return;
         }
         lines[4 * j + 0] = stiff_face(g, depth, ade_x, c, g.right[c]);
         lines[4 * j + 1] = stiff_face(g, depth, ade_y, c, g.below[c]);
@@ -399,7 +394,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         const int u = g.above[c];
         lines[4 * j + 2] = l != 0 && place[l] < 0 ? stiff_face(g, depth, ade_x, l, c) : ade_face_line();
         lines[4 * j + 3] = u != 0 && place[u] < 0 ? stiff_face(g, depth, ade_y, u, c) : ade_face_line();
-    }
+    });
     if (plain) {
         const double* fx = fw + 6 * static_cast<size_t>(m);
         const double* fy = fx + 3 * static_cast<size_t>(nx);
@@ -418,8 +413,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const int drain = set.drain_cell;
     const double drain_q = drain > 0 ? ade_outlet_discharge(g, depth[drain]) : 0.0;
     const double drain_dq = drain > 0 && depth[drain] > 0.0 ? 5.0 / 3.0 * drain_q / depth[drain] : 0.0;
-#pragma omp parallel for schedule(static) if (threads)
-    for (int j = 0; j < m; ++j) {
+    parallel_for(0, m, threads, [&](int j) {
         const int c = cells[j];
         const double open = g.block_frac && g.block_frac[c] < 1.0 ? area * (1.0 - g.block_frac[c]) : area;
         const double s = dt / open;
@@ -464,7 +458,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             ddiag[q] = 1.0 + s * d;
             drhs[q] = s * r;
         }
-    }
+    });
 
     if (!set.part_band.empty() && !solve_direct_parts(set, threads))
         return false;
@@ -479,12 +473,11 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         const double g_last = dt / set.slot_dt[set.last_slot];
         const float* last = set.last_delta.data() + set.last_slot;
         const auto start_from = [&](const float* from, double scale) {
-#pragma omp parallel for schedule(static) if (threads)
-            for (int j = 0; j < m; ++j) {
+            parallel_for(0, m, threads, [&](int j) {
                 const int k = all_amg ? j : row[j];
                 if (k >= 0)
                     x[k] = scale * from[ade_warm_starts * j];
-            }
+            });
         };
         start_from(last, g_last);
         residual_current = true;
@@ -555,12 +548,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // it) would fail the sweeps: the solve fails instead, so that the step
     // starts again with half the sub-step and the explicit cells keep their
     // Courant factor.
-    int below = 0;
-#pragma omp parallel for schedule(static) reduction(max : below) if (threads)
-    for (int j = 0; j < m; ++j)
-        if (depth[cells[j]] + dh(j) < -ade_dry_below)
-            below = 1;
-    if (below)
+    if (parallel_any(0, m, threads, [&](int j) { return depth[cells[j]] + dh(j) < -ade_dry_below; }))
         return false;
     set.slot_dt[slot] = dt;
     set.last_slot = slot;
@@ -572,8 +560,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // written once, by the cell it leaves (or, from a cell outside the set,
     // by the cell it enters).
     float* kept = set.last_delta.data() + slot;
-#pragma omp parallel for schedule(static) if (threads)
-    for (int j = 0; j < m; ++j) {
+    parallel_for(0, m, threads, [&](int j) {
         const int c = cells[j];
         const double dj = dh(j);
         kept[ade_warm_starts * j] = static_cast<float>(dj);
@@ -590,6 +577,6 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
                 q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * dj));
             }
         }
-    }
+    });
     return true;
 }

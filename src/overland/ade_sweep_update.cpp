@@ -114,8 +114,12 @@ ade_sweep_result ade_sweep_update(const ade_grid& g, ade_direction dir, double d
     int status = 0;
     update_sums per_thread[max_sum_threads];
     int used = 1;
-#pragma omp parallel num_threads(sweep_threads(n)) reduction(max : status)
-    {
+    const int threads = sweep_threads(n);
+    // The loop runs in a region on more than one thread (or inside another
+    // region, whose team would otherwise share it), else on the calling thread
+    // outside any region: its loop then takes every cell. The status is the
+    // lambda's parameter, so that in the region it is the thread's own.
+    const auto region = [&](int& status) {
         int s = 0;
         update_sums sums;
 #pragma omp for schedule(static)
@@ -132,6 +136,12 @@ ade_sweep_result ade_sweep_update(const ade_grid& g, ade_direction dir, double d
         status = s;
         per_thread[omp_get_thread_num()] = sums;
         used = omp_get_num_threads();
+    };
+    if (threads > 1 || omp_in_parallel()) {
+#pragma omp parallel num_threads(threads) reduction(max : status)
+        region(status);
+    } else {
+        region(status);
     }
     const update_sums total = add_in_order(per_thread, used);
     return sweep_result(status, total);
@@ -315,8 +325,12 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
     update_sums per_thread[max_sum_threads];
     int used = 1;
     q[0] = 0.0;
-#pragma omp parallel num_threads(sweep_threads(n)) reduction(max : status)
-    {
+    const int threads = sweep_threads(n);
+    // The thread's block runs in a region on more than one thread (or inside
+    // another region), else on the calling thread outside any region, as
+    // thread 0 of 1. The status is the lambda's parameter, so that in the
+    // region it is the thread's own.
+    const auto region = [&](int& status) {
         // The thread's own block of cells, as a static schedule would give.
         const int nth = omp_get_num_threads();
         const int tid = omp_get_thread_num();
@@ -396,6 +410,12 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
         status = s;
         per_thread[omp_get_thread_num()] = sums;
         used = omp_get_num_threads();
+    };
+    if (threads > 1 || omp_in_parallel()) {
+#pragma omp parallel num_threads(threads) reduction(max : status)
+        region(status);
+    } else {
+        region(status);
     }
     const update_sums total = add_in_order(per_thread, used);
     q[0] = 0.0;
@@ -796,8 +816,11 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     int used = 1;
     int green_x = 0;
     int green_y = 0;
-#pragma omp parallel num_threads(threads) reduction(max : green_x, green_y) reduction(+ : stiff_now)
-    {
+    // The block runs in a region on more than one thread (or inside another
+    // region), else on the calling thread outside any region: its loops then
+    // take every cell, and the barriers and the single block pass at once. The reduction variables are the
+    // lambda's parameters, so that in the region they are the threads' own.
+    const auto region = [&](int& green_x, int& green_y, long long& stiff_now) {
         worst_cell w[2];
         std::vector<int>* mine = found ? &found->found[static_cast<size_t>(omp_get_thread_num())] : nullptr;
         if (mine)
@@ -984,6 +1007,12 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
         per_thread[omp_get_thread_num()][0] = w[0];
         per_thread[omp_get_thread_num()][1] = w[1];
         used = omp_get_num_threads();
+    };
+    if (threads > 1 || omp_in_parallel()) {
+#pragma omp parallel num_threads(threads) reduction(max : green_x, green_y) reduction(+ : stiff_now)
+        region(green_x, green_y, stiff_now);
+    } else {
+        region(green_x, green_y, stiff_now);
     }
     if (green_y)
         std::printf("green");

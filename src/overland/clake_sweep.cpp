@@ -60,22 +60,23 @@ int clake_sweep(const ov_explicit_grid& g, const clake_view& v, bool right_face,
     int requests = 0;
     int small = too_small;
     q[0] = 0.0;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells) reduction(+ : requests)
-    for (int i = 1; i <= n; ++i) {
+    // The count is a parameter, so that in the parallel loop it is the
+    // threads' own copy.
+    const auto face = [&](int i, int& count) {
         const int j = down[i];
         q[i] = 0.0;
         if (j == 0 || (g.dike && (g.dike[i] & dike_bit)))
-            continue;
+            return;
         const int ki = v.lake[i];
         const int kj = v.lake[j];
         if (ki > 0 && kj > 0)
-            continue;
+            return;
         if (ki > 0) {
             // Out of (or into) lake ki across the face to j.
             const double L = v.stage[ki];
             const double S = clamp_slope((v.z[j] + h[j] - L) / g.dx);
             q[i] = -lake_face(g, j, S, L - v.z[j], h, false);
-            continue;
+            return;
         }
         double qi;
         if (kj > 0) {
@@ -84,17 +85,17 @@ int clake_sweep(const ov_explicit_grid& g, const clake_view& v, bool right_face,
             qi = lake_face(g, i, S, L - v.z[i], h, true);
         } else {
             if (!(g.wetland && g.wetland[i] >= 1) && h[i] < (g.retent ? g.retent[i] : 0.0))
-                continue; // cut off below the retention depth, and not tested
+                return; // cut off below the retention depth, and not tested
             qi = ov_explicit_cell_q(g, i, j, right_face, h);
         }
         q[i] = qi;
         if (small)
-            continue;
+            return;
         const double dh = qi * scale;
         if (std::fabs(dh) >= split_depth || h[i] + dh < split_negative) {
-            ++requests;
+            ++count;
             if (quiet)
-                continue;
+                return;
             if (std::fabs(dh) > split_depth) {
                 std::printf("  ]%c:_U_%2.4lf H%2.4lf Q:%4.2lf dt:%4.2lf j:%d\n", axis, std::fabs(dh), dh, qi, dt, i);
                 std::printf("    -> Cell Exceded Celerity Check\n");
@@ -103,6 +104,14 @@ int clake_sweep(const ov_explicit_grid& g, const clake_view& v, bool right_face,
                 std::printf("    -> Outflow Exceeded Water Depth\n");
             }
         }
+    };
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(+ : requests)
+        for (int i = 1; i <= n; ++i)
+            face(i, requests);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            face(i, requests);
     }
     if (requests > 0 && dt <= smallest_split_dt) {
         too_small = 1;

@@ -8,9 +8,7 @@
 
 void lake_depth_fork(const model_state& s, const double* depth, double* out, int n)
 {
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i)
-        out[i] = depth[i];
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) { out[i] = depth[i]; });
     if (!s.chan_lakes || s.lake_cells.size() < s.num_lakes || s.ground_elev.size() < n)
         return;
     for (int k = 1; k <= s.num_lakes; ++k) {

@@ -52,16 +52,15 @@ void lake_sweep(const ov_explicit_grid& g, const double* z, const int* lake, con
     const int* down = right_face ? g.right : g.below;
     const int dike_bit = right_face ? 2 : 4;
     q[0] = 0.0;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) {
         const int j = down[i];
         q[i] = 0.0;
         if (j == 0 || (g.dike && (g.dike[i] & dike_bit)))
-            continue;
+            return;
         const int ki = lake[i];
         const int kj = lake[j];
         if (ki > 0 && kj > 0)
-            continue;
+            return;
         if (ki == 0 && kj == 0) {
             q[i] = ov_explicit_cell_q(g, i, j, right_face, h);
         } else if (kj > 0) {
@@ -71,7 +70,7 @@ void lake_sweep(const ov_explicit_grid& g, const double* z, const int* lake, con
             const double L = lakes[static_cast<size_t>(ki)].stage;
             q[i] = -lake_face_q(g, j, clamp_slope((z[j] + h[j] - L) / g.dx - slope_bias), h);
         }
-    }
+    });
 }
 
 // The lakes' share of one direction's faces over dt.

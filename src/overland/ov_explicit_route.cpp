@@ -45,31 +45,42 @@ sweep_result sweep_faces(const ov_explicit_grid& g, bool right_face, double dt, 
     int requests = 0;
     int too_small = 0;
     q[0] = 0.0;
-#pragma omp parallel if (n >= parallel_min_cells) reduction(+ : requests) reduction(max : too_small)
-    {
-        int small = 0;
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            const int j = down[i];
-            if (j == 0 || (g.dike && (g.dike[i] & dike_bit))) {
-                q[i] = 0.0;
-                continue;
-            }
-            bool tested = false;
-            const double qi = ov_explicit_face_q(g, i, j, right_face, h, tested);
-            q[i] = qi;
-            if (!tested)
-                continue;
-            const double dh = qi * scale;
-            if (std::fabs(dh) >= split_depth || h[i] + dh < split_negative) {
-                if (!small)
-                    std::printf(split_line, std::fabs(dh), dh, h[i] + dh);
-                if (dt > smallest_split_dt)
-                    ++requests;
-                else
-                    small = 1;
-            }
+    // The count and the flag are parameters, so that in the parallel region
+    // they are the threads' own.
+    const auto face = [&](int i, int& count, int& small) {
+        const int j = down[i];
+        if (j == 0 || (g.dike && (g.dike[i] & dike_bit))) {
+            q[i] = 0.0;
+            return;
         }
+        bool tested = false;
+        const double qi = ov_explicit_face_q(g, i, j, right_face, h, tested);
+        q[i] = qi;
+        if (!tested)
+            return;
+        const double dh = qi * scale;
+        if (std::fabs(dh) >= split_depth || h[i] + dh < split_negative) {
+            if (!small)
+                std::printf(split_line, std::fabs(dh), dh, h[i] + dh);
+            if (dt > smallest_split_dt)
+                ++count;
+            else
+                small = 1;
+        }
+    };
+    if (n >= parallel_min_cells) {
+#pragma omp parallel reduction(+ : requests) reduction(max : too_small)
+        {
+            int small = 0;
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i)
+                face(i, requests, small);
+            too_small = small;
+        }
+    } else {
+        int small = 0;
+        for (int i = 1; i <= n; ++i)
+            face(i, requests, small);
         too_small = small;
     }
     sweep_result r;
@@ -93,10 +104,11 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
     double bc_in = 0.0;
     double bc_out = 0.0;
     double cleanup = 0.0;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells) reduction(+ : bc_in, bc_out, cleanup)
-    for (int i = 1; i <= n; ++i) {
+    // The sums are parameters, so that in the parallel loop they are the
+    // threads' own copies.
+    const auto cell = [&](int i, double& in, double& out, double& clean) {
         if (Lakes && lake[i] > 0)
-            continue;
+            return;
         double c = 0.0;
         if (X)
             c += (qx[g.left[i]] - qx[i]) * scale;
@@ -105,18 +117,26 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
         if (g.fixed_head(i)) {
             const double vol = c * area;
             if (vol > 0.0)
-                bc_out += vol;
+                out += vol;
             else
-                bc_in -= vol;
-            continue;
+                in -= vol;
+            return;
         }
         const double d = h[i] + c;
         if (d < 0.0) {
-            cleanup -= d * area;
+            clean -= d * area;
             h[i] = 0.0;
         } else {
             h[i] = d;
         }
+    };
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(+ : bc_in, bc_out, cleanup)
+        for (int i = 1; i <= n; ++i)
+            cell(i, bc_in, bc_out, cleanup);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            cell(i, bc_in, bc_out, cleanup);
     }
     ov_explicit_sums r;
     r.bc_in = bc_in;
@@ -127,9 +147,7 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
 
 void copy_depths(int n, const double* from, double* to)
 {
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i)
-        to[i] = from[i];
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) { to[i] = from[i]; });
 }
 
 // The sub-step loop over the whole step; false after a division asked for
@@ -404,10 +422,9 @@ double ov_explicit_route(model_state& s, ov_explicit_state& st, double step)
     double* qx = s.ov_qx.data();
     double* qy = s.ov_qy.data();
     const double dx = g.dx;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) {
         qx[i] *= dx;
         qy[i] *= dx;
-    }
+    });
     return result;
 }

@@ -45,27 +45,36 @@ cell_scan scan_cells(const model_state& s, bool with_snow)
     int lake_cells = 0;
     int nan_cell = n + 1;
     double snow = 0.0;
-#pragma omp parallel for schedule(static) if (n >= ade_parallel_cells) reduction(max : wet) \
-    reduction(+ : flowing, lake_cells, snow) reduction(min : nan_cell)
-    for (int i = 1; i <= n; ++i) {
+    // The tallies are parameters, so that in the parallel loop they are the
+    // threads' own copies.
+    const auto cell = [&](int i, int& wet_any, int& flows, int& lakes, int& first_nan, double& swe_sum) {
         if (swe)
-            snow += swe[i];
+            swe_sum += swe[i];
         if (olake && olake[i] > 0)
-            continue;
+            return;
         if (clake && clake[i] > 0) {
-            ++lake_cells;
-            continue;
+            ++lakes;
+            return;
         }
         const double h = depth[i];
         if (std::isnan(h)) {
-            if (i < nan_cell)
-                nan_cell = i;
-            continue;
+            if (i < first_nan)
+                first_nan = i;
+            return;
         }
         if (h > 1e-16)
-            wet = 1;
+            wet_any = 1;
         if ((qx && std::fabs(qx[i]) > 1e-16) || (qy && std::fabs(qy[i]) > 1e-16))
-            ++flowing;
+            ++flows;
+    };
+    if (n >= ade_parallel_cells) {
+#pragma omp parallel for schedule(static) reduction(max : wet) reduction(+ : flowing, lake_cells, snow) \
+    reduction(min : nan_cell)
+        for (int i = 1; i <= n; ++i)
+            cell(i, wet, flowing, lake_cells, nan_cell, snow);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            cell(i, wet, flowing, lake_cells, nan_cell, snow);
     }
     r.wet = wet;
     r.flowing = flowing;
@@ -88,21 +97,16 @@ double release_melt_packets(model_state& s, double step)
     double* depth = s.ov_depth.data();
     const bool draw = !s.eb_snow;
     const double share = step / 3600.0;
-    double left = 0.0;
-#pragma omp parallel for schedule(static) if (n >= ade_parallel_cells) reduction(+ : left)
-    for (int i = 1; i <= n; ++i) {
+    return parallel_sum(1, n + 1, n >= ade_parallel_cells, 0.0, [&](int i) {
         const double held = sum_melt_packets(i, n, packets, k, "ONE");
-        if (held <= 1e-16 || !draw) {
-            left += held;
-            continue;
-        }
+        if (held <= 1e-16 || !draw)
+            return held;
         double drawn = 0.0;
         for (int j = 1; j <= k; ++j)
             drawn += draw_melt_packet(i, j, packets, share);
         depth[i] += drawn;
-        left += held - drawn;
-    }
-    return left;
+        return held - drawn;
+    });
 }
 
 void stop_run()
@@ -226,9 +230,8 @@ void overland_step(model_state& s)
         const double* copy = s.dist_rough_copy.data();
         const double* swe = s.snow_swe.data();
         const double snow_n = s.snow_roughness_n;
-#pragma omp parallel for schedule(static) if (n >= ade_parallel_cells)
-        for (int i = 1; i <= n; ++i)
-            rough[i] = swe[i] > 0.0 ? snow_n : copy[i];
+        parallel_for(1, n + 1, n >= ade_parallel_cells,
+                     [&](int i) { rough[i] = swe[i] > 0.0 ? snow_n : copy[i]; });
     }
 
     // Boundary conditions and pumping.
@@ -282,11 +285,10 @@ void overland_step(model_state& s)
             double* qy = s.ov_qy.data();
             const double* qx_sum = s.ov_qx_sum.data();
             const double* qy_sum = s.ov_qy_sum.data();
-#pragma omp parallel for schedule(static) if (n >= ade_parallel_cells)
-            for (int i = 1; i <= n; ++i) {
+            parallel_for(1, n + 1, n >= ade_parallel_cells, [&](int i) {
                 qx[i] = qx_sum[i] / step;
                 qy[i] = qy_sum[i] / step;
-            }
+            });
         }
         if (s.flood_grid && s.max_flood_depth.size() >= n)
             update_max_flood_depth(s.ov_depth.data(), s.max_flood_depth.data(), n);

@@ -13,12 +13,11 @@ void sum_initial_surface_volume(model_state& s)
         const double* depth = s.ov_depth.data();
         const int* olake = s.overland_lake_on && s.oland_lake_mask ? s.oland_lake_mask.data() : nullptr;
         const int* clake = !olake && s.chan_lakes && s.lake_mask ? s.lake_mask.data() : nullptr;
-#pragma omp parallel for schedule(static) reduction(+ : volume) if (n >= parallel_min_cells)
-        for (int i = 1; i <= n; ++i) {
-            if (olake && olake[i] != 0) continue;
-            if (clake && clake[i] != 0) continue;
-            volume += depth[i] * area;
-        }
+        volume = parallel_sum(1, n + 1, n >= parallel_min_cells, volume, [&](int i) {
+            if ((olake && olake[i] != 0) || (clake && clake[i] != 0))
+                return 0.0;
+            return depth[i] * area;
+        });
     }
     s.surface_initial_volume = volume;
 }

@@ -68,11 +68,19 @@ void chan_contam_kinetics_step(model_state& s)
             int bad_area = 0;
             // As many threads as constituents at most (see the routing step).
             const int threads = std::max(1, std::min(omp_get_max_threads(), nc));
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : bad_area) \
-    if (static_cast<long>(nc) * s.link_node_cells >= parallel_min_cells)
-            for (int i = 1; i <= nc; ++i)
-                if (s.constituent_type[i] == 1 && !chan_con_decay(s, i, dt))
-                    ++bad_area;
+            const auto decays = [&](int i) {
+                return s.constituent_type[i] == 1 && !chan_con_decay(s, i, dt);
+            };
+            if (threads > 1 && static_cast<long>(nc) * s.link_node_cells >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : bad_area)
+                for (int i = 1; i <= nc; ++i)
+                    if (decays(i))
+                        ++bad_area;
+            } else {
+                for (int i = 1; i <= nc; ++i)
+                    if (decays(i))
+                        ++bad_area;
+            }
             if (bad_area)
                 std::printf("area negative");
             s.chan_kin_last = now;

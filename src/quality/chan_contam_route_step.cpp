@@ -205,41 +205,53 @@ void chan_contam_route_step(model_state& s)
         // costs more than the routing of a small network.
         const int threads = std::max(1, std::min(static_cast<int>(s.wq_work.size()), nc));
         route_fault found;
-#pragma omp parallel num_threads(threads) if (static_cast<long>(nc) * s.link_node_cells >= parallel_min_cells)
-        {
-            chan_wq_work& w = s.wq_work[static_cast<std::size_t>(omp_get_thread_num())];
-            route_fault mine;
-#pragma omp for schedule(static)
-            for (int i = 1; i <= nc; ++i) {
-                if (s.constituent_type[i] == 3)
-                    continue;
-                const route_fault f = route_one(s, w, i, dt);
-                if (f.collapsed && !mine.collapsed)
-                    mine.collapsed = f.collapsed;
-                if (f.nan_node && !mine.nan_node) {
-                    mine.nan_node = f.nan_node;
-                    mine.nan_node_c = f.nan_node_c;
-                }
-                if (f.nan_lake && !mine.nan_lake) {
-                    mine.nan_lake = f.nan_lake;
-                    mine.nan_lake_c = f.nan_lake_c;
-                }
+        // Constituent i on a thread's work space; a thread keeps its first
+        // fault of each kind.
+        const auto route = [&](int i, chan_wq_work& w, route_fault& mine) {
+            if (s.constituent_type[i] == 3)
+                return;
+            const route_fault f = route_one(s, w, i, dt);
+            if (f.collapsed && !mine.collapsed)
+                mine.collapsed = f.collapsed;
+            if (f.nan_node && !mine.nan_node) {
+                mine.nan_node = f.nan_node;
+                mine.nan_node_c = f.nan_node_c;
             }
-#pragma omp critical(chan_route_fault)
+            if (f.nan_lake && !mine.nan_lake) {
+                mine.nan_lake = f.nan_lake;
+                mine.nan_lake_c = f.nan_lake_c;
+            }
+        };
+        // The lowest constituent of each kind of fault is reported.
+        const auto merge = [&](const route_fault& mine) {
+            auto lower = [](int a, int b) { return a && (!b || a < b); };
+            if (lower(mine.collapsed, found.collapsed))
+                found.collapsed = mine.collapsed;
+            if (lower(mine.nan_node_c, found.nan_node_c)) {
+                found.nan_node = mine.nan_node;
+                found.nan_node_c = mine.nan_node_c;
+            }
+            if (lower(mine.nan_lake_c, found.nan_lake_c)) {
+                found.nan_lake = mine.nan_lake;
+                found.nan_lake_c = mine.nan_lake_c;
+            }
+        };
+        if (threads > 1 && static_cast<long>(nc) * s.link_node_cells >= parallel_min_cells) {
+#pragma omp parallel num_threads(threads)
             {
-                // The lowest constituent of each kind of fault is reported.
-                auto lower = [](int a, int b) { return a && (!b || a < b); };
-                if (lower(mine.collapsed, found.collapsed))
-                    found.collapsed = mine.collapsed;
-                if (lower(mine.nan_node_c, found.nan_node_c)) {
-                    found.nan_node = mine.nan_node;
-                    found.nan_node_c = mine.nan_node_c;
-                }
-                if (lower(mine.nan_lake_c, found.nan_lake_c)) {
-                    found.nan_lake = mine.nan_lake;
-                    found.nan_lake_c = mine.nan_lake_c;
-                }
+                chan_wq_work& w = s.wq_work[static_cast<std::size_t>(omp_get_thread_num())];
+                route_fault mine;
+#pragma omp for schedule(static)
+                for (int i = 1; i <= nc; ++i)
+                    route(i, w, mine);
+#pragma omp critical(chan_route_fault)
+                merge(mine);
             }
+        } else {
+            route_fault mine;
+            for (int i = 1; i <= nc; ++i)
+                route(i, s.wq_work[0], mine);
+            merge(mine);
         }
         if (found.collapsed) {
             std::printf("The channel water quality routing time step is getting really small\n");

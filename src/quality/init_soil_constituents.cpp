@@ -108,8 +108,7 @@ void init_soil_constituents(model_state& s)
         s.OV_LAND_MASS_INIT[i] = 0.0;
         if (!conc || !mass || !land || s.ov_conc.width < n || s.ov_mass.width < n || s.land_mass.width < n)
             continue;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-        for (int j = 1; j <= n; ++j) {
+        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) {
             if (kind == contaminant_kind && decay && uptake) {
                 decay[j] /= seconds_per_day;
                 uptake[j] /= seconds_per_day;
@@ -142,7 +141,7 @@ void init_soil_constituents(model_state& s)
             }
             if (sed_total)
                 sed_total[j] = mass[j];
-        }
+        });
         // The totals are summed in cell order, so they do not depend on the
         // thread count.
         double ov_init = 0.0, land_init = 0.0, global = 0.0;

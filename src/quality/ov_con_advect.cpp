@@ -74,15 +74,12 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
     const double area_dt = area / dt;
 
     // Predictor.
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = 1; j <= n; ++j)
-        face[j] = face_flux<Limit>(v, d, v.conc, j, area_dt);
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = 1; j <= n; ++j) {
+    parallel_for(1, n + 1, par, [&](int j) { face[j] = face_flux<Limit>(v, d, v.conc, j, area_dt); });
+    parallel_for(1, n + 1, par, [&](int j) {
         if (!updated(v, j)) {
             mp[j] = v.mass[j];
             cp[j] = v.conc[j];
-            continue;
+            return;
         }
         const int dn = d.down[j];
         const double out = dn > 0 ? face[dn] : 0.0;
@@ -90,16 +87,14 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
         mp[j] = m;
         const double h = v.depth[j];
         cp[j] = h >= ov_zero && m >= 0.0 ? m / (h * area) : 0.0;
-    }
+    });
     // Corrector: each face flux becomes the mean of both estimates.
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = 1; j <= n; ++j)
-        face[j] = 0.5 * (face[j] + face_flux<Limit>(v, d, cp, j, area_dt));
+    parallel_for(1, n + 1, par,
+                 [&](int j) { face[j] = 0.5 * (face[j] + face_flux<Limit>(v, d, cp, j, area_dt)); });
 
     // Update, summing the clipped mass per block.
     const int blocks = (n + ov_sum_block - 1) / ov_sum_block;
-#pragma omp parallel for schedule(static) if (par)
-    for (int b = 0; b < blocks; ++b) {
+    parallel_for(0, blocks, par, [&](int b) {
         const int lo = b * ov_sum_block + 1;
         const int hi = std::min(n, lo + ov_sum_block - 1);
         double negative = 0.0;
@@ -122,7 +117,7 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
             }
         }
         v.blocks[b].negative = negative;
-    }
+    });
     double negative = 0.0;
     for (int b = 0; b < blocks; ++b)
         negative += v.blocks[b].negative;

@@ -147,8 +147,9 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
     // 1-2. Work copies and the net source of every cell outside the lakes.
     const ov_source_terms terms = source_terms(s, i, kind, dt, now);
     double largest_disp = 0.0;
-#pragma omp parallel for schedule(static) if (par) reduction(max : largest_disp)
-    for (int b = 0; b < blocks; ++b) {
+    // The largest is a parameter, so that in the parallel loop it is the
+    // thread's own copy.
+    const auto block = [&](int b, double& largest) {
         const int lo = b * ov_sum_block + 1;
         const int hi = std::min(n, lo + ov_sum_block - 1);
         ov_source_booking part;
@@ -156,10 +157,18 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
             mass[j] = ov_mass[j];
             conc[j] = ov_conc[j];
             dwork[j] = disp ? disp[j] : 0.0;
-            largest_disp = std::max(largest_disp, dwork[j]);
+            largest = std::max(largest, dwork[j]);
             source[j] = lake_of && lake_of[j] != 0 ? 0.0 : ov_con_sources(terms, j, mass[j], part);
         }
         sums[static_cast<std::size_t>(b)] = part;
+    };
+    if (par) {
+#pragma omp parallel for schedule(static) reduction(max : largest_disp)
+        for (int b = 0; b < blocks; ++b)
+            block(b, largest_disp);
+    } else {
+        for (int b = 0; b < blocks; ++b)
+            block(b, largest_disp);
     }
     const ov_source_booking booked = sum_blocks(sums, blocks);
 
@@ -200,8 +209,7 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
     double* sed_total = s.sediment_contam ? row_or_null(s.sed_con_mass, i, n) : nullptr;
     const double* depth = s.ov_depth.data();
     const bool lake_handover = s.chan_lakes && s.lake_mask.size() >= n;
-#pragma omp parallel for schedule(static) if (par)
-    for (int b = 0; b < blocks; ++b) {
+    parallel_for(0, blocks, par, [&](int b) {
         const int lo = b * ov_sum_block + 1;
         const int hi = std::min(n, lo + ov_sum_block - 1);
         ov_source_booking part;
@@ -248,7 +256,7 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
         }
         part.nan_cell = first_nan;
         sums[static_cast<std::size_t>(b)] = part;
-    }
+    });
     for (int b = 0; b < blocks; ++b)
         if (const int j = sums[static_cast<std::size_t>(b)].nan_cell) {
             stop_on_nan(j > 0 ? "Dissolved cell mass" : "Total cell mass", i, j > 0 ? j : -j);
@@ -371,8 +379,6 @@ void ov_contam_mass_step(model_state& s)
     if (s.ov_depth_old.size() >= n && s.ov_depth.size() >= n) {
         double* old = s.ov_depth_old.data();
         const double* depth = s.ov_depth.data();
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-        for (int j = 1; j <= n; ++j)
-            old[j] = depth[j];
+        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) { old[j] = depth[j]; });
     }
 }

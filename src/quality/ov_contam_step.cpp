@@ -64,10 +64,9 @@ void ov_con_rain_input(model_state& s, int i, double dt)
         return;
     const double area = s.gridsize * s.gridsize;
     const double c_rain = s.precip_conc[i];
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int j = 1; j <= n; ++j) {
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) {
         if (ov_lake_cell(s, j))
-            continue;
+            return;
         const double r = rate[j] / mm_per_hour;
         const double m = r * c_rain * area * dt;
         mass[j] += m;
@@ -75,7 +74,7 @@ void ov_con_rain_input(model_state& s, int i, double dt)
         const double h = s.ov_depth_old[j] + r * dt;
         if (h > ov_zero)
             conc[j] = mass[j] / (h * area);
-    }
+    });
 }
 
 void ov_con_infil_loss(model_state& s, int i)
@@ -98,8 +97,7 @@ void ov_con_infil_loss(model_state& s, int i)
                        ? nullptr
                        : row_or_null(s.soil_con_inflow, pool >= 0 ? s.first_qbn_constituent + pool : i, n);
     const int blocks = (n + ov_sum_block - 1) / ov_sum_block;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int b = 0; b < blocks; ++b) {
+    parallel_for(0, blocks, n >= parallel_min_cells, [&](int b) {
         const int lo = b * ov_sum_block + 1;
         const int hi = std::min(n, lo + ov_sum_block - 1);
         ov_source_booking part;
@@ -127,7 +125,7 @@ void ov_con_infil_loss(model_state& s, int i)
                 part.qbn_in += lost;
         }
         s.ov_block_sums[static_cast<std::size_t>(b)] = part;
-    }
+    });
     double stranded = 0.0, unpooled = 0.0;
     for (int b = 0; b < blocks; ++b) {
         stranded += s.ov_block_sums[static_cast<std::size_t>(b)].infil;
@@ -167,10 +165,9 @@ void ov_con_soil_exchange(model_state& s, int i, double dt)
             t >= 0 && t < soil_type_count ? s.soil_layers[static_cast<std::size_t>(t)].depth[0] : 0.0;
         return (s.mixing_layer_depth > ov_zero ? std::min(s.mixing_layer_depth, first) : first) / 100.0;
     };
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int j = 1; j <= n; ++j) {
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) {
         if (lake_mask_cell(s, j, 1) || s.ov_depth[j] < ov_zero || land[j] < ov_zero)
-            continue;
+            return;
         const double V = s.ov_depth[j] * area;
         const double C = conc[j];
         const double k = k_exch[j];
@@ -201,7 +198,7 @@ void ov_con_soil_exchange(model_state& s, int i, double dt)
         } else {
             const double Cs = soil_conc[j];
             if (Cs <= C)
-                continue;
+                return;
             e = std::min((Cs - C) * k * area * dt, land[j]);
             const double over = (C * V + e) / V - Cs;
             if (over > ov_zero)
@@ -209,7 +206,7 @@ void ov_con_soil_exchange(model_state& s, int i, double dt)
         }
         acc[j] += e;
         land[j] -= e;
-    }
+    });
     // The one stored thickness takes the last cell's value.
     if (soil && layered && s.soil_con_layer_depth.cap >= 1 && n >= 1)
         s.soil_con_layer_depth[1] = mixing_depth(n);
@@ -224,16 +221,15 @@ void ov_con_decay(model_state& s, int i, double dt)
     if (!conc || !k_decay || !acc || s.ov_depth.size() < n || s.ov_depth_old.size() < n)
         return;
     const double area = s.gridsize * s.gridsize;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int j = 1; j <= n; ++j) {
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) {
         const double h = s.ov_depth[j];
         const double C = conc[j];
         if (lake_mask_cell(s, j, 1) || h < ov_zero || C < ov_zero)
-            continue;
+            return;
         const double h0 = s.ov_depth_old[j];
         acc[j] += C * k_decay[j] * (h0 + h) / 2.0 * area * dt;
         acc[j] = std::min(acc[j], C * std::min(h, h0) * area);
-    }
+    });
 }
 
 // When the channels carry no constituents (no channel rows), the mass the

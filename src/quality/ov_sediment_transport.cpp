@@ -447,10 +447,16 @@ bool report_nan(step_view& w)
     const sediment_table& t = w.t;
     const int n = w.n;
     int first = n + 1;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells) reduction(min : first)
-    for (int l = 1; l <= n; ++l)
-        if (l < first && cell_has_nan(t.cell_tally[l], w.nc))
-            first = l;
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(min : first)
+        for (int l = 1; l <= n; ++l)
+            if (l < first && cell_has_nan(t.cell_tally[l], w.nc))
+                first = l;
+    } else {
+        for (int l = 1; l <= n && first > n; ++l)
+            if (cell_has_nan(t.cell_tally[l], w.nc))
+                first = l;
+    }
     if (first > n)
         return false;
     for (int l = first; l <= n; ++l) {
@@ -497,9 +503,7 @@ void ov_sediment_transport(model_state& s, double dt)
             w.outlet_down = true;
     }
 
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int k = 1; k <= n; ++k)
-        detach_pass(w, k);
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int k) { detach_pass(w, k); });
 
     if (!t.ov_qsmax.empty()) {
         double* f = t.ov_qsmax.data();
@@ -510,14 +514,10 @@ void ov_sediment_transport(model_state& s, double dt)
     // Serial in cell order: each face moves volume into a neighbour in place.
     transport_pass(w);
 
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int l = 1; l <= n; ++l)
-        settle_cell(w, l);
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int l) { settle_cell(w, l); });
 
     if (!t.ov_qsmax.empty() || !t.ov_qsconc.empty()) {
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-        for (int l = 1; l <= n; ++l)
-            output_arrays(w, l);
+        parallel_for(1, n + 1, n >= parallel_min_cells, [&](int l) { output_arrays(w, l); });
     }
 
     report_nan(w);
@@ -534,8 +534,7 @@ void ov_sediment_book_step(model_state& s)
     const bool adjust = s.cards.adjust_elev_given && area > 0.0;
     const bool keep = s.soil_con_trans != 0;
     const bool net = t.ov_qsvol.rows() >= n;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int j = 1; j <= n; ++j) {
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) {
         double* dep = s.ov_sed_vol_deposited[j];
         double* ero = s.ov_sed_vol_eroded[j];
         if (net) {
@@ -548,5 +547,5 @@ void ov_sediment_book_step(model_state& s)
         if (!keep)
             for (int k = 0; k <= nc; ++k)
                 dep[k] = ero[k] = 0.0;
-    }
+    });
 }

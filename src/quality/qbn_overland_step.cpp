@@ -67,8 +67,7 @@ void qbn_overland_step(qbn_overland& o, double /*clock*/, double /*elapsed_days*
         if (first + p.water > to_water.count || first + p.pool > from_pool.count ||
             p.pool + 1 > soil->pools.cap || !soil->pools[p.pool + 1])
             return;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) {
         for (const transfer_pair& p : transfer_pairs) {
             const row_array<double>& pool = *soil->pools[p.pool + 1];
             const double held = i <= pool.count && pool.width >= 1 ? pool[i][1] : 0.0;
@@ -78,7 +77,7 @@ void qbn_overland_step(qbn_overland& o, double /*clock*/, double /*elapsed_days*
             to_water[first + p.water][i] += a;
             from_pool[first + p.pool][i] += a;
         }
-    }
+    });
 }
 
 void qbn_overland_nh3(qbn_overland& o)

@@ -98,8 +98,9 @@ int layer_water_contents(model_state& s)
     const bool thetas_out = s.inf_layered_soil && s.THETAS.rows() >= n;
     const int thetas_cols = thetas_out ? s.THETAS.cols() : 0;
     int bad = n + 1;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells) reduction(min : bad)
-    for (int j = 1; j <= n; ++j) {
+    // The first bad cell is a parameter, so that in the parallel loop it is the
+    // thread's own copy.
+    const auto cell = [&](int j, int& first_bad) {
         const soil_cell_layers g = soil_cell_geometry(s, j);
         double theta[soil_max_layers + 1] = {}, thetas[soil_max_layers + 1] = {};
         if (s.inf_layered_soil) {
@@ -116,12 +117,20 @@ int layer_water_contents(model_state& s)
         for (int k = 1; k <= soil_max_layers; ++k) {
             row[k] = k <= g.count ? theta[k] : 0.0;
             if (k <= g.count && !(theta[k] <= 1.0))
-                bad = std::min(bad, j);
+                first_bad = std::min(first_bad, j);
             if (k <= theta_cols && k <= g.count)
                 s.THETA[j][k] = theta[k];
             if (k <= thetas_cols && k <= g.count)
                 s.THETAS[j][k] = thetas[k];
         }
+    };
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(min : bad)
+        for (int j = 1; j <= n; ++j)
+            cell(j, bad);
+    } else {
+        for (int j = 1; j <= n; ++j)
+            cell(j, bad);
     }
     return bad > n ? 0 : bad;
 }
@@ -174,8 +183,9 @@ int move_constituent(model_state& s, int i, double dt)
     soil_layer_work& w = s.soil_work;
     const bool land = i <= s.land_mass.count && s.land_mass.width >= n;
     int bad = n + 1;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells) reduction(min : bad)
-    for (int j = 1; j <= n; ++j) {
+    // The first bad cell is a parameter, so that in the parallel loop it is the
+    // thread's own copy.
+    const auto cell = [&](int j, int& first_bad) {
         soil_cell_layers g = soil_cell_geometry(s, j);
         g.count = std::min(g.count, cols);
         soil_cell_column col;
@@ -201,7 +211,7 @@ int move_constituent(model_state& s, int i, double dt)
                 col.conc[k] = 0.0;
             }
             if (std::isnan(col.mass[k]))
-                bad = std::min(bad, j);
+                first_bad = std::min(first_bad, j);
             mass[j][k] = col.mass[k];
             conc[j][k] = col.conc[k];
         }
@@ -228,6 +238,14 @@ int move_constituent(model_state& s, int i, double dt)
         w.to_ov[j] = x > 0.0 ? x : 0.0;
         w.to_soil[j] = x > 0.0 ? 0.0 : -x;
         w.sed[j] = s.sediment_contam ? take(s.sed_con_work, i, j) : 0.0;
+    };
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(min : bad)
+        for (int j = 1; j <= n; ++j)
+            cell(j, bad);
+    } else {
+        for (int j = 1; j <= n; ++j)
+            cell(j, bad);
     }
     return bad > n ? 0 : bad;
 }
@@ -562,11 +580,11 @@ void fill_soil_layer_theta(model_state& s)
     if (s.inf_richards || s.THETA.rows() < n)
         return;
     const int cols = std::min({s.soil_con_layers, s.THETA.cols(), soil_max_layers});
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i)
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) {
         for (int j = 1; j <= cols; ++j)
             s.THETA[i][j] = s.inf_redist ? redist_layer_theta(s, i, j, s.soil_con_layers)
                                          : (s.soil_moisture.size() >= i ? s.soil_moisture[i] : 0.0);
+    });
 }
 
 void soil_contam_step(model_state& s)

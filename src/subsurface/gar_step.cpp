@@ -245,14 +245,23 @@ bool gar_step(model_state& s, double dt, int step)
     const double area = s.gridsize * s.gridsize;
     double head_in = 0.0;
     int bad = INT_MAX;
-#pragma omp parallel for schedule(static) reduction(+ : head_in) reduction(min : bad) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    // The sums are parameters, so that in the parallel loop they are the
+    // thread's own copies.
+    const auto cell = [&](int i, double& in_head, int& first_bad) {
         if (unusable({a.ks[i], a.psi[i], a.ths[i], a.thr[i], a.lam[i], a.thi[i]})) {
-            if (i < bad)
-                bad = i;
-            continue;
+            if (i < first_bad)
+                first_bad = i;
+            return;
         }
-        head_in += gar_cell(a, i, step, dt, area);
+        in_head += gar_cell(a, i, step, dt, area);
+    };
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(+ : head_in) reduction(min : bad)
+        for (int i = 1; i <= n; ++i)
+            cell(i, head_in, bad);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            cell(i, head_in, bad);
     }
     s.head_bc_in_total += head_in;
     if (bad != INT_MAX) {

@@ -31,11 +31,20 @@ int fill_psi_dtheta(model_state& s)
     const double* th0 = s.dist_init_moisture.data();
     const double* ks = s.dist_ksat.data();
     int bad = INT_MAX;
-#pragma omp parallel for schedule(static) reduction(min : bad) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    // The first bad cell is a parameter, so that in the parallel loop it is the
+    // thread's own copy.
+    const auto cell = [&](int i, int& first_bad) {
         psi[i] = hc[i] * (por[i] - th0[i]);
-        if (unusable(ks[i], psi[i]) && i < bad)
-            bad = i;
+        if (unusable(ks[i], psi[i]) && i < first_bad)
+            first_bad = i;
+    };
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(min : bad)
+        for (int i = 1; i <= n; ++i)
+            cell(i, bad);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            cell(i, bad);
     }
     return bad;
 }
@@ -86,16 +95,17 @@ bool green_ampt_step(model_state& s, double dt)
 
     double head_in = 0.0;
     int stuck = INT_MAX;
-#pragma omp parallel for schedule(static) reduction(+ : head_in) reduction(min : stuck) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    // The sums are parameters, so that in the parallel loop they are the
+    // thread's own copies.
+    const auto cell = [&](int i, double& in_head, int& first_stuck) {
         if (depth[i] < 1e-16) {
             rate[i] = 0.0;
             depth[i] = 0.0;
-            continue;
+            return;
         }
         if (lake && lake[i] > 0) {
             rate[i] = 0.0;
-            continue;
+            return;
         }
         const double f0 = cum[i];
         const double sd = psi[i];
@@ -110,8 +120,8 @@ bool green_ampt_step(model_state& s, double dt)
             if (std::fabs(r) <= 1e-6)
                 break;
             if (pass >= green_ampt_max_passes || !std::isfinite(g)) {
-                if (i < stuck)
-                    stuck = i;
+                if (i < first_stuck)
+                    first_stuck = i;
                 break;
             }
         }
@@ -127,11 +137,19 @@ bool green_ampt_step(model_state& s, double dt)
             taken = f * dt;
         }
         if (held)
-            head_in += taken * area;
+            in_head += taken * area;
         else
             depth[i] = taken == depth[i] ? 0.0 : depth[i] - taken;
         cum[i] += f * dt;
         rate[i] = f * 360000.0;
+    };
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(+ : head_in) reduction(min : stuck)
+        for (int i = 1; i <= n; ++i)
+            cell(i, head_in, stuck);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            cell(i, head_in, stuck);
     }
     s.head_bc_in_total += head_in;
     if (stuck != INT_MAX) {

@@ -221,21 +221,19 @@ double unsaturated_volume(const model_state& s)
     double volume = 0.0;
     if (s.soil_water_acct) {
         const bool wetted = s.gw_simulation && s.water_table;
-#pragma omp parallel for schedule(static) reduction(+ : volume) if (n >= parallel_min_cells)
-        for (int i = 1; i <= n; ++i) {
+        volume = parallel_sum(1, n + 1, n >= parallel_min_cells, volume, [&](int i) {
             double v = s.soil_water[i] / 100.0;
             const double below = wetted ? table_depth(s, i) - s.soil_depth[i] / 100.0 : -1.0;
             if (wetted && below >= 0.0)
                 v += below * s.gw_inf_redist_theta[i];
-            volume += v * area;
-        }
+            return v * area;
+        });
     } else if (s.inf_richards && s.numcells.size() >= n && s.THETA.rows() >= n && s.DZ.rows() >= n) {
-#pragma omp parallel for schedule(static) reduction(+ : volume) if (n >= parallel_min_cells)
-        for (int i = 1; i <= n; ++i) {
+        volume = parallel_accumulate(1, n + 1, n >= parallel_min_cells, volume, [&](int i, double& sum) {
             const int nodes = std::min({s.numcells[i] - 1, s.THETA.cols(), s.DZ.cols()});
             for (int k = 1; k <= nodes; ++k)
-                volume += s.THETA[i][k] * s.DZ[i][k] / 100.0 * area;
-        }
+                sum += s.THETA[i][k] * s.DZ[i][k] / 100.0 * area;
+        });
     }
     return volume;
 }
@@ -246,11 +244,8 @@ double aquifer_volume(const model_state& s)
     if (!s.gw_simulation || s.elevgw.size() < n || s.bottom_elev.size() < n || s.gw_porosity.size() < n)
         return 0.0;
     const double area = s.gridsize * s.gridsize;
-    double volume = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : volume) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i)
-        volume += (s.elevgw[i] - s.bottom_elev[i]) * s.gw_porosity[i] * area;
-    return volume;
+    return parallel_sum(1, n + 1, n >= parallel_min_cells, 0.0,
+                        [&](int i) { return (s.elevgw[i] - s.bottom_elev[i]) * s.gw_porosity[i] * area; });
 }
 
 } // namespace

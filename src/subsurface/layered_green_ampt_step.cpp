@@ -93,19 +93,19 @@ bool layered_green_ampt_step(model_state& s, double seconds)
     double head_in = 0.0;
     int bad = INT_MAX;
     int stuck = INT_MAX;
-#pragma omp parallel for schedule(static) reduction(+ : head_in) reduction(min : bad, stuck) \
-    if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    // The sums are parameters, so that in the parallel loop they are the
+    // thread's own copies.
+    const auto cell = [&](int i, double& in_head, int& first_bad, int& first_stuck) {
         if (depth[i] < 1e-16 || (lake && lake[i] > 0)) {
             rate[i] = 0.0;
-            continue;
+            return;
         }
         const int t = type[i];
         const double theta[3] = {theta_ml[i][1], theta_ml[i][2], theta_ml[i][3]};
         if (t < 0 || t >= soil_type_count || unusable(types[t], theta)) {
-            if (i < bad)
-                bad = i;
-            continue;
+            if (i < first_bad)
+                first_bad = i;
+            return;
         }
         const soil_layer_rec& soil = types[t];
         const double d1 = soil.depth[0], d2 = soil.depth[1];
@@ -125,8 +125,8 @@ bool layered_green_ampt_step(model_state& s, double seconds)
             g -= r / (sd / (sd + g) - 1.0);
             r = sd * std::log((sd + g) / (sd + f_cm)) + keff * dt - g + f_cm;
             if (++pass >= green_ampt_max_passes || !std::isfinite(g)) {
-                if (i < stuck)
-                    stuck = i;
+                if (i < first_stuck)
+                    first_stuck = i;
                 break;
             }
         }
@@ -142,7 +142,7 @@ bool layered_green_ampt_step(model_state& s, double seconds)
             rate[i] = supply / dt;
             wet[i] += taken / d;
             if (held)
-                head_in += depth[i] * area;
+                in_head += depth[i] * area;
             else
                 depth[i] = 0.0;
         } else {
@@ -160,11 +160,19 @@ bool layered_green_ampt_step(model_state& s, double seconds)
                 w = (booked - (d2 * deficit[1] + d1 * deficit[0])) / deficit[2] + d1 + d2;
             wet[i] = w;
             if (held)
-                head_in += taken / 100.0 * area;
+                in_head += taken / 100.0 * area;
             else
                 depth[i] -= taken / 100.0;
         }
         cum[i] += taken / 100.0;
+    };
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(+ : head_in) reduction(min : bad, stuck)
+        for (int i = 1; i <= n; ++i)
+            cell(i, head_in, bad, stuck);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            cell(i, head_in, bad, stuck);
     }
     s.head_bc_in_total += head_in;
     if (bad != INT_MAX) {

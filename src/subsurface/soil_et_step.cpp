@@ -210,11 +210,9 @@ double soil_moisture_et_cells(model_state& s, double dt)
     const double* wp = ptr(s.dist_wilting_point, n);
     const double split = s.top_layer_depth;
     const double full = s.soil_moist_depth;
-    double evap = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : evap) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    return parallel_sum(1, n + 1, n >= parallel_min_cells, 0.0, [&](int i) {
         if (skipped(a, i))
-            continue;
+            return 0.0;
         column_soil soil;
         soil.split = split;
         soil.full = full;
@@ -222,9 +220,8 @@ double soil_moisture_et_cells(model_state& s, double dt)
         soil.low = soil.up;
         soil.k_up = soil.k_low = ks[i] * dt * 100.0;
         soil.e_up = soil.e_low = exponent(lam[i]);
-        evap += account_cell(a, i, dt, soil);
-    }
-    return evap;
+        return account_cell(a, i, dt, soil);
+    });
 }
 
 double soil_moisture_et_soiltypes(model_state& s, double dt)
@@ -234,11 +231,9 @@ double soil_moisture_et_soiltypes(model_state& s, double dt)
     const int* type = s.soiltype.data();
     const soil_layer_rec* layers = s.soil_layers.data();
     const double to_step = dt / 3600.0;
-    double evap = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : evap) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    return parallel_sum(1, n + 1, n >= parallel_min_cells, 0.0, [&](int i) {
         if (skipped(a, i))
-            continue;
+            return 0.0;
         const soil_layer_rec& r = layers[type[i]];
         column_soil soil;
         soil.split = r.depth[0];
@@ -257,9 +252,8 @@ double soil_moisture_et_soiltypes(model_state& s, double dt)
         }
         soil.limit_upper = true;
         soil.own_lower_factor = true;
-        evap += account_cell(a, i, dt, soil);
-    }
-    return evap;
+        return account_cell(a, i, dt, soil);
+    });
 }
 
 namespace
@@ -270,8 +264,7 @@ void refresh_soil_moisture(model_state& s)
 {
     const int n = std::min(s.num_cells, s.soil_moisture.size());
     const bool front = s.inf_redist && s.inf_event_active == 1 && s.redist_theta_1.size() >= n;
-#pragma omp parallel for schedule(static) if (n >= parallel_min_cells)
-    for (int i = 1; i <= n; ++i) {
+    parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) {
         const double wc = s.soil_depth[i];
         double porosity = 0.0, top = 0.0;
         if (s.inf_layered_soil) {
@@ -288,7 +281,7 @@ void refresh_soil_moisture(model_state& s)
             s.soil_moisture[i] = s.redist_theta_1[i];
         else
             s.soil_moisture[i] = s.soil_water_top[i] / std::min(wc, top);
-    }
+    });
 }
 
 bool soil_types_ready(const model_state& s)

@@ -5,15 +5,22 @@
 // buffers), and expects none. It is a program of its own because the
 // replacement would count every other test's allocations too.
 //
-// What is counted is C++ allocation (containers, strings): the OpenMP
-// runtime and the C library's streams allocate through malloc and are not.
+// What is counted is C++ allocation (containers, strings), and apart from
+// it the OpenMP runtime's own: it allocates a thread team through malloc on
+// every entry to a parallel region that runs on one thread, which a loop too
+// small for threads must not enter. Of malloc only the calls made from the
+// runtime's code are counted; the C library's streams allocate through it
+// too and are not.
 #include <gtest/gtest.h>
 
+#include <link.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -55,6 +62,86 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
+// The runtime's allocations: malloc and its kin are replaced by the C
+// library's own functions behind a count of the calls made from the
+// runtime's code. A sanitizer build keeps its own malloc, and counts none.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TORVA_COUNT_RUNTIME 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TORVA_COUNT_RUNTIME 0
+#endif
+#endif
+#ifndef TORVA_COUNT_RUNTIME
+#define TORVA_COUNT_RUNTIME 1
+#endif
+
+namespace
+{
+
+std::atomic<long> runtime_allocations{0};
+std::uintptr_t runtime_code_first = 0; // the runtime's code: [first, last)
+std::uintptr_t runtime_code_last = 0;
+
+inline void count_runtime(const void* caller)
+{
+    const auto a = reinterpret_cast<std::uintptr_t>(caller);
+    if (a >= runtime_code_first && a < runtime_code_last)
+        runtime_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Finds the loaded OpenMP runtime's executable segment; false without one.
+bool find_runtime_code()
+{
+    const auto each = [](dl_phdr_info* info, size_t, void*) -> int {
+        if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libgomp"))
+            return 0;
+        for (int k = 0; k < info->dlpi_phnum; ++k) {
+            const ElfW(Phdr)& h = info->dlpi_phdr[k];
+            if (h.p_type == PT_LOAD && (h.p_flags & PF_X)) {
+                runtime_code_first = info->dlpi_addr + h.p_vaddr;
+                runtime_code_last = runtime_code_first + h.p_memsz;
+                return 1;
+            }
+        }
+        return 0;
+    };
+    dl_iterate_phdr(each, nullptr);
+    return runtime_code_last > runtime_code_first;
+}
+
+} // namespace
+
+#if TORVA_COUNT_RUNTIME
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+
+void* malloc(std::size_t n) noexcept
+{
+    count_runtime(__builtin_return_address(0));
+    return __libc_malloc(n);
+}
+void* calloc(std::size_t count, std::size_t n) noexcept
+{
+    count_runtime(__builtin_return_address(0));
+    return __libc_calloc(count, n);
+}
+void* realloc(void* p, std::size_t n) noexcept
+{
+    count_runtime(__builtin_return_address(0));
+    return __libc_realloc(p, n);
+}
+void* memalign(std::size_t align, std::size_t n) noexcept
+{
+    count_runtime(__builtin_return_address(0));
+    return __libc_memalign(align, n);
+}
+}
+#endif
+
 namespace
 {
 
@@ -67,12 +154,16 @@ struct step_watch {
     long counted_steps = 0;
     long allocated = 0;
     long first_step = -1;
+    long runtime_last = 0;
+    long runtime_allocated = 0; // by the OpenMP runtime, after the warm-up
+    long runtime_first_step = -1;
 };
 step_watch watch;
 
 void observe(const model_state& s)
 {
     const long now = allocations.load(std::memory_order_relaxed);
+    const long runtime_now = runtime_allocations.load(std::memory_order_relaxed);
     if (watch.steps++ >= watch.warm_up) {
         ++watch.counted_steps;
         if (now != watch.last) {
@@ -80,8 +171,14 @@ void observe(const model_state& s)
             if (watch.first_step < 0)
                 watch.first_step = s.step_count;
         }
+        if (runtime_now != watch.runtime_last) {
+            watch.runtime_allocated += runtime_now - watch.runtime_last;
+            if (watch.runtime_first_step < 0)
+                watch.runtime_first_step = s.step_count;
+        }
     }
     watch.last = allocations.load(std::memory_order_relaxed);
+    watch.runtime_last = runtime_allocations.load(std::memory_order_relaxed);
 }
 
 struct loop_case {
@@ -107,6 +204,9 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
         {"channel_lake_tracer", "lake_tracer.prj", 5, 1000},
         {"erosion_channel", "erosion_channel.prj", 5, 500}, // overland and channel sediment
     };
+    // Small grids: every parallel loop of these runs stays on the calling
+    // thread, so the runtime allocates no team either.
+    const bool runtime_counted = TORVA_COUNT_RUNTIME && find_runtime_code();
     const std::filesystem::path here = std::filesystem::current_path();
     for (const loop_case& c : cases) {
         SCOPED_TRACE(std::string(c.example) + "/" + c.project);
@@ -135,5 +235,9 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
         EXPECT_GE(watch.counted_steps, c.min_steps);
         EXPECT_EQ(watch.allocated, 0) << "first at step " << watch.first_step << " of "
                                       << watch.counted_steps + c.warm_up;
+        if (runtime_counted) {
+            EXPECT_EQ(watch.runtime_allocated, 0)
+                << "OpenMP runtime, first at step " << watch.runtime_first_step;
+        }
     }
 }
