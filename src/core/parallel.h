@@ -85,3 +85,21 @@ template <class F> inline bool parallel_any(int first, int last, bool threads, F
             found = 1;
     return found != 0;
 }
+
+// The least of `start` and what body(i, least) leaves in least over
+// [first, last) (body lowers it, e.g. to the first cell found bad): split
+// statically over the threads when `threads` is set, else taken on the
+// calling thread; the same result either way.
+template <class F> inline int parallel_min_int(int first, int last, bool threads, int start, F&& body)
+{
+    int least = start;
+    if (!threads) {
+        for (int i = first; i < last; ++i)
+            body(i, least);
+        return least;
+    }
+#pragma omp parallel for schedule(static) reduction(min : least)
+    for (int i = first; i < last; ++i)
+        body(i, least);
+    return least;
+}

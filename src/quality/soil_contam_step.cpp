@@ -124,14 +124,7 @@ int layer_water_contents(model_state& s)
                 s.THETAS[j][k] = thetas[k];
         }
     };
-    if (n >= parallel_min_cells) {
-#pragma omp parallel for schedule(static) reduction(min : bad)
-        for (int j = 1; j <= n; ++j)
-            cell(j, bad);
-    } else {
-        for (int j = 1; j <= n; ++j)
-            cell(j, bad);
-    }
+    bad = parallel_min_int(1, n + 1, n >= parallel_min_cells, bad, cell);
     return bad > n ? 0 : bad;
 }
 
@@ -239,14 +232,7 @@ int move_constituent(model_state& s, int i, double dt)
         w.to_soil[j] = x > 0.0 ? 0.0 : -x;
         w.sed[j] = s.sediment_contam ? take(s.sed_con_work, i, j) : 0.0;
     };
-    if (n >= parallel_min_cells) {
-#pragma omp parallel for schedule(static) reduction(min : bad)
-        for (int j = 1; j <= n; ++j)
-            cell(j, bad);
-    } else {
-        for (int j = 1; j <= n; ++j)
-            cell(j, bad);
-    }
+    bad = parallel_min_int(1, n + 1, n >= parallel_min_cells, bad, cell);
     return bad > n ? 0 : bad;
 }
 

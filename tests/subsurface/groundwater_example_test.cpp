@@ -62,6 +62,27 @@ std::vector<std::vector<double>> rows_of(const std::string& text)
     return rows;
 }
 
+// The run's water balance from its printed terms (two decimals each),
+// solved for the water that left through the wells and the aquifer's
+// bottom: the starting volumes and the gains, less the final volumes, the
+// discharge, the evaporation and the drainage that did not reach the
+// aquifer.
+double left_by_aquifer(const std::string& sum)
+{
+    auto value = [&](const char* label) { return summary_value(sum, label); };
+    const double initial = value("Initial volume on surface=") + value("Initial volume in channels=") +
+                           value("Initial volume in soils=") + value("Initial volume in groundwater=");
+    const double final = value("Final volume on surface=") + value("Final volume in channels=") +
+                         value("Final volume in soils=") + value("Final volume in groundwater=") +
+                         value("Final volume of snow=");
+    const double gains = value("Total amount of precip=") + value("Total flux of gw across bounds=") +
+                         value("Total overland point sources=") + value("Total channel point sources=");
+    const double other_losses = value("Total amount of discharge=") + value("Total amount of evaporation=") +
+                                value("Total downward flux from unsaturated zone=") -
+                                value("Total recharge inputs to groundwater=");
+    return initial + gains - final - other_losses;
+}
+
 } // namespace
 
 TEST(GroundwaterExample, BalanceClosesAndThreadsAgree)
@@ -88,19 +109,10 @@ TEST(GroundwaterExample, BalanceClosesAndThreadsAgree)
     // stream's 1.76 m3 of seepage is in the aquifer's final volume, not an
     // output. The printed error is as small as its six decimals show.
     auto value = [&](const char* label) { return summary_value(sum, label); };
-    const double initial = value("Initial volume on surface=") + value("Initial volume in channels=") +
-                           value("Initial volume in soils=") + value("Initial volume in groundwater=");
-    const double final = value("Final volume on surface=") + value("Final volume in channels=") +
-                         value("Final volume in soils=") + value("Final volume in groundwater=") +
-                         value("Final volume of snow=");
-    const double gains = value("Total amount of precip=") + value("Total flux of gw across bounds=") +
-                         value("Total overland point sources=") + value("Total channel point sources=");
-    const double losses = value("Total amount of discharge=") + value("Total amount of evaporation=") +
-                          value("Total downward flux from unsaturated zone=") -
-                          value("Total recharge inputs to groundwater=") + value("Leakage to deep aquifer+") +
-                          value("Total pumping from groundwater=");
     EXPECT_GT(value("Total flux from river to gw="), 1.0) << sum;
-    EXPECT_NEAR(initial + gains - final - losses, 0.0, 0.05) << sum;
+    EXPECT_NEAR(left_by_aquifer(sum), value("Leakage to deep aquifer+") + value("Total pumping from groundwater="),
+                0.05)
+        << sum;
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
 
     // Well levels: the pumped cell (row 1) is drawn down below its start and
@@ -419,18 +431,7 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
             << sum;
         // The run's balance from its printed terms (two decimals each), solved
         // for the water that left through the well and the aquifer's bottom.
-        const double initial = value("Initial volume on surface=") + value("Initial volume in channels=") +
-                               value("Initial volume in soils=") + value("Initial volume in groundwater=");
-        const double final = value("Final volume on surface=") + value("Final volume in channels=") +
-                             value("Final volume in soils=") + value("Final volume in groundwater=") +
-                             value("Final volume of snow=");
-        const double gains = value("Total amount of precip=") + value("Total flux of gw across bounds=") +
-                             value("Total overland point sources=") + value("Total channel point sources=");
-        const double other_losses = value("Total amount of discharge=") +
-                                    value("Total amount of evaporation=") +
-                                    value("Total downward flux from unsaturated zone=") -
-                                    value("Total recharge inputs to groundwater=");
-        EXPECT_NEAR(pumped + leaked, initial + gains - final - other_losses, 0.05) << sum;
+        EXPECT_NEAR(pumped + leaked, left_by_aquifer(sum), 0.05) << sum;
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
         EXPECT_LT(pumped + leaked, start) << sum;
         if (!c.leakage[0]) {
