@@ -12,6 +12,7 @@
 
 #include "channel/chan_file.h"
 #include "channel/channel_input.h"
+#include "channel/hydraulic_structures.h"
 #include "core/check_count.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
