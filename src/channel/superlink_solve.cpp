@@ -23,7 +23,7 @@ bool make_work(model_state& s)
     try {
         for (dmat* m : {&w.A, &w.top_width, &w.wet_per, &w.hyd_R, &w.l_veloc, &w.ldepth, &w.Q, &w.n_veloc,
                         &w.C, &w.a,         &w.b,       &w.c,     &w.P,       &w.D,      &w.E, &w.T,
-                        &w.U, &w.V,         &w.W,       &w.O,     &w.X,       &w.Y,      &w.Z})
+                        &w.U, &w.V,         &w.W,       &w.O,     &w.X,       &w.Y,      &w.Z, &w.vol})
             m->assign(L, C, 0.0);
         for (dvec* v :
              {&w.Q_up, &w.Q_dn, &w.A_dn, &w.kappa_up, &w.lambda_up, &w.mu_up, &w.kappa_dn, &w.lambda_dn,
@@ -120,12 +120,15 @@ double superlink_substep_length(double dtau, double tau, double dt)
 
 double superlink_network_volume(const model_state& s)
 {
-    const superlink_solver_work& w = s.superlink_work;
+    // The end nodes take their depths from the superjunctions' heads and
+    // hold nothing of their own: what reaches a superlink's end is in the
+    // superjunction or in the next interior node.
     double v = 0.0;
     for (int l = 1; l <= s.num_slink; ++l) {
         const int N = s.superlink_cnodes[l];
-        for (int k = 1; k <= N; ++k)
-            v += s.slink_node_depth[l][k] * s.As[l][k] + s.dxc[l][k] * w.A[l][k];
+        for (int k = 2; k <= N; ++k)
+            v += superlink_node_volume(s, l, k, s.slink_node_depth[l][k]) -
+                 superlink_node_volume(s, l, k, superlink_min_depth);
     }
     // Water standing in the manholes; outlets hold their fixed head.
     for (int j = 1; j <= s.num_sjunc; ++j)

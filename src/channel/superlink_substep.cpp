@@ -222,16 +222,23 @@ bool solve_heads(model_state& s, superlink_solver_work& w, double dtau)
 }
 
 // New end flows and depths of a superlink from the new heads, then its
-// interior depths and flows.
-void back_substitute(model_state& s, superlink_solver_work& w, int l)
+// interior depths and flows. An interior node then takes the depth at which
+// it holds its water before the sub-step plus what its flows brought in:
+// the linear continuity fills it with the top widths of the sub-step's
+// start, and its linear depth (kept for the flows) holds more or less water
+// than came in as the widths change over the sub-step.
+void back_substitute(model_state& s, superlink_solver_work& w, int l, double dtau)
 {
     const int N = s.superlink_cnodes[l];
+    double* y = s.slink_node_depth[l];
+    double* vol = w.vol[l];
+    for (int i = 2; i <= N; ++i)
+        vol[i] = superlink_node_volume(s, l, i, y[i]);
     const double Hus = s.sjunc_head[s.us_sjunc[l]], Hds = s.sjunc_head[s.ds_sjunc[l]];
     const double qu = w.alpha_up[l] * Hus + w.beta_up[l] * Hds + w.chi_up[l];
     const double qd = w.alpha_dn[l] * Hus + w.beta_dn[l] * Hds + w.chi_dn[l];
     w.Q_up[l] = qu;
     w.Q_dn[l] = qd;
-    double* y = s.slink_node_depth[l];
     double* Q = w.Q[l];
     y[1] = w.kappa_up[l] * Hus + w.mu_up[l] * qu + w.lambda_up[l];
     y[N + 1] = w.kappa_dn[l] * Hds + w.mu_dn[l] * qd + w.lambda_dn[l];
@@ -249,6 +256,9 @@ void back_substitute(model_state& s, superlink_solver_work& w, int l)
         if (i > 2)
             Q[i - 1] = U[i - 1] * yi + V[i - 1] + W[i - 1] * y[1];
     }
+    const double* qn = s.Q_node[l];
+    for (int i = 2; i <= N; ++i)
+        y[i] = superlink_node_depth(s, l, i, vol[i] + dtau * (Q[i - 1] - Q[i] + qn[i]), y[i]);
 }
 
 } // namespace
@@ -270,7 +280,7 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
         s.sjunc_head[j] = h < s.sjunc_invert_elev[j] - 0.001 ? s.sjunc_invert_elev[j] : h;
     }
     for (int l = 1; l <= s.num_slink; ++l)
-        back_substitute(s, w, l);
+        back_substitute(s, w, l, dtau);
 
     // Outlets: a 999 superjunction passes what arrives to its channel node,
     // a 888 one releases it onto its cell.
