@@ -31,6 +31,7 @@ bool make_work(model_state& s)
             v->assign(L, 0.0);
         w.numnodes.assign(L, 0);
         w.fixed_head.assign(J, 0.0);
+        w.sjunc_floor.assign(J, 0.0);
         w.F_rhs.assign(J, 0.0);
     } catch (const std::bad_alloc&) {
         superlink_lu_failure("allocation failure 2 in matrix()");
@@ -56,15 +57,28 @@ bool make_work(model_state& s)
     return superlink_lu_alloc(w.lu, J);
 }
 
-// The network at rest: heads at the inverts, depths 1e-4 m, no flow.
+// The network at rest: heads at the inverts, depths 1e-4 m, no flow. A
+// superlink end below its superjunction's invert lowers the superjunction's
+// floor to it: above that end the superjunction would hold the pipe end
+// under water that it does not have, and its head, held at the invert,
+// would feed the pipe without end.
 void init_network(model_state& s)
 {
     superlink_solver_work& w = s.superlink_work;
+    for (int j = 1; j <= s.num_sjunc; ++j)
+        w.sjunc_floor[j] = s.sjunc_invert_elev[j];
+    for (int l = 1; l <= s.num_slink; ++l) {
+        const int N = s.superlink_cnodes[l];
+        double& up = w.sjunc_floor[s.us_sjunc[l]];
+        double& dn = w.sjunc_floor[s.ds_sjunc[l]];
+        up = std::min(up, s.slink_node_Zinv[l][1]);
+        dn = std::min(dn, s.slink_node_Zinv[l][N + 1]);
+    }
     for (int j = 1; j <= s.num_sjunc; ++j) {
         if (s.bound[j])
-            w.fixed_head[j] = s.sjunc_invert_elev[j];
+            w.fixed_head[j] = w.sjunc_floor[j];
         s.sjunc_flow[j] = 0.0;
-        s.sjunc_head[j] = s.sjunc_invert_elev[j];
+        s.sjunc_head[j] = w.sjunc_floor[j];
     }
     for (int l = 1; l <= s.num_slink; ++l) {
         const int N = s.superlink_cnodes[l];
@@ -133,7 +147,7 @@ double superlink_network_volume(const model_state& s)
     // Water standing in the manholes; outlets hold their fixed head.
     for (int j = 1; j <= s.num_sjunc; ++j)
         if (!s.bound[j])
-            v += s.sjunc_area[j] * std::max(s.sjunc_head[j] - s.sjunc_invert_elev[j], 0.0);
+            v += s.sjunc_area[j] * (s.sjunc_head[j] - s.superlink_work.sjunc_floor[j]);
     return v;
 }
 

@@ -38,6 +38,9 @@ struct superlink_solver_work {
     dvec alpha_up, beta_up, chi_up, alpha_dn, beta_dn, chi_dn;
     ivec numnodes;
     dvec fixed_head; // per superjunction
+    // Per superjunction: the lowest of its invert and the ends of its
+    // superlinks, below which it holds no water.
+    dvec sjunc_floor;
     dmat F;          // junction matrix [1..J][1..J]
     dvec F_rhs;
     superlink_lu_work lu;

@@ -277,7 +277,7 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
     const superlink_lu_work& lu = w.lu;
     for (int j = 1; j <= J; ++j) {
         const double h = lu.rhs[j];
-        s.sjunc_head[j] = h < s.sjunc_invert_elev[j] - 0.001 ? s.sjunc_invert_elev[j] : h;
+        s.sjunc_head[j] = h < w.sjunc_floor[j] - 0.001 ? w.sjunc_floor[j] : h;
     }
     for (int l = 1; l <= s.num_slink; ++l)
         back_substitute(s, w, l, dtau);

@@ -3,8 +3,8 @@
 // the plane further down. The diagnostic file has a row per solver call,
 // the drain balance closes to 1 % of the captured volume, the overall
 // balance to 0.5 %, and the pipe link/node files follow their layout. With
-// longer, flatter, wider pipes or larger node plan areas, the water left in
-// the pipes is what they took less what they gave back.
+// longer, flatter, wider or deeper pipes or larger node plan areas, the
+// water left in the pipes is what they took less what they gave back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +132,14 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
           {"pipes.pip", replaced("0.013 10 0", "0.013 200 0")}}},
         {"slope 0.001", each(" 0.008 0.013 ", " 0.001 0.013 ", 3)},
         {"pipes of 2 m", each("1 0.3 0 0.008", "1 2.0 0 0.008", 3)},
+        // A pipe end below the floor of its manhole or its outlet.
+        {"first pipe 5 cm below the manhole's floor",
+         {{"pipes.pip", replaced("NODE 1 100.25 98.75", "NODE 1 100.25 98.70")}}},
+        {"pipes 1 m below the manhole and the outlet",
+         {{"pipes.pip", replaced("NODE 1 100.25 98.75", "NODE 1 100.25 97.75")},
+          {"pipes.pip", replaced("NODE 2 100.20 98.67", "NODE 2 100.20 97.67")},
+          {"pipes.pip", replaced("NODE 3 100.10 98.58", "NODE 3 100.10 97.58")},
+          {"pipes.pip", replaced("NODE 4 100.05 98.50", "NODE 4 100.05 97.50")}}},
         {"node plan areas of 20 m2",
          {{"pipes.pip", replaced("98.67 0 0", "98.67 20 0")},
           {"pipes.pip", replaced("98.58 0 0", "98.58 20 0")}}},
