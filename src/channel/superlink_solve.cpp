@@ -21,9 +21,10 @@ bool make_work(model_state& s)
     superlink_solver_work& w = s.superlink_work;
     const int L = s.num_slink, C = s.superlink_node_dim, J = s.num_sjunc;
     try {
-        for (dmat* m : {&w.A, &w.top_width, &w.wet_per, &w.hyd_R, &w.l_veloc, &w.ldepth, &w.Q, &w.n_veloc,
-                        &w.C, &w.a,         &w.b,       &w.c,     &w.P,       &w.D,      &w.E, &w.T,
-                        &w.U, &w.V,         &w.W,       &w.O,     &w.X,       &w.Y,      &w.Z, &w.vol})
+        for (dmat* m :
+             {&w.A, &w.top_width, &w.wet_per, &w.hyd_R, &w.l_veloc, &w.ldepth, &w.Q,        &w.n_veloc,  &w.C,
+              &w.a, &w.b,         &w.c,       &w.P,     &w.D,       &w.E,      &w.T,        &w.U,        &w.V,
+              &w.W, &w.O,         &w.X,       &w.Y,     &w.Z,       &w.vol,    &w.film_vol, &w.film_debt})
             m->assign(L, C, 0.0);
         for (dvec* v :
              {&w.Q_up, &w.Q_dn, &w.A_dn, &w.kappa_up, &w.lambda_up, &w.mu_up, &w.kappa_dn, &w.lambda_dn,
@@ -86,7 +87,10 @@ void init_network(model_state& s)
         w.Q_up[l] = w.Q_dn[l] = 0.0;
         s.slink_zinv_up[l] = s.slink_node_Zinv[l][1];
         s.slink_zinv_dn[l] = s.slink_node_Zinv[l][N + 1];
+        for (int k = 2; k <= N; ++k)
+            w.film_vol[l][k] = superlink_node_volume(s, l, k, superlink_min_depth);
         for (int k = 1; k <= N + 1; ++k) {
+            w.film_debt[l][k] = 0.0;
             w.A[l][k] = 0.0;
             s.slink_node_depth[l][k] = 1e-4;
             w.l_veloc[l][k] = 0.0;
@@ -134,6 +138,7 @@ double superlink_substep_length(double dtau, double tau, double dt)
 
 double superlink_network_volume(const model_state& s)
 {
+    const superlink_solver_work& w = s.superlink_work;
     // The end nodes take their depths from the superjunctions' heads and
     // hold nothing of their own: what reaches a superlink's end is in the
     // superjunction or in the next interior node.
@@ -141,13 +146,13 @@ double superlink_network_volume(const model_state& s)
     for (int l = 1; l <= s.num_slink; ++l) {
         const int N = s.superlink_cnodes[l];
         for (int k = 2; k <= N; ++k)
-            v += superlink_node_volume(s, l, k, s.slink_node_depth[l][k]) -
-                 superlink_node_volume(s, l, k, superlink_min_depth);
+            v += superlink_node_volume(s, l, k, s.slink_node_depth[l][k]) - w.film_vol[l][k] -
+                 w.film_debt[l][k];
     }
     // Water standing in the manholes; outlets hold their fixed head.
     for (int j = 1; j <= s.num_sjunc; ++j)
         if (!s.bound[j])
-            v += s.sjunc_area[j] * (s.sjunc_head[j] - s.superlink_work.sjunc_floor[j]);
+            v += s.sjunc_area[j] * (s.sjunc_head[j] - w.sjunc_floor[j]);
     return v;
 }
 

@@ -30,7 +30,9 @@ struct superlink_solver_work {
     // Per segment (and per node where the recurrences need N + 1 rows).
     dmat A, top_width, wet_per, hyd_R, l_veloc, ldepth, Q, n_veloc, C;
     dmat a, b, c, P, D, E, T, U, V, W, O, X, Y, Z;
-    dmat vol; // water of each interior node at the start of the sub-step
+    dmat vol;       // water of each interior node at the start of the sub-step
+    dmat film_vol;  // water of each interior node at the film depth
+    dmat film_debt; // water a node at the film depth gave beyond what it held
     // Per superlink: end flows, downstream end area, end conditions and
     // the link coefficients of each end.
     dvec Q_up, Q_dn, A_dn;

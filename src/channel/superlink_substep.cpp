@@ -231,9 +231,9 @@ void back_substitute(model_state& s, superlink_solver_work& w, int l, double dta
 {
     const int N = s.superlink_cnodes[l];
     double* y = s.slink_node_depth[l];
-    double* vol = w.vol[l];
+    double *vol = w.vol[l], *debt = w.film_debt[l];
     for (int i = 2; i <= N; ++i)
-        vol[i] = superlink_node_volume(s, l, i, y[i]);
+        vol[i] = superlink_node_volume(s, l, i, y[i]) - debt[i];
     const double Hus = s.sjunc_head[s.us_sjunc[l]], Hds = s.sjunc_head[s.ds_sjunc[l]];
     const double qu = w.alpha_up[l] * Hus + w.beta_up[l] * Hds + w.chi_up[l];
     const double qd = w.alpha_dn[l] * Hus + w.beta_dn[l] * Hds + w.chi_dn[l];
@@ -256,9 +256,14 @@ void back_substitute(model_state& s, superlink_solver_work& w, int l, double dta
         if (i > 2)
             Q[i - 1] = U[i - 1] * yi + V[i - 1] + W[i - 1] * y[1];
     }
-    const double* qn = s.Q_node[l];
-    for (int i = 2; i <= N; ++i)
-        y[i] = superlink_node_depth(s, l, i, vol[i] + dtau * (Q[i - 1] - Q[i] + qn[i]), y[i]);
+    // A node whose flows take more than it holds keeps the film and owes
+    // the water of the film, which the next water to reach it repays.
+    const double *qn = s.Q_node[l], *film = w.film_vol[l];
+    for (int i = 2; i <= N; ++i) {
+        const double v = vol[i] + dtau * (Q[i - 1] - Q[i] + qn[i]);
+        y[i] = superlink_node_depth(s, l, i, v, y[i]);
+        debt[i] = std::max(film[i] - v, 0.0);
+    }
 }
 
 } // namespace

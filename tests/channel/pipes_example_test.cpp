@@ -140,6 +140,10 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
           {"pipes.pip", replaced("NODE 2 100.20 98.67", "NODE 2 100.20 97.67")},
           {"pipes.pip", replaced("NODE 3 100.10 98.58", "NODE 3 100.10 97.58")},
           {"pipes.pip", replaced("NODE 4 100.05 98.50", "NODE 4 100.05 97.50")}}},
+        // Flows that take more from a node than it holds.
+        {"a manhole sump 2 m below the first pipe",
+         {{"pipes.pip", replaced("SJUNC 1 100.25 98.75", "SJUNC 1 100.25 96.75")}}},
+        {"slope 0.1", each(" 0.008 0.013 ", " 0.1 0.013 ", 3)},
         {"node plan areas of 20 m2",
          {{"pipes.pip", replaced("98.67 0 0", "98.67 20 0")},
           {"pipes.pip", replaced("98.58 0 0", "98.58 20 0")}}},
