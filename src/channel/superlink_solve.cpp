@@ -33,6 +33,7 @@ bool make_work(model_state& s)
         w.numnodes.assign(L, 0);
         w.fixed_head.assign(J, 0.0);
         w.sjunc_floor.assign(J, 0.0);
+        w.sjunc_debt.assign(J, 0.0);
         w.F_rhs.assign(J, 0.0);
     } catch (const std::bad_alloc&) {
         superlink_lu_failure("allocation failure 2 in matrix()");
@@ -66,8 +67,10 @@ bool make_work(model_state& s)
 void init_network(model_state& s)
 {
     superlink_solver_work& w = s.superlink_work;
-    for (int j = 1; j <= s.num_sjunc; ++j)
+    for (int j = 1; j <= s.num_sjunc; ++j) {
         w.sjunc_floor[j] = s.sjunc_invert_elev[j];
+        w.sjunc_debt[j] = 0.0;
+    }
     for (int l = 1; l <= s.num_slink; ++l) {
         const int N = s.superlink_cnodes[l];
         double& up = w.sjunc_floor[s.us_sjunc[l]];
@@ -152,7 +155,7 @@ double superlink_network_volume(const model_state& s)
     // Water standing in the manholes; outlets hold their fixed head.
     for (int j = 1; j <= s.num_sjunc; ++j)
         if (!s.bound[j])
-            v += s.sjunc_area[j] * (s.sjunc_head[j] - w.sjunc_floor[j]);
+            v += s.sjunc_area[j] * (s.sjunc_head[j] - w.sjunc_floor[j]) - w.sjunc_debt[j];
     return v;
 }
 

@@ -43,6 +43,7 @@ struct superlink_solver_work {
     // Per superjunction: the lowest of its invert and the ends of its
     // superlinks, below which it holds no water.
     dvec sjunc_floor;
+    dvec sjunc_debt; // water a superjunction at its floor gave beyond what it held
     dmat F;          // junction matrix [1..J][1..J]
     dvec F_rhs;
     superlink_lu_work lu;

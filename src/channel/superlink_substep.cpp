@@ -175,7 +175,7 @@ template <class Add> void junction_matrix(model_state& s, superlink_solver_work&
             w.F_rhs[j] = w.fixed_head[j];
         } else {
             add(j, j, s.sjunc_area[j] / dtau);
-            w.F_rhs[j] = s.sjunc_area[j] * s.sjunc_head[j] / dtau;
+            w.F_rhs[j] = (s.sjunc_area[j] * s.sjunc_head[j] - w.sjunc_debt[j]) / dtau;
             if (s.sjunc_inlet_type[j] < 888)
                 w.F_rhs[j] += s.sjunc_flow[j];
         }
@@ -280,12 +280,19 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
         return false;
     const int J = s.num_sjunc;
     const superlink_lu_work& lu = w.lu;
-    for (int j = 1; j <= J; ++j) {
-        const double h = lu.rhs[j];
-        s.sjunc_head[j] = h < w.sjunc_floor[j] - 0.001 ? w.sjunc_floor[j] : h;
-    }
+    // The superlinks take their flows from the heads solved, which the
+    // superjunctions' continuity used. Then a head more than 1 mm below the
+    // floor is raised to it; the superjunction owes the water below, which
+    // its next inflow repays.
+    for (int j = 1; j <= J; ++j)
+        s.sjunc_head[j] = lu.rhs[j];
     for (int l = 1; l <= s.num_slink; ++l)
         back_substitute(s, w, l, dtau);
+    for (int j = 1; j <= J; ++j) {
+        const double h = lu.rhs[j], floor = w.sjunc_floor[j];
+        s.sjunc_head[j] = h < floor - 0.001 ? floor : h;
+        w.sjunc_debt[j] = s.bound[j] ? 0.0 : s.sjunc_area[j] * (s.sjunc_head[j] - h);
+    }
 
     // Outlets: a 999 superjunction passes what arrives to its channel node,
     // a 888 one releases it onto its cell.

@@ -144,6 +144,7 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
         {"a manhole sump 2 m below the first pipe",
          {{"pipes.pip", replaced("SJUNC 1 100.25 98.75", "SJUNC 1 100.25 96.75")}}},
         {"slope 0.1", each(" 0.008 0.013 ", " 0.1 0.013 ", 3)},
+        {"a time step of 60 s", {{"pipes.prj", replaced("TIMESTEP          5", "TIMESTEP          60")}}},
         {"node plan areas of 20 m2",
          {{"pipes.pip", replaced("98.67 0 0", "98.67 20 0")},
           {"pipes.pip", replaced("98.58 0 0", "98.58 20 0")}}},
