@@ -21,9 +21,10 @@ bool make_work(model_state& s)
     superlink_solver_work& w = s.superlink_work;
     const int L = s.num_slink, C = s.superlink_node_dim, J = s.num_sjunc;
     try {
-        for (dmat* m : {&w.A, &w.top_width, &w.wet_per, &w.hyd_R, &w.l_veloc, &w.ldepth, &w.Q, &w.n_veloc,
-                        &w.C, &w.a,         &w.b,       &w.c,     &w.P,       &w.D,      &w.E, &w.T,
-                        &w.U, &w.V,         &w.W,       &w.O,     &w.X,       &w.Y,      &w.Z})
+        for (dmat* m :
+             {&w.A, &w.top_width, &w.wet_per, &w.hyd_R, &w.l_veloc, &w.ldepth, &w.Q,        &w.n_veloc,  &w.C,
+              &w.a, &w.b,         &w.c,       &w.P,     &w.D,       &w.E,      &w.T,        &w.U,        &w.V,
+              &w.W, &w.O,         &w.X,       &w.Y,     &w.Z,       &w.vol,    &w.film_vol, &w.film_debt})
             m->assign(L, C, 0.0);
         for (dvec* v :
              {&w.Q_up, &w.Q_dn, &w.A_dn, &w.kappa_up, &w.lambda_up, &w.mu_up, &w.kappa_dn, &w.lambda_dn,
@@ -31,6 +32,8 @@ bool make_work(model_state& s)
             v->assign(L, 0.0);
         w.numnodes.assign(L, 0);
         w.fixed_head.assign(J, 0.0);
+        w.sjunc_floor.assign(J, 0.0);
+        w.sjunc_debt.assign(J, 0.0);
         w.F_rhs.assign(J, 0.0);
     } catch (const std::bad_alloc&) {
         superlink_lu_failure("allocation failure 2 in matrix()");
@@ -56,15 +59,30 @@ bool make_work(model_state& s)
     return superlink_lu_alloc(w.lu, J);
 }
 
-// The network at rest: heads at the inverts, depths 1e-4 m, no flow.
+// The network at rest: heads at the inverts, depths 1e-4 m, no flow. A
+// superlink end below its superjunction's invert lowers the superjunction's
+// floor to it: above that end the superjunction would hold the pipe end
+// under water that it does not have, and its head, held at the invert,
+// would feed the pipe without end.
 void init_network(model_state& s)
 {
     superlink_solver_work& w = s.superlink_work;
     for (int j = 1; j <= s.num_sjunc; ++j) {
+        w.sjunc_floor[j] = s.sjunc_invert_elev[j];
+        w.sjunc_debt[j] = 0.0;
+    }
+    for (int l = 1; l <= s.num_slink; ++l) {
+        const int N = s.superlink_cnodes[l];
+        double& up = w.sjunc_floor[s.us_sjunc[l]];
+        double& dn = w.sjunc_floor[s.ds_sjunc[l]];
+        up = std::min(up, s.slink_node_Zinv[l][1]);
+        dn = std::min(dn, s.slink_node_Zinv[l][N + 1]);
+    }
+    for (int j = 1; j <= s.num_sjunc; ++j) {
         if (s.bound[j])
-            w.fixed_head[j] = s.sjunc_invert_elev[j];
+            w.fixed_head[j] = w.sjunc_floor[j];
         s.sjunc_flow[j] = 0.0;
-        s.sjunc_head[j] = s.sjunc_invert_elev[j];
+        s.sjunc_head[j] = w.sjunc_floor[j];
     }
     for (int l = 1; l <= s.num_slink; ++l) {
         const int N = s.superlink_cnodes[l];
@@ -72,7 +90,10 @@ void init_network(model_state& s)
         w.Q_up[l] = w.Q_dn[l] = 0.0;
         s.slink_zinv_up[l] = s.slink_node_Zinv[l][1];
         s.slink_zinv_dn[l] = s.slink_node_Zinv[l][N + 1];
+        for (int k = 2; k <= N; ++k)
+            w.film_vol[l][k] = superlink_node_volume(s, l, k, superlink_min_depth);
         for (int k = 1; k <= N + 1; ++k) {
+            w.film_debt[l][k] = 0.0;
             w.A[l][k] = 0.0;
             s.slink_node_depth[l][k] = 1e-4;
             w.l_veloc[l][k] = 0.0;
@@ -121,16 +142,20 @@ double superlink_substep_length(double dtau, double tau, double dt)
 double superlink_network_volume(const model_state& s)
 {
     const superlink_solver_work& w = s.superlink_work;
+    // The end nodes take their depths from the superjunctions' heads and
+    // hold nothing of their own: what reaches a superlink's end is in the
+    // superjunction or in the next interior node.
     double v = 0.0;
     for (int l = 1; l <= s.num_slink; ++l) {
         const int N = s.superlink_cnodes[l];
-        for (int k = 1; k <= N; ++k)
-            v += s.slink_node_depth[l][k] * s.As[l][k] + s.dxc[l][k] * w.A[l][k];
+        for (int k = 2; k <= N; ++k)
+            v += superlink_node_volume(s, l, k, s.slink_node_depth[l][k]) - w.film_vol[l][k] -
+                 w.film_debt[l][k];
     }
     // Water standing in the manholes; outlets hold their fixed head.
     for (int j = 1; j <= s.num_sjunc; ++j)
         if (!s.bound[j])
-            v += s.sjunc_area[j] * std::max(s.sjunc_head[j] - s.sjunc_invert_elev[j], 0.0);
+            v += s.sjunc_area[j] * (s.sjunc_head[j] - w.sjunc_floor[j]) - w.sjunc_debt[j];
     return v;
 }
 

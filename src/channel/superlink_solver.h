@@ -3,6 +3,9 @@
 
 struct model_state;
 
+// The film every pipe-network node keeps, m.
+constexpr double superlink_min_depth = 1e-4;
+
 // Totals of one solver call.
 struct superlink_call_totals {
     double vin = 0.0;      // m3 into the network from inlets and drains
@@ -31,5 +34,16 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot);
 double superlink_first_substep(double pc, double dt);
 double superlink_substep_length(double dtau, double tau, double dt);
 
-// Volume held in the pipes, the nodes and the superjunctions, m3.
+// Water held by the network above the film of 1e-4 m its nodes keep, m3:
+// the superjunctions above their inverts and the interior nodes of every
+// superlink, the same stores the solver's continuity fills.
 double superlink_network_volume(const model_state& s);
+
+// Water interior node k of superlink l holds at depth y, m3: its plan area
+// and half of each pipe beside it filled to y, a full pipe with the narrow
+// slot of 0.01 D the solver gives it above the crown.
+double superlink_node_volume(const model_state& s, int l, int k, double y);
+
+// The depth (at least the film) at which that node holds volume v, found
+// from the first guess y0.
+double superlink_node_depth(const model_state& s, int l, int k, double v, double y0);

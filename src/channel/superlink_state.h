@@ -30,6 +30,9 @@ struct superlink_solver_work {
     // Per segment (and per node where the recurrences need N + 1 rows).
     dmat A, top_width, wet_per, hyd_R, l_veloc, ldepth, Q, n_veloc, C;
     dmat a, b, c, P, D, E, T, U, V, W, O, X, Y, Z;
+    dmat vol;       // water of each interior node at the start of the sub-step
+    dmat film_vol;  // water of each interior node at the film depth
+    dmat film_debt; // water a node at the film depth gave beyond what it held
     // Per superlink: end flows, downstream end area, end conditions and
     // the link coefficients of each end.
     dvec Q_up, Q_dn, A_dn;
@@ -37,6 +40,10 @@ struct superlink_solver_work {
     dvec alpha_up, beta_up, chi_up, alpha_dn, beta_dn, chi_dn;
     ivec numnodes;
     dvec fixed_head; // per superjunction
+    // Per superjunction: the lowest of its invert and the ends of its
+    // superlinks, below which it holds no water.
+    dvec sjunc_floor;
+    dvec sjunc_debt; // water a superjunction at its floor gave beyond what it held
     dmat F;          // junction matrix [1..J][1..J]
     dvec F_rhs;
     superlink_lu_work lu;

@@ -175,7 +175,7 @@ template <class Add> void junction_matrix(model_state& s, superlink_solver_work&
             w.F_rhs[j] = w.fixed_head[j];
         } else {
             add(j, j, s.sjunc_area[j] / dtau);
-            w.F_rhs[j] = s.sjunc_area[j] * s.sjunc_head[j] / dtau;
+            w.F_rhs[j] = (s.sjunc_area[j] * s.sjunc_head[j] - w.sjunc_debt[j]) / dtau;
             if (s.sjunc_inlet_type[j] < 888)
                 w.F_rhs[j] += s.sjunc_flow[j];
         }
@@ -222,16 +222,23 @@ bool solve_heads(model_state& s, superlink_solver_work& w, double dtau)
 }
 
 // New end flows and depths of a superlink from the new heads, then its
-// interior depths and flows.
-void back_substitute(model_state& s, superlink_solver_work& w, int l)
+// interior depths and flows. An interior node then takes the depth at which
+// it holds its water before the sub-step plus what its flows brought in:
+// the linear continuity fills it with the top widths of the sub-step's
+// start, and its linear depth (kept for the flows) holds more or less water
+// than came in as the widths change over the sub-step.
+void back_substitute(model_state& s, superlink_solver_work& w, int l, double dtau)
 {
     const int N = s.superlink_cnodes[l];
+    double* y = s.slink_node_depth[l];
+    double *vol = w.vol[l], *debt = w.film_debt[l];
+    for (int i = 2; i <= N; ++i)
+        vol[i] = superlink_node_volume(s, l, i, y[i]) - debt[i];
     const double Hus = s.sjunc_head[s.us_sjunc[l]], Hds = s.sjunc_head[s.ds_sjunc[l]];
     const double qu = w.alpha_up[l] * Hus + w.beta_up[l] * Hds + w.chi_up[l];
     const double qd = w.alpha_dn[l] * Hus + w.beta_dn[l] * Hds + w.chi_dn[l];
     w.Q_up[l] = qu;
     w.Q_dn[l] = qd;
-    double* y = s.slink_node_depth[l];
     double* Q = w.Q[l];
     y[1] = w.kappa_up[l] * Hus + w.mu_up[l] * qu + w.lambda_up[l];
     y[N + 1] = w.kappa_dn[l] * Hds + w.mu_dn[l] * qd + w.lambda_dn[l];
@@ -249,6 +256,14 @@ void back_substitute(model_state& s, superlink_solver_work& w, int l)
         if (i > 2)
             Q[i - 1] = U[i - 1] * yi + V[i - 1] + W[i - 1] * y[1];
     }
+    // A node whose flows take more than it holds keeps the film and owes
+    // the water of the film, which the next water to reach it repays.
+    const double *qn = s.Q_node[l], *film = w.film_vol[l];
+    for (int i = 2; i <= N; ++i) {
+        const double v = vol[i] + dtau * (Q[i - 1] - Q[i] + qn[i]);
+        y[i] = superlink_node_depth(s, l, i, v, y[i]);
+        debt[i] = std::max(film[i] - v, 0.0);
+    }
 }
 
 } // namespace
@@ -265,12 +280,19 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
         return false;
     const int J = s.num_sjunc;
     const superlink_lu_work& lu = w.lu;
-    for (int j = 1; j <= J; ++j) {
-        const double h = lu.rhs[j];
-        s.sjunc_head[j] = h < s.sjunc_invert_elev[j] - 0.001 ? s.sjunc_invert_elev[j] : h;
-    }
+    // The superlinks take their flows from the heads solved, which the
+    // superjunctions' continuity used. Then a head more than 1 mm below the
+    // floor is raised to it; the superjunction owes the water below, which
+    // its next inflow repays.
+    for (int j = 1; j <= J; ++j)
+        s.sjunc_head[j] = lu.rhs[j];
     for (int l = 1; l <= s.num_slink; ++l)
-        back_substitute(s, w, l);
+        back_substitute(s, w, l, dtau);
+    for (int j = 1; j <= J; ++j) {
+        const double h = lu.rhs[j], floor = w.sjunc_floor[j];
+        s.sjunc_head[j] = h < floor - 0.001 ? floor : h;
+        w.sjunc_debt[j] = s.bound[j] ? 0.0 : s.sjunc_area[j] * (s.sjunc_head[j] - h);
+    }
 
     // Outlets: a 999 superjunction passes what arrives to its channel node,
     // a 888 one releases it onto its cell.

@@ -2,7 +2,9 @@
 // without channels captures runoff and releases it through an outlet onto
 // the plane further down. The diagnostic file has a row per solver call,
 // the drain balance closes to 1 % of the captured volume, the overall
-// balance to 0.5 %, and the pipe link/node files follow their layout.
+// balance to 0.5 %, and the pipe link/node files follow their layout. With
+// longer, flatter, wider or deeper pipes or larger node plan areas, the
+// water left in the pipes is what they took less what they gave back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -107,4 +110,59 @@ TEST(PipesExample, CapturesAndReleasesWithClosedBalances)
     EXPECT_NE(flow.find("TS    10\n4   1  0.00000   1  0.00000   1  0.00000   0  -999.999   \n\n"),
               std::string::npos)
         << flow.substr(flow.size() > 300 ? flow.size() - 300 : 0);
+}
+
+TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
+{
+    // Each case changes every pipe or both interior nodes of pipes.pip.
+    const auto each = [](const std::string& from, const std::string& to, int times) {
+        file_edits e;
+        for (int k = 0; k < times; ++k)
+            e.push_back({"pipes.pip", replaced(from, to)});
+        return e;
+    };
+    const struct {
+        const char* label;
+        file_edits edits;
+    } cases[] = {
+        {"as given", {}},
+        {"pipes of 200 m",
+         {{"pipes.pip", replaced("0.013 10 0", "0.013 200 0")},
+          {"pipes.pip", replaced("0.013 12 0", "0.013 200 0")},
+          {"pipes.pip", replaced("0.013 10 0", "0.013 200 0")}}},
+        {"slope 0.001", each(" 0.008 0.013 ", " 0.001 0.013 ", 3)},
+        {"pipes of 2 m", each("1 0.3 0 0.008", "1 2.0 0 0.008", 3)},
+        // A pipe end below the floor of its manhole or its outlet.
+        {"first pipe 5 cm below the manhole's floor",
+         {{"pipes.pip", replaced("NODE 1 100.25 98.75", "NODE 1 100.25 98.70")}}},
+        {"pipes 1 m below the manhole and the outlet",
+         {{"pipes.pip", replaced("NODE 1 100.25 98.75", "NODE 1 100.25 97.75")},
+          {"pipes.pip", replaced("NODE 2 100.20 98.67", "NODE 2 100.20 97.67")},
+          {"pipes.pip", replaced("NODE 3 100.10 98.58", "NODE 3 100.10 97.58")},
+          {"pipes.pip", replaced("NODE 4 100.05 98.50", "NODE 4 100.05 97.50")}}},
+        // Flows that take more from a node than it holds.
+        {"a manhole sump 2 m below the first pipe",
+         {{"pipes.pip", replaced("SJUNC 1 100.25 98.75", "SJUNC 1 100.25 96.75")}}},
+        {"slope 0.1", each(" 0.008 0.013 ", " 0.1 0.013 ", 3)},
+        {"a time step of 60 s", {{"pipes.prj", replaced("TIMESTEP          5", "TIMESTEP          60")}}},
+        {"node plan areas of 20 m2",
+         {{"pipes.pip", replaced("98.67 0 0", "98.67 20 0")},
+          {"pipes.pip", replaced("98.58 0 0", "98.58 20 0")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const example_result r = run_example_variant("pipes", "pipes.prj", c.edits, {"pipes.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("pipes.sum");
+        // 50 mm/h for 30 minutes on 18 cells of 100 m2.
+        EXPECT_DOUBLE_EQ(number_after(sum, "Total amount of precip="), 45.0);
+        const double captured = number_after(sum, "Volume of overland to subsurface drains");
+        const double released = number_after(sum, "Volume of subsurface drains to overland");
+        const double left = number_after(sum, "Final volume in drains=");
+        EXPECT_GT(captured, 1.0);
+        // Three values printed to 1 cm3 each.
+        EXPECT_NEAR(captured - released - left, 0.0, 0.015) << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Subsurface drain mass bal error m^3=")), 0.005) << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-3) << sum;
+    }
 }

@@ -1,8 +1,9 @@
 // The pipe-network solver on networks loaded through the input hub: a
 // network at rest stays at rest, a grate takes the weir flow of shallow
 // water, a long pipe fed at a steady rate runs at normal depth with its
-// water accounted for, parallel superlinks share the flow, and failures
-// stop the run instead of ending the process.
+// water accounted for, a pulse through it keeps its water, parallel
+// superlinks share the flow, and failures stop the run instead of ending
+// the process.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,6 +130,30 @@ TEST_F(PipeProject, SteadyInflowRunsAtNormalDepthAndIsAccountedFor)
     const double in = q * 60.0 * calls;
     EXPECT_NEAR((released + p.superlink_volume_remaining) / in, 1.0, 0.01)
         << released << " + " << p.superlink_volume_remaining << " vs " << in;
+}
+
+// A pulse fed into the long pipe, then left to drain: the water is either
+// released at the outlet or still in the network, as the flows moved it
+// (the top widths of the pipes change over every sub-step as they fill and
+// drain).
+TEST_F(PipeProject, PulseThroughLongPipeIsAccountedFor)
+{
+    ASSERT_TRUE(load_pipes(long_pipe())) << out;
+    model_state& p = *s;
+    double captured = 0.0, released = 0.0, in = 0.0;
+    for (int call = 0; call < 120; ++call) {
+        const double q = call < 30 ? 0.3 : 0.0;
+        feed(p, q);
+        in += q * 60.0;
+        ASSERT_EQ(superlink_solve(p, call, 60.0, captured), 0);
+        released += p.superlink_sjunc_outflow[2];
+        p.superlink_sjunc_outflow[2] = 0.0;
+        if (call == 29 || call == 119) {
+            EXPECT_NEAR(released + p.superlink_volume_remaining, in, 1e-6 * in)
+                << call << ": " << released << " + " << p.superlink_volume_remaining << " vs " << in;
+        }
+    }
+    EXPECT_GT(released, 0.9 * in);
 }
 
 TEST_F(PipeProject, ParallelSuperlinksShareTheFlow)
