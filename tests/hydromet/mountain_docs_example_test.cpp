@@ -75,6 +75,21 @@ std::string swe_map_name(const char* folder, int k)
     return name;
 }
 
+// The snow maps of hours 1 to `hours` in `folder`: the northern row melts
+// nothing, the middle row 0.4 mm an hour and the southern 1 mm.
+void expect_row_melt(const example_result& r, const char* folder, int hours)
+{
+    for (int h = 1; h <= hours; ++h) {
+        const std::string name = swe_map_name(folder, h);
+        ASSERT_EQ(r.files.count(name), 1u) << name << "\n" << r.output;
+        EXPECT_EQ(golden_difference(
+                      row_swe_map(snow_left_after(h, 0.0), snow_left_after(h, 0.4), snow_left_after(h, 1.0)),
+                      r.files.at(name), {}),
+                  "")
+            << name;
+    }
+}
+
 } // namespace
 
 TEST(MountainDocsExample, TheDocsGiveTheExamplesFiles)
@@ -101,15 +116,7 @@ TEST(MountainDocsExample, EachRowTakesTheTemperatureOfTheLapseBetweenTheTwoGauge
 
     // Hours 1 to 9 (maps of 00:00 to 08:00): 5 deg C melts 1 mm an hour,
     // 5 + 0.25 x (-12) = 2 deg C melts 0.4 mm, -1 deg C none.
-    for (int h = 1; h <= 9; ++h) {
-        const std::string name = swe_map_name("station_maps", h);
-        ASSERT_EQ(r.files.count(name), 1u) << name << "\n" << r.output;
-        EXPECT_EQ(golden_difference(
-                      row_swe_map(snow_left_after(h, 0.0), snow_left_after(h, 0.4), snow_left_after(h, 1.0)),
-                      r.files.at(name), {}),
-                  "")
-            << name;
-    }
+    expect_row_melt(r, "station_maps", 9);
     // The 2 mm shower of 09:00 falls as snow on the northern row at -1 deg C
     // and as rain on the others: 5.5 mm over three cells of 500 m.
     const std::string& sum = r.files.at("station.sum");
@@ -139,15 +146,7 @@ TEST(MountainDocsExample, TheHourlyGridsGiveTheSameTemperaturesAndTheSameMelt)
     EXPECT_EQ(r.output.find("Error:"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
     // The three stamps are three hours: (30.2 - 32) x 5/9 = -1, 2 and 5 deg C.
-    for (int h = 1; h <= 3; ++h) {
-        const std::string name = swe_map_name("grid_maps", h);
-        ASSERT_EQ(r.files.count(name), 1u) << name << "\n" << r.output;
-        EXPECT_EQ(golden_difference(
-                      row_swe_map(snow_left_after(h, 0.0), snow_left_after(h, 0.4), snow_left_after(h, 1.0)),
-                      r.files.at(name), {}),
-                  "")
-            << name;
-    }
+    expect_row_melt(r, "grid_maps", 3);
     EXPECT_EQ(r.files.count(swe_map_name("grid_maps", 4)), 0u);
     // The watershed's temperature is the mean of the cells': (-1 + 2 + 5) / 3.
     const std::string& log = r.files.at("evap_out");
