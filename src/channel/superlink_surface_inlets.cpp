@@ -54,11 +54,15 @@ double take_from_cell(model_state& s, int cell, int type, double side, double di
     return rate;
 }
 
-// Release of a surcharged inlet onto its cell; the rate (negative).
+// Release of a surcharged inlet onto its cell; the rate (negative). The
+// water standing above the ground leaves over the step, once, however many
+// grates the inlet has: releasing it once per grate drew the head below the
+// ground and, with a strong inflow, set it swinging ever wider. A node
+// without an inlet (count 0) releases nothing.
 double release_to_cell(model_state& s, int cell, double excess, double plan_area, int count, double dt,
                        superlink_call_totals& tot)
 {
-    const double q = -excess * plan_area / dt * count;
+    const double q = count > 0 ? -excess * plan_area / dt : 0.0;
     const double v = -q * dt;
     s.ov_depth[cell] += v / (s.gridsize * s.gridsize);
     s.cell_superlink_vol[cell] -= v;
@@ -91,9 +95,9 @@ void superlink_surface_inlets(model_state& s, double dt, superlink_call_totals& 
     }
     if (s.tile_exchange_status == 1) {
         for (int l = 1; l <= s.num_slink; ++l) {
+            // The exchange gave nothing to a superlink whose manhole was
+            // surcharged with HIGH_HEAD_RELEASE; what it gave enters here.
             const int j = s.us_sjunc[l];
-            if (hhr && s.sjunc_head[j] > s.sjunc_ground_elev[j])
-                continue;
             for (int k = 1; k <= s.nnodes[l]; ++k)
                 s.sjunc_flow[j] += s.superlink_tile_flow[l][k];
         }

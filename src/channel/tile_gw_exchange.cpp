@@ -101,6 +101,14 @@ int tile_gw_exchange(model_state& s, double /*dt*/)
     for (int gc = first; gc <= cells; ++gc)
         for (int e = 1; e <= s.gpi_ncellsingrid[gc]; ++e) {
             const pipe_entry p = entry_at(s, gc, e);
+            // With HIGH_HEAD_RELEASE a superlink whose upstream manhole stands
+            // above its ground takes in no ground water (its inflow would not
+            // enter the network), so the aquifer gives none either.
+            if (s.high_head_release) {
+                const int j = s.us_sjunc[p.link];
+                if (s.sjunc_head[j] > s.sjunc_ground_elev[j])
+                    continue;
+            }
             const double rise = head[p.cell] - p.surface;
             const double k = s.superlink_pipe_conductivity[p.link][p.pipe] / 100.0; // m/h
             const double spacing = s.drain_spacing[p.link][p.pipe];

@@ -50,9 +50,11 @@ std::string constant_map(const char* value)
 }
 
 // Writes the pipe example with its three pipes leaky (wall conductivity
-// 50 cm/h, drains 5 m apart), under the cells of its grid-pipe file, the water
-// table `depth` metres under the ground and the extra cards.
-void write_project(const scratch_dir& dir, double depth, const std::string& cards)
+// `wall` cm/h, drains 5 m apart; 0.3 m across, or `diameter`), under the
+// cells of its grid-pipe file, the water table `depth` metres under the
+// ground and the extra cards.
+void write_project(const scratch_dir& dir, double depth, const std::string& cards, const char* wall = "50",
+                   const char* diameter = nullptr)
 {
     const std::string from = std::string(TORVA_EXAMPLES) + "/pipes/";
     for (const char* f : {"pipes.msk", "pipes.ele"})
@@ -60,8 +62,11 @@ void write_project(const scratch_dir& dir, double depth, const std::string& card
     std::string pip = read_file(from + "pipes.pip");
     for (size_t at = pip.find(" 0.013 "); at != std::string::npos; at = pip.find(" 0.013 ", at + 1)) {
         const size_t end = pip.find('\n', at);
-        pip.replace(end - 4, 4, " 50 5"); // the last two values, 0 0
+        pip.replace(end - 4, 4, std::string(" ") + wall + " 5"); // the last two values, 0 0
     }
+    if (diameter)
+        for (size_t at = pip.find(" 1 0.3 0 "); at != std::string::npos; at = pip.find(" 1 0.3 0 ", at + 1))
+            pip.replace(at + 3, 3, diameter);
     write_file(dir.file("pipes.pip"), pip);
     write_file(dir.file("pipes.gpi"), read_file(from + "pipes.gpi"));
     write_file(dir.file("wt.map"), ground_map(-depth));
@@ -147,6 +152,44 @@ TEST(TileDrainExample, AquiferFeedsTheDrainsWithClosedBalances)
         EXPECT_NEAR(gw_residual, 0.0, fixed ? 0.02 : 0.01) << sum;
         // The overall balance keeps nothing beyond the two residuals.
         expect_overall_residual_is_the_drains(sum, 0.0, fixed ? gw_residual : 0.0, fixed ? 0.03 : 0.0075);
+    }
+}
+
+TEST(TileDrainExample, SurchargedManholeWithReleaseTakesNoGroundWater)
+{
+    // Pipes of 1 cm under 500 mm/h: the manhole stands above its rim and,
+    // with HIGH_HEAD_RELEASE, spills. Its superlink then takes no ground
+    // water, and what the aquifer gave the drains all reaches them (0.30 m3 of
+    // 2.11 m3 was lost when the drains passed over the inflow of a
+    // surcharged superlink that the aquifer had already given). With walls
+    // of 50,000 cm/h the manhole's two grates each released the water above
+    // the rim, the head swung wider every call and the run stopped on a
+    // negative depth after 1e15 m3/s at the outlet.
+    for (const char* wall : {"5000", "50000"}) {
+        SCOPED_TRACE(wall);
+        scratch_dir dir("tile_release");
+        write_column_maps(dir);
+        write_file(dir.file("bot.map"), constant_map("90"));
+        write_file(dir.file("bnd.map"), constant_map("1"));
+        write_project(dir, 1.2,
+                      std::string(column_cards) +
+                          "GW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                          "GW_UNIF_POROSITY 0.3\nGW_UNIF_HYCOND 36.0\nGW_TIMESTEP 60\nHIGH_HEAD_RELEASE\n",
+                      wall, "0.01");
+        std::string prj = read_file(dir.file("pipes.prj"));
+        prj.replace(prj.find("RAIN_INTENSITY    50.0"), 22, "RAIN_INTENSITY    500.0");
+        write_file(dir.file("pipes.prj"), prj);
+        std::string out;
+        ASSERT_EQ(run(dir, out), 0) << out;
+        const std::string sum = read_file(dir.file("pipes.sum"));
+        EXPECT_GT(summary_value(sum, "Volume of groundwater to tile drains"), 1.0) << sum;
+        // More leaves the drains onto the surface than half of what they
+        // captured: the manhole spilled.
+        EXPECT_GT(summary_value(sum, "Volume of subsurface drains to overland"),
+                  summary_value(sum, "Volume of overland to subsurface drains") * 0.5)
+            << sum;
+        EXPECT_NEAR(summary_value(sum, "Subsurface drain mass bal error m^3="), 0.0, 0.005) << sum;
+        expect_overall_residual_is_the_drains(sum, 0.0);
     }
 }
 
