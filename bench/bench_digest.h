@@ -7,15 +7,21 @@
 
 #include "core/model_state.h"
 
-// FNV-1a over the bytes of the depths of cells 1..n.
-inline std::uint64_t depth_digest_of(const model_state& s)
+// FNV-1a over the bytes of values[1..n].
+inline std::uint64_t digest_of(const double* values, int n)
 {
     std::uint64_t h = 1469598103934665603ULL;
-    for (int i = 1; i <= s.num_cells; ++i) {
+    for (int i = 1; i <= n; ++i) {
         unsigned char b[sizeof(double)];
-        std::memcpy(b, &s.ov_depth[i], sizeof b);
+        std::memcpy(b, &values[i], sizeof b);
         for (const unsigned char c : b)
             h = (h ^ c) * 1099511628211ULL;
     }
     return h;
+}
+
+// The depths of cells 1..n.
+inline std::uint64_t depth_digest_of(const model_state& s)
+{
+    return digest_of(s.ov_depth.data(), s.num_cells);
 }

@@ -3,7 +3,8 @@
 // fixed heads of 20 m on the left edge and 18 m on the right edge, a well
 // pumping 0.05 m3/s at the centre, solved over steps of one hour with line
 // relaxation by rows and by columns at 1, 2, 4 and all threads. Prints the
-// time per solve, the Picard passes per solve and the line sweeps per pass.
+// time per solve, the Picard passes per solve, the line sweeps per pass and
+// a digest of the heads (two builds that agree on it gave the same bits).
 //
 //   torva_bench_groundwater [rows] [cols] [solves]
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_digest.h"
 #include "core/model_state.h"
 #include "core/platform.h"
 #include "overland/overland_steps.h"
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
     std::printf(
         "Groundwater solver, %d x %d cells, fixed-head edges, one well, %d solves of %.0f s, %d processors\n",
         rows, cols, solves, step, cores);
-    std::printf("lines    threads  s/solve  passes/solve  sweeps/pass\n");
+    std::printf("lines    threads  s/solve  passes/solve  sweeps/pass  head digest\n");
     std::vector<int> counts = {1, 2, 4};
     if (cores != 1 && cores != 2 && cores != 4)
         counts.push_back(cores);
@@ -90,8 +92,9 @@ int main(int argc, char** argv)
             }
             const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             const double passes = static_cast<double>(s->gw_pass_count);
-            std::printf("%-8s %7d  %7.3f  %12.2f  %11.1f\n", direction == 1 ? "rows" : "columns", threads,
-                        secs / solves, passes / solves, static_cast<double>(s->gw_sweep_count) / passes);
+            std::printf("%-8s %7d  %7.3f  %12.2f  %11.1f  %016llx\n", direction == 1 ? "rows" : "columns", threads,
+                        secs / solves, passes / solves, static_cast<double>(s->gw_sweep_count) / passes,
+                        static_cast<unsigned long long>(digest_of(s->elevgw.data(), s->num_cells)));
         }
     return 0;
 }

@@ -10,12 +10,23 @@
 // Work vectors of the line solver: one line of the grid at a time, so at
 // least max(rows, cols) + 2 entries each.
 struct gw_line_work {
-    dvec a;     // super-diagonal
-    dvec b;     // diagonal
-    dvec c;     // sub-diagonal
-    dvec d;     // right-hand side, then the line's solution
-    dvec old;   // heads of the line before the solve
-    ivec cells; // cell number of each equation of the line
+    dvec a;   // super-diagonal
+    dvec b;   // diagonal
+    dvec c;   // sub-diagonal
+    dvec d;   // right-hand side, then the line's solution
+    dvec old; // heads of the line before the solve
+    // The active cells in line order (line by line, along each line), so
+    // that a sweep reads its equations and heads in order whichever way the
+    // lines run: per place, its cell, the places of its neighbours in the
+    // lines before and after (-1: none), its coefficients along the line
+    // (sub, diag, super) and across it (before, after), its right-hand side
+    // and its head. Sized at the first solve.
+    ivec line_start; // first place of each line, lines + 2 entries
+    ivec place_of;   // per cell, its place
+    ivec cell_at;
+    ivec before_at;
+    ivec after_at;
+    dvec sub, diag, super, across_before, across_after, rhs, head;
 };
 
 struct groundwater_state {

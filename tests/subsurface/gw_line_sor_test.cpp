@@ -141,7 +141,7 @@ TEST(GwLineSor, WorkVectorsCoverTheWiderSideOfTheGrid)
     gw_line_work w;
     ASSERT_TRUE(gw_line_work_alloc(w, 3, 40));
     EXPECT_GE(w.a.size(), 42);
-    EXPECT_GE(w.cells.size(), 42);
+    EXPECT_GE(w.d.size(), 42);
 }
 
 TEST(GwLineSor, SweepsThatNeverSettleStopAtTheLimit)
