@@ -201,6 +201,10 @@ bool read_wells(model_state& s)
             return false;
         }
         read_well_table(s, s.mapping_table_name);
+        if (s.gw_fluxboundtable)
+            std::printf("Warning: GW_FLUXBOUNDTABLE %s is given with USE_WELLS: the wells come from the WELL_TABLE, and the "
+                        "static flux table is not read.\n",
+                        s.gw_fluxboundtable_name.c_str());
         return !run_stopped();
     }
     s.gw_flux_cells = s.gw_dyn_well_cells = 0;
