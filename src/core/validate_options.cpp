@@ -96,6 +96,18 @@ bool check_groundwater(model_state& s)
         report_error(error_state);
     }
     if (s.sacramento) return fail(err_gw_and_sacramento);
+    // The aquifer is solved only under a soil column that hands it water:
+    // without one its heads, fixed heads and wells never move.
+    if (!s.inf_redist && !s.inf_layered_soil && !s.inf_richards) {
+        if (s.green_ampt)
+            std::printf("Warning: GW_SIMULATION solves the aquifer only under the soil column of INF_REDIST, "
+                        "INF_LAYERED_SOIL or INF_RICHARDS: with GREEN_AMPT its heads, fixed heads and wells stay "
+                        "as WATER_TABLE gives them, as a static water table.\n");
+        else
+            std::printf("Warning: GW_SIMULATION solves the aquifer only under the soil column of INF_REDIST, "
+                        "INF_LAYERED_SOIL or INF_RICHARDS: without an infiltration method the water table is not "
+                        "read and every head stays 0 m.\n");
+    }
     return false;
 }
 

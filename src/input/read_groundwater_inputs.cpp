@@ -186,6 +186,29 @@ bool read_static_flux_table(model_state& s, const std::string& name)
     return whole;
 }
 
+// Cells of type 6 draw what the static flux table gives them: without the
+// table there is nothing to read.
+void refuse_flux_cells_without_table(const model_state& s)
+{
+    int first = 0, row = 0, col = 0;
+    for (int r = 1; r <= s.num_rows && !first; ++r)
+        for (int c = 1; c <= s.num_cols && !first; ++c) {
+            const int i = s.mask[r][c];
+            if (i >= 1 && i <= s.gwbound.size() && s.gwbound[i] == 6) {
+                first = i;
+                row = r;
+                col = c;
+            }
+        }
+    const std::string from = s.gw_boundfile_name.empty()
+                                 ? "table GROUNDWATER_BOUNDARY of the mapping table file " + s.mapping_table_name
+                                 : "groundwater boundary grid " + s.gw_boundfile_name;
+    std::printf("Error: the %s gives %d cells the type 6 (a static-flux well; the first is cell %d, row %d, "
+                "column %d), but no GW_FLUXBOUNDTABLE names their table.\n",
+                from.c_str(), s.gw_flux_cells, first, row, col);
+    stop_run();
+}
+
 bool read_wells(model_state& s)
 {
     if (s.cards.use_wells) {
@@ -201,12 +224,20 @@ bool read_wells(model_state& s)
             return false;
         }
         read_well_table(s, s.mapping_table_name);
+        if (s.gw_fluxboundtable)
+            std::printf("Warning: GW_FLUXBOUNDTABLE %s is given with USE_WELLS: the wells come from the WELL_TABLE, and the "
+                        "static flux table is not read.\n",
+                        s.gw_fluxboundtable_name.c_str());
         return !run_stopped();
     }
     s.gw_flux_cells = s.gw_dyn_well_cells = 0;
     for (int i = 1; i <= s.gwbound.size(); ++i) {
         s.gw_flux_cells += s.gwbound[i] == 6;
         s.gw_dyn_well_cells += s.gwbound[i] == 3;
+    }
+    if (s.gw_flux_cells > 0 && !s.gw_fluxboundtable) {
+        refuse_flux_cells_without_table(s);
+        return false;
     }
     if ((s.gw_flux_cells > 0 || s.gw_fluxboundtable) && !read_static_flux_table(s, s.gw_fluxboundtable_name))
         return false;

@@ -289,11 +289,14 @@ void assemble_equations(model_state& s, int n, double h)
             rhs[i] = start[i];
             continue;
         }
+        // An inactive neighbour lies outside the aquifer: no water crosses
+        // its side (its head stays, so a conductance would make it a fixed
+        // head whose flow nothing books).
         const int a = up[i], b = down[i], l = left[i], r = right[i];
-        ca[i] = a > 0 ? conductance(ty[i], ty[a], dy[i], dy[a]) : 0.0;
-        cb[i] = b > 0 ? conductance(ty[i], ty[b], dy[i], dy[b]) : 0.0;
-        cl[i] = l > 0 ? conductance(tx[i], tx[l], dx[i], dx[l]) : 0.0;
-        cr[i] = r > 0 ? conductance(tx[i], tx[r], dx[i], dx[r]) : 0.0;
+        ca[i] = a > 0 && type[a] != 5 ? conductance(ty[i], ty[a], dy[i], dy[a]) : 0.0;
+        cb[i] = b > 0 && type[b] != 5 ? conductance(ty[i], ty[b], dy[i], dy[b]) : 0.0;
+        cl[i] = l > 0 && type[l] != 5 ? conductance(tx[i], tx[l], dx[i], dx[l]) : 0.0;
+        cr[i] = r > 0 && type[r] != 5 ? conductance(tx[i], tx[r], dx[i], dx[r]) : 0.0;
         const double store = sy[i] / h;
         cd[i] = -(ca[i] + cb[i] + cl[i] + cr[i] + store);
         rhs[i] = sink[i] - store * start[i];
@@ -414,7 +417,8 @@ double refit_columns(model_state& s, int n, double remaining)
 }
 
 // Volume that left each fixed-head cell into its ordinary neighbours over
-// the sub-step.
+// the sub-step, with the conductances and heads of the solve's last pass:
+// what the neighbours' equations took in, so the balance closes.
 void fixed_head_flux(model_state& s, int n, double h)
 {
     const int* type = s.gwbound.data();
@@ -423,25 +427,23 @@ void fixed_head_flux(model_state& s, int n, double h)
     const int* left = s.leftcon.data();
     const int* right = s.rightcon.data();
     const double* head = s.elevgw.data();
-    const double* bottom = s.bottom_elev.data();
     const double* dx = s.gw_cell_dx.data();
     const double* dy = s.gw_cell_dy.data();
-    const double* kx = s.gw_ksat_x.data();
-    const double* ky = s.gw_ksat_y.data();
+    const double* tx = s.gw_trans_x.data();
+    const double* ty = s.gw_trans_y.data();
     double* flux = s.gw_flux.data();
 #pragma omp parallel for schedule(static) if (n > parallel_cells)
     for (int i = 1; i <= n; ++i) {
         if (type[i] != 2)
             continue;
-        const double b = head[i] - bottom[i];
-        auto toward = [&](int j, double d, double w, double k) {
-            if (j > 0 && type[j] != 2 && type[j] != 0)
-                flux[i] += (head[i] - head[j]) / d * b * w * k * h;
+        auto toward = [&](int j, const double* t, const double* d) {
+            if (j > 0 && !fixed_or_inactive(type[j]))
+                flux[i] += conductance(t[j], t[i], d[j], d[i]) * (head[i] - head[j]) * dx[j] * dy[j] * h;
         };
-        toward(up[i], dy[i], dx[i], ky[i]);
-        toward(down[i], dy[i], dx[i], ky[i]);
-        toward(left[i], dx[i], dy[i], kx[i]);
-        toward(right[i], dx[i], dy[i], kx[i]);
+        toward(up[i], ty, dy);
+        toward(down[i], ty, dy);
+        toward(left[i], tx, dx);
+        toward(right[i], tx, dx);
     }
 }
 

@@ -91,6 +91,13 @@ TEST_F(GroundwaterInputs, StaticFluxTableIsReadStrictly)
     }
     EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_FLUXBOUNDTABLE none.tab\n")));
     EXPECT_TRUE(printed("Can't open static flux table file: none.tab\n")) << out;
+    // Static-flux wells without their table: the refusal named no file.
+    grid("gb.map", "0 1 1 0\n1 6 1 6\n1 1 1 0\n");
+    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\n")));
+    EXPECT_TRUE(printed("Error: the groundwater boundary grid gb.map gives 2 cells the type 6 (a static-flux "
+                        "well; the first is cell 4, row 2, column 2), but no GW_FLUXBOUNDTABLE names their "
+                        "table.\n"))
+        << out;
 }
 
 TEST_F(GroundwaterInputs, BoundaryFileWinsOverTheTable)

@@ -159,6 +159,15 @@ TEST(GroundwaterExample, AquiferWithoutASoilColumnBooksItsSeepageOnce)
         write_file(dir.file("gw.prj"), prj);
         std::string out;
         ASSERT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' gw.prj 2>&1", out), 0) << out;
+        // The aquifer that never moves is announced, not left to be found.
+        EXPECT_NE(out.find(v[1][0] ? "Warning: GW_SIMULATION solves the aquifer only under the soil column of "
+                                     "INF_REDIST, INF_LAYERED_SOIL or INF_RICHARDS: with GREEN_AMPT its heads, "
+                                     "fixed heads and wells stay as WATER_TABLE gives them, as a static water "
+                                     "table.\n"
+                                   : "without an infiltration method the water table is not read and every "
+                                     "head stays 0 m.\n"),
+                  std::string::npos)
+            << out;
         const std::string sum = read_file(dir.file("gw.sum"));
         auto value = [&](const char* label) { return summary_value(sum, label); };
 

@@ -213,11 +213,13 @@ TEST(GroundwaterSolve, StreamSeepageRaisesTheHeadOfItsCellAndGainingStreamsLower
     }
 }
 
-TEST(GroundwaterSolve, FixedAndInactiveCellsKeepTheirHeadsAndFixedFluxSkipsTypeZeroAndTwo)
+TEST(GroundwaterSolve, FixedAndInactiveCellsKeepTheirHeadsAndTheFixedFluxIsWhatTheAquiferGained)
 {
     // A 3 x 3 aquifer: the centre cell fixed at 12 m among cells at 10 m;
-    // its neighbours are type 5 above, type 2 below, type 0 left, type 1
-    // right.
+    // its neighbours are type 5 above, type 2 (fixed at 10 m) below, type 0
+    // left, type 1 right. Type 0 and 1 are alike ordinary cells (the flux
+    // into a type 0 cell went unbooked), and the inactive cell passes no
+    // water (it held its head and drained its neighbours, unbooked).
     auto s = make_aquifer(3, 3, 10.0, 1e-4, 0.0, 10.0, 0.2);
     s->elevgw[5] = 12.0;
     s->gwbound[5] = 2;
@@ -225,19 +227,19 @@ TEST(GroundwaterSolve, FixedAndInactiveCellsKeepTheirHeadsAndFixedFluxSkipsTypeZ
     s->gwbound[8] = 2;
     s->gwbound[6] = 1;
     s->gwbound[4] = 0;
-    const double dt = 3600.0;
-    solve_quietly(*s, dt);
+    solve_quietly(*s, 3600.0);
     ASSERT_FALSE(error_state.raised);
     EXPECT_EQ(s->elevgw[5], 12.0);
     EXPECT_EQ(s->elevgw[2], 10.0);
     EXPECT_EQ(s->elevgw[8], 10.0);
     EXPECT_GT(s->elevgw[6], 10.0);
-    // Flux toward the inactive cell above (2 m over 10 m) and the ordinary
-    // cell to the right, none toward the cells of types 2 and 0.
-    const double b = 12.0, w = 10.0, k = 1e-4;
-    const double expected =
-        (12.0 - 10.0) / 10.0 * b * w * k * dt + (12.0 - s->elevgw[6]) / 10.0 * b * w * k * dt;
-    EXPECT_NEAR(s->gw_flux[5], expected, 1e-9 * expected);
+    EXPECT_NEAR(s->elevgw[4], s->elevgw[6], 1e-6);
+    // What the two fixed heads gave is what the five ordinary cells stored.
+    double stored = 0.0;
+    for (int c : {1, 3, 4, 6, 7, 9})
+        stored += 0.2 * (s->elevgw[c] - 10.0) * 100.0;
+    EXPECT_GT(s->gw_flux[5], 1.0);
+    EXPECT_NEAR(s->gw_flux[5] + s->gw_flux[8], stored, 1e-4 * stored);
 }
 
 TEST(GroundwaterSolve, AHeadThatIsNotANumberStopsTheRun)
