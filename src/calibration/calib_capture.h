@@ -2,6 +2,7 @@
 // volume at the outlet and at every observed location.
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Layout of peaks and volumes: index 0 is free; the entries of event e
@@ -14,6 +15,8 @@ struct calib_sink {
     std::vector<double> volumes;  // same layout
     std::vector<double> loc_peak; // current event, location m in slot m
     std::vector<double> loc_volume;
+    // Replacement parameters that no input of the run held.
+    std::vector<std::string> unused;
 };
 
 // Releases the per-location arrays a run sized inside the sink; the peaks

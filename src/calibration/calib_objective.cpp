@@ -25,6 +25,22 @@ bool count_matches(const std::string& replace_file, int n)
     return false;
 }
 
+// A trial sets the real value of each parameter; a whole-number or text
+// parameter would keep the 0 or empty text it was declared with.
+bool all_real(const std::string& replace_file)
+{
+    for (const replace_param& p : replace_param_list) {
+        if (p.type == replace_real)
+            continue;
+        std::printf("Error: the replacement parameter file %s gives %s the format \"%s\" of %s; a calibration "
+                    "trial sets real values only: give it a real format (\"%%.0lf\" prints a whole number).\n",
+                    replace_file.c_str(), p.key.c_str(), p.format.c_str(),
+                    p.type == replace_int ? "a whole number" : "a text");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool replace_list_matches(const std::string& replace_file, int n, std::vector<std::string>* keys)
@@ -35,7 +51,7 @@ bool replace_list_matches(const std::string& replace_file, int n, std::vector<st
         for (const replace_param& p : replace_param_list)
             keys->push_back(p.key);
     }
-    const bool ok = read && count_matches(replace_file, n);
+    const bool ok = read && count_matches(replace_file, n) && all_real(replace_file);
     free_replace_params();
     return ok;
 }
@@ -106,7 +122,9 @@ double calib_objective(const std::string& replace_file, const std::string& proje
         p.value_real = x[i++];
     replace_on = 1;
 
+    replace_values_from_trial = 1;
     const int stopped = run_simulation(project_file, &sink, mode);
+    replace_values_from_trial = 0;
 
     // A run that refused to overwrite a file of the calibration ends the
     // calibration: nothing is scored or logged.
@@ -115,6 +133,16 @@ double calib_objective(const std::string& replace_file, const std::string& proje
     // A run that stopped on an error is not scored on a partial sink.
     if (stopped != 0 || run_stopped())
         return objective.evaluate(absent, absent, group_ctx.rank, n, x);
+    // A parameter that no input holds would leave every later trial alike:
+    // the calibration stops as it does on a refused output.
+    if (!sink.unused.empty()) {
+        std::printf("Error: the calibration parameter %s of the replacement parameter file %s is held by no "
+                    "input the project %s read: every trial would run alike. Write %s where its value "
+                    "belongs.\n",
+                    sink.unused[0].c_str(), replace_file.c_str(), project_file.c_str(), sink.unused[0].c_str());
+        note_caller_input_refused();
+        return calib_fail_value;
+    }
     const long long stored = static_cast<long long>(sink.nevents) * sink.stride;
     if (!sink.peaks.empty() && objective.nevents > stored) {
         std::printf("Error: the observation file lists %d entries, but the run stores only %lld (%d events x "

@@ -226,6 +226,20 @@ int obs_objective::read(const std::string& path)
             error_state.code = err_obs_format;
             return -1;
         }
+        // Peaks and volumes of discharge are 0 or more; a weight of 0 leaves
+        // its value out, and one below would be taken for 0 unseen.
+        static const char* const names[4] = {"peak", "peak weight", "volume", "volume weight"};
+        for (int j = 0; j < 4; ++j) {
+            if (v[j] >= 0.0)
+                continue;
+            std::printf("Error: line %d of the observation file %s: the %s %g is negative; %s.\n", k + 1,
+                        rec.name.c_str(), names[j], v[j],
+                        j % 2 ? "a weight is 0 (the value left out) or more"
+                              : "a discharge peak or volume is 0 or more");
+            file_rec_close(rec);
+            error_state.code = err_obs_format;
+            return -1;
+        }
         obs_peak.push_back(v[0]);
         peak_weight.push_back(v[1]);
         obs_volume.push_back(v[2]);

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "calibration/calib_capture.h"
 #include "calibration/calibration_steps.h"
 #include "channel/channel_steps.h"
 #include "core/clock_step.h"
@@ -290,6 +291,12 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
         }
     }
 
+    // A trial's parameter that no input held: the trial tells its caller,
+    // for every value would run alike.
+    if (sink && state && replace_on)
+        for (const replace_param& p : replace_param_list)
+            if (!p.used)
+                sink->unused.push_back(p.key);
     if (state) close_run_files(*state);
     std::fflush(stdout);
     std::fflush(stderr);

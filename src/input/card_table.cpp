@@ -12,6 +12,7 @@
 #include "core/error_state.h"
 #include "core/file_rec.h"
 #include "core/julian.h"
+#include "core/keep_caller_inputs.h"
 #include "core/platform.h"
 #include "core/proc_group.h"
 #include "core/text_parse.h"
@@ -99,6 +100,22 @@ void name_card_of_refused_file(card_context& c, const std::string& file)
     std::printf("Error: project file %s, line %d: card %s names the file %s, refused above.\n", c.file.c_str(),
                 c.line, upper(c.word).c_str(), file.c_str());
     c.stop = true;
+}
+
+// In a calibration trial of SCE-UA or Monte Carlo the values come from the
+// trial: a card that would read others is refused, and the calibration
+// stops, for every trial would read them. True when refused.
+bool refused_in_trial(card_context& c)
+{
+    if (!replace_values_from_trial)
+        return false;
+    std::printf("Error: project file %s, line %d: card %s would replace the values that the calibration "
+                "gives each trial: remove it from the project.\n",
+                c.file.c_str(), c.line, upper(c.word).c_str());
+    error_set(err_stop);
+    note_caller_input_refused();
+    c.stop = true;
+    return true;
 }
 
 void refuse_status(card_context& c, const std::string& value, num_status st)
@@ -652,12 +669,12 @@ const card_def card_table[] = {
      }},
     {"replace_params", [](card_context& c, std::string& l) {
          take_name(c, l, c.cards.replace_params);
-         if (!c.stop && read_replace_params(c.cards.replace_params) != 0)
+         if (!c.stop && !refused_in_trial(c) && read_replace_params(c.cards.replace_params) != 0)
              name_card_of_refused_file(c, c.cards.replace_params);
      }},
     {"replace_vals", [](card_context& c, std::string& l) {
          take_name(c, l, c.cards.replace_vals);
-         if (!c.stop && read_replace_values(c.cards.replace_vals) != 0)
+         if (!c.stop && !refused_in_trial(c) && read_replace_values(c.cards.replace_vals) != 0)
              name_card_of_refused_file(c, c.cards.replace_vals);
      }},
     {"replace_folder", [](card_context& c, std::string& l) {

@@ -33,6 +33,9 @@ struct replace_param {
 extern std::vector<replace_param> replace_param_list;
 // Substitutions made since the values were loaded.
 extern int replace_count;
+// 1 while a calibration trial of SCE-UA or Monte Carlo has set the values:
+// the project's own REPLACE_PARAMS and REPLACE_VALS would replace them.
+extern int replace_values_from_trial;
 
 // Empties the list and reads the list file. 0, or -1 after a message with
 // the run stopped (file missing, count unreadable, file short, or a

@@ -73,6 +73,22 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          {removed("calib.rpl")},
          {"Error: unable to open the replace parameter file.\n",
           "Error: the replacement parameter file calib.rpl cannot be opened.\n"}},
+        // A trial sets real values only: a whole-number or text parameter
+        // kept the 0 or empty text it was declared with in every trial.
+        {"whole-number parameter in the trials' list",
+         "calib",
+         "-m3 mc.in",
+         {{"calib.rpl", replaced("\"%8.6lf\"", "\"%d\"")}},
+         {"Error: the replacement parameter file calib.rpl gives [mann] the format \"%d\" of a whole number; "
+          "a calibration trial sets real values only: give it a real format (\"%.0lf\" prints a whole "
+          "number).\n"}},
+        {"text parameter in the trials' list",
+         "calib",
+         "-c sce.in",
+         {{"calib.rpl", replaced("\"%8.6lf\"", "\"%s\"")}},
+         {"Error: the replacement parameter file calib.rpl gives [mann] the format \"%s\" of a text; a "
+          "calibration trial sets real values only: give it a real format (\"%.0lf\" prints a whole "
+          "number).\n"}},
         {"replacement list longer than the trial values",
          "calib",
          "-c sce.in",
@@ -154,6 +170,20 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          "-m3 mc.in",
          {{"calib.obs", replaced("52.387893 1.0", "52.387893 1.0 7")}},
          {"Error: line 2 of the observation file calib.obs holds \"7\" after its four numbers"}},
+        // A negative weight left its value out silently, as 0 does; a
+        // negative observation made a relative error of the wrong sign.
+        {"negative observation weight",
+         "calib",
+         "-c sce.in",
+         {{"calib.obs", replaced("0.020552 1.0", "0.020552 -1.0")}},
+         {"Error: line 2 of the observation file calib.obs: the peak weight -1 is negative; a weight is 0 "
+          "(the value left out) or more.\n"}},
+        {"negative observed volume",
+         "calib",
+         "-m3 mc.in",
+         {{"calib.obs", replaced("52.387893 1.0", "-52.387893 1.0")}},
+         {"Error: line 2 of the observation file calib.obs: the volume -52.3879 is negative; a discharge "
+          "peak or volume is 0 or more.\n"}},
         {"observation row cut short",
          "calib",
          "-c sce.in",
@@ -194,6 +224,23 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
              "-m2 mc.in",
              {removed("calib.ele")},
              {"Error: none of the 2 Monte Carlo runs gave a result"}},
+            // The project's own values replaced the trial's: every trial ran
+            // with the values file's line.
+            {"project giving its own replacement values",
+             "calib",
+             "-m3 mc.in",
+             {{"calib.prj", replaced("WATERSHED_MASK", "REPLACE_PARAMS  calib.rpl\nREPLACE_VALS    calib.rpl\nWATERSHED_MASK")}},
+             {"Error: project file calib.prj, line 6: card REPLACE_PARAMS would replace the values that the "
+              "calibration gives each trial: remove it from the project.\n"}},
+            // A parameter that no input holds left every trial alike, and a
+            // search ended on a "best" value that the model never saw.
+            {"parameter held by no input",
+             "calib",
+             "-c sce.in",
+             {{"calib.prj", set_card("MANNING_N", "0.05")}},
+             {"Error: the calibration parameter [mann] of the replacement parameter file calib.rpl is held by "
+              "no input the project calib.prj read: every trial would run alike. Write [mann] where its "
+              "value belongs.\n"}},
             // Sediment scores of a project without channel sediment were
             // all 0: every trial cost the same and a search ended "best".
             {"sediment scores without channel sediment",
