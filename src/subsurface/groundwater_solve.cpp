@@ -11,6 +11,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "core/parallel.h"
 #include "subsurface/groundwater.h"
 #include "subsurface/soil_tables.h"
 
@@ -103,8 +104,9 @@ double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
     const double leak_rate = s.gw_leakage_rate / 100.0 / 3600.0;
     double* flux = s.gw_flux.data();
     double v = 0.0, through_floor = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : v, through_floor) if (n > parallel_cells)
-    for (int i = 1; i <= n; ++i) {
+    // The sums are parameters, so that in the parallel loop they are the
+    // thread's own copies.
+    const auto cell = [&](int i, double& v, double& through_floor) {
         if (tile && type[i] == 2) {
             // A drain under a fixed head draws its water through the boundary.
             flux[i] += tile[i];
@@ -112,7 +114,7 @@ double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
             tile[i] = 0.0;
         }
         if (fixed_or_inactive(type[i]))
-            continue;
+            return;
         const double area = cdx[i] * cdy[i];
         const double sat = head[i] - bottom[i];
         const double r = recharge[i] / 100.0 / dt;
@@ -165,6 +167,16 @@ double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
             through_floor += short_rate * dt * area;
         }
         v += -dt * q * area;
+    };
+    // Below parallel_cells on the calling thread, without entering a
+    // parallel region.
+    if (n > parallel_cells) {
+#pragma omp parallel for schedule(static) reduction(+ : v, through_floor)
+        for (int i = 1; i <= n; ++i)
+            cell(i, v, through_floor);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            cell(i, v, through_floor);
     }
     floor_in -= through_floor;
     return v;
@@ -242,15 +254,14 @@ void update_transmissivity(model_state& s, int n)
     double* sat = s.gw_sat_thickness.data();
     double* tx = s.gw_trans_x.data();
     double* ty = s.gw_trans_y.data();
-#pragma omp parallel for schedule(static) if (n > parallel_cells)
-    for (int i = 1; i <= n; ++i) {
+    parallel_for(1, n + 1, n > parallel_cells, [&](int i) {
         iter[i] = head[i];
         sat[i] = head[i] - bottom[i];
         const double b = sat[i] < min_thickness ? min_thickness : sat[i];
         tx[i] = b * kx[i];
         ty[i] = b * ky[i];
         head[i] = start[i];
-    }
+    });
 }
 
 // Conductance between cell i and neighbour j across a face: the harmonic
@@ -281,13 +292,12 @@ void assemble_equations(model_state& s, int n, double h)
     double* cr = s.gw_coef_right.data();
     double* cd = s.gw_coef_diag.data();
     double* rhs = s.gw_rhs.data();
-#pragma omp parallel for schedule(static) if (n > parallel_cells)
-    for (int i = 1; i <= n; ++i) {
+    parallel_for(1, n + 1, n > parallel_cells, [&](int i) {
         if (fixed_or_inactive(type[i])) {
             ca[i] = cb[i] = cl[i] = cr[i] = 0.0;
             cd[i] = 1.0;
             rhs[i] = start[i];
-            continue;
+            return;
         }
         // An inactive neighbour lies outside the aquifer: no water crosses
         // its side (its head stays, so a conductance would make it a fixed
@@ -300,7 +310,7 @@ void assemble_equations(model_state& s, int n, double h)
         const double store = sy[i] / h;
         cd[i] = -(ca[i] + cb[i] + cl[i] + cr[i] + store);
         rhs[i] = sink[i] - store * start[i];
-    }
+    });
 }
 
 // Largest change of the heads since the last pass; the heads become the
@@ -369,9 +379,7 @@ double head_floor(model_state& s, int n, double dt, double remaining)
     double* pump_given = s.gw_pumping_given.data();
     double* leak_given = s.gw_leakage_given.data();
     double* flux = s.gw_flux.data();
-    double v = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : v) if (n > parallel_cells)
-    for (int i = 1; i <= n; ++i)
+    return parallel_accumulate(1, n + 1, n > parallel_cells, 0.0, [&](int i, double& v) {
         if (head[i] < bottom[i] + min_thickness) {
             const double floor = bottom[i] + min_thickness;
             double added = (floor - head[i]) * storage[i];
@@ -388,7 +396,7 @@ double head_floor(model_state& s, int n, double dt, double remaining)
             v += (short_rate - left) * dt * area;
             flux[i] += left * dt * area;
         }
-    return v;
+    });
 }
 
 // The columns follow the new water table; with time left in the step the
@@ -432,10 +440,9 @@ void fixed_head_flux(model_state& s, int n, double h)
     const double* tx = s.gw_trans_x.data();
     const double* ty = s.gw_trans_y.data();
     double* flux = s.gw_flux.data();
-#pragma omp parallel for schedule(static) if (n > parallel_cells)
-    for (int i = 1; i <= n; ++i) {
+    parallel_for(1, n + 1, n > parallel_cells, [&](int i) {
         if (type[i] != 2)
-            continue;
+            return;
         auto toward = [&](int j, const double* t, const double* d) {
             if (j > 0 && !fixed_or_inactive(type[j]))
                 flux[i] += conductance(t[j], t[i], d[j], d[i]) * (head[i] - head[j]) * dx[j] * dy[j] * h;
@@ -444,7 +451,7 @@ void fixed_head_flux(model_state& s, int n, double h)
         toward(down[i], ty, dy);
         toward(left[i], tx, dx);
         toward(right[i], tx, dx);
-    }
+    });
 }
 
 } // namespace

@@ -186,6 +186,10 @@ struct loop_case {
     const char* project;
     int warm_up;         // steps passed over
     long min_steps;      // steps that must be watched after them
+    // The run meets stiff overland cells, whose solver grows its buffers to
+    // the largest set of the run: only the runtime's allocations are held
+    // to none.
+    bool stiff_cells = false;
 };
 
 } // namespace
@@ -193,8 +197,9 @@ struct loop_case {
 TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
 {
     // The stiff-cell solver sizes its buffers when it first meets stiff
-    // cells and grows them to the largest set a run meets; these runs stay
-    // clear of it, so every step after the warm-up must allocate nothing.
+    // cells and grows them to the largest set a run meets; the runs not
+    // marked stay clear of it, so every step after the warm-up must
+    // allocate nothing.
     const loop_case cases[] = {
         // long-term: hourly weather, events, infiltration with redistribution,
         // overland into a channel carrying a decaying tracer
@@ -203,6 +208,8 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
         // overland, channel and lake contaminants under a storm
         {"channel_lake_tracer", "lake_tracer.prj", 5, 1000},
         {"erosion_channel", "erosion_channel.prj", 5, 500}, // overland and channel sediment
+        // the aquifer under redistribution columns, with wells and a channel
+        {"groundwater", "gw.prj", 5, 700, true},
     };
     // Small grids: every parallel loop of these runs stays on the calling
     // thread, so the runtime allocates no team either.
@@ -233,8 +240,10 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
 
         EXPECT_EQ(rc, 0) << out.substr(0, 2000);
         EXPECT_GE(watch.counted_steps, c.min_steps);
-        EXPECT_EQ(watch.allocated, 0) << "first at step " << watch.first_step << " of "
-                                      << watch.counted_steps + c.warm_up;
+        if (!c.stiff_cells) {
+            EXPECT_EQ(watch.allocated, 0) << "first at step " << watch.first_step << " of "
+                                          << watch.counted_steps + c.warm_up;
+        }
         if (runtime_counted) {
             EXPECT_EQ(watch.runtime_allocated, 0)
                 << "OpenMP runtime, first at step " << watch.runtime_first_step;
