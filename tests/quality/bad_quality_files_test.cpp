@@ -86,6 +86,13 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
         contam("PARTITION line missing", replaced("PARTITION 0.5\n", ""),
                {"Error in reading the partition coefficient of constituent #1\n",
                 "contam.cmt, line 7: constituent #1 needs its PARTITION line here; found \"NUM_IDS 1\".\n"}),
+        // A value of these lines that cannot be used names its line and range.
+        contam("PRECIP_CONC below 0", replaced("PRECIP_CONC 5\n", "PRECIP_CONC -5\n"),
+               {"Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt, line 6: the PRECIP_CONC "
+                "of constituent #1 \"-5\" must be 0 or more.\n"}),
+        contam("PARTITION not a number", replaced("PARTITION 0.5\n", "PARTITION half\n"),
+               {"Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt, line 7: the PARTITION "
+                "of constituent #1 \"half\" is not a number.\n"}),
         contam("index map not declared", replaced("\"Decaying\" \"Plane\"", "\"Decaying\" \"Plain\""),
                {"unable to match index map\n",
                 "Error: constituent #1 of table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt "
