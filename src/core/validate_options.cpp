@@ -183,6 +183,14 @@ void validate_options(model_state& s)
         return;
     }
     if (s.chan_explicit && s.sed.soil_erosion) s.chan_sed_on = 1;
+    // The sand grain size parts the sand classes from the wash load and sizes
+    // the sand's settling: at 0 every class is sand that never moves.
+    if (s.chan_sed_on && !(s.cards.sand_size > 0.0)) {
+        std::printf("Error: channel sediment transport (CHAN_EXPLIC with SOIL_EROSION) needs SAND_SIZE, the grain "
+                    "diameter (mm) of the channel sand: the classes finer than it are carried as wash load.\n");
+        fail(err_stop);
+        return;
+    }
     // The sediment figures come from the channel's sediment routing: without
     // it every event (and every calibration trial) would score 0.
     if (s.optimize && s.optimize_sed && !s.chan_sed_on) {

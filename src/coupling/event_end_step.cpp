@@ -21,14 +21,26 @@ namespace
 // areas, erodible trapezoid nodes keeping their depths on the new bed).
 void update_channel_beds(model_state& s)
 {
-    if (!s.chan_sed_on || !has_erodible_breakpoint_link(s))
+    if (!s.chan_sed_on)
         return;
-    xsec_update(s);
-    if (run_stopped() || !s.sed.adjust_channel_bed)
+    // Erodible trapezoids take their new beds whether or not the network
+    // also has break-point links.
+    const bool breakpoint = has_erodible_breakpoint_link(s);
+    if (breakpoint) {
+        xsec_update(s);
+        if (run_stopped())
+            return;
+    }
+    if (!s.sed.adjust_channel_bed)
         return;
-    ex_section(s, 1);
-    if (run_stopped() || s.new_bel.empty())
+    if (breakpoint) {
+        ex_section(s, 1);
+        if (run_stopped())
+            return;
+    }
+    if (s.new_bel.empty())
         return;
+    bool moved_any = false;
     for (int l = 1; l <= s.num_links; ++l) {
         if (!((s.ltype[l] & 4) && (s.ltype[l] & 2)))
             continue;
@@ -38,9 +50,11 @@ void update_channel_beds(model_state& s)
                 continue;
             s.bel[n][l] = s.new_bel[n][l];
             s.yp[n][l] = s.bel[n][l] + s.chan_depth[n][l];
+            moved_any = true;
         }
     }
-    ex_section(s, 2);
+    if (breakpoint || moved_any)
+        ex_section(s, 2);
 }
 
 // Every process clock restarts one step before the next event's start s.

@@ -74,9 +74,12 @@ bool read_keyword_value(line_cursor& in, const std::string& file, int constituen
     pop_token(rest, keyword);
     double v = 0.0;
     const num_status st = pop_token(rest, word) ? parse_double_strict(word, v) : num_status::empty;
-    const char* problem = st != num_status::ok ? num_status_text(st)
-                          : (v < kv.low || v > kv.high) ? "lies outside its range"
-                                                        : nullptr;
+    char range[64] = "";
+    if (st == num_status::ok && v < kv.low)
+        std::snprintf(range, sizeof range, "must be %g or more", kv.low);
+    else if (st == num_status::ok && v > kv.high)
+        std::snprintf(range, sizeof range, "must be at most %g", kv.high);
+    const char* problem = st != num_status::ok ? num_status_text(st) : range[0] ? range : nullptr;
     std::string after;
     double extra = 0.0;
     if (!problem && pop_token(rest, after) && parse_double_strict(after, extra) == num_status::ok) {
@@ -88,9 +91,9 @@ bool read_keyword_value(line_cursor& in, const std::string& file, int constituen
         return false;
     }
     if (problem) {
-        std::printf("Error: table CONTAMINANT_TRANSPORT in the mapping table file %s: the %s of constituent #%d "
-                    "\"%s\" %s.\n",
-                    file.c_str(), kv.keyword, constituent, word.c_str(), problem);
+        std::printf("Error: table CONTAMINANT_TRANSPORT in the mapping table file %s, line %d: the %s of "
+                    "constituent #%d \"%s\" %s.\n",
+                    file.c_str(), in.file.line_no, kv.keyword, constituent, word.c_str(), problem);
         stop_run();
         return false;
     }

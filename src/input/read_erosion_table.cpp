@@ -1,5 +1,6 @@
 // The SOIL_EROSION_PROPS table: five erosion properties and one fraction per
 // sediment class for each ID, spread over the cells through its index map.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ int read_erosion_table(model_state& s, int sed_classes)
     const std::vector<int>& ids = t.ids;
     const std::vector<double>& values = t.values;
     const imat& id_grid = t.id_grid;
+
+    // The fractions are shares of the parent soil: detachment takes each
+    // class in its share, so shares summing above 1 would make soil.
+    for (int row = 0; row < n; ++row) {
+        double sum = 0.0;
+        for (int j = 1; j <= sed_classes; ++j)
+            sum += values[static_cast<std::size_t>(row) * static_cast<std::size_t>(k) + static_cast<std::size_t>(4 + j)];
+        if (sum > 1.0 + 1e-6) {
+            std::printf("Error: in table SOIL_EROSION_PROPS of the mapping table file %s, the size fractions of ID %d "
+                        "(value columns 6 to %d) sum to %g; they are shares of the soil and may sum to at most 1.\n",
+                        table_file.c_str(), ids[static_cast<std::size_t>(row)], k, sum);
+            error_set(err_stop);
+            report_error(error_state);
+            return 0;
+        }
+    }
 
     // Value columns 1-5 in this order.
     dvec* props[5] = {&s.splash_K, &s.detach_coef, &s.detach_exp, &s.detach_crit, &s.sed_K};

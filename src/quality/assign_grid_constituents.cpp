@@ -49,6 +49,24 @@ const char* const init_cards[qbn_overland_init_count] = {
     "OV_INIT_ALG", "OV_INIT_CBOD", "OV_INIT_DO",  "OV_DOC_INIT", "OV_DOC_FOC", "OV_DISPERSION",
 };
 
+const char* const table_names[] = {"QBN_N", "QBN_P", "QBN_C", "QBN_OTH", "DISPERSION"};
+
+// A card without a value whose mapping-table source is missing: the
+// reporter's message, then the card, the table and the file.
+void refuse_missing_table(const model_state& s, const std::string& title, int card, int table)
+{
+    error_set(err_nutrient_no_table, title.c_str());
+    report_error(error_state);
+    if (s.mapping_table_name.empty())
+        std::printf("%s without a value takes its values from table %s of the mapping table file, but no "
+                    "MAPPING_TABLE is given.\n",
+                    init_cards[card], table_names[table]);
+    else
+        std::printf("%s without a value takes its values from table %s of the mapping table file %s, which has "
+                    "no such table.\n",
+                    init_cards[card], table_names[table], s.mapping_table_name.c_str());
+}
+
 struct table_values {
     bool read = false;
     dvec columns[4];
@@ -125,7 +143,7 @@ bool assign_water(model_state& s, qbn_model& m, int f, const table_values (&t)[t
         return true;
     case mode_table:
         if (!t[src.table].read) {
-            error_set(err_nutrient_no_table, title.c_str());
+            refuse_missing_table(s, title, f, src.table);
             return false;
         }
         std::printf("Assigning parameters for the %s constituent from the mapping table.\n", title.c_str());
@@ -167,7 +185,7 @@ bool assign_other(model_state& s, qbn_model& m, int k, checked_array<double>& de
         return true;
     case mode_table:
         if (!table_read) {
-            error_set(err_nutrient_no_table, title.c_str());
+            refuse_missing_table(s, title, k, disp ? t_disp : t_c);
             return false;
         }
         std::printf(disp ? "Assigning parameters for the overland constituent %s from the mapping table.\n"

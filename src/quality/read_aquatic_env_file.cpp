@@ -282,6 +282,12 @@ std::string aquatic_env_id_fault(const qbn_params& p, int id)
 
 void read_aquatic_env_file(qbn_params& p, model_state& s)
 {
+    if (p.aq_env_file.empty()) {
+        std::printf("Error: the NUTRIENTS card needs the AQ_ENV card, the aquatic environment file of the "
+                    "nutrient module.\n");
+        error_set(err_stop);
+        return;
+    }
     std::printf("Reading the aquatic environment file %s.\n", p.aq_env_file.c_str());
     file_rec file;
     if (!file_rec_open(file, p.aq_env_file, "r")) {

@@ -101,6 +101,11 @@ TEST_F(RunSetup, OptionConflictsStopWithTheirMessages)
         {"OPTIMIZE o.out\nOPTIMIZE_SED\n",
          "Error: OPTIMIZE_SED takes the optimisation figures from the channel sediment, but the run routes none: "
          "give CHAN_EXPLIC and SOIL_EROSION, or remove OPTIMIZE_SED.\n"},
+        // Without SAND_SIZE every class counted as sand of grain size 0 and
+        // the channel moved no sediment at all.
+        {"CHAN_EXPLIC\nSOIL_EROSION 3\n",
+         "Error: channel sediment transport (CHAN_EXPLIC with SOIL_EROSION) needs SAND_SIZE, the grain diameter "
+         "(mm) of the channel sand: the classes finer than it are carried as wash load.\n"},
         {"CHAN_DRAIN\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
         {"CHAN_BACKWATER\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
         {"WATER_TABLE w.map\nGW_SIMULATION\nGW_POROSITY_MAP p\nGW_UNIF_POROSITY 0.3\n",

@@ -118,6 +118,16 @@ TEST_F(AquaticEnv, HeadersThatDoNotMatchAreRefused)
     report = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(said("Error: unable to open the aquatic environment file ")) << report;
     EXPECT_TRUE(said("absent.dat")) << report;
+    // NUTRIENTS without AQ_ENV names the missing card, not an empty file name.
+    owned = std::make_unique<qbn_params>();
+    error_state_clear();
+    testing::internal::CaptureStdout();
+    read_aquatic_env_file(p(), *s);
+    report = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(run_stopped());
+    EXPECT_TRUE(said("Error: the NUTRIENTS card needs the AQ_ENV card, the aquatic environment file of the "
+                     "nutrient module.\n"))
+        << report;
 }
 
 TEST_F(AquaticEnv, IdsOutsideTheTableStopTheReading)

@@ -86,6 +86,13 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
         contam("PARTITION line missing", replaced("PARTITION 0.5\n", ""),
                {"Error in reading the partition coefficient of constituent #1\n",
                 "contam.cmt, line 7: constituent #1 needs its PARTITION line here; found \"NUM_IDS 1\".\n"}),
+        // A value of these lines that cannot be used names its line and range.
+        contam("PRECIP_CONC below 0", replaced("PRECIP_CONC 5\n", "PRECIP_CONC -5\n"),
+               {"Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt, line 6: the PRECIP_CONC "
+                "of constituent #1 \"-5\" must be 0 or more.\n"}),
+        contam("PARTITION not a number", replaced("PARTITION 0.5\n", "PARTITION half\n"),
+               {"Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt, line 7: the PARTITION "
+                "of constituent #1 \"half\" is not a number.\n"}),
         contam("index map not declared", replaced("\"Decaying\" \"Plane\"", "\"Decaying\" \"Plain\""),
                {"unable to match index map\n",
                 "Error: constituent #1 of table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt "
@@ -151,6 +158,10 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
         erosion("size fraction above 1", replaced("1.0 0.2 0.5 0.3", "1.0 1.2 0.5 0.3"),
                 {"Error: in table SOIL_EROSION_PROPS of the mapping table file erosion.cmt, line 13, column 6 of ID 1 "
                  "is 1.2; it must be from 0 to 1.\n"}),
+        // Each fraction within 0 to 1, but together more soil than the cell has.
+        erosion("size fractions summing above 1", replaced("1.0 0.2 0.5 0.3", "1.0 0.2 0.5 0.4"),
+                {"Error: in table SOIL_EROSION_PROPS of the mapping table file erosion.cmt, the size fractions of "
+                 "ID 1 (value columns 6 to 8) sum to 1.1; they are shares of the soil and may sum to at most 1.\n"}),
 
         // The aquatic-environment file of the nutrient module.
         aquatic("aquatic file empty", whole(""),

@@ -211,3 +211,36 @@ TEST(ErosionChannelExample, OverlandTransportWithNothingToCarryLeavesThePondRunA
         EXPECT_EQ(carried.files.at(name), base.files.at(name)) << name;
     }
 }
+
+// The bed of an erodible trapezoidal link follows the sand it lost: each
+// node drops by its lost volume over (1 - SED_POROSITY) x bottom width x node
+// spacing, so the drops of new_bed_elevations.txt, times 0.6 x 1 m x 10 m,
+// add up to the sand the channel lost (initial less final sand of the
+// summary). With ADJUST_CHANNEL_BED the run keeps those beds, and the file
+// reports them; a network without break-point links kept none.
+TEST(ErosionChannelExample, AdjustedBedsDropByTheSandTheChannelLost)
+{
+    for (const bool adjust : {false, true}) {
+        const example_result r =
+            run_example_variant("erosion_channel", "erosion_channel.prj",
+                                adjust ? file_edits{{"erosion_channel.prj", appended("ADJUST_CHANNEL_BED\n")}}
+                                       : file_edits{},
+                                {"erosion_channel.sum", "new_bed_elevations.txt"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("erosion_channel.sum");
+        const double lost = summary_value(sum, "Initial volume of sand in channels:") -
+                            summary_value(sum, "Final sand in channels:");
+        EXPECT_GT(lost, 0.1) << sum;
+        const auto rows = rows_of(r.files.at("new_bed_elevations.txt"));
+        ASSERT_EQ(rows.size(), 5u) << r.files.at("new_bed_elevations.txt"); // the header has no number first
+        double dropped = 0.0;
+        for (const auto& row : rows) {
+            ASSERT_EQ(row.size(), 5u);
+            EXPECT_LE(row[2], row[3] + 1e-9) << "node " << row[1] << " eroded, never raised";
+            dropped += (row[3] - row[2]) * 0.6 * 1.0 * 10.0;
+        }
+        // Elevations printed to the millimetre: 5 nodes x 0.0005 m x 6 m2.
+        EXPECT_NEAR(dropped, lost, 0.015) << (adjust ? "with" : "without") << " ADJUST_CHANNEL_BED\n"
+                                          << r.files.at("new_bed_elevations.txt");
+    }
+}

@@ -133,7 +133,9 @@ TEST_F(NutrientSetup, MissingSourcesStopTheRun)
     EXPECT_FALSE(load(cards("")));
     EXPECT_TRUE(
         printed("Error: Nutrient constituent to use mapping table for input value but no mapping table "
-                "exists (Grid): Nitrate (NO3-)\n"))
+                "exists (Grid): Nitrate (NO3-)\n"
+                "OV_INIT_NO3 without a value takes its values from table QBN_N of the mapping table file "
+                "t.cmt, which has no such table.\n"))
         << out;
 
     tables();
