@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error_state.h"
@@ -306,5 +307,47 @@ TEST(MapFiles, EachRunOfABatchWritesItsGridsIntoItsOwnFolder)
             EXPECT_EQ(batch.files.at(folder + g), single.files.at("grids/" + g)) << folder << g;
         }
         EXPECT_FALSE(batch.files.count("grids/" + g)) << g;
+    }
+}
+
+// Maps come after step 1 and every MAP_FREQ after it, each dataset step
+// labelled with its time; at a MAP_FREQ of one time step the starting state
+// comes first, at time 0 (the docs' map numbering).
+TEST(MapFiles, MapTimesFollowMapFreqFromTheFirstStep)
+{
+    const struct {
+        const char* freq;
+        std::vector<double> minutes;
+    } cases[] = {{"1", {0, 1, 2, 3, 4, 5}}, {"2", {1, 3, 5}}};
+    std::vector<double> after_step_1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.freq);
+        scratch_dir dir("map_times");
+        for (const char* f : {"tiny.msk", "tiny.ele"})
+            write_file(dir.file(f), file_text(std::string(TORVA_EXAMPLES) + "/tiny/" + f));
+        std::string prj = file_text(std::string(TORVA_EXAMPLES) + "/tiny/tiny.prj");
+        for (const auto& [card, value] : {std::pair<std::string, std::string>{"TOT_TIME", "5"},
+                                          {"TIMESTEP", "60"},
+                                          {"MAP_FREQ", c.freq}}) {
+            const size_t at = prj.find(card + " ");
+            prj.replace(at, prj.find('\n', at) - at, card + " " + value);
+        }
+        write_file(dir.file("tiny.prj"), prj + "DEPTH depth.dat\nMAP_TYPE 1\n");
+        std::string out;
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' tiny.prj 2>&1", out), 0) << out;
+        const dataset d = read_ascii_dataset(file_text(dir.file("depth.dat")));
+        ASSERT_EQ(d.error, "");
+        std::vector<double> times;
+        for (const dataset_step& st : d.steps)
+            times.push_back(st.time);
+        EXPECT_EQ(times, c.minutes);
+        if (c.minutes[0] == 0.0) {
+            // The starting state is dry; the next map is the state after step 1.
+            for (double v : d.steps[0].values)
+                EXPECT_EQ(v, 0.0);
+            after_step_1 = d.steps[1].values;
+        } else {
+            EXPECT_EQ(d.steps[0].values, after_step_1);
+        }
     }
 }
