@@ -86,6 +86,17 @@ void read_overland_boundary(model_state& s)
                 return;
             }
             s.boundary_type[i] = static_cast<int>(v);
+            // A free outflow drains by Manning's formula on the cell's slope:
+            // at 0 or below it would pass nothing.
+            if (s.boundary_type[i] == 1 && !(s.ov_bc_values_b[i] > 0.0)) {
+                char text[300];
+                std::snprintf(text, sizeof text,
+                              "Error: cell %d (row %d, column %d), of overland boundary type 1 in table "
+                              "OVERLAND_BOUNDARY, gives the slope %g; a free-outflow slope must be above 0.\n",
+                              i, s.cell_row[i], s.cell_col[i], s.ov_bc_values_b[i]);
+                refuse_boundary(text);
+                return;
+            }
             if (s.boundary_type[i] > 5 && s.boundary_type[i] != 99)
                 ++rating_cells;
         }

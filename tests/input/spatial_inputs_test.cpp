@@ -219,6 +219,18 @@ TEST_F(InputProject, BlockageAndBoundaryTables)
                         "OVERLAND_BOUNDARY; the types are 0 to 7 and 99.\n"))
         << out;
 
+    // A free-outflow cell (type 1) drains by Manning's formula on its slope:
+    // a slope of 0 or below would pass nothing, silently.
+    for (const char* slope : {"0", "-0.01"}) {
+        file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP all.idx All\nOVERLAND_BOUNDARY All\nNUM_IDS 2\nID\n" +
+                          table_row(1, "0 0") + table_row(2, std::string("1 ") + slope));
+        EXPECT_FALSE(load(cards + "MAPPING_TABLE t.cmt\nOV_BOUNDARY\n")) << slope;
+        EXPECT_TRUE(printed(std::string("Error: cell 4 (row 2, column 2), of overland boundary type 1 in table "
+                                        "OVERLAND_BOUNDARY, gives the slope ") +
+                            slope + "; a free-outflow slope must be above 0.\n"))
+            << out;
+    }
+
     // OV_BOUNDARY without its table.
     EXPECT_FALSE(load(cards + "OV_BOUNDARY\n"));
     EXPECT_TRUE(printed("Error: The OV_BOUNDARY card has been specified in the project file but the \n"

@@ -57,6 +57,7 @@ TEST_F(EventClose, ErrorSignNotesAndEventsWithoutInput)
         double error; // fraction
         const char* error_line;
         const char* note; // none when empty
+        double inflow = 0.0; // from a specified-discharge boundary
     };
     const error_case cases[] = {
         {"less water out than in", 0, 100.0, 50.0, 40.0, 0.1,
@@ -69,11 +70,20 @@ TEST_F(EventClose, ErrorSignNotesAndEventsWithoutInput)
          "mass conservation error:                         -100.000000 percent\n", ""},
         {"channel routing, input at the threshold", 1, 1e-16, 0.0, 0.0, -1.0,
          "mass conservation error:                         -100.000000 percent\n", ""},
+        // An event fed by a boundary inflow alone has an input to balance,
+        // with channels or without.
+        {"no rain, a boundary inflow", 0, 0.0, 50.0, 40.0, 0.1,
+         "mass conservation error:                         10.000000 percent\n",
+         "Note: positive mass conservation error indicates mass was lost.\n", 100.0},
+        {"channel routing, no rain, a boundary inflow", 1, 0.0, 50.0, 40.0, 0.1,
+         "mass conservation error:                         10.000000 percent\n",
+         "Note: positive mass conservation error indicates mass was lost.\n", 100.0},
     };
     for (const error_case& c : cases) {
         SetUp();
         event(c.rain, c.outflow, c.left);
         s->chan_explicit = c.channel;
+        s->discharge_bc_in_event = c.inflow;
         const std::string text = written_by([&] { event_summary_step(*s); });
         EXPECT_NEAR(s->mass_error_pct, c.error, 1e-12) << c.name;
         EXPECT_TRUE(holds(text, c.error_line)) << c.name << "\n" << text;
