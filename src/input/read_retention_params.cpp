@@ -1,5 +1,7 @@
 // Retention depth per cell: a grid or the RETENTION table (mm), or one
 // uniform value (mm); stored in metres.
+#include <cstdio>
+
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "input/grid_map.h"
@@ -11,6 +13,14 @@
 void read_retention_params(model_state& s)
 {
     const int n = s.retent_dep.size();
+    // The table serves RETEN_DEPTH only: without the card it would be read
+    // and left unused without a word.
+    if (s.reten_depth_given != 1 && s.mapping_table_given && s.mapping_table_flags[mt_retention])
+        std::printf(
+            "Warning: table RETENTION of the mapping table file %s is used only with RETEN_DEPTH: the "
+            "run takes %s.\n",
+            s.mapping_table_name.c_str(),
+            s.retention_given == 1 ? "the uniform RETENTION depth" : "no retention");
     if (s.reten_depth_given == 1) {
         if (s.reten_depth_file.fp) {
             reader_echo(

@@ -192,6 +192,23 @@ TEST_F(InputProject, RetentionInMetres)
     EXPECT_DOUBLE_EQ(s->retent_dep[5], 0.002);
     ASSERT_TRUE(load(cards)) << out;
     EXPECT_EQ(s->retent_dep[5], 0.0);
+
+    // The RETENTION table serves RETEN_DEPTH alone; without the card it is
+    // left unused, and a warning says so.
+    grid("all.idx", "1 1 1 1\n1 1 1 1\n1 1 1 1\n");
+    file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP all.idx All\nRETENTION All\nNUM_IDS 1\nID\n" +
+                      table_row(1, "7"));
+    ASSERT_TRUE(load(cards + "MAPPING_TABLE t.cmt\nRETEN_DEPTH\n")) << out;
+    EXPECT_DOUBLE_EQ(s->retent_dep[5], 0.007);
+    EXPECT_FALSE(printed("Warning: table RETENTION")) << out;
+    for (const char* card : {"RETENTION 2\n", ""}) {
+        ASSERT_TRUE(load(cards + "MAPPING_TABLE t.cmt\n" + card)) << out;
+        EXPECT_DOUBLE_EQ(s->retent_dep[5], card[0] ? 0.002 : 0.0);
+        EXPECT_TRUE(printed(std::string("Warning: table RETENTION of the mapping table file t.cmt is used only "
+                                        "with RETEN_DEPTH: the run takes ") +
+                            (card[0] ? "the uniform RETENTION depth" : "no retention") + ".\n"))
+            << out;
+    }
 }
 
 TEST_F(InputProject, BlockageAndBoundaryTables)
