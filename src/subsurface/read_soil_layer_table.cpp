@@ -89,6 +89,26 @@ std::string soil_table_at(const std::string& file, int line, bool past_end)
            (past_end ? " (past the end of the file)" : "");
 }
 
+bool read_second_count_line(file_rec& table, const std::string& name, const char* section)
+{
+    std::string line;
+    const bool have = read_line_rec(line, table) == 1;
+    std::string_view v = line;
+    std::string word;
+    int count = 0;
+    if (have && pop_token(v, word) && pop_int_strict(v, count) == num_status::ok && !pop_token(v, word))
+        return true;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    char msg[512];
+    std::snprintf(msg, sizeof msg,
+                  "Error: table %s of the mapping table file %s, line %d: the line after NUM_IDS is a second count "
+                  "line, a word and a whole number (NUM_SATURATED_DEPTH 0); %s%.60s%s.\n",
+                  section, name.c_str(), have ? table.line_no : table.line_no + 1,
+                  have ? "it holds \"" : "the file ends before it", have ? line.c_str() : "", have ? "\"" : "");
+    return stop(msg);
+}
+
 bool soil_id_first_time(std::vector<int>& id_line, int id, int line, const char* file)
 {
     int& first = id_line[static_cast<std::size_t>(id)];
