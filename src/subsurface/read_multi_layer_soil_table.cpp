@@ -1,5 +1,5 @@
 // The MULTI_LAYER_SOIL section of the mapping table: NUM_IDS, a second count
-// line that is not used, the column headers, then three lines per id. The
+// line (a word and a whole number) that is not used, the column headers, then three lines per id. The
 // first begins with the id and a description; the first non-zero number
 // after the id (within 87 words) is the layer-1 conductivity and the layer's
 // other values follow. The other two lines begin with the conductivity.
@@ -67,9 +67,10 @@ int read_multi_layer_soil_table(file_rec& table, const std::string& name, soil_t
         soil_table_stop(msg);
         return -1;
     }
-    std::string line;
-    read_line_rec(line, table); // second count line, not used
+    if (!read_second_count_line(table, name, "MULTI_LAYER_SOIL"))
+        return -1;
     skip_table_headers(table);
+    std::string line;
 
     std::vector<int> id_line(soil_type_count, 0); // where each id was given, 0: not yet
     for (int t = 1; t <= count; ++t) {

@@ -9,6 +9,7 @@
 #include "subsurface/soil_tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -246,8 +247,10 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
         if (ids < 0)
             return -1;
         count = static_cast<int>(ids);
-        std::string unused;
-        read_line_rec(unused, table);
+        if (!read_second_count_line(table, name,
+                                    model == 1 ? "RICHARDS_EQN_INFILTRATION_BROOKS"
+                                               : "RICHARDS_EQN_INFILTRAIION_HAVERCAMP"))
+            return -1;
         skip_table_headers(table);
     } else {
         t.next_line();
@@ -318,8 +321,26 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
         for (int layer = 0; layer < 3; ++layer) {
             if (headed && layer > 0)
                 t.next_line();
-            if (headed && layer == 0)
+            if (headed && layer == 0) {
+                // A word across columns 87 and 88 is a value begun a column
+                // early, which would lose its first character.
+                if (t.line.size() > 87 && !std::isspace(static_cast<unsigned char>(t.line[86])) &&
+                    !std::isspace(static_cast<unsigned char>(t.line[87]))) {
+                    std::size_t from = 86, to = 87;
+                    while (from > 0 && !std::isspace(static_cast<unsigned char>(t.line[from - 1])))
+                        --from;
+                    while (to < t.line.size() && !std::isspace(static_cast<unsigned char>(t.line[to])))
+                        ++to;
+                    std::snprintf(msg, sizeof msg,
+                                  "Error: soil table %s, line %d, soil id %d: the word \"%.40s\" runs across "
+                                  "columns 87 and 88; the values of the first line of a soil id in a Richards "
+                                  "section start at column 88.\n",
+                                  file, table.line_no, id, t.line.substr(from, to - from).c_str());
+                    stop(msg);
+                    return -1;
+                }
                 t.rest = t.line.size() > 87 ? std::string_view(t.line).substr(87) : std::string_view();
+            }
             const int layer_line = t.line_no(); // where the layer's values begin
             for (int f = 0; f < fields; ++f)
                 if (!take(t, name, id, layer + 1, field_of(model, f), slot(rec, model, f)[layer]))

@@ -8,6 +8,8 @@
 // the soil id, the layer and the field where there is one.
 #include "subsurface/soil_tables.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -87,6 +89,31 @@ std::string soil_table_at(const std::string& file, int line, bool past_end)
 {
     return "soil table " + file + ", line " + std::to_string(line) +
            (past_end ? " (past the end of the file)" : "");
+}
+
+bool read_second_count_line(file_rec& table, const std::string& name, const char* section)
+{
+    std::string line;
+    const bool have = read_line_rec(line, table) == 1;
+    std::string_view v = line;
+    std::string word;
+    int count = 0;
+    if (have && pop_token(v, word) && pop_int_strict(v, count) == num_status::ok && !pop_token(v, word))
+        return true;
+    // The line as it begins, blanks at its end dropped.
+    const bool cut = line.size() > 40;
+    line.resize(std::min<std::size_t>(line.size(), 40));
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+        line.pop_back();
+    if (cut)
+        line += "...";
+    char msg[512];
+    std::snprintf(msg, sizeof msg,
+                  "Error: table %s of the mapping table file %s, line %d: the line after NUM_IDS is a second count "
+                  "line, a word and a whole number (NUM_SATURATED_DEPTH 0); %s%s%s.\n",
+                  section, name.c_str(), have ? table.line_no : table.line_no + 1,
+                  have ? "it holds \"" : "the file ends before it", have ? line.c_str() : "", have ? "\"" : "");
+    return stop(msg);
 }
 
 bool soil_id_first_time(std::vector<int>& id_line, int id, int line, const char* file)

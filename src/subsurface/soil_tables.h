@@ -79,6 +79,10 @@ std::string missing_cards(const Card (&cards)[N], const int* seen)
 // taking its three layer lines (at least 20 characters).
 inline constexpr count_field soil_section_ids{"NUM_IDS", 1, soil_type_count, 20};
 
+// The line after the NUM_IDS line of a soil section (section: its keyword):
+// a word and a whole number, not used. Anything else stops the run naming
+// the file and the line (false).
+bool read_second_count_line(file_rec& table, const std::string& name, const char* section);
 // Prints the message and stops the run; false.
 bool soil_table_stop(const char* text);
 // Notes that soil id was given on line (id_line has soil_type_count

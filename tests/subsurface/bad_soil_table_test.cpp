@@ -228,3 +228,22 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
          0},
     });
 }
+
+// A mapping table without the Richards section of RICHARDS_C_OPTION: the
+// message named an empty index-map file and no table.
+TEST(BadSoilTables, MappingTableWithoutTheSoilSectionNamesTheFileAndTheSection)
+{
+    const std::string cards = "SOIL_TYPE_MAP   richards_soil.map\nSOIL_LAYER_INPUT_FILE richards.tab\n";
+    const std::string havercamp = "TORVA_INDEX_MAP_TABLES\nINDEX_MAP  richards_soil.map  \"Soils\"\n\n"
+                                  "RICHARDS_EQN_INFILTRAIION_HAVERCAMP \"Soils\"\nNUM_IDS 1\n";
+    expect_variants({
+        {"Brooks-Corey asked, Haverkamp given", "richards", "richards.prj",
+         {{"richards.cmt", whole(havercamp)},
+          {"richards.prj", replaced(cards, "MAPPING_TABLE richards.cmt\n")},
+          {"richards.prj", replaced("RICHARDS_C_OPTION havercamp", "RICHARDS_C_OPTION brooks")}},
+         {"You are trying to simulate Richards' Equation soil dynamics but without using a valid soil type index "
+          "map.\nIndex map filename = \n",
+          "The mapping table file richards.cmt has no RICHARDS_EQN_INFILTRATION_BROOKS section "
+          "(RICHARDS_C_OPTION brooks) whose index map is given on an INDEX_MAP line.\n"}},
+    });
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,66 @@ TEST(SoilDocsExample, TheSoilTablesOfTheDocsAreTheExamplesAndRun)
             EXPECT_NEAR(infiltrated, soil_sum_value(sum, "Mass input + original mass:"), 0.1) << sum;
             EXPECT_LT(std::fabs(soil_sum_value(sum, "Richard equation mass balance error")), 1e-3) << sum;
         }
+    }
+}
+
+// The same soils as sections of the mapping table: each example run with the
+// section of the docs in place of its soil cards gives the standalone run's
+// summary figures, and its soil water starts at the hand-worked volume.
+TEST(SoilDocsExample, TheMappingTableSectionsOfTheDocsRunAsTheTables)
+{
+    const std::string doc = read_file(std::string(TORVA_SOURCE_DIR) + "/docs/files.md");
+    std::map<std::string, std::string> blocks;
+    for (const auto& block : markdown_file_blocks(doc))
+        if (block.first == "layered.cmt" || block.first == "richards.cmt")
+            blocks[block.first] = block.second;
+    ASSERT_EQ(blocks.size(), 2u) << "docs/files.md should give layered.cmt and richards.cmt";
+
+    const struct {
+        const char* example;
+        const char* cards; // the soil cards of the example's project
+        const char* soil_label;
+        const char* final_label;
+        double initial;    // m3 of soil water at the start, by hand
+        const char* bad_message; // without the second count line
+    } cases[] = {
+        // 10 cm at 0.15 and 20 cm at 0.30 over 100 cells of 100 m2.
+        {"layered", "SOIL_TYPE_MAP   layered_soil.map\nSOIL_LAYER_INPUT_FILE layered.tab\n",
+         "Initial volume in soil over simple soil depth", "Final volume in soil over simple soil depth", 750.0,
+         "Error: table MULTI_LAYER_SOIL of the mapping table file layered.cmt, line 6: the line after NUM_IDS is a "
+         "second count line, a word and a whole number (NUM_SATURATED_DEPTH 0); it holds \"ID    "
+         "DESCRIPTION...\".\n"},
+        // 70 nodes of 1 cm at 0.10 over 9 cells of 100 m2.
+        {"richards", "SOIL_TYPE_MAP   richards_soil.map\nSOIL_LAYER_INPUT_FILE richards.tab\n",
+         "Initial volume in soils=", "Final volume in soils=", 63.0,
+         "Error: table RICHARDS_EQN_INFILTRAIION_HAVERCAMP of the mapping table file richards.cmt, line 6: the "
+         "line after NUM_IDS is a second count line"},
+    };
+    const char* figures[] = {"volume of infiltrated water:", "volume of discharge:"};
+    for (const auto& c : cases) {
+        const std::string ex = c.example;
+        const std::string cmt = ex + ".cmt";
+        const example_result table = run_example_variant(ex, ex + ".prj", {}, {ex + ".sum"});
+        const example_result section = run_example_variant(
+            ex, ex + ".prj", {{cmt, whole(blocks[cmt])}, {ex + ".prj", replaced(c.cards, "MAPPING_TABLE " + cmt + "\n")}},
+            {ex + ".sum"});
+        ASSERT_EQ(table.status, 0) << table.output;
+        ASSERT_EQ(section.status, 0) << section.output;
+        EXPECT_EQ(section.output.find("arning"), std::string::npos) << section.output;
+        const std::string& a = table.files.at(ex + ".sum");
+        const std::string& b = section.files.at(ex + ".sum");
+        EXPECT_NEAR(soil_sum_value(b, c.soil_label), c.initial, 0.005) << b;
+        for (const char* f : figures)
+            EXPECT_EQ(soil_sum_value(a, f), soil_sum_value(b, f)) << ex << ": " << f;
+        EXPECT_EQ(soil_sum_value(a, c.final_label), soil_sum_value(b, c.final_label)) << ex;
+        EXPECT_LT(std::fabs(soil_sum_value(b, "Overall mass balance error =")), 1e-4) << b;
+
+        // The section laid out as the other tables: the header after NUM_IDS.
+        std::string bad = blocks[cmt];
+        bad.erase(bad.find("NUM_SATURATED_DEPTH 0\n"), 22);
+        const example_result refused = run_example_variant(
+            ex, ex + ".prj", {{cmt, whole(bad)}, {ex + ".prj", replaced(c.cards, "MAPPING_TABLE " + cmt + "\n")}});
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_NE(refused.output.find(c.bad_message), std::string::npos) << refused.output;
     }
 }

@@ -3,6 +3,7 @@
 // where a number belongs stop with a message naming the id and the field.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -485,5 +486,80 @@ TEST_F(SoilTable, MappingTableSoilSectionsRefuseANumberAfterALinesValues)
             EXPECT_FALSE(error_state.raised) << c.name;
             EXPECT_EQ(s->soil_layers[4].hyd_cond[2], c.code == tc_multi_layer_soil ? 0.5 : 3.6) << c.name;
         }
+    }
+}
+
+// The line after NUM_IDS of a soil section is a second count line, a word and
+// a whole number that are not used; the first line of a Richards soil id
+// holds its values from column 88 on. A section written as the other tables
+// (header line right after NUM_IDS, values from column 87) was misread.
+TEST_F(SoilTable, MappingTableSoilSectionsHoldTheirLayout)
+{
+    const std::string brooks = "3.6 0.45 0.05 0.2 0.1 0.3 10 0.4 20 5";
+    const auto richards_first = [&](int column) {
+        const std::string id = "     4 Loam";
+        return id + std::string(static_cast<std::size_t>(column - 1) - id.size(), ' ') + brooks + "\n";
+    };
+    const std::string layered_rows = "4 Loam 1.5 0.25 11 0.45 0.3 0.1 0.05 0.2 20\n" + layer12 + layer3;
+    // The Richards reader names the file as it was opened.
+    const std::string second_line = "Error: table %s of the mapping table file %s, line 5: the line after NUM_IDS "
+                                    "is a second count line, a word and a whole number (NUM_SATURATED_DEPTH 0); ";
+    const struct {
+        const char* name;
+        int code;
+        std::string after_num_ids; // lines 5 on
+        std::string message;       // empty when the section is accepted
+    } cases[] = {
+        {"layered, as documented", tc_multi_layer_soil, "NUM_SATURATED_DEPTH 0\nID K\n" + layered_rows, ""},
+        {"layered, no second count line", tc_multi_layer_soil, "ID DESCRIPTION K\n" + layered_rows,
+         "it holds \"ID DESCRIPTION K\".\n"},
+        {"layered, a fraction", tc_multi_layer_soil, "NUM_SATURATED_DEPTH 0.5\nID K\n" + layered_rows,
+         "it holds \"NUM_SATURATED_DEPTH 0.5\".\n"},
+        {"layered, a word after the count", tc_multi_layer_soil,
+         "NUM_SATURATED_DEPTH 0 cm\nID K\n" + layered_rows, "it holds \"NUM_SATURATED_DEPTH 0 cm\".\n"},
+        {"Richards, as documented", tc_richards_brooks,
+         "NUM_SATURATED_DEPTH 0\nID K\n" + richards_first(88) + brooks + "\n" + brooks + "\n", ""},
+        {"Richards, no second count line", tc_richards_brooks,
+         "ID DESCRIPTION K\n" + richards_first(88) + brooks + "\n" + brooks + "\n",
+         "it holds \"ID DESCRIPTION K\".\n"},
+        // From column 87 the conductivity 3.6 was read as .6.
+        {"Richards, values from column 87", tc_richards_brooks,
+         "NUM_SATURATED_DEPTH 0\nID K\n" + richards_first(87) + brooks + "\n" + brooks + "\n",
+         "t.cmt, line 7, soil id 4: the word \"3.6\" runs across columns 87 and 88; the values "
+         "of the first line of a soil id in a Richards section start at column 88.\n"},
+    };
+    for (const auto& c : cases) {
+        error_state_clear();
+        s = std::make_unique<model_state>();
+        richards_cells(*s, {4}, {0.5});
+        const bool layered = c.code == tc_multi_layer_soil;
+        const std::string section = layered ? "MULTI_LAYER_SOIL" : "RICHARDS_EQN_INFILTRATION_BROOKS";
+        write_file(dir.file("t.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soils.idx Soils\n" + section +
+                                          " Soils\nNUM_IDS 1\n" + c.after_num_ids);
+        file_rec table;
+        ASSERT_TRUE(file_rec_open(table, dir.file("t.cmt"), "r"));
+        std::string index_map;
+        find_mapping_table(table, c.code, index_map);
+        testing::internal::CaptureStdout();
+        const int got = layered ? read_multi_layer_soil_table(table, "t.cmt", *s)
+                                : read_richards_soil_table(*s, table, 1, 1);
+        out = testing::internal::GetCapturedStdout();
+        file_rec_close(table);
+        if (c.message.empty()) {
+            EXPECT_EQ(got, layered ? 1 : 9) << c.name << "\n" << out;
+            EXPECT_EQ(s->soil_layers[4].hyd_cond[0], layered ? 1.5 : 3.6) << c.name;
+            EXPECT_FALSE(error_state.raised) << c.name;
+            continue;
+        }
+        std::string message = c.message;
+        if (message.rfind("it holds", 0) == 0) {
+            char head[1024];
+            std::snprintf(head, sizeof head, second_line.c_str(), section.c_str(),
+                          layered ? "t.cmt" : dir.file("t.cmt").c_str());
+            message = head + message;
+        }
+        EXPECT_EQ(got, -1) << c.name;
+        EXPECT_NE(out.find(message), std::string::npos) << c.name << "\n" << message << "\n" << out;
+        EXPECT_TRUE(error_state.raised) << c.name;
     }
 }
