@@ -56,6 +56,8 @@ constexpr count_field ninsfle_field{"number of instruction files NINSFLE", 0, ta
 
 // The words of the control file's vocabulary.
 const std::vector<std::string> restart_words{"restart", "norestart"};
+// "prediction" is read so that each driver can refuse it with its own words.
+const std::vector<std::string> mode_words{"estimation", "regularization", "regularisation", "prediction"};
 const std::vector<std::string> transform_words{"none", "log", "fixed", "tied"};
 const std::vector<std::string> change_limit_words{"relative", "factor"};
 const std::vector<std::string> forcen_words{"always_2", "always_3", "switch"};
@@ -186,6 +188,19 @@ struct control_stream {
     }
 };
 
+bool one_of(const std::vector<std::string>& words, const std::string& word)
+{
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+std::string word_list(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (std::size_t k = 0; k < words.size(); ++k)
+        out += (k == 0 ? "\"" : k + 1 == words.size() ? " or \"" : ", \"") + words[k] + "\"";
+    return out;
+}
+
 void read_lines(control_stream& cs)
 {
     std::string s;
@@ -202,7 +217,12 @@ bool read_control_data(control_stream& cs, pest_control& pc)
     cs.section = "control data";
     cs.line = 2;
     cs.pos = 0;
-    return cs.name(pc.restart_word, "RSTFLE") && cs.name(pc.mode, "PESTMODE") &&
+    // A mode word the toolbox does not know would run as neither mode.
+    const auto mode_known = [&]() {
+        return one_of(mode_words, pc.mode) ||
+               cs.fail("PESTMODE \"" + pc.mode + "\" must be " + word_list(mode_words));
+    };
+    return cs.name(pc.restart_word, "RSTFLE") && cs.name(pc.mode, "PESTMODE") && mode_known() &&
            cs.count(pc.npar, "NPAR", npar_field) && cs.count(pc.nobs, "NOBS", nobs_field) &&
            cs.count(pc.npargp, "NPARGP", npargp_field) && cs.count(pc.nprior, "NPRIOR", nprior_field) &&
            cs.count(pc.nobsgp, "NOBSGP", nobsgp_field) && cs.count(pc.ntplfle, "NTPLFLE", ntplfle_field) &&
@@ -305,19 +325,6 @@ bool matrices_fit(control_stream& cs, const pest_control& pc)
     return cs.fail(what);
 }
 
-bool one_of(const std::vector<std::string>& words, const std::string& word)
-{
-    return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-std::string word_list(const std::vector<std::string>& words)
-{
-    std::string out;
-    for (std::size_t k = 0; k < words.size(); ++k)
-        out += (k == 0 ? "\"" : k + 1 == words.size() ? " or \"" : ", \"") + words[k] + "\"";
-    return out;
-}
-
 // A message about the item on a given line of a section.
 bool fail_at(control_stream& cs, const char* section, int line, const std::string& what)
 {
@@ -397,6 +404,12 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
                                " is not declared in the parameter groups");
         if (p.transform != "tied")
             continue;
+        // The ties are matched to the tied parameters by their order.
+        if (p.own_name != p.name)
+            return fail_at(cs, "parameter data", p.tie_line,
+                           "the tie \"" + p.own_name + " " + p.parent_name + "\" is for " + p.own_name +
+                               ", but the ties follow the order of the tied parameters and the next one is " +
+                               p.name);
         const int parent = find_named(params, p.parent_name);
         if (parent == 0 || parent == i)
             return fail_at(cs, "parameter data", p.tie_line,
@@ -587,7 +600,7 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
                  cs.real(pc.wffac, "WFFAC") && cs.real(pc.wftol, "WFTOL");
             pc.has_regularisation = ok;
             pc.weight_factor = pc.wfinit;
-        } else if (pc.mode != "estimation") {
+        } else if (pc.mode == "regularization" || pc.mode == "regularisation") {
             cs.section = "regularisation";
             ok = cs.fail("the regularisation section is missing");
         }

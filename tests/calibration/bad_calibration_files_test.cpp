@@ -334,6 +334,28 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
           {"case.pst", replaced(param, param + "m tied factor 0.2 0.02 1.0 rough 1.0 0.0 1\nm nn\n")}},
          {"Error in the control file case.pst, parameter data, line 16: the tied parameter m names \"nn\" as "
           "its parent, which is not a parameter\n"}},
+        {"ties out of the parameters' order",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced(counts, "3 12 1 0 1\n")},
+          {"case.pst", replaced(param, param + "a tied factor 0.2 0.02 1.0 rough 1.0 0.0 1\n"
+                                               "b tied factor 0.1 0.01 0.5 rough 1.0 0.0 1\nb n\na n\n")}},
+         {"Error in the control file case.pst, parameter data, line 17: the tie \"b n\" is for b, but the "
+          "ties follow the order of the tied parameters and the next one is a\n"}},
+        // A word the toolbox does not know would run neither mode.
+        {"misspelt PESTMODE",
+         "slm",
+         "-ms case.pst",
+         {{"case.pst", replaced("restart estimation", "restart estimaton")},
+          {"case.pst", appended("* regularisation\n1 1 0.1 1 1e-10 1e10 1.3 0.01\n")}},
+         {"Error in the control file case.pst, control data, line 3: PESTMODE \"estimaton\" must be "
+          "\"estimation\", \"regularization\", \"regularisation\" or \"prediction\"\n"}},
+        // Prediction needs no regularisation section to be refused as such.
+        {"prediction mode",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("restart estimation", "restart prediction")}},
+         {"Currently, slm_vbq does not support prediction capabilities similar to that within the PEST.\n"}},
         {"model output file that is the project",
          "slm",
          "-slm case.pst",
