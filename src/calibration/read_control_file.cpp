@@ -175,6 +175,13 @@ struct control_stream {
     // which must begin with '*'. The cursor then stands after that line.
     bool header(std::string& out, const char* next_section)
     {
+        if (line < lines.size()) {
+            const std::string& s = lines[line];
+            const std::size_t at = s.find_first_not_of(" \t\r", pos);
+            if (at != std::string::npos)
+                return fail("unexpected text \"" + s.substr(at, s.find_first_of(" \t\r", at) - at) +
+                            "\" after the items of the section");
+        }
         section = next_section;
         ++line;
         pos = 0;

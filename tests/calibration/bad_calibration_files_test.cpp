@@ -356,6 +356,13 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          "-slm case.pst",
          {{"case.pst", replaced("restart estimation", "restart prediction")}},
          {"Currently, slm_vbq does not support prediction capabilities similar to that within the PEST.\n"}},
+        // Tokens run on across lines: a section's last line holds no more.
+        {"text after the last observation",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("Q60 1.350 1.0 flows", "Q60 1.350 1.0 flows 7")}},
+         {"Error in the control file case.pst, observation data, line 29: unexpected text \"7\" after the "
+          "items of the section\n"}},
         {"model output file that is the project",
          "slm",
          "-slm case.pst",

@@ -146,7 +146,9 @@ TEST(SlmExample, RefusalsEndWithStatusOne)
     edit_control(dir, "* prior information\n",
                  "* prior information\n* regularisation\n1.0 1.05 0.1\n1.0 1e-10 1e10\n1.3 0.01\n");
     EXPECT_EQ(run_in(dir, "-slm case.pst", out), 1);
-    EXPECT_NE(out.find("The MODE parameter of the control file, \"predictive\", is not"), std::string::npos)
+    EXPECT_NE(out.find("Error in the control file case.pst, control data, line 3: PESTMODE \"predictive\" must "
+                       "be "),
+              std::string::npos)
         << out;
 
     edit_control(dir, "restart predictive", "restart estimation");
