@@ -393,6 +393,13 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
             return fail_at(cs, "parameter groups", g.line,
                            "DERMTHD \"" + g.dermthd + "\" of group " + g.name + " must be " +
                                word_list(dermthd_words));
+        // The Jacobian has no 'best_fit' method; a group that may take
+        // three-point derivatives would stop the search at its first one.
+        if (g.dermthd == "best_fit" && g.forcen != "always_2")
+            return fail_at(cs, "parameter groups", g.line,
+                           "DERMTHD \"best_fit\" of group " + g.name +
+                               " is not supported for three-point derivatives (FORCEN \"" + g.forcen +
+                               "\"): give \"outside_pts\" or \"parabolic\"");
     }
     for (int i = 1; i <= pc.npar; ++i) {
         const pest_param& p = pc.params[i];

@@ -363,6 +363,15 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {{"case.pst", replaced("Q60 1.350 1.0 flows", "Q60 1.350 1.0 flows 7")}},
          {"Error in the control file case.pst, observation data, line 29: unexpected text \"7\" after the "
           "items of the section\n"}},
+        // Three-point derivatives have no 'best_fit' method: refused before
+        // the first run, not at the first three-point Jacobian.
+        {"best_fit three-point derivatives",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("switch 2.0 parabolic", "switch 2.0 best_fit")}},
+         {"Error in the control file case.pst, parameter groups, line 12: DERMTHD \"best_fit\" of group rough "
+          "is not supported for three-point derivatives (FORCEN \"switch\"): give \"outside_pts\" or "
+          "\"parabolic\"\n"}},
         {"model output file that is the project",
          "slm",
          "-slm case.pst",
