@@ -5,8 +5,12 @@
 // search finds the Manning n the observations were made with, and the phi
 // of a single run is the weighted sum of squares worked here from the
 // docs' observations and the hydrograph the run wrote, read in the test.
+// The docs' two-parameter set-up (walk.pst) finds the roughness and rain
+// intensity its observations were made with, and its first phi holds the
+// rain volume's term worked by hand.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -54,8 +58,9 @@ TEST(SlmDocsExample, BlocksAreTheExampleAndFindTheKnownRoughness)
         if (name != "sce.in" && name != "calib.obs" && name != "mc.in") {
             EXPECT_TRUE(blocks.emplace(name, text).second) << name << " is given twice";
         }
-    ASSERT_EQ(blocks.size(), example_files.size() + 1) << "docs/calibration.md should give the toolbox's "
-                                                          "example files and kinds.ins";
+    const std::vector<std::string> walk_files = {"walk.prj", "walk.pst", "walk.tpl", "walk.ins", "sum.ins"};
+    ASSERT_EQ(blocks.size(), example_files.size() + 1 + walk_files.size())
+        << "docs/calibration.md should give the toolbox's example files, kinds.ins and the walk.pst set-up";
     for (const std::string& name : example_files) {
         ASSERT_EQ(blocks.count(name), 1u) << name;
         EXPECT_EQ(blocks.at(name), read_file(std::string(TORVA_SOURCE_DIR) + "/examples/slm/" + name)) << name;
@@ -98,4 +103,30 @@ TEST(SlmDocsExample, BlocksAreTheExampleAndFindTheKnownRoughness)
     const std::size_t at = rec.find(key);
     ASSERT_NE(at, std::string::npos) << rec;
     EXPECT_NEAR(std::stod(rec.substr(at + key.size())), phi, phi * 1e-6);
+
+    // walk.pst: observations made with n = 0.04 and 80 mm/h, from a start
+    // of 0.1 and 100 mm/h.
+    file_edits walk;
+    for (const std::string& name : walk_files) {
+        ASSERT_EQ(blocks.count(name), 1u) << name;
+        walk.push_back({name, whole(blocks.at(name))});
+    }
+    r = run_example_variant("slm", "-slm walk.pst", walk, {"walk.par", "walk.rec"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    double found_n = 0.0, found_rain = 0.0;
+    ASSERT_EQ(std::sscanf(r.files.at("walk.par").c_str(), "%lf %lf", &found_n, &found_rain), 2);
+    EXPECT_NEAR(found_n, 0.04, 0.04 * 0.01);
+    EXPECT_NEAR(found_rain, 80.0, 80.0 * 0.01);
+    // The first run's rain volume: 100 mm/h for 20 min on 2,000 m x 200 m,
+    // as the summary prints it (one decimal), against the observed 10666.7
+    // with weight 0.001.
+    const double first_volume = std::round(0.1 * (20.0 / 60.0) * 2000.0 * 200.0 * 10.0) / 10.0;
+    const double term = (0.001 * (10666.7 - first_volume)) * (0.001 * (10666.7 - first_volume));
+    const std::string& walk_rec = r.files.at("walk.rec");
+    const std::string volume_key = "   Contribution to phi from observation group 'volume' = ";
+    const std::size_t initial = walk_rec.find("INITIAL CONDITIONS:");
+    ASSERT_NE(initial, std::string::npos) << walk_rec;
+    const std::size_t vat = walk_rec.find(volume_key, initial);
+    ASSERT_NE(vat, std::string::npos) << walk_rec;
+    EXPECT_NEAR(std::stod(walk_rec.substr(vat + volume_key.size())), term, term * 1e-6);
 }
