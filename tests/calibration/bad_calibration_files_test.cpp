@@ -372,6 +372,19 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {"Error in the control file case.pst, parameter groups, line 12: DERMTHD \"best_fit\" of group rough "
           "is not supported for three-point derivatives (FORCEN \"switch\"): give \"outside_pts\" or "
           "\"parabolic\"\n"}},
+        {"26 template files",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("1 1 single point", "26 1 single point")},
+          {"case.pst", [](std::string text) {
+               std::string pairs;
+               for (int k = 0; k < 26; ++k)
+                   pairs += "plane.tpl plane.prj\n";
+               return replaced("plane.tpl plane.prj\n", pairs)(text);
+           }}},
+         {"Currently, slm_vbq does not support more than 25 template files.\n",
+          "Error in the control file case.pst, control data: NTPLFLE is 26; the toolbox takes at most 25 "
+          "template files.\n"}},
         {"model output file that is the project",
          "slm",
          "-slm case.pst",

@@ -348,19 +348,24 @@ TEST_F(SlmInstructions, FaultsStopWithAMessage)
 TEST_F(SlmInstructions, FileCountsAndTemplateHeaders)
 {
     pest_control many = pc;
+    many.control_file = "case.pst";
     many.ntplfle = 26;
     testing::internal::CaptureStdout();
     EXPECT_EQ(OpenTemplateFiles(many, handles), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nCurrently, slm_vbq does not support more than 25 template files.\n"
               "Please modify and recompile the code to accomodate the unusually large number of template "
-              "files.\n\n");
+              "files.\n\n"
+              "Error in the control file case.pst, control data: NTPLFLE is 26; the toolbox takes at most 25 "
+              "template files.\n");
     many.ninsfle = 26;
     testing::internal::CaptureStdout();
     EXPECT_EQ(OpenInstructionFiles(many, handles), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nCurrently, the Toolbox does not support more than 25 instruction files.\n"
-              "Please recompile the code to accomodate the unusually large number of instruction files.\n\n");
+              "Please recompile the code to accomodate the unusually large number of instruction files.\n\n"
+              "Error in the control file case.pst, control data: NINSFLE is 26; the toolbox takes at most 25 "
+              "instruction files.\n");
 
     pest_control t = pc;
     t.npar = 1;
