@@ -263,7 +263,7 @@ bool read_prior(control_stream& cs, pest_prior& pr)
             ++stars;
     pr.terms = stars;
     pr.coefficient.assign(stars + 1, 0.0);
-    pr.param_names.assign(std::min(stars, pest_prior_named_terms) + 1, std::string());
+    pr.param_names.assign(stars + 1, std::string());
     const std::size_t item_line = cs.line;
     pr.line = static_cast<int>(item_line) + 1;
     if (!cs.name(pr.label, "prior label"))
@@ -292,8 +292,7 @@ bool read_prior(control_stream& cs, pest_prior& pr)
         }
         if (param.size() > pest_name_max)
             return cs.fail("prior parameter \"" + param + "\" is longer than 99 characters");
-        if (k <= pest_prior_named_terms)
-            pr.param_names[k] = param;
+        pr.param_names[k] = param;
         if (!cs.token(sign, "prior sign"))
             return false;
         if (sign != "+" && sign != "-" && !(k == stars && sign == "="))
@@ -440,11 +439,19 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
     }
     for (int i = 1; i <= pc.nprior; ++i) {
         const pest_prior& pr = pc.priors[i];
-        for (std::size_t t = 1; t < pr.param_names.size(); ++t)
-            if (find_named(params, pr.param_names[t]) == 0)
+        for (std::size_t t = 1; t < pr.param_names.size(); ++t) {
+            const int named = find_named(params, pr.param_names[t]);
+            if (named == 0)
                 return fail_at(cs, "prior information", pr.line,
                                "prior item " + pr.label + " names \"" + pr.param_names[t] +
                                    "\", which is not a parameter");
+            // Its value would be left out of the item's computed value.
+            const std::string& transform = pc.params[named].transform;
+            if (transform == "fixed" || transform == "tied")
+                return fail_at(cs, "prior information", pr.line,
+                               "prior item " + pr.label + " names \"" + pr.param_names[t] + "\", which is " +
+                                   transform + ": a prior item takes adjustable parameters only");
+        }
     }
     // Compared by the file each name leads to, so that another spelling of
     // a name or a symbolic link is found as well.

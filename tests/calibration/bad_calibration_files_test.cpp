@@ -385,6 +385,15 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {"Currently, slm_vbq does not support more than 25 template files.\n",
           "Error in the control file case.pst, control data: NTPLFLE is 26; the toolbox takes at most 25 "
           "template files.\n"}},
+        // A term on a fixed parameter would be dropped from the item's value.
+        {"prior term on a fixed parameter",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced(counts, "2 12 1 1 1\n")},
+          {"case.pst", replaced(param, param + "m fixed factor 0.2 0.02 1.0 rough 1.0 0.0 1\n")},
+          {"case.pst", replaced("* prior information\n", "* prior information\npi1 1.0 * n + 2.0 * m = 0.5 1.0 pr\n")}},
+         {"Error in the control file case.pst, prior information, line 37: prior item pi1 names \"m\", which is "
+          "fixed: a prior item takes adjustable parameters only\n"}},
         {"model output file that is the project",
          "slm",
          "-slm case.pst",
