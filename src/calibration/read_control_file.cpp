@@ -229,6 +229,10 @@ bool read_control_data(control_stream& cs, pest_control& pc)
         return one_of(mode_words, pc.mode) ||
                cs.fail("PESTMODE \"" + pc.mode + "\" must be " + word_list(mode_words));
     };
+    // Each lambda trial divides the lambda by RLAMFAC.
+    const auto rlamfac_positive = [&]() {
+        return pc.rlamfac > 0.0 || cs.fail("RLAMFAC \"0\" is out of range: it must be above 0");
+    };
     return cs.name(pc.restart_word, "RSTFLE") && cs.name(pc.mode, "PESTMODE") && mode_known() &&
            cs.count(pc.npar, "NPAR", npar_field) && cs.count(pc.nobs, "NOBS", nobs_field) &&
            cs.count(pc.npargp, "NPARGP", npargp_field) && cs.count(pc.nprior, "NPRIOR", nprior_field) &&
@@ -237,6 +241,7 @@ bool read_control_data(control_stream& cs, pest_control& pc)
            cs.name(pc.dpoint, "DPOINT") && cs.integer(pc.numcom, "NUMCOM", any_value) &&
            cs.integer(pc.jacfile, "JACFILE", any_value) && cs.integer(pc.messfile, "MESSFILE", any_value) &&
            cs.real(pc.lambda, "RLAMBDA1", {0.0, 1.0e300}) && cs.real(pc.rlamfac, "RLAMFAC", {0.0, 1.0e300}) &&
+           rlamfac_positive() &&
            cs.real(pc.phiratsuf, "PHIRATSUF") && cs.real(pc.phiredlam, "PHIREDLAM") &&
            cs.integer(pc.numlam, "NUMLAM", numlam_range) && cs.real(pc.relparmax, "RELPARMAX") &&
            cs.real(pc.facparmax, "FACPARMAX") && cs.real(pc.facorig, "FACORIG") &&

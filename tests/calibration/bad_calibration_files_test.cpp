@@ -291,6 +291,13 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {{"case.pst", replaced("0.03 10\n", "0.03 1000000000\n")}},
          {"Error in the control file case.pst, control data, line 6: NUMLAM \"1000000000\" is out of range: "
           "it must lie from 0 to 10000\n"}},
+        // Each lambda trial divides the lambda by RLAMFAC.
+        {"RLAMFAC of 0",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("0.01 2.0 0.3 0.03 10\n", "0.01 0 0.3 0.03 10\n")}},
+         {"Error in the control file case.pst, control data, line 6: RLAMFAC \"0\" is out of range: it must be "
+          "above 0\n"}},
         {"word for a count",
          "slm",
          "-slm case.pst",
