@@ -325,3 +325,18 @@ TEST(SlmExample, PriorItemCountsEveryTerm)
     EXPECT_DOUBLE_EQ(provided, -1.1);
     EXPECT_NEAR(computed, -1.1, 1e-12);
 }
+
+// SLM without cyclic columns computes the whole Jacobian once, in the first
+// iteration, and then only updates it: the search still finds n.
+TEST(SlmExample, SecantSearchWithoutCyclicColumnsFindsTheRoughness)
+{
+    scratch_dir dir("slm_example_secant");
+    copy_example(dir);
+    edit_control(dir, "\n0 0 0.9 1 0.05 plane.prj\n", "\n1 0 0.9 0 0.05 plane.prj\n");
+    std::string out;
+    ASSERT_EQ(run_in(dir, "-slm case.pst", out), 0) << out;
+    const std::vector<double> par = numbers(read_file(dir.file("case.par")));
+    ASSERT_EQ(par.size(), 1u);
+    EXPECT_NEAR(par[0], 0.05, 0.05 * 0.01);
+    EXPECT_EQ(read_file(dir.file("case.rec")).find("all parameters at their limits"), std::string::npos);
+}
