@@ -31,11 +31,11 @@ struct value_range {
 // Ranges of the settings that the toolbox uses. NUMLAM and NOPTMAX size
 // the lambda trials and the phi history of a search, so they have stated
 // limits far beyond any calibration (every lambda trial and iteration is at
-// least one model run).
+// least one model run); with no lambda trial no iteration could move.
 constexpr value_range count_range{0.0, 1.0e9};
 constexpr value_range any_value{-1.0e300, 1.0e300};
 constexpr value_range method_range{0.0, 1.0};
-constexpr value_range numlam_range{0.0, 10000.0};
+constexpr value_range numlam_range{1.0, 10000.0};
 constexpr value_range noptmax_range{-1.0, 100000.0};
 // Weights multiply residuals; a negative one would count a misfit as a fit.
 constexpr value_range weight_range{0.0, 1.0e300};

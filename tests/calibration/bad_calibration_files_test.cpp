@@ -290,7 +290,14 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          "-slm case.pst",
          {{"case.pst", replaced("0.03 10\n", "0.03 1000000000\n")}},
          {"Error in the control file case.pst, control data, line 6: NUMLAM \"1000000000\" is out of range: "
-          "it must lie from 0 to 10000\n"}},
+          "it must lie from 1 to 10000\n"}},
+        // No lambda trial could ever be chosen: the search would end where it began.
+        {"NUMLAM of 0",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("0.03 10\n", "0.03 0\n")}},
+         {"Error in the control file case.pst, control data, line 6: NUMLAM \"0\" is out of range: it must lie "
+          "from 1 to 10000\n"}},
         // Each lambda trial divides the lambda by RLAMFAC.
         {"RLAMFAC of 0",
          "slm",
