@@ -120,8 +120,12 @@ int JacobianColumns(const pest_control& pc, const int* adjustable, int iteration
 {
     cols.clear();
     const int n = pc.num_adjustable;
-    const bool full_by_ratio = pc.full_update == 1 && pc.phi_ratio > pc.full_update_threshold;
-    if (pc.method == 1 && pc.cyclic_columns == 0 && !full_by_ratio)
+    const bool ratio_over = pc.phi_ratio > pc.full_update_threshold;
+    const bool full_by_ratio = pc.full_update == 1 && ratio_over;
+    // SLM without cyclic columns: no column while phi falls; the first
+    // iteration's ratio (phi over 0) always exceeds the threshold, so the
+    // search starts from a whole Jacobian.
+    if (pc.method == 1 && pc.cyclic_columns == 0 && !ratio_over)
         return 0;
     if (pc.method == 0 || iteration == 1 || full_by_ratio) {
         for (int c = 1; c <= n; ++c)

@@ -507,11 +507,12 @@ int lm_search::run()
     st.phi_history.assign(std::max(pc.noptmax, 1) + 2, 0.0);
     for (int i = 1; i <= p; ++i) {
         const pest_prior& pr = pc.priors[i];
-        const int named = std::min(pr.terms, pest_prior_named_terms);
-        for (int t = 1; t <= named; ++t)
+        // Terms on one parameter add up.
+        for (int t = 1; t <= pr.terms; ++t)
             for (int c = 1; c <= n; ++c)
                 if (pc.params[adjustable[c]].name == pr.param_names[t]) {
-                    jac.m[m + i][c] = best_jac.m[m + i][c] = prior_matrix.m[i][c] = pr.coefficient[t];
+                    prior_matrix.m[i][c] += pr.coefficient[t];
+                    jac.m[m + i][c] = best_jac.m[m + i][c] = prior_matrix.m[i][c];
                     break;
                 }
     }

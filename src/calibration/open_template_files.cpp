@@ -33,6 +33,10 @@ int open_files(const pest_control& pc, pest_handles& handles, bool templates)
                         "files.\n");
         }
         std::printf("\n");
+        std::printf("Error in the control file %s, control data: %s is %d; the toolbox takes at most %d %s "
+                    "files.\n",
+                    pc.control_file.c_str(), templates ? "NTPLFLE" : "NINSFLE", count, pest_max_files,
+                    templates ? "template" : "instruction");
         return 1;
     }
     for (int k = 1; k <= count; ++k) {

@@ -111,14 +111,6 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
         print_lines(d.prediction);
         return 1;
     }
-    if (d.estimation_modes_only && pc.mode != "estimation" && pc.mode != "regularization" &&
-        pc.mode != "regularisation") {
-        std::printf(
-            "\nThe MODE parameter of the control file, \"%s\", is not 'estimation', 'regularization' or "
-            "'regularisation'.\n",
-            pc.mode.c_str());
-        return 1;
-    }
     ClassifyParameters(pc);
     if (ParametersCannotStart(pc))
         return 1;

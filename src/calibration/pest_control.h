@@ -79,15 +79,12 @@ struct pest_prior {
     std::string label;
     int terms = 0;
     std::vector<double> coefficient;      // 1..terms
-    std::vector<std::string> param_names; // 1..min(terms, 10)
+    std::vector<std::string> param_names; // 1..terms
     double provided = 0.0;
     double weight = 0.0;
     std::string group;
     int line = 0;
 };
-
-// Prior terms beyond this count keep their coefficients only.
-constexpr int pest_prior_named_terms = 10;
 
 struct pest_template {
     std::string template_file;

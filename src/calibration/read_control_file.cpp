@@ -31,11 +31,11 @@ struct value_range {
 // Ranges of the settings that the toolbox uses. NUMLAM and NOPTMAX size
 // the lambda trials and the phi history of a search, so they have stated
 // limits far beyond any calibration (every lambda trial and iteration is at
-// least one model run).
+// least one model run); with no lambda trial no iteration could move.
 constexpr value_range count_range{0.0, 1.0e9};
 constexpr value_range any_value{-1.0e300, 1.0e300};
 constexpr value_range method_range{0.0, 1.0};
-constexpr value_range numlam_range{0.0, 10000.0};
+constexpr value_range numlam_range{1.0, 10000.0};
 constexpr value_range noptmax_range{-1.0, 100000.0};
 // Weights multiply residuals; a negative one would count a misfit as a fit.
 constexpr value_range weight_range{0.0, 1.0e300};
@@ -56,6 +56,8 @@ constexpr count_field ninsfle_field{"number of instruction files NINSFLE", 0, ta
 
 // The words of the control file's vocabulary.
 const std::vector<std::string> restart_words{"restart", "norestart"};
+// "prediction" is read so that each driver can refuse it with its own words.
+const std::vector<std::string> mode_words{"estimation", "regularization", "regularisation", "prediction"};
 const std::vector<std::string> transform_words{"none", "log", "fixed", "tied"};
 const std::vector<std::string> change_limit_words{"relative", "factor"};
 const std::vector<std::string> forcen_words{"always_2", "always_3", "switch"};
@@ -173,6 +175,13 @@ struct control_stream {
     // which must begin with '*'. The cursor then stands after that line.
     bool header(std::string& out, const char* next_section)
     {
+        if (line < lines.size()) {
+            const std::string& s = lines[line];
+            const std::size_t at = s.find_first_not_of(" \t\r", pos);
+            if (at != std::string::npos)
+                return fail("unexpected text \"" + s.substr(at, s.find_first_of(" \t\r", at) - at) +
+                            "\" after the items of the section");
+        }
         section = next_section;
         ++line;
         pos = 0;
@@ -185,6 +194,19 @@ struct control_stream {
         return true;
     }
 };
+
+bool one_of(const std::vector<std::string>& words, const std::string& word)
+{
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+std::string word_list(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (std::size_t k = 0; k < words.size(); ++k)
+        out += (k == 0 ? "\"" : k + 1 == words.size() ? " or \"" : ", \"") + words[k] + "\"";
+    return out;
+}
 
 void read_lines(control_stream& cs)
 {
@@ -202,7 +224,16 @@ bool read_control_data(control_stream& cs, pest_control& pc)
     cs.section = "control data";
     cs.line = 2;
     cs.pos = 0;
-    return cs.name(pc.restart_word, "RSTFLE") && cs.name(pc.mode, "PESTMODE") &&
+    // A mode word the toolbox does not know would run as neither mode.
+    const auto mode_known = [&]() {
+        return one_of(mode_words, pc.mode) ||
+               cs.fail("PESTMODE \"" + pc.mode + "\" must be " + word_list(mode_words));
+    };
+    // Each lambda trial divides the lambda by RLAMFAC.
+    const auto rlamfac_positive = [&]() {
+        return pc.rlamfac > 0.0 || cs.fail("RLAMFAC \"0\" is out of range: it must be above 0");
+    };
+    return cs.name(pc.restart_word, "RSTFLE") && cs.name(pc.mode, "PESTMODE") && mode_known() &&
            cs.count(pc.npar, "NPAR", npar_field) && cs.count(pc.nobs, "NOBS", nobs_field) &&
            cs.count(pc.npargp, "NPARGP", npargp_field) && cs.count(pc.nprior, "NPRIOR", nprior_field) &&
            cs.count(pc.nobsgp, "NOBSGP", nobsgp_field) && cs.count(pc.ntplfle, "NTPLFLE", ntplfle_field) &&
@@ -210,6 +241,7 @@ bool read_control_data(control_stream& cs, pest_control& pc)
            cs.name(pc.dpoint, "DPOINT") && cs.integer(pc.numcom, "NUMCOM", any_value) &&
            cs.integer(pc.jacfile, "JACFILE", any_value) && cs.integer(pc.messfile, "MESSFILE", any_value) &&
            cs.real(pc.lambda, "RLAMBDA1", {0.0, 1.0e300}) && cs.real(pc.rlamfac, "RLAMFAC", {0.0, 1.0e300}) &&
+           rlamfac_positive() &&
            cs.real(pc.phiratsuf, "PHIRATSUF") && cs.real(pc.phiredlam, "PHIREDLAM") &&
            cs.integer(pc.numlam, "NUMLAM", numlam_range) && cs.real(pc.relparmax, "RELPARMAX") &&
            cs.real(pc.facparmax, "FACPARMAX") && cs.real(pc.facorig, "FACORIG") &&
@@ -236,7 +268,7 @@ bool read_prior(control_stream& cs, pest_prior& pr)
             ++stars;
     pr.terms = stars;
     pr.coefficient.assign(stars + 1, 0.0);
-    pr.param_names.assign(std::min(stars, pest_prior_named_terms) + 1, std::string());
+    pr.param_names.assign(stars + 1, std::string());
     const std::size_t item_line = cs.line;
     pr.line = static_cast<int>(item_line) + 1;
     if (!cs.name(pr.label, "prior label"))
@@ -265,8 +297,7 @@ bool read_prior(control_stream& cs, pest_prior& pr)
         }
         if (param.size() > pest_name_max)
             return cs.fail("prior parameter \"" + param + "\" is longer than 99 characters");
-        if (k <= pest_prior_named_terms)
-            pr.param_names[k] = param;
+        pr.param_names[k] = param;
         if (!cs.token(sign, "prior sign"))
             return false;
         if (sign != "+" && sign != "-" && !(k == stars && sign == "="))
@@ -303,19 +334,6 @@ bool matrices_fit(control_stream& cs, const pest_control& pc)
         rows, pc.npar, pest_matrix_values_max);
     cs.line = 3;
     return cs.fail(what);
-}
-
-bool one_of(const std::vector<std::string>& words, const std::string& word)
-{
-    return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-std::string word_list(const std::vector<std::string>& words)
-{
-    std::string out;
-    for (std::size_t k = 0; k < words.size(); ++k)
-        out += (k == 0 ? "\"" : k + 1 == words.size() ? " or \"" : ", \"") + words[k] + "\"";
-    return out;
 }
 
 // A message about the item on a given line of a section.
@@ -379,6 +397,13 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
             return fail_at(cs, "parameter groups", g.line,
                            "DERMTHD \"" + g.dermthd + "\" of group " + g.name + " must be " +
                                word_list(dermthd_words));
+        // The Jacobian has no 'best_fit' method; a group that may take
+        // three-point derivatives would stop the search at its first one.
+        if (g.dermthd == "best_fit" && g.forcen != "always_2")
+            return fail_at(cs, "parameter groups", g.line,
+                           "DERMTHD \"best_fit\" of group " + g.name +
+                               " is not supported for three-point derivatives (FORCEN \"" + g.forcen +
+                               "\"): give \"outside_pts\" or \"parabolic\"");
     }
     for (int i = 1; i <= pc.npar; ++i) {
         const pest_param& p = pc.params[i];
@@ -397,6 +422,12 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
                                " is not declared in the parameter groups");
         if (p.transform != "tied")
             continue;
+        // The ties are matched to the tied parameters by their order.
+        if (p.own_name != p.name)
+            return fail_at(cs, "parameter data", p.tie_line,
+                           "the tie \"" + p.own_name + " " + p.parent_name + "\" is for " + p.own_name +
+                               ", but the ties follow the order of the tied parameters and the next one is " +
+                               p.name);
         const int parent = find_named(params, p.parent_name);
         if (parent == 0 || parent == i)
             return fail_at(cs, "parameter data", p.tie_line,
@@ -413,11 +444,19 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
     }
     for (int i = 1; i <= pc.nprior; ++i) {
         const pest_prior& pr = pc.priors[i];
-        for (std::size_t t = 1; t < pr.param_names.size(); ++t)
-            if (find_named(params, pr.param_names[t]) == 0)
+        for (std::size_t t = 1; t < pr.param_names.size(); ++t) {
+            const int named = find_named(params, pr.param_names[t]);
+            if (named == 0)
                 return fail_at(cs, "prior information", pr.line,
                                "prior item " + pr.label + " names \"" + pr.param_names[t] +
                                    "\", which is not a parameter");
+            // Its value would be left out of the item's computed value.
+            const std::string& transform = pc.params[named].transform;
+            if (transform == "fixed" || transform == "tied")
+                return fail_at(cs, "prior information", pr.line,
+                               "prior item " + pr.label + " names \"" + pr.param_names[t] + "\", which is " +
+                                   transform + ": a prior item takes adjustable parameters only");
+        }
     }
     // Compared by the file each name leads to, so that another spelling of
     // a name or a symbolic link is found as well.
@@ -587,7 +626,7 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
                  cs.real(pc.wffac, "WFFAC") && cs.real(pc.wftol, "WFTOL");
             pc.has_regularisation = ok;
             pc.weight_factor = pc.wfinit;
-        } else if (pc.mode != "estimation") {
+        } else if (pc.mode == "regularization" || pc.mode == "regularisation") {
             cs.section = "regularisation";
             ok = cs.fail("the regularisation section is missing");
         }

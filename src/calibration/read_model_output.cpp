@@ -25,6 +25,15 @@ bool number_char(char c)
            c == 'e';
 }
 
+// The text without blanks, tabs and carriage returns at either end.
+std::string trimmed(const std::string& s)
+{
+    const std::size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return std::string();
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
 std::string with_case(std::string s, bool upper)
 {
     for (char& c : s)
@@ -220,41 +229,38 @@ struct instruction_run {
         });
     }
 
+    // "[name]c1:c2": the text of columns c1 to c2 of the cursor's line,
+    // counted from the line start; the cursor then stands after column c2.
     bool fixed_observation()
     {
         std::string name, first_col;
         if (!ins_until(']', name, "an observation name") || !ins_until(':', first_col, "a column range"))
             return false;
-        int c1 = 0;
-        const num_status st = parse_int_strict(first_col, c1);
-        if (st != num_status::ok)
-            return fail("the first column of observation " + name + " \"" + first_col + "\" " +
-                        num_status_text(st));
-        while (ip < ins.size() && number_char(ins[ip]))
+        const std::size_t from = ip;
+        while (ip < ins.size() && std::isdigit(static_cast<unsigned char>(ins[ip])))
             ++ip;
-        if (ip < ins.size())
-            ++ip; // the blank or line end after the range
+        const std::string last_col = ins.substr(from, ip - from);
+        if (ip < ins.size() && (ins[ip] == ' ' || ins[ip] == '\t'))
+            ++ip;
+        int c1 = 0, c2 = 0;
+        num_status st = parse_int_strict(first_col, c1);
+        if (st == num_status::ok)
+            st = parse_int_strict(last_col, c2);
+        if (st != num_status::ok || c1 < 1 || c2 < c1)
+            return fail("the columns of observation " + name + " \"" + first_col + ":" + last_col +
+                        "\" are not two whole numbers c1:c2 with 1 <= c1 <= c2");
         return observation(name, [&](double& value) {
-            if (c1 > 1) {
-                if (static_cast<std::size_t>(c1 - 2) > out.size() - cursor)
-                    return fail("observation " + name + " lies past the end of the output");
-                cursor += static_cast<std::size_t>(c1 - 2);
-            } else if (c1 < 1 && cursor > 0) {
-                --cursor;
-            }
-            while (cursor < out.size() && std::isspace(static_cast<unsigned char>(out[cursor])))
-                ++cursor;
-            const std::size_t start = cursor;
-            while (cursor < out.size() && number_char(out[cursor]))
-                ++cursor;
-            if (!value_text(name, out.substr(start, cursor - start), value))
-                return false;
-            std::size_t look = cursor;
-            while (look < out.size() && (out[look] == ' ' || out[look] == '\r'))
-                ++look;
-            if (look < out.size() && out[look] == '\n')
-                cursor = look + 1;
-            return true;
+            const std::size_t line_start = cursor == 0 ? 0 : out.rfind('\n', cursor - 1) + 1;
+            std::size_t eol = out.find('\n', line_start);
+            if (eol == std::string::npos)
+                eol = out.size();
+            const std::size_t begin = line_start + static_cast<std::size_t>(c1 - 1);
+            if (cursor >= out.size() || begin >= eol)
+                return fail("the columns of observation " + name + " lie past the end of its line");
+            const std::size_t end = std::min(eol, line_start + static_cast<std::size_t>(c2));
+            std::string text = trimmed(out.substr(begin, end - begin));
+            cursor = end;
+            return value_text(name, text, value);
         });
     }
 

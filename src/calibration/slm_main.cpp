@@ -19,7 +19,6 @@ int slm_main(int argc, char** argv)
         "Currently, slm_vbq does not support prediction capabilities similar to that within the PEST.\n",
         "Please change the MODE parameter in the control\n",
         "file to 'estimation' or 'regularization' and recommence execution of slm_vbq.\n", "\n"};
-    d.estimation_modes_only = true;
     toolbox_run run;
     bool go_on = false;
     const int rc = OpenToolboxRun(argc, argv, d, run, go_on);

@@ -18,7 +18,6 @@ struct toolbox_driver {
     std::vector<std::string> banner;     // printed at the start
     std::vector<std::string> prediction; // printed when the mode is "prediction"
     const char* strategy = nullptr;      // a global strategy: "/r" and equal bounds are refused
-    bool estimation_modes_only = false;  // modes other than estimation and regularisation refused
     // Reads the strategy's own control file right after the banner, so that
     // a missing or bad one stops before any file is written; 0 to go on.
     std::function<int()> read_strategy;

@@ -290,7 +290,21 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          "-slm case.pst",
          {{"case.pst", replaced("0.03 10\n", "0.03 1000000000\n")}},
          {"Error in the control file case.pst, control data, line 6: NUMLAM \"1000000000\" is out of range: "
-          "it must lie from 0 to 10000\n"}},
+          "it must lie from 1 to 10000\n"}},
+        // No lambda trial could ever be chosen: the search would end where it began.
+        {"NUMLAM of 0",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("0.03 10\n", "0.03 0\n")}},
+         {"Error in the control file case.pst, control data, line 6: NUMLAM \"0\" is out of range: it must lie "
+          "from 1 to 10000\n"}},
+        // Each lambda trial divides the lambda by RLAMFAC.
+        {"RLAMFAC of 0",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("0.01 2.0 0.3 0.03 10\n", "0.01 0 0.3 0.03 10\n")}},
+         {"Error in the control file case.pst, control data, line 6: RLAMFAC \"0\" is out of range: it must be "
+          "above 0\n"}},
         {"word for a count",
          "slm",
          "-slm case.pst",
@@ -334,6 +348,66 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
           {"case.pst", replaced(param, param + "m tied factor 0.2 0.02 1.0 rough 1.0 0.0 1\nm nn\n")}},
          {"Error in the control file case.pst, parameter data, line 16: the tied parameter m names \"nn\" as "
           "its parent, which is not a parameter\n"}},
+        {"ties out of the parameters' order",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced(counts, "3 12 1 0 1\n")},
+          {"case.pst", replaced(param, param + "a tied factor 0.2 0.02 1.0 rough 1.0 0.0 1\n"
+                                               "b tied factor 0.1 0.01 0.5 rough 1.0 0.0 1\nb n\na n\n")}},
+         {"Error in the control file case.pst, parameter data, line 17: the tie \"b n\" is for b, but the "
+          "ties follow the order of the tied parameters and the next one is a\n"}},
+        // A word the toolbox does not know would run neither mode.
+        {"misspelt PESTMODE",
+         "slm",
+         "-ms case.pst",
+         {{"case.pst", replaced("restart estimation", "restart estimaton")},
+          {"case.pst", appended("* regularisation\n1 1 0.1 1 1e-10 1e10 1.3 0.01\n")}},
+         {"Error in the control file case.pst, control data, line 3: PESTMODE \"estimaton\" must be "
+          "\"estimation\", \"regularization\", \"regularisation\" or \"prediction\"\n"}},
+        // Prediction needs no regularisation section to be refused as such.
+        {"prediction mode",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("restart estimation", "restart prediction")}},
+         {"Currently, slm_vbq does not support prediction capabilities similar to that within the PEST.\n"}},
+        // Tokens run on across lines: a section's last line holds no more.
+        {"text after the last observation",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("Q60 1.350 1.0 flows", "Q60 1.350 1.0 flows 7")}},
+         {"Error in the control file case.pst, observation data, line 29: unexpected text \"7\" after the "
+          "items of the section\n"}},
+        // Three-point derivatives have no 'best_fit' method: refused before
+        // the first run, not at the first three-point Jacobian.
+        {"best_fit three-point derivatives",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("switch 2.0 parabolic", "switch 2.0 best_fit")}},
+         {"Error in the control file case.pst, parameter groups, line 12: DERMTHD \"best_fit\" of group rough "
+          "is not supported for three-point derivatives (FORCEN \"switch\"): give \"outside_pts\" or "
+          "\"parabolic\"\n"}},
+        {"26 template files",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("1 1 single point", "26 1 single point")},
+          {"case.pst", [](std::string text) {
+               std::string pairs;
+               for (int k = 0; k < 26; ++k)
+                   pairs += "plane.tpl plane.prj\n";
+               return replaced("plane.tpl plane.prj\n", pairs)(text);
+           }}},
+         {"Currently, slm_vbq does not support more than 25 template files.\n",
+          "Error in the control file case.pst, control data: NTPLFLE is 26; the toolbox takes at most 25 "
+          "template files.\n"}},
+        // A term on a fixed parameter would be dropped from the item's value.
+        {"prior term on a fixed parameter",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced(counts, "2 12 1 1 1\n")},
+          {"case.pst", replaced(param, param + "m fixed factor 0.2 0.02 1.0 rough 1.0 0.0 1\n")},
+          {"case.pst", replaced("* prior information\n", "* prior information\npi1 1.0 * n + 2.0 * m = 0.5 1.0 pr\n")}},
+         {"Error in the control file case.pst, prior information, line 37: prior item pi1 names \"m\", which is "
+          "fixed: a prior item takes adjustable parameters only\n"}},
         {"model output file that is the project",
          "slm",
          "-slm case.pst",

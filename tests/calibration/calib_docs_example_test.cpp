@@ -18,10 +18,13 @@ using namespace torva_test;
 
 TEST(CalibDocsExample, BlocksAreTheExampleAndFindTheKnownRoughness)
 {
+    // The toolbox's blocks are held by SlmDocsExample.
     std::map<std::string, std::string> blocks;
     for (const auto& [name, text] :
          markdown_file_blocks(read_file(std::string(TORVA_SOURCE_DIR) + "/docs/calibration.md")))
-        EXPECT_TRUE(blocks.emplace(name, text).second) << name << " is given twice";
+        if (name == "sce.in" || name == "calib.obs" || name == "mc.in") {
+            EXPECT_TRUE(blocks.emplace(name, text).second) << name << " is given twice";
+        }
     ASSERT_EQ(blocks.size(), 3u) << "docs/calibration.md should give sce.in, calib.obs and mc.in";
     for (const auto& [name, text] : blocks)
         EXPECT_EQ(text, read_file(std::string(TORVA_SOURCE_DIR) + "/examples/calib/" + name)) << name;

@@ -146,7 +146,9 @@ TEST(SlmExample, RefusalsEndWithStatusOne)
     edit_control(dir, "* prior information\n",
                  "* prior information\n* regularisation\n1.0 1.05 0.1\n1.0 1e-10 1e10\n1.3 0.01\n");
     EXPECT_EQ(run_in(dir, "-slm case.pst", out), 1);
-    EXPECT_NE(out.find("The MODE parameter of the control file, \"predictive\", is not"), std::string::npos)
+    EXPECT_NE(out.find("Error in the control file case.pst, control data, line 3: PESTMODE \"predictive\" must "
+                       "be "),
+              std::string::npos)
         << out;
 
     edit_control(dir, "restart predictive", "restart estimation");
@@ -299,3 +301,42 @@ TEST(SlmExample, NoTwoFilesTheToolboxWritesAreOne)
 }
 
 } // namespace
+
+// A prior item counts every one of its terms, and terms on one parameter
+// add: eleven terms of 0.1 on log-transformed n = 0.1 give 1.1 x log10(0.1)
+// = -1.1, the provided value, so the item adds nothing to phi.
+TEST(SlmExample, PriorItemCountsEveryTerm)
+{
+    scratch_dir dir("slm_example_prior");
+    copy_example(dir);
+    std::string terms = "0.1 * n";
+    for (int k = 2; k <= 11; ++k)
+        terms += " + 0.1 * log(n)";
+    edit_control(dir, "1 12 1 0 1\n", "1 12 1 1 1\n");
+    edit_control(dir, "\n30 0.005 ", "\n0 0.005 ");
+    edit_control(dir, "* prior information\n", "* prior information\npi1 " + terms + " = -1.1 1.0 pr\n");
+    std::string out;
+    ASSERT_EQ(run_in(dir, "-slm case.pst", out), 0) << out;
+    const std::string rec = read_file(dir.file("case.rec"));
+    const std::size_t at = rec.find("\npi1\t\t");
+    ASSERT_NE(at, std::string::npos) << rec;
+    double provided = 0.0, computed = 0.0;
+    ASSERT_EQ(std::sscanf(rec.c_str() + at, "\npi1 %lf %lf", &provided, &computed), 2);
+    EXPECT_DOUBLE_EQ(provided, -1.1);
+    EXPECT_NEAR(computed, -1.1, 1e-12);
+}
+
+// SLM without cyclic columns computes the whole Jacobian once, in the first
+// iteration, and then only updates it: the search still finds n.
+TEST(SlmExample, SecantSearchWithoutCyclicColumnsFindsTheRoughness)
+{
+    scratch_dir dir("slm_example_secant");
+    copy_example(dir);
+    edit_control(dir, "\n0 0 0.9 1 0.05 plane.prj\n", "\n1 0 0.9 0 0.05 plane.prj\n");
+    std::string out;
+    ASSERT_EQ(run_in(dir, "-slm case.pst", out), 0) << out;
+    const std::vector<double> par = numbers(read_file(dir.file("case.par")));
+    ASSERT_EQ(par.size(), 1u);
+    EXPECT_NEAR(par[0], 0.05, 0.05 * 0.01);
+    EXPECT_EQ(read_file(dir.file("case.rec")).find("all parameters at their limits"), std::string::npos);
+}

@@ -262,6 +262,25 @@ TEST_F(SlmInstructions, MarkersAndFixedObservations)
     ASSERT_EQ(run("pif #\nl1 [Q1]1:6\nl1 [Q2]1:6\n", "  1.5  \n  2.5\n", screen), 0) << screen;
     EXPECT_DOUBLE_EQ(sim(1), 1.5);
     EXPECT_DOUBLE_EQ(sim(2), 2.5);
+    // The value is the text of columns c1 to c2 of its line, counted from
+    // the line start: fields that touch are read apart, two fixed
+    // observations share a line, and more text after the columns leaves
+    // the next instruction line on the next output line.
+    const struct fixed_case {
+        const char* ins;
+        const char* out;
+        double q1, q2;
+    } fixed_cases[] = {
+        {"pif #\nl1 [Q1]1:8 [Q2]9:15\n", "    5.25123.456\n", 5.25, 123.456},
+        {"pif #\nl1 w [Q2]9:15 [Q1]1:8\n", "    5.25123.456\n", 5.25, 123.456},
+        {"pif #\nl1 [Q1]1:4\nl1 !Q2!\n", " 1.5 7.0\n 2.5\n", 1.5, 2.5},
+        {"pif #\nl1 [Q1]2:3\nl1 [Q2]1:9\n", " 15 7.0\n 2.5\n", 15.0, 2.5},
+    };
+    for (const fixed_case& c : fixed_cases) {
+        ASSERT_EQ(run(c.ins, c.out, screen), 0) << c.ins << screen;
+        EXPECT_DOUBLE_EQ(sim(1), c.q1) << c.ins;
+        EXPECT_DOUBLE_EQ(sim(2), c.q2) << c.ins;
+    }
 }
 
 TEST_F(SlmInstructions, NameMatchesAsWrittenLowerOrUpperCase)
@@ -293,6 +312,12 @@ TEST_F(SlmInstructions, FaultsStopWithAMessage)
         {"pif @\n@none@ !Q1!\n", "1\n2\n",
          "Error in the instruction file out.ins, line 2, over out.txt: the search text \"none\" is not "
          "found\n"},
+        {"pif @\nl1 [Q1]5:3\n", "1\n",
+         "Error in the instruction file out.ins, line 2, over out.txt: the columns of observation Q1 \"5:3\" are "
+         "not two whole numbers c1:c2 with 1 <= c1 <= c2\n"},
+        {"pif @\nl1 [Q1]5:8\n", "1.5\n",
+         "Error in the instruction file out.ins, line 2, over out.txt: the columns of observation Q1 lie past "
+         "the end of its line\n"},
         {"pif @\nl3 !Q1!\n", "1\n2\n",
          "Error in the instruction file out.ins, line 2, over out.txt: an 'l' item reads past the end of the "
          "output\n"},
@@ -323,19 +348,24 @@ TEST_F(SlmInstructions, FaultsStopWithAMessage)
 TEST_F(SlmInstructions, FileCountsAndTemplateHeaders)
 {
     pest_control many = pc;
+    many.control_file = "case.pst";
     many.ntplfle = 26;
     testing::internal::CaptureStdout();
     EXPECT_EQ(OpenTemplateFiles(many, handles), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nCurrently, slm_vbq does not support more than 25 template files.\n"
               "Please modify and recompile the code to accomodate the unusually large number of template "
-              "files.\n\n");
+              "files.\n\n"
+              "Error in the control file case.pst, control data: NTPLFLE is 26; the toolbox takes at most 25 "
+              "template files.\n");
     many.ninsfle = 26;
     testing::internal::CaptureStdout();
     EXPECT_EQ(OpenInstructionFiles(many, handles), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nCurrently, the Toolbox does not support more than 25 instruction files.\n"
-              "Please recompile the code to accomodate the unusually large number of instruction files.\n\n");
+              "Please recompile the code to accomodate the unusually large number of instruction files.\n\n"
+              "Error in the control file case.pst, control data: NINSFLE is 26; the toolbox takes at most 25 "
+              "instruction files.\n");
 
     pest_control t = pc;
     t.npar = 1;

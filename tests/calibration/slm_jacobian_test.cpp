@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,14 @@ TEST(SlmJacobian, CyclicColumnsSkipTiedAndFixed)
     EXPECT_EQ(cols, (std::vector<int>{1, 3, 5}));
     pc.cyclic_columns = 0;
     JacobianColumns(pc, adjustable, 1, last, cols);
+    EXPECT_TRUE(cols.empty());
+    // The first iteration's phi ratio is phi over 0: without cyclic
+    // columns SLM still starts from a whole Jacobian, and then only updates.
+    pc.phi_ratio = std::numeric_limits<double>::infinity();
+    JacobianColumns(pc, adjustable, 1, last, cols);
+    EXPECT_EQ(cols, (std::vector<int>{1, 3, 5}));
+    pc.phi_ratio = 2.0;
+    JacobianColumns(pc, adjustable, 2, last, cols);
     EXPECT_TRUE(cols.empty());
 
     pc.npargp = 1;
