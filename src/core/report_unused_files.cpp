@@ -331,6 +331,9 @@ const unused_file unused_files[] = {
      "overland contaminant transport (OV_CON_TRANS)", nullptr, not_written},
     {"OV_CON_MAP", [](const project_cards& c) { return c.ov_con_map_given != 0; }, dataset_maps,
      dataset_switch, nullptr, not_written},
+    // The largest depths are a dataset of one step: there is no grid of them.
+    {"FLOOD_GRID", [](const project_cards& c) { return c.flood_grid_given != 0; }, dataset_maps,
+     dataset_switch, nullptr, not_written},
     // Event runs write no snow step into the dataset file (per-time grids
     // are written in event runs too).
     {"SNOW_SWE_FILE", [](const project_cards& c) { return c.snow_swe_file_given != 0; },

@@ -9,7 +9,7 @@
 #include "core/file_rec.h"
 
 struct soil_surface_state {
-    dvec inf_rate;      // m/s
+    dvec inf_rate;      // cm/h
     dvec inf_depth;     // m
     dvec soil_moisture; // surface water content
     dvec hyd_cond;      // m/s
