@@ -37,13 +37,12 @@ bool fixed_or_inactive(int type)
 bool groundwater_solver_alloc(model_state& s, int n)
 {
     try {
-        for (dvec* v : {&s.gw_trans_x,       &s.gw_trans_y,       &s.gw_sat_thickness,  &s.gw_coef_above,
-                        &s.gw_coef_below,    &s.gw_coef_left,     &s.gw_coef_right,     &s.gw_coef_diag,
-                        &s.gw_rhs,           &s.gw_sink,          &s.gw_pumping,        &s.gw_leakage,
-                        &s.gw_pumping_given, &s.gw_leakage_given, &s.gw_unsat_gain,     &s.gw_chan_exchange,
-                        &s.lake_source,      &s.gw_head_old,      &s.soil_recharge_out, &s.gw_head_substep,
-                        &s.gw_head_iter,     &s.gw_flux,          &s.gw_spec_yield,     &s.soil_recharge_gw,
-                        &s.exfil_cell_depth})
+        for (dvec* v : {&s.gw_trans_x,       &s.gw_trans_y,       &s.gw_sat_thickness, &s.gw_coef_above,
+                        &s.gw_coef_below,    &s.gw_coef_left,     &s.gw_coef_right,    &s.gw_coef_diag,
+                        &s.gw_rhs,           &s.gw_sink,          &s.gw_pumping,       &s.gw_leakage,
+                        &s.gw_pumping_given, &s.gw_leakage_given, &s.gw_unsat_gain,    &s.gw_chan_exchange,
+                        &s.lake_source,      &s.gw_head_old,      &s.gw_head_substep,  &s.gw_head_iter,
+                        &s.gw_flux,          &s.gw_spec_yield,    &s.soil_recharge_gw, &s.exfil_cell_depth})
             if (v->size() != n)
                 v->assign(n, 0.0);
     } catch (const std::bad_alloc&) {

@@ -52,7 +52,6 @@ struct groundwater_state {
     dvec gw_chan_exchange;  // aquifer to channel since the last step, m3
     dvec lake_source;       // aquifer to lake since the last step, m3
     dvec gw_head_old;       // head at the start of the step, m
-    dvec soil_recharge_out; // recharge for the maps, cm (fixed-head cells not booked)
     dvec gw_head_substep;   // head at the start of the sub-step, m
     dvec gw_head_iter;      // head of the latest Picard pass, m
     gw_line_work gw_line;

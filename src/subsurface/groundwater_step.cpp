@@ -83,6 +83,9 @@ void clear_exchange(model_state& s, int n)
 // their soil functions refreshed, and the recharge they handed over booked.
 void richards_after_solve(model_state& s, int n, double area)
 {
+    // The recharge maps show what the aquifer took from each column, as the
+    // summary's recharge total books it.
+    const bool recharge_maps = s.cell_recharge_cum.size() >= n;
     for (int i = 1; i <= n; ++i) {
         if (s.dtr[i] > 1.0 / 360.0)
             s.dtr[i] = 1.0 / 360.0;
@@ -94,8 +97,11 @@ void richards_after_solve(model_state& s, int n, double area)
         if (s.event_step != 1)
             s.richards_volume_event += r;
         s.unsat_down_flux_total += r / 100.0 * area;
-        if (s.gwbound[i] != 2 && s.gwbound[i] != 5)
+        if (s.gwbound[i] != 2 && s.gwbound[i] != 5) {
             s.gw_recharge_total += r / 100.0 * area;
+            if (recharge_maps)
+                s.cell_recharge_cum[i] += r;
+        }
         s.soil_recharge_gw[i] = 0.0;
     }
     const double g = s.gw_refit_exchange;

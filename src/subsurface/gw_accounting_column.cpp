@@ -63,8 +63,6 @@ double fill_column(model_state& s, int i, const column_layers& c, double from, d
 void to_recharge(model_state& s, int i, double w)
 {
     s.soil_recharge_gw[i] += w;
-    if (s.gwbound[i] != 2)
-        s.soil_recharge_out[i] += w;
 }
 
 // Sets the column of depth d to the given contents of its two layers.
@@ -120,6 +118,9 @@ void gw_storage_from_column(model_state& s)
 bool gw_column_update(model_state& s)
 {
     const double area = s.gridsize * s.gridsize;
+    // The recharge maps show what the aquifer took from each column, as the
+    // summary's recharge total books it.
+    const bool recharge_maps = s.cell_recharge_cum.size() >= s.num_cells;
     for (int i = 1; i <= s.num_cells; ++i) {
         const int type = s.gwbound[i];
         s.yes_exfil[i] = 0;
@@ -127,8 +128,11 @@ bool gw_column_update(model_state& s)
         const double recharge = s.soil_recharge_gw[i];
         if (s.event_step != 1 && type != 2)
             s.richards_volume_event += recharge;
-        if (type != 2 && type != 5)
+        if (type != 2 && type != 5) {
             s.gw_recharge_total += recharge / 100.0 * area;
+            if (recharge_maps)
+                s.cell_recharge_cum[i] += recharge;
+        }
         s.unsat_down_flux_total += recharge / 100.0 * area;
         s.soil_recharge_gw[i] = 0.0;
 

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "output/map_readers.h"
 #include "support/example_variant.h"
 #include "support/test_support.h"
 
@@ -454,4 +456,57 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
             EXPECT_GT(leaked, 1000.0) << sum;
         }
     }
+}
+
+// The recharge maps show what the aquifer took from each soil column (cm),
+// as the summary's recharge total books it: with a shallow, fast-draining
+// soil under 90 minutes of rain the columns hand over half a cubic metre,
+// and the cumulative map at the run's last minute holds it, the increments
+// add up to it, and the fixed-head cells hold none. (No step filled the maps:
+// they read 0 in every run.)
+TEST(GroundwaterExample, RechargeMapsHoldTheRechargeTheSummaryBooks)
+{
+    scratch_dir dir("gw_recharge_maps");
+    run_example(dir.path(), 1);
+    std::string prj = read_file(dir.file("gw.prj"));
+    for (const auto& [card, value] : {std::pair<std::string, std::string>{"SOIL_MOIST_DEPTH", "0.3"},
+                                      {"TOT_TIME", "600"},
+                                      {"RAIN_DURATION", "90"}}) {
+        const std::size_t at = prj.find("\n" + card + " ") + 1;
+        prj.replace(at, prj.find('\n', at) - at, card + " " + value);
+    }
+    write_file(dir.file("gw.prj"),
+               prj + "GW_RECHARGE_CUM rc.dat\nGW_RECHARGE_INC ri.dat\nMAP_TYPE 1\nMAP_FREQ 1\n");
+    std::string k = read_file(dir.file("gw_k.map"));
+    for (std::size_t at = k.find("1.0"); at != std::string::npos; at = k.find("1.0", at + 4))
+        k.replace(at, 3, "20.0");
+    write_file(dir.file("gw_k.map"), k);
+    std::string out;
+    ASSERT_EQ(
+        run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' gw.prj 2>&1", out), 0)
+        << out;
+    const double booked = summary_value(read_file(dir.file("gw.sum")), "Recharge to groundwater =");
+    EXPECT_GT(booked, 0.4);
+
+    const map_readers::dataset cum = map_readers::read_ascii_dataset(read_file(dir.file("rc.dat")));
+    const map_readers::dataset inc = map_readers::read_ascii_dataset(read_file(dir.file("ri.dat")));
+    ASSERT_EQ(cum.error, "");
+    ASSERT_EQ(inc.error, "");
+    ASSERT_FALSE(cum.steps.empty());
+    ASSERT_EQ(cum.steps.size(), inc.steps.size());
+    const std::vector<double>& last = cum.steps.back().values;
+    // Cells of 10 x 10 m: a centimetre over one is 1 m3.
+    double total = 0.0;
+    for (double v : last)
+        total += v * 100.0 / 100.0;
+    EXPECT_NEAR(total, booked, 0.005);
+    std::vector<double> sum(last.size(), 0.0);
+    for (const map_readers::dataset_step& st : inc.steps)
+        for (std::size_t c = 0; c < sum.size(); ++c)
+            sum[c] += st.values[c];
+    for (std::size_t c = 0; c < sum.size(); ++c)
+        EXPECT_NEAR(sum[c], last[c], 1e-4) << c; // each increment printed to 1e-6
+    // Cells 1, 5, 6 and 10 (the ends of the first two rows) hold fixed heads.
+    for (std::size_t c : {0u, 4u, 5u, 9u})
+        EXPECT_EQ(last[c], 0.0) << c;
 }
