@@ -1126,7 +1126,7 @@ const char* card_word(int code)
     return code >= 0 && code < table_size ? card_table[code].word : "";
 }
 
-int card_code(std::string& line, int toolbox_trial)
+int card_code(std::string& line, int toolbox_trial, const std::string* file, int line_number)
 {
     std::string token;
     if (!pop_token(line, token)) return card_ignore;
@@ -1134,8 +1134,10 @@ int card_code(std::string& line, int toolbox_trial)
     if (word[0] == '#' || word == "vks" || word == "metric" || word == "simulation_input") return card_ignore;
     for (int i = 0; i < table_size; ++i)
         if (word == card_table[i].word) return i;
-    if (!toolbox_trial && group_ctx.rank == 0)
+    if (!toolbox_trial && group_ctx.rank == 0) {
         std::printf("Warning: unknown card found in the project file: %s\n", word.c_str());
+        if (file) std::printf("  (project file %s, line %d)\n", file->c_str(), line_number);
+    }
     return card_ignore;
 }
 

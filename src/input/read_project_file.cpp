@@ -129,7 +129,7 @@ void read_project_file(const std::string& path, project_cards& cards, run_params
     card_context ctx{cards, run, precip, toolbox_trial, false, path, 0, "", nullptr};
     int line_number = 1;
     while (read_project_line(project.fp, path, line, ++line_number, too_long)) {
-        const int code = card_code(line, toolbox_trial);
+        const int code = card_code(line, toolbox_trial, &path, line_number);
         if (code == card_ignore) continue;
         ctx.line = line_number;
         apply_card(code, ctx, line);

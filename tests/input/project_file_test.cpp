@@ -154,8 +154,11 @@ TEST_F(ProjectFile, CardsFillTheirSlots)
     EXPECT_EQ(c.gw_boundfile_given, 0);
     EXPECT_EQ(c.init_swe_depth_kind, 1);
     EXPECT_EQ(c.init_swe_depth_map, "");
+    // Each warning is followed by the line that names where the word stands.
     EXPECT_EQ(out, "Warning: unknown card found in the project file: foo\n"
-                   "Warning: unknown card found in the project file: green_amptx\n");
+                   "  (project file " + dir.file("p.prj") + ", line 29)\n"
+                   "Warning: unknown card found in the project file: green_amptx\n"
+                   "  (project file " + dir.file("p.prj") + ", line 30)\n");
     EXPECT_EQ(error_state.code, 0);
 }
 
