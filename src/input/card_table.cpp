@@ -69,6 +69,7 @@ struct card_def {
     const char* word; // lower case
     card_action apply;
     value_rule rule = any_value;
+    bool any_words = false; // recognised and not read: its words are left alone
 };
 
 std::string upper(const char* word)
@@ -333,7 +334,7 @@ bool same_four(const std::string& word, const char* choice)
          take_name(c, l, c.cards.F);                                                                     \
          c.cards.F##_given = 1;                                                                          \
      }}
-#define IGNORED(W) {W, [](card_context&, std::string&) {}}
+#define IGNORED(W) {W, [](card_context&, std::string&) {}, any_value, true}
 #define RUN_INT(W, F, ...) {W, [](card_context& c, std::string& l) { take_int(c, l, c.run.F); }, __VA_ARGS__}
 #define RUN_REAL(W, F, ...) {W, [](card_context& c, std::string& l) { take_real(c, l, c.run.F); }, __VA_ARGS__}
 #define RUN_SWITCH(W, F) {W, [](card_context& c, std::string&) { c.run.F = 1; }}
@@ -645,7 +646,7 @@ const card_def card_table[] = {
              error_set(err_calib_comp_data);
              c.stop = true;
          }
-     }},
+     }, any_value, true}, // the line is matched whole by its first five letters
     {"calib_obj_func", [](card_context& c, std::string& l) {
          if (l == "RMSE") {
              c.cards.calib_obj_func = 0;
@@ -1125,7 +1126,7 @@ const char* card_word(int code)
     return code >= 0 && code < table_size ? card_table[code].word : "";
 }
 
-int card_code(std::string& line, int toolbox_trial)
+int card_code(std::string& line, int toolbox_trial, const std::string* file, int line_number)
 {
     std::string token;
     if (!pop_token(line, token)) return card_ignore;
@@ -1133,8 +1134,10 @@ int card_code(std::string& line, int toolbox_trial)
     if (word[0] == '#' || word == "vks" || word == "metric" || word == "simulation_input") return card_ignore;
     for (int i = 0; i < table_size; ++i)
         if (word == card_table[i].word) return i;
-    if (!toolbox_trial && group_ctx.rank == 0)
+    if (!toolbox_trial && group_ctx.rank == 0) {
         std::printf("Warning: unknown card found in the project file: %s\n", word.c_str());
+        if (file) std::printf("  (project file %s, line %d)\n", file->c_str(), line_number);
+    }
     return card_ignore;
 }
 
@@ -1147,5 +1150,18 @@ void apply_card(int code, card_context& ctx, std::string& rest)
     std::string_view words(rest);
     if (pop_token(words, first))
         ctx.cards.names_given.push_back({upper(ctx.word), first, ctx.line});
+    const std::string text = value_text(rest);
+    const size_t length = rest.size();
     card_table[code].apply(ctx, rest);
+    if (ctx.stop || run_stopped() || card_table[code].any_words) return;
+    // Words the card did not take would be dropped unseen: a value after a
+    // switch (LONG_TERM 0 would turn it on), or the rest of a name with
+    // blanks written without quotes (SUMMARY my run.sum would write "my").
+    std::string extra;
+    std::string_view left(rest);
+    if (!pop_token(left, extra)) return;
+    if (rest.size() == length)
+        refuse(ctx, text, "is not taken: the card is a switch, on when given (leave the card out for off)");
+    else
+        refuse(ctx, text, "has more words than the card takes (1): a name with blanks goes in double quotes");
 }

@@ -28,8 +28,9 @@ constexpr int card_ignore = -1;
 
 // The card code of the line's first word; the word and the separators after
 // it are removed from the line. Unknown words are warned about (unless in a
-// toolbox trial or off the first process) and give card_ignore.
-int card_code(std::string& line, int toolbox_trial);
+// toolbox trial or off the first process) and give card_ignore; with a file
+// name, a second line names the file and the line number.
+int card_code(std::string& line, int toolbox_trial, const std::string* file = nullptr, int line_number = 0);
 
 // Carries out the action of a card on the rest of its line. Numbers are read
 // strictly and checked against the card's allowed values; a value that is

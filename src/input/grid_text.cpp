@@ -101,8 +101,14 @@ int read_grid_header(std::FILE* fp, grid_header& h)
     int* ints[2] = {&h.rows, &h.cols};
     for (int k = 0; k < 6; ++k) {
         skip_space(fp);
-        if (read_word(fp, label_width[k]).empty())
+        std::string label = read_word(fp, label_width[k]);
+        if (label.empty())
             return k + 1;
+        if (k == 0) {
+            for (char& ch : label)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            h.esri_labels = label == "ncols" || label == "nrows";
+        }
         skip_space(fp);
         const std::string value = read_word(fp, std::string::npos);
         const bool good = k < 4 ? whole_real(value, *reals[k]) : whole_int(value, *ints[k - 4]);
@@ -136,6 +142,12 @@ void print_bad_grid_header(const std::string& map_name, int position, const grid
     const char* kind = position >= 5 ? "an integer" : "a number";
     std::printf("Error: the header of map %s does not give the %s as %s after its label.\n", map_name.c_str(),
                 field, kind);
+    // The header a GIS writes most often; the labels are not read, so its
+    // numbers would fall in the wrong places.
+    if (h.esri_labels)
+        std::printf("The header of map %s is that of an ESRI ASCII grid (ncols, nrows, xllcorner, ...): a map's "
+                    "header gives north, south, east, west, rows and cols, in this order.\n",
+                    map_name.c_str());
 }
 
 num_status word_real_strict(const char* begin, const char* end, double& out)

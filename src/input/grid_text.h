@@ -19,6 +19,7 @@ struct grid_header {
     double west = 0.0;
     int rows = 0;
     int cols = 0;
+    bool esri_labels = false; // the first label is ncols or nrows
 };
 
 // Reads the header: six label-and-number pairs (labels of at most 6, 6, 5,

@@ -19,7 +19,7 @@ constexpr int project_line_capacity = 255;
 // end of file or when the line does not fit (the error is then set). A card
 // line's trailing carriage return is never part of a value or a name; the
 // header keeps it, so that a CR-LF header is refused as before.
-bool read_project_line(std::FILE* f, std::string& line, int line_number, bool& too_long)
+bool read_project_line(std::FILE* f, const std::string& path, std::string& line, int line_number, bool& too_long)
 {
     too_long = false;
     if (!read_raw_line(f, line)) return false;
@@ -29,12 +29,30 @@ bool read_project_line(std::FILE* f, std::string& line, int line_number, bool& t
         return false;
     }
     if (static_cast<int>(line.size()) > project_line_capacity) {
-        std::printf("Error: line %d of the project file holds more than %d characters.\n", line_number,
-                    project_line_capacity);
+        std::printf("Error: project file %s, line %d, holds more than %d characters.\n", path.c_str(),
+                    line_number, project_line_capacity);
         too_long = true;
         return false;
     }
     return true;
+}
+
+// The line after the refusal of a header: the file, and what its first
+// line holds. A Windows editor's line end is the usual cause.
+void print_bad_header(const std::string& path, bool have_header, const std::string& line)
+{
+    if (!have_header)
+        std::fprintf(stderr, "Error: project file %s is empty.\n", path.c_str());
+    else if (!line.empty() && line.back() == '\r')
+        std::fprintf(stderr,
+                     "Error: project file %s, line 1: the header ends with a carriage return: the file has "
+                     "Windows (CR-LF) line ends; convert it, for example with dos2unix.\n",
+                     path.c_str());
+    else
+        std::fprintf(stderr,
+                     "Error: project file %s, line 1: \"%s\" is not the header TORVAPROJECT (or ORLENTPROJECT) "
+                     "alone.\n",
+                     path.c_str(), printable(line).c_str());
 }
 
 void set_card_defaults(project_cards& c)
@@ -85,7 +103,7 @@ void read_project_file(const std::string& path, project_cards& cards, run_params
 
     std::string line;
     bool too_long = false;
-    const bool have_header = read_project_line(project.fp, line, 1, too_long);
+    const bool have_header = read_project_line(project.fp, path, line, 1, too_long);
     if (too_long) return stop_on_long_line(project);
     if (have_header && starts_with_byte_order_mark(line)) {
         std::printf("Error: the project file %s %s.\n", path.c_str(), byte_order_mark_text);
@@ -98,6 +116,7 @@ void read_project_file(const std::string& path, project_cards& cards, run_params
         std::fputs("File Does not Appear to be a Valid TORVA/ORLENT Project file\n", stderr);
         std::fputs("Perhaps you Should Issue a 'dos2unix' Command if you are on a Unix machine?\n", stderr);
         std::fputs("TORVA Terminating....\n", stderr);
+        print_bad_header(path, have_header, line);
         file_rec_close(project);
         error_set(err_stop);
         report_error(error_state);
@@ -109,8 +128,8 @@ void read_project_file(const std::string& path, project_cards& cards, run_params
 
     card_context ctx{cards, run, precip, toolbox_trial, false, path, 0, "", nullptr};
     int line_number = 1;
-    while (read_project_line(project.fp, line, ++line_number, too_long)) {
-        const int code = card_code(line, toolbox_trial);
+    while (read_project_line(project.fp, path, line, ++line_number, too_long)) {
+        const int code = card_code(line, toolbox_trial, &path, line_number);
         if (code == card_ignore) continue;
         ctx.line = line_number;
         apply_card(code, ctx, line);
@@ -132,8 +151,8 @@ void find_project_folder(const std::string& path)
     bool too_long = false;
     int line_number = 1;
     // The first line is the project file's header, not a card.
-    read_project_line(project.fp, line, line_number, too_long);
-    while (read_project_line(project.fp, line, ++line_number, too_long)) {
+    read_project_line(project.fp, path, line, line_number, too_long);
+    while (read_project_line(project.fp, path, line, ++line_number, too_long)) {
         const int code = card_code(line, 0);
         if (code == card_ignore) continue;
         const std::string word = card_word(code);

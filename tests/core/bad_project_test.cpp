@@ -87,6 +87,20 @@ std::vector<example_variant> cases()
                      "the value \"10.0,20.0\" of card GRIDSIZE has more numbers than the card takes (1)."));
     c.push_back(tiny("date with a fourth number", set_card("START_DATE", "2000 01 01 12"),
                      "the value \"2000 01 01 12\" of card START_DATE has more numbers than the card takes (3)."));
+    // A name with blanks left unquoted would name the file by its first word.
+    c.push_back(tiny("unquoted name with a blank", set_card("SUMMARY", "tiny run.sum"),
+                     "line 21: the value \"tiny run.sum\" of card SUMMARY has more words than the card takes "
+                     "(1): a name with blanks goes in double quotes."));
+    c.push_back(tiny("unquoted folder with a blank", appended("PROJECT_FOLDER my basin\n"),
+                     "the value \"my basin\" of card PROJECT_FOLDER has more words than the card takes (1)"));
+    c.push_back(tiny("quoted name with a blank", set_card("SUMMARY", "\"tiny run.sum\""), "Running....", 0));
+    // A switch is on when given: a value after it (0, off) would be dropped unseen.
+    c.push_back(tiny("switch with a value", set_card("PRECIP_UNIF", "0"),
+                     "line 14: the value \"0\" of card PRECIP_UNIF is not taken: the card is a switch, on when "
+                     "given (leave the card out for off)."));
+    c.push_back(tiny("switch of its own action with a value", appended("SUPER_QUIET off\n"),
+                     "the value \"off\" of card SUPER_QUIET is not taken: the card is a switch"));
+    c.push_back(tiny("ignored card keeps its value", appended("LAKE lake.map\n"), "Running....", 0));
 
     // Ranges kept beside the cards.
     c.push_back(tiny("total time 0", set_card("TOT_TIME", "0"),

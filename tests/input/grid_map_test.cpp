@@ -167,7 +167,11 @@ TEST_F(GridMap, UnreadableHeaderOrEarlyEndStopsTheRun)
     };
     const bad cases[] = {
         {"ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 10\nNODATA_value -9999\n1 1 1 1\n",
-         "Error: the header of map g.map does not give the east edge as a number after its label.\n"},
+         "Error: the header of map g.map does not give the east edge as a number after its label.\n"
+         "The header of map g.map is that of an ESRI ASCII grid (ncols, nrows, xllcorner, ...): a map's header "
+         "gives north, south, east, west, rows and cols, in this order.\n"},
+        {"NROWS 3\nNCOLS 4\nXLLCENTER 5\nYLLCENTER 5\nCELLSIZE 10\n1 1 1 1\n",
+         "The header of map g.map is that of an ESRI ASCII grid"},
         {"north: 30\nsouth: 0\neast: 40\nwest: 0\nrows: 3.5\ncols: 4\n",
          "Error: the header of map g.map does not give the rows as an integer after its label.\n"},
         {"north: 30\nsouth: 0\n", "Error: the header of map g.map does not give the east edge as a number"},

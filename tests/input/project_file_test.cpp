@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "core/error_state.h"
 #include "core/file_rec.h"
@@ -51,11 +53,24 @@ const char* const bad_header_lines = "File Does not Appear to be a Valid TORVA/O
 
 TEST_F(ProjectFile, HeaderMustBeExact)
 {
-    for (const char* header : {"TORVAPROJECT\r\n", " TORVAPROJECT\n", "torvaproject\n", "PROJECT\n", ""}) {
+    // After the three lines, one that names the file and what its first line holds.
+    const std::string named = "Error: project file " + dir.file("p.prj");
+    const std::pair<const char*, std::string> bad[] = {
+        {"TORVAPROJECT\r\n", named + ", line 1: the header ends with a carriage return: the file has Windows (CR-LF) "
+                             "line ends; convert it, for example with dos2unix.\n"},
+        {" TORVAPROJECT\n", named + ", line 1: \" TORVAPROJECT\" is not the header TORVAPROJECT (or ORLENTPROJECT) "
+                            "alone.\n"},
+        {"torvaproject\n", named + ", line 1: \"torvaproject\" is not the header TORVAPROJECT (or ORLENTPROJECT) "
+                           "alone.\n"},
+        {"PROJECT\n", named + ", line 1: \"PROJECT\" is not the header TORVAPROJECT (or ORLENTPROJECT) alone.\n"},
+        {"", named + " is empty.\n"},
+    };
+    for (const auto& [header, line] : bad) {
         state = std::make_unique<model_state>();
         error_state_clear();
-        read(std::string(header) + "ROWS 4\n");
-        EXPECT_EQ(err, bad_header_lines) << header;
+        // An empty file has no card line either.
+        read(*header ? std::string(header) + "ROWS 4\n" : std::string());
+        EXPECT_EQ(err, bad_header_lines + line) << header;
         EXPECT_EQ(out, "\n") << header; // code 4000: a blank line, no text
         EXPECT_EQ(error_state.raised, 1) << header;
         EXPECT_EQ(state->run.rows, 0) << header;
@@ -139,8 +154,11 @@ TEST_F(ProjectFile, CardsFillTheirSlots)
     EXPECT_EQ(c.gw_boundfile_given, 0);
     EXPECT_EQ(c.init_swe_depth_kind, 1);
     EXPECT_EQ(c.init_swe_depth_map, "");
+    // Each warning is followed by the line that names where the word stands.
     EXPECT_EQ(out, "Warning: unknown card found in the project file: foo\n"
-                   "Warning: unknown card found in the project file: green_amptx\n");
+                   "  (project file " + dir.file("p.prj") + ", line 29)\n"
+                   "Warning: unknown card found in the project file: green_amptx\n"
+                   "  (project file " + dir.file("p.prj") + ", line 30)\n");
     EXPECT_EQ(error_state.code, 0);
 }
 
@@ -225,7 +243,8 @@ TEST_F(ProjectFile, ReadingKeepsTheBoundaryObjectsUsable)
 TEST_F(ProjectFile, OverlongLineIsRefused)
 {
     read("TORVAPROJECT\nWATERSHED_MASK " + std::string(260, 'm') + "\nROWS 3\n");
-    EXPECT_NE(out.find("Error: line 2 of the project file holds more than 255 characters.\n"), std::string::npos);
+    EXPECT_NE(out.find("Error: project file " + dir.file("p.prj") + ", line 2, holds more than 255 characters.\n"),
+              std::string::npos);
     EXPECT_EQ(error_state.raised, 1);
     EXPECT_EQ(state->run.rows, 0);
 }
