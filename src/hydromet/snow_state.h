@@ -63,7 +63,7 @@ struct snow_state {
     // Melt-wave working values of the last cell updated: depth (cm),
     // density (g/cm3), irreducible liquid fraction, permeability.
     double snow_pack_depth = 0.0, snow_pack_density = 0.0, snow_theta_r = 0.0, snow_permeability = 0.0;
-    int snow_eb_melt = 0;   // energy-balance melt reached the ground in the last snow call
+    int snow_eb_melt = 0;   // melt reached the ground or its packets in the last hourly snow call
     int hmet_snow_call = 0; // 1 while the hourly step calls the snow step
 
     // The current hourly hydrometeorological record (read_hmet_record):
