@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -230,5 +231,39 @@ TEST(LongtermExample, TheEndOfTheDataEndsTheRunWithItsSummaryUnlessTheLastEventI
         const std::size_t at = summary.find("Total amount of precip=");
         ASSERT_NE(at, std::string::npos) << summary;
         EXPECT_NEAR(std::atof(summary.c_str() + at + 23), 0.024 * 8100.0, 0.01);
+    }
+}
+
+// The soil gives up no water below its wilting point. The example's grids
+// give no field capacity (only the GREEN_AMPT_INFILTRATION table has one),
+// and the stress factor used to test the field capacity of 0 first, so the
+// soil evaporated at the potential rate through any WILTING_POINT. With the
+// wilting point at 0.30, above the 0.20 the soil holds and the drizzle
+// brings it to, no water leaves the soil by evapotranspiration; at 0.10
+// the soil evaporates as it did.
+TEST(LongtermExample, NoSoilEvapotranspirationBelowTheWiltingPointOfTheGrid)
+{
+    const struct {
+        const char* wilting_point;
+        bool evaporates;
+    } cases[] = {{"0.3", false}, {"0.1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wilting_point);
+        scratch_dir dir("longterm_wilting");
+        copy_example(dir, "longterm_wp.map", {{"0.1", c.wilting_point}});
+        std::string out;
+        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+        const std::string sum = read_file(dir.file("longterm.sum"));
+        const auto value = [&](const char* label) {
+            const std::size_t at = sum.find(label);
+            EXPECT_NE(at, std::string::npos) << label;
+            return at == std::string::npos ? NAN : std::strtod(sum.c_str() + at + std::strlen(label), nullptr);
+        };
+        const double soil_et = value("Total amount of evaporation=") - value("Total direct evaporation=");
+        if (c.evaporates)
+            EXPECT_GT(soil_et, 10.0);
+        else
+            EXPECT_EQ(soil_et, 0.0);
+        EXPECT_LT(std::fabs(value("Simple soil moisture mass balance =")), 5e-7);
     }
 }
