@@ -314,3 +314,19 @@ TEST(LongtermExample, SeasonalCanopyFactorAndMonthsOutOfOrder)
               std::string::npos)
         << out;
 }
+
+// The event summary names the weather's first and last records: 1 July
+// 1998 hour 0 and 3 July hour 23 (the drizzle's event starts on 3 July, by
+// when the reader has gone on to later records).
+TEST(LongtermExample, TheEventSummaryNamesTheFirstAndLastWeatherRecords)
+{
+    scratch_dir dir("longterm_hmet_dates");
+    copy_example(dir);
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("longterm.sum"));
+    EXPECT_NE(sum.find("Hydrometeorology data began on: 07/01/1998 at  0:00\n"
+                       "and ended on:                   07/03/1998 at 23:00\n"),
+              std::string::npos)
+        << sum;
+}
