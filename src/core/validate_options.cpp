@@ -42,6 +42,19 @@ bool check_long_term(model_state& s)
     if (s.precip_file_on && s.precip_unif) return fail(err_rain_both);
     if (s.precip_unif && (s.rain_intensity == 0.0 || s.rain_duration == 0.0)) return fail(err_no_precip);
     if (!s.long_term) return false;
+    // The seasonal factor is winter up to the spring month and from the fall
+    // month: months out of that order would make nonsense of the year.
+    if (s.seasonal_rs && s.seasonal_rs_spring > 0) {
+        const int sp = s.seasonal_rs_spring, a = s.seasonal_rs_summer_start, b = s.seasonal_rs_summer_end,
+                  f = s.seasonal_rs_fall;
+        if (!(sp <= a && a <= b && b <= f && a >= 1 && f <= 12)) {
+            std::printf("Error: the months of SEASONAL_RS must follow one another within the year: "
+                        "SEASONAL_RS_SPRING %d, SEASONAL_RS_SUMMER_START %d, SEASONAL_RS_SUMMER_END %d and "
+                        "SEASONAL_RS_FALL %d do not (spring <= summer start <= summer end <= fall, 1 to 12).\n",
+                        sp, a, b, f);
+            return fail(err_stop);
+        }
+    }
     if (!s.inf_redist && !s.inf_richards && !s.inf_layered_soil) return fail(err_lt_needs_redist);
     const int et_table = s.mapping_table_flags[mt_evapotranspiration];
     if (!s.albedo_given && !s.inf_richards && !et_table) return fail(err_lt_no_albedo);

@@ -92,14 +92,16 @@ void clear_rain_on_snow(model_state& s)
 
 void hourly_snow_step(model_state& s, double t_snow)
 {
-    int eb_melt = 0;
+    int melt_out = 0;
     if (s.snow_present && (!s.event_active || s.rain_state == 0)) {
         s.hmet_snow_call = 1;
         const bool icep = s.interception && s.ri_eff.size() >= s.num_cells;
-        s.snow_present = snow_melt_step(s, t_snow, 1, icep ? s.ri_eff : s.rain_rate, eb_melt);
+        s.snow_present = snow_melt_step(s, t_snow, 1, icep ? s.ri_eff : s.rain_rate, melt_out);
     }
-    s.snow_eb_melt = eb_melt;
-    if (s.surface_active == 0 && eb_melt)
+    s.snow_eb_melt = melt_out;
+    // Melt between storms, of any snow model, wakes the surface: left asleep
+    // it would pond until the next rain, neither soaking in nor flowing.
+    if (s.surface_active == 0 && melt_out)
         restart_surface(s);
     if (!s.eb_snow && s.rain_state == 0 && s.snow_present == 0)
         clear_rain_on_snow(s);

@@ -326,7 +326,7 @@ void precip_apply_step(model_state& s)
     }
     // Snow accumulation and melt of long-term runs, over the same interval.
     if (snow && s.snow_present && (air_temp(s, n, cell_temps) > s.snow_temp_threshold || !s.eb_snow)) {
-        int eb_melt = 0;
-        s.snow_present = snow_melt_step(s, t, 0, icep ? s.ri_eff : rates, eb_melt);
+        int melt_out = 0;
+        s.snow_present = snow_melt_step(s, t, 0, icep ? s.ri_eff : rates, melt_out);
     }
 }

@@ -148,9 +148,13 @@ bool same_date(const int a[3], const int b[3])
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-// The day count messages, one per element that must match the temperature.
-void count_mismatch(int element)
+// The day count messages, one per element that must match the temperature,
+// then a line naming the file and the two counts.
+void count_mismatch(const model_state& s, int element, int days, int temperature_days)
 {
+    static const char* const words[ncdc_elements] = {"direct radiation", "global radiation", "pressure",
+                                                     "relative humidity", "temperature", "sky cover",
+                                                     "wind speed"};
     std::printf("There is an error in the Surface Airways hydrometeorology\n");
     if (element == ncdc_rhum)
         std::printf("data file.  There appears to be a different number of \n"
@@ -167,6 +171,9 @@ void count_mismatch(int element)
                     "wind data than temperature data.  Wind speed data is\n"
                     "required for each day.  Examine the file and supply the \n"
                     "missing data.  Program terminating\n\n");
+    std::printf("Error: hydrometeorological file %s gives %d days of temperature (TM) lines and %d of %s (%s) "
+                "lines: every day needs one line of each.\n",
+                s.hmet_file.name.c_str(), temperature_days, days, words[element], element_prefix[element]);
     hmet_stop_reported();
 }
 
@@ -380,7 +387,7 @@ int scan_ncdc(model_state& s)
                 counts[5], counts[6]);
     for (int e : {ncdc_rhum, ncdc_tskc, ncdc_wind})
         if (counts[e] != counts[ncdc_tmpd]) {
-            count_mismatch(e);
+            count_mismatch(s, e, counts[e], counts[ncdc_tmpd]);
             return 1;
         }
     // Without a PRES line every hour's pressure would be 0, and with it the

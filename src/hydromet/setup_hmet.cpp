@@ -2,6 +2,7 @@
 // for its first and last dates, reads and checks the orographic temperature
 // file against it and sets the run's start date and time fields from its
 // first record.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -46,6 +47,7 @@ void setup_hmet(model_state& s)
         return;
     roll_hour_24(s.hmet_first_date);
     roll_hour_24(s.hmet_last_date);
+    std::copy(s.hmet_first_date, s.hmet_first_date + 4, s.hmet_data_start);
     const int* d = s.hmet_first_date;
     s.start_hhmm = d[3] * 100;
     s.start_yyyymmdd = d[0] * 10000 + d[1] * 100 + d[2];

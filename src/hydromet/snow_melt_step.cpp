@@ -98,10 +98,10 @@ bool snow_arrays_ready(const model_state& s, bool keeping)
 
 } // namespace
 
-int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, int& eb_melt)
+int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, int& melt_out)
 {
     (void)hourly_call; // only the dormant rain-on-snow part tells the calls apart
-    eb_melt = 0;
+    melt_out = 0;
     const int n = s.num_cells;
     const bool eb = s.eb_snow != 0;
     const bool keeping = !eb;
@@ -203,18 +203,23 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
             if (eb) {
                 if (melt > 0.0) {
                     s.ov_depth[i] += melt;
-                    eb_melt = 1;
+                    melt_out = 1;
                 }
             } else if (snap) {
                 const double scf = s.snow_scf[i];
                 melt_wave_snowpack(s, i, scf > 0.0 ? r / scf / 10.0 : 0.0, temp, wind);
                 add_melt_packet(i, s.ov_depth, s.Melt_Waves, melt, k);
                 s.sn_stat[i][19] = 0.0;
+                if (melt > 1e-16)
+                    melt_out = 1;
             } else {
-                s.ov_depth[i] += packet_left(s, i, 1);
+                const double left = packet_left(s, i, 1);
+                s.ov_depth[i] += left;
                 double* p = s.Melt_Waves[i][1];
                 p[packet_drawn] = 0.0;
                 p[packet_amount] = p[packet_capacity] = melt;
+                if (melt > 1e-16 || left > 1e-16)
+                    melt_out = 1;
             }
         }
 

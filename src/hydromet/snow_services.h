@@ -48,9 +48,10 @@ void alloc_snow_cell_array(model_state& s);
 
 // One snow call over t seconds (hourly_call 1 from the hourly step) with
 // each cell's rain intensity (mm/h, net of interception). Returns 1 while
-// some cell holds snow or packet water; eb_melt is set to 1 when
-// energy-balance melt reached the ground.
-int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, int& eb_melt);
+// some cell holds snow or packet water; melt_out is set to 1 when melt
+// reached the ground or the melt packets (which the overland step empties),
+// so that the hourly step wakes a sleeping surface to take it.
+int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, int& melt_out);
 
 // Steps 10 to 12 of the hourly step: the hourly snow call over t_snow
 // seconds, the surface restart on energy-balance melt, the idle snow state.

@@ -63,7 +63,7 @@ struct snow_state {
     // Melt-wave working values of the last cell updated: depth (cm),
     // density (g/cm3), irreducible liquid fraction, permeability.
     double snow_pack_depth = 0.0, snow_pack_density = 0.0, snow_theta_r = 0.0, snow_permeability = 0.0;
-    int snow_eb_melt = 0;   // energy-balance melt reached the ground in the last snow call
+    int snow_eb_melt = 0;   // melt reached the ground or its packets in the last hourly snow call
     int hmet_snow_call = 0; // 1 while the hourly step calls the snow step
 
     // The current hourly hydrometeorological record (read_hmet_record):
@@ -71,6 +71,7 @@ struct snow_state {
     // hmet_first_date holds the date of the record last read after the scan.
     double hmet_direct_rad = 0.0, hmet_global_rad = 0.0, hmet_cloud = 0.0;
     double hmet_air_temp = 0.0, hmet_rel_hum = 0.0, hmet_pressure = 0.0, hmet_wind = 0.0;
+    int hmet_data_start[4] = {}; // year, month, day, hour of the first record, kept for the summaries
     int hmet_record_count = 0; // records found by the scan
     int hmet_call_count = 0;   // 1 for the scan, then 2, 3, ...
     int hmet_lines_read = 0;   // data lines read so far by the record calls

@@ -507,7 +507,14 @@ void read_run_parameters(model_state& s, const std::string& project_path)
     s.canopy_given = c.canopy_given || et_table;
     s.wilting_point_given = c.wilting_point_given || et_table;
 
-    if (s.event_min_q < 1e-5) s.event_min_q = 0.05;
+    if (s.event_min_q < 1e-5) {
+        // Event runs always take 0.05; a long-term run given less is told.
+        if (s.long_term)
+            std::printf("Warning: EVENT_MIN_Q %g m3/s is below 0.00001 m3/s: the events of this long-term run "
+                        "end when the outlet falls below 0.05 m3/s.\n",
+                        s.event_min_q);
+        s.event_min_q = 0.05;
+    }
 
     s.soil_moist_depth = c.soil_moist_depth * 100.0;
     s.top_layer_depth = c.top_layer_depth * 100.0;

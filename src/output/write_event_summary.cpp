@@ -52,7 +52,8 @@ void heading(const model_state& s, std::FILE* fp)
                      station_letters(s.hmet_station).c_str());
     if (s.hmet_surfaways)
         std::fprintf(fp, "TORVA used NCDC/Surface Airways hydrometeorological data.\n");
-    const int* f = s.hmet_first_date; // year, month, day, hour
+    // hmet_first_date has moved on with the reader: the first record's date is kept apart.
+    const int* f = s.hmet_data_start; // year, month, day, hour
     const int* l = s.hmet_last_date;
     std::fprintf(fp, "Hydrometeorology data began on: %2.2d/%2.2d/%4d at %2d:00\n", f[1], f[2], f[0], f[3]);
     std::fprintf(fp, "and ended on:                   %2.2d/%2.2d/%4d at %2d:00\n", l[1], l[2], l[0], l[3]);

@@ -124,6 +124,25 @@ void write_vks_hydrograph(model_state& s)
 
 // The lateral sediment into every node, one line per size class, appended
 // to the FYSSI file with a separator line after the last class.
+// The water content the soil-moisture hotstart holds. A long-term run with
+// redistribution keeps its soil water in the accounting column, which the
+// next run fills from this grid (content x column depth): the column's mean
+// content carries its water whole. The surface content of the wetting
+// profile, which drifts from the column between storms, would make or lose
+// water at the restart.
+std::vector<double> sm_hotstart_values(const model_state& s)
+{
+    const int n = std::min(s.num_cells, s.soil_moisture.size());
+    std::vector<double> v(s.soil_moisture.data(), s.soil_moisture.data() + n + 1);
+    if (!s.long_term || !s.inf_redist || s.soil_depth.size() < n || s.soil_water_top.size() < n ||
+        s.soil_water_low.size() < n)
+        return v;
+    for (int i = 1; i <= n; ++i)
+        if (s.soil_depth[i] > 1e-16)
+            v[static_cast<std::size_t>(i)] = (s.soil_water_top[i] + s.soil_water_low[i]) / s.soil_depth[i];
+    return v;
+}
+
 void write_fyssi_file(model_state& s)
 {
     file_rec& f = s.fyssi_file;
@@ -247,7 +266,7 @@ bool write_run_end_files(model_state& s)
     // Without an infiltration method there is no soil moisture to write: the
     // start-up warnings said so.
     if (s.cards.write_sm_hotstart_given && cell_values(s, s.soil_moisture))
-        write_cell_grid(s, s.sm_hotstart_out_file, s.write_sm_hotstart_name, s.soil_moisture.data(),
+        write_cell_grid(s, s.sm_hotstart_out_file, s.write_sm_hotstart_name, sm_hotstart_values(s).data(),
                         "Can't open soil moisture hotstart file for writing: %s\n");
 
     if (s.sed.soil_erosion && s.chan_sed_on && s.cards.fyssi_given)

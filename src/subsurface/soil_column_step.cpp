@@ -19,13 +19,15 @@ layer_bounds bounds(const column_layer& l, double t)
     return {l.thr * t, l.wp * t, l.fc * t, l.ths * t};
 }
 
-// ET factor between the wilting point (0) and field capacity (1).
+// ET factor between the wilting point (0) and field capacity (1). The
+// wilting point is tested first: a soil given by grids has no field
+// capacity (0), and must still keep the water below its wilting point.
 double ramp(double water, const layer_bounds& b)
 {
-    if (water >= b.fc)
-        return 1.0;
     if (water <= b.wilt)
         return 0.0;
+    if (water >= b.fc)
+        return 1.0;
     return (water - b.wilt) / (b.fc - b.wilt);
 }
 

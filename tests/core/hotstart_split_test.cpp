@@ -167,3 +167,79 @@ TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
         expect_variant({"restart", c.example, c.project, edits, {c.read_message}, 0});
     }
 }
+
+// A long-term run split in two by its soil-moisture hotstart keeps the soil
+// water: a 3 x 3 plot of 10 m (0.4 m accounting column at 0.25, so 90 m3)
+// under a storm on 2 July and another on 4 July, run whole and stopped at
+// 3 July 00:00 and restarted from its hotstart. Between the storms the
+// wetting profile's surface content drifts from the column's mean content;
+// the hotstart holds the column's, so the restart starts with the water the
+// first part left and ends as the whole run.
+TEST(HotstartSplit, ALongTermRunRestartedFromItsSoilMoistureHotstartEndsAsTheWholeRun)
+{
+    scratch_dir dir("longterm_split");
+    const auto grid = [&](const char* name, const char* value) {
+        std::string text = "north: 30.0\nsouth: 0.0\neast: 30.0\nwest: 0.0\nrows: 3\ncols: 3\n";
+        for (int r = 0; r < 3; ++r)
+            text += std::string(value) + " " + value + " " + value + "\n";
+        write_file(dir.file(name), text);
+    };
+    grid("p.msk", "1");
+    write_file(dir.file("p.ele"), "north: 30.0\nsouth: 0.0\neast: 30.0\nwest: 0.0\nrows: 3\ncols: 3\n"
+                                  "100.0 99.7 99.4\n99.9 99.6 99.3\n99.8 99.5 99.2\n");
+    const char* maps[][2] = {{"p.alb", "0.23"}, {"p.vht", "0.12"}, {"p.tco", "0.5"}, {"p.can", "70.0"},
+                             {"p.wp", "0.10"},  {"p.con", "0.5"},  {"p.cap", "11.0"}, {"p.por", "0.45"},
+                             {"p.pin", "0.3"},  {"p.res", "0.05"}, {"p.moi", "0.25"}};
+    for (const auto& m : maps)
+        grid(m[0], m[1]);
+    // Five July days of one steady record: 25 deg C, 40 %, 8 knots.
+    std::string hmet;
+    for (int day = 1; day <= 5; ++day)
+        for (int hour = 0; hour < 24; ++hour)
+            hmet += "1998 7 " + std::to_string(day) + " " + std::to_string(hour) + " 29.92 40 3 8 77 0.0 0.0\n";
+    write_file(dir.file("p.hmet"), hmet);
+    write_file(dir.file("p.pre"), "EVENT first storm\nNRGAG 1\nNRPDS 2\nCOORD 15.0 15.0 \"plot\"\n"
+                                  "RATES 1998 7 2 12 0 40.0\nRATES 1998 7 2 13 0 0.0\n"
+                                  "EVENT second storm\nNRGAG 1\nNRPDS 2\nCOORD 15.0 15.0 \"plot\"\n"
+                                  "RATES 1998 7 4 12 0 30.0\nRATES 1998 7 4 13 0 0.0\n");
+    const std::string common = "TORVAPROJECT\nWATERSHED_MASK p.msk\nELEVATION p.ele\nGRIDSIZE 10.0\nROWS 3\n"
+                               "COLS 3\nTOT_TIME 180\nTIMESTEP 5\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.01\n"
+                               "MANNING_N 0.05\nLONG_TERM\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                               "START_TIME 00 00\nEVENT_MIN_Q 0.0001\nPRECIP_FILE p.pre\nHMET_KTR p.hmet\n"
+                               "ET_CALC_PENMAN\nALBEDO p.alb\nVHEIGHT p.vht\nTCOEFF p.tco\nCANOPY p.can\n"
+                               "WILTING_POINT p.wp\nINF_REDIST\nCONDUCTIVITY p.con\nCAPILLARY p.cap\n"
+                               "POROSITY p.por\nPORE_INDEX p.pin\nRESIDUAL_SAT p.res\nHYD_FREQ 60\nQUIET\n";
+    write_file(dir.file("whole.prj"), common + "START_DATE 1998 07 01\nMOISTURE p.moi\nSUMMARY whole.sum\nOUTLET_HYDRO whole.otl\n");
+    write_file(dir.file("first.prj"), common + "START_DATE 1998 07 01\nEND_TIME 1998 07 03 00 00\nMOISTURE "
+                                               "p.moi\nSUMMARY first.sum\nOUTLET_HYDRO first.otl\nWRITE_SM_HOTSTART first.smh\n");
+    write_file(dir.file("second.prj"),
+               common + "START_DATE 1998 07 03\nREAD_SM_HOTSTART first.smh\nSUMMARY second.sum\nOUTLET_HYDRO second.otl\n");
+    std::string out;
+    for (const char* project : {"whole.prj", "first.prj", "second.prj"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(split_run(dir, project, out), 0) << out;
+    }
+    const std::string w = read_file(dir.file("whole.sum"));
+    const std::string a = read_file(dir.file("first.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    for (const std::string* sum : {&w, &a, &b}) {
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
+        EXPECT_LT(std::fabs(split_value(*sum, "Simple soil moisture mass balance =")), 1e-4) << "percent";
+    }
+    const char* soil_start = "Initial volume in soil over simple soil depth";
+    const char* soil_end = "Final volume in soil over simple soil depth";
+    // 0.25 x 0.4 m x 900 m2; 40 mm and 30 mm over 900 m2.
+    EXPECT_NEAR(split_value(w, soil_start), 90.0, 0.005);
+    EXPECT_NEAR(split_value(a, "Total amount of precip="), 36.0, 0.005);
+    EXPECT_NEAR(split_value(b, "Total amount of precip="), 27.0, 0.005);
+    // The restart holds the first part's soil water (two decimals printed,
+    // the hotstart's six decimals of content over 360 m3 of column) ...
+    EXPECT_NEAR(split_value(b, soil_start), split_value(a, soil_end), 0.006);
+    // ... and the two parts book the whole run's water.
+    EXPECT_NEAR(split_value(b, soil_end), split_value(w, soil_end), 0.011);
+    for (const char* total : {"Total amount of infiltration=", "Total amount of evaporation=",
+                              "Total downward flux from unsaturated zone=", "Total amount of discharge="}) {
+        SCOPED_TRACE(total);
+        EXPECT_NEAR(split_value(a, total) + split_value(b, total), split_value(w, total), 0.016);
+    }
+}

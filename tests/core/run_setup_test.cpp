@@ -389,6 +389,35 @@ TEST_F(RunSetup, CardCopies)
     EXPECT_EQ(s->stream_loss, 1);
 }
 
+// A long-term EVENT_MIN_Q below 0.00001 m3/s (0 included) is taken as 0.05,
+// as event runs always take it; the run says so rather than end its events
+// at a threshold the user did not give.
+TEST_F(RunSetup, ALongTermEventMinQBelowItsFloorIsNamedInAWarning)
+{
+    const struct {
+        const char* value;
+        const char* printed;
+        double taken;
+        bool warned;
+    } cases[] = {{"0", "0", 0.05, true},
+                 {"0.000001", "1e-06", 0.05, true},
+                 {"0.00001", "1e-05", 0.00001, false},
+                 {"0.3", "0.3", 0.3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto s = std::make_unique<model_state>();
+        write_file(dir.file("q.prj"), std::string("TORVAPROJECT\nLONG_TERM\nEVENT_MIN_Q ") + c.value + "\n");
+        testing::internal::CaptureStdout();
+        read_run_parameters(*s, dir.file("q.prj"));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_DOUBLE_EQ(s->event_min_q, c.taken);
+        const std::string warning = std::string("Warning: EVENT_MIN_Q ") + c.printed +
+                                    " m3/s is below 0.00001 m3/s: the events of this long-term run end when the "
+                                    "outlet falls below 0.05 m3/s.\n";
+        EXPECT_EQ(out.find(warning) != std::string::npos, c.warned) << out;
+    }
+}
+
 TEST_F(RunSetup, KzInflowFileGetsItsHeaderEvenWhenTheRunStops)
 {
     run("KZ_INPUT kz.inf\nROUGHNESS r.map\nMANNING_N 0.03\n");

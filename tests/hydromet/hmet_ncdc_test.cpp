@@ -71,7 +71,11 @@ TEST_F(HmetNcdc, TwentyNineWindDaysAgainstThirtyTemperatureDaysStopWithTheWindMe
                 "data file.  There appear to be different number of days of wind data than temperature "
                 "data.  Wind speed data is\n"
                 "required for each day.  Examine the file and supply the \n"
-                "missing data.  Program terminating\n\n"))
+                "missing data.  Program terminating\n\n"
+                "Error: hydrometeorological file "))
+        << out;
+    EXPECT_TRUE(printed(" gives 30 days of temperature (TM) lines and 29 of wind speed (WI) lines: every day "
+                        "needs one line of each.\n"))
         << out;
 }
 

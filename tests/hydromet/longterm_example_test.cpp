@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -231,4 +232,101 @@ TEST(LongtermExample, TheEndOfTheDataEndsTheRunWithItsSummaryUnlessTheLastEventI
         ASSERT_NE(at, std::string::npos) << summary;
         EXPECT_NEAR(std::atof(summary.c_str() + at + 23), 0.024 * 8100.0, 0.01);
     }
+}
+
+// The soil gives up no water below its wilting point. The example's grids
+// give no field capacity (only the GREEN_AMPT_INFILTRATION table has one),
+// and the stress factor used to test the field capacity of 0 first, so the
+// soil evaporated at the potential rate through any WILTING_POINT. With the
+// wilting point at 0.30, above the 0.20 the soil holds and the drizzle
+// brings it to, no water leaves the soil by evapotranspiration; at 0.10
+// the soil evaporates as it did.
+TEST(LongtermExample, NoSoilEvapotranspirationBelowTheWiltingPointOfTheGrid)
+{
+    const struct {
+        const char* wilting_point;
+        bool evaporates;
+    } cases[] = {{"0.3", false}, {"0.1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wilting_point);
+        scratch_dir dir("longterm_wilting");
+        copy_example(dir, "longterm_wp.map", {{"0.1", c.wilting_point}});
+        std::string out;
+        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+        const std::string sum = read_file(dir.file("longterm.sum"));
+        const auto value = [&](const char* label) {
+            const std::size_t at = sum.find(label);
+            EXPECT_NE(at, std::string::npos) << label;
+            return at == std::string::npos ? NAN : std::strtod(sum.c_str() + at + std::strlen(label), nullptr);
+        };
+        const double soil_et = value("Total amount of evaporation=") - value("Total direct evaporation=");
+        if (c.evaporates)
+            EXPECT_GT(soil_et, 10.0);
+        else
+            EXPECT_EQ(soil_et, 0.0);
+        EXPECT_LT(std::fabs(value("Simple soil moisture mass balance =")), 5e-7);
+    }
+}
+
+// SEASONAL_RS multiplies the canopy resistance by the month's factor: with
+// the spring month at July the July days of the example take the winter
+// factor 4, and evaporate as the example does with a canopy resistance of
+// 400 s/m instead of 100. Months out of the year's order would take July
+// for winter whatever summer they give (a southern-hemisphere year cannot
+// be told this way), and are refused.
+TEST(LongtermExample, SeasonalCanopyFactorAndMonthsOutOfOrder)
+{
+    const auto evaporated = [](const std::string& prj_cards, const char* canopy, std::string& out) {
+        scratch_dir dir("longterm_seasonal");
+        copy_example(dir, "longterm.prj", {{"METRIC\n", "METRIC\n" + prj_cards}});
+        write_file(dir.file("longterm_cr.map"), "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\n"
+                                                "cols: 3\n" +
+                                                    [&] {
+                                                        std::string rows;
+                                                        for (int r = 0; r < 3; ++r)
+                                                            rows += std::string(canopy) + " " + canopy + " " +
+                                                                    canopy + "\n";
+                                                        return rows;
+                                                    }());
+        if (run_example(dir, out) != 0)
+            return -1.0;
+        const std::string sum = read_file(dir.file("longterm.sum"));
+        const std::size_t at = sum.find("Total amount of evaporation=");
+        return at == std::string::npos ? NAN : std::strtod(sum.c_str() + at + 28, nullptr);
+    };
+    std::string out;
+    const double winter = evaporated("SEASONAL_RS\nSEASONAL_RS_SPRING 7\nSEASONAL_RS_SUMMER_START 8\n"
+                                     "SEASONAL_RS_SUMMER_END 9\nSEASONAL_RS_FALL 11\n",
+                                     "100.0", out);
+    ASSERT_GT(winter, 0.0) << out.substr(0, 3000);
+    const double resistance_400 = evaporated("", "400.0", out);
+    const double resistance_100 = evaporated("", "100.0", out);
+    EXPECT_NEAR(winter, resistance_400, 0.005);
+    EXPECT_LT(winter, 0.9 * resistance_100);
+
+    const double refused = evaporated("SEASONAL_RS\nSEASONAL_RS_SPRING 9\nSEASONAL_RS_SUMMER_START 12\n"
+                                      "SEASONAL_RS_SUMMER_END 2\nSEASONAL_RS_FALL 5\n",
+                                      "100.0", out);
+    EXPECT_EQ(refused, -1.0);
+    EXPECT_NE(out.find("Error: the months of SEASONAL_RS must follow one another within the year: "
+                       "SEASONAL_RS_SPRING 9, SEASONAL_RS_SUMMER_START 12, SEASONAL_RS_SUMMER_END 2 and "
+                       "SEASONAL_RS_FALL 5 do not (spring <= summer start <= summer end <= fall, 1 to 12).\n"),
+              std::string::npos)
+        << out;
+}
+
+// The event summary names the weather's first and last records: 1 July
+// 1998 hour 0 and 3 July hour 23 (the drizzle's event starts on 3 July, by
+// when the reader has gone on to later records).
+TEST(LongtermExample, TheEventSummaryNamesTheFirstAndLastWeatherRecords)
+{
+    scratch_dir dir("longterm_hmet_dates");
+    copy_example(dir);
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("longterm.sum"));
+    EXPECT_NE(sum.find("Hydrometeorology data began on: 07/01/1998 at  0:00\n"
+                       "and ended on:                   07/03/1998 at 23:00\n"),
+              std::string::npos)
+        << sum;
 }

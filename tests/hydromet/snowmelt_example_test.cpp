@@ -120,6 +120,12 @@ TEST(SnowmeltExample, SnowMeltsOneMillimetreAnHourAndItsWaterIsAllBooked)
     EXPECT_EQ(number_after(summary, "Final volume of snow="), 0.0) << summary;
     const double ponded_evap = number_after(summary, "Total direct evaporation=");
     EXPECT_NEAR(initial_snow + rain, infil + discharge + surface + ponded_evap, 0.02) << summary;
+    // The snow melts at 1 mm an hour into a soil that takes 3 mm an hour, the
+    // shower at 1 mm an hour: all of it soaks in as it comes. (The melt used
+    // to wait on the sleeping surface for the shower's event, 20 m3 of it
+    // evaporating from the ponds on the way.)
+    EXPECT_NEAR(infil, initial_snow + rain, 0.011) << summary;
+    EXPECT_EQ(ponded_evap, 0.0) << summary;
     EXPECT_NEAR(number_after(summary, "Mass balance error of surface components ="), 0.0, 1e-6) << summary;
     // The soil keeps what infiltrated, so the whole run balances too.
     EXPECT_NEAR(number_after(summary, "Overall mass balance error ="), 0.0, 1e-6) << summary;

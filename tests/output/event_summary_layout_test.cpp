@@ -67,7 +67,7 @@ TEST_F(EventSummaryLayout, LongTermEventWithEveryBlock)
     m.hmet_station = "ABC123";
     const int first[4] = {1999, 12, 31, 0}, last[4] = {2000, 2, 1, 23};
     for (int k = 0; k < 4; ++k) {
-        m.hmet_first_date[k] = first[k];
+        m.hmet_data_start[k] = first[k];
         m.hmet_last_date[k] = last[k];
     }
     m.hmet_repaired = 3;

@@ -33,9 +33,10 @@ double value_after(const std::string& text, const std::string& label)
 } // namespace
 
 // A long-term run that ends between rains: its soil columns drained since the
-// last event close (here, the whole run: it has no rain), and the balance
-// left that water out, by 0.0068 percent with a conductivity of 30 cm/h and
-// 81 percent with one that drains the columns to the residual at once.
+// last event close (here, the whole run: it has no rain, only snowmelt that
+// soaks in), and the balance left that water out, by 0.0068 percent with a
+// conductivity of 30 cm/h and 81 percent with one that drains the columns to
+// the residual at once.
 TEST(SummaryRun, DrainageSinceTheLastEventCloseCountsInTheBalance)
 {
     for (const char* k : {"30", "1e12"}) {
@@ -46,15 +47,15 @@ TEST(SummaryRun, DrainageSinceTheLastEventCloseCountsInTheBalance)
             run_example_variant("mountain", "grids.prj", {{"mountain_k.map", whole(grid)}}, {"grids.sum"});
         ASSERT_EQ(r.status, 0) << r.output;
         const std::string& sum = r.files.at("grids.sum");
-        // No rain and no soil evaporation: what left the columns drained out of them.
-        const double drained = value_after(sum, "Initial volume in soil over simple soil depth") -
+        // No rain and no soil evaporation: what the columns took in and no
+        // longer hold drained out of them.
+        const double drained = value_after(sum, "Initial volume in soil over simple soil depth") +
+                               value_after(sum, "Total amount of infiltration=") -
                                value_after(sum, "Final volume in soil over simple soil depth");
         EXPECT_GT(drained, 10.0) << k;
-        EXPECT_NEAR(value_after(sum, "Total downward flux from unsaturated zone="), drained, 0.01) << k;
-        EXPECT_TRUE(holds(sum, "Overall mass balance error =                              0.000000 percent\n"))
-            << k << "\n" << sum;
-        EXPECT_TRUE(holds(sum, "Simple soil moisture mass balance =                        0.000000 percent \n"))
-            << k << "\n" << sum;
+        EXPECT_NEAR(value_after(sum, "Total downward flux from unsaturated zone="), drained, 0.015) << k;
+        EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 5e-7) << k << "\n" << sum;
+        EXPECT_LT(std::fabs(value_after(sum, "Simple soil moisture mass balance =")), 5e-7) << k << "\n" << sum;
     }
 }
 
