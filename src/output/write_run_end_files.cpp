@@ -122,8 +122,6 @@ void write_vks_hydrograph(model_state& s)
         std::fclose(locations);
 }
 
-// The lateral sediment into every node, one line per size class, appended
-// to the FYSSI file with a separator line after the last class.
 // The water content the soil-moisture hotstart holds. A long-term run with
 // redistribution keeps its soil water in the accounting column, which the
 // next run fills from this grid (content x column depth): the column's mean
@@ -143,6 +141,8 @@ std::vector<double> sm_hotstart_values(const model_state& s)
     return v;
 }
 
+// The lateral sediment into every node, one line per size class, appended
+// to the FYSSI file with a separator line after the last class.
 void write_fyssi_file(model_state& s)
 {
     file_rec& f = s.fyssi_file;
