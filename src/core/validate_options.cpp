@@ -64,6 +64,13 @@ bool check_long_term(model_state& s)
         if (!s.canopy_given) return fail(err_lt_no_stomatal);
         if (!s.wilting_point_given) return fail(err_lt_no_wilting);
     }
+    // The EVAPOTRANSPIRATION table stands for the wilting point grid but has
+    // no column for it: without the grid or the GREEN_AMPT_INFILTRATION
+    // table's column the soil columns give up water down to their residual.
+    if (s.et_calc_penman && s.inf_redist && et_table && !s.cards.wilting_point_given &&
+        !s.mapping_table_flags[mt_green_ampt_infiltration])
+        std::printf("Warning: the EVAPOTRANSPIRATION table gives no wilting point, and neither WILTING_POINT nor the "
+                    "GREEN_AMPT_INFILTRATION table does: the wilting point is 0 in every cell.\n");
     return false;
 }
 

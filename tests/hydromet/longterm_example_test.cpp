@@ -330,3 +330,35 @@ TEST(LongtermExample, TheEventSummaryNamesTheFirstAndLastWeatherRecords)
               std::string::npos)
         << sum;
 }
+
+// The EVAPOTRANSPIRATION table stands for the albedo, vegetation and canopy
+// grids, and for the wilting point grid too, but holds no wilting point:
+// without WILTING_POINT (or the GREEN_AMPT_INFILTRATION table) the soils
+// took 0 without a word. A warning says so; with the grid there is none.
+TEST(LongtermExample, AnEvapotranspirationTableWithoutAWiltingPointIsNamed)
+{
+    const std::string warning = "Warning: the EVAPOTRANSPIRATION table gives no wilting point, and neither "
+                                "WILTING_POINT nor the GREEN_AMPT_INFILTRATION table does: the wilting point is 0 "
+                                "in every cell.\n";
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid);
+        scratch_dir dir("longterm_et_table");
+        std::string cards = "MAPPING_TABLE lt.cmt\n";
+        if (grid)
+            cards += "WILTING_POINT longterm_wp.map\n";
+        copy_example(dir, "longterm.prj",
+                     {{"ALBEDO             longterm_alb.map\n", ""},
+                      {"VHEIGHT            longterm_vh.map\n", ""},
+                      {"TCOEFF             longterm_tc.map\n", ""},
+                      {"CANOPY             longterm_cr.map\n", ""},
+                      {"WILTING_POINT      longterm_wp.map\n", cards}});
+        write_file(dir.file("lt.idx"), "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n"
+                                       "1 1 1\n1 1 1\n1 1 1\n");
+        write_file(dir.file("lt.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP lt.idx \"Land\"\n"
+                                       "EVAPOTRANSPIRATION \"Land\"\nNUM_IDS 1\nID\n     1" +
+                                           std::string(80, ' ') + "0.2 0.5 0.5 100\n");
+        std::string out;
+        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+        EXPECT_EQ(out.find(warning) != std::string::npos, !grid) << out.substr(0, 3000);
+    }
+}
