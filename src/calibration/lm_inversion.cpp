@@ -172,6 +172,9 @@ int lm_search::lambda_search(bool& all_at_limits)
         saved[i] = pc.obs[i].simulated[0];
     const double lambda0 = pc.lambda;
     double lambda_prev = 0.0, search_best = st.phi;
+    // The fraction of the upgrade a trial applies: 1 while lambdas are
+    // tried, halved for each later trial once no lambda lowered phi.
+    double fraction = 1.0;
     int reversal = 0, k = 0, chosen = 0;
     char text[256];
     while (true) {
@@ -188,8 +191,24 @@ int lm_search::lambda_search(bool& all_at_limits)
             all_at_limits = true;
             return 0;
         }
+        if (fraction < 1.0) {
+            // The bounded step shortened towards the start stays within the bounds.
+            for (int c = 1; c <= n; ++c) {
+                pest_param& a = pc.params[adjustable[c]];
+                a.value -= (1.0 - fraction) * u[c];
+                u[c] *= fraction;
+                if (a.value < a.upper)
+                    a.at_upper = 0;
+                if (a.value > a.lower)
+                    a.at_lower = 0;
+            }
+            SetTiedValues(pc, pest_values::current);
+        }
         both(rec, "\n");
-        std::snprintf(text, sizeof text, "\tLambda = %E ----->\n", pc.lambda);
+        if (fraction < 1.0)
+            std::snprintf(text, sizeof text, "\tLambda = %E, upgrade x %E ----->\n", pc.lambda, fraction);
+        else
+            std::snprintf(text, sizeof text, "\tLambda = %E ----->\n", pc.lambda);
         both(rec, text);
         both(rec, "\trunning model ...\n");
         const int rc_call = call(pest_values::current, 1, true, true, st.phi);
@@ -215,8 +234,20 @@ int lm_search::lambda_search(bool& all_at_limits)
         both(rec, text);
         both(rec, "\n");
         chosen = 0;
-        TestLambdaSearch(rec, st.phi_prev, k, trial_phi.data(), pc, chosen);
-        if (chosen != 0)
+        if (fraction == 1.0 || k == pc.numlam)
+            TestLambdaSearch(rec, st.phi_prev, k, trial_phi.data(), pc, chosen);
+        else if (st.phi < st.phi_prev)
+            chosen = k;
+        // When every lambda raised phi: a larger lambda turns the upgrade
+        // but need not shorten it (it is stretched to its optimum length;
+        // with one parameter every lambda gives the same upgrade), so the
+        // trials left halve the lowest trial's upgrade until phi falls.
+        const bool shorten = chosen != 0 && trial_phi[chosen] > st.phi_prev && k < pc.numlam;
+        if (shorten) {
+            both(rec, "No trial lowered phi: the next trials halve the upgrade\n\n");
+            pc.lambda = trial_lambda[chosen];
+        }
+        if (chosen != 0 && !shorten)
             break;
         for (int c = 1; c <= n; ++c) {
             pest_param& a = pc.params[adjustable[c]];
@@ -227,6 +258,10 @@ int lm_search::lambda_search(bool& all_at_limits)
                 a.at_lower = 0;
         }
         SetTiedValues(pc, pest_values::current);
+        if (shorten || fraction < 1.0) {
+            fraction *= 0.5;
+            continue;
+        }
         NextLambda(lambda0, lambda_prev, reversal, st.phi, trial_phi.data(), k, pc);
         if (k > pc.numlam)
             return 0;
@@ -250,7 +285,9 @@ int lm_search::lambda_search(bool& all_at_limits)
             pc.params[adjustable[c]].value = st.start_values[c];
         SetTiedValues(pc, pest_values::current);
     } else {
-        if (switch_available && !st.three_point && st.iteration > 1 && trial_phi[j] > st.phi_prev) {
+        // No trial lowered phi: the next iteration starts again from the
+        // lowest phi found, never from the failed trial.
+        if (trial_phi[j] > st.phi_prev) {
             for (int i = 1; i <= pc.npar; ++i)
                 pc.params[i].value = st.best_values[i];
             set_slot1(st.best_outputs);

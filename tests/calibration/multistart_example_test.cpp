@@ -44,9 +44,10 @@ const torva_test::refusal_checks before_any_run = {{}, {}, {"values.in"}};
 } // namespace
 
 // Multistart on the plane of the toolbox example ("ms.in" of the example):
-// the search with the lowest phi finds Manning n = 0.05 within 1 %, and a
-// second run with the same "ms.in" writes the same seeds, samples and record.
-TEST(MultistartExample, BestSearchRecoversTheRoughnessAndRepeats)
+// phi falls steadily from either start (0.251 and 0.043) to the single
+// minimum, so both searches find Manning n = 0.05 within 1 %; a second run
+// with the same "ms.in" writes the same seeds, samples and record.
+TEST(MultistartExample, EverySearchRecoversTheRoughnessAndRepeats)
 {
     scratch_dir dir("ms_example");
     copy_example(dir);
@@ -57,8 +58,8 @@ TEST(MultistartExample, BestSearchRecoversTheRoughnessAndRepeats)
     const std::vector<double> phi = optimised(rec, "total");
     ASSERT_EQ(n.size(), 2u) << rec;
     ASSERT_EQ(phi.size(), 2u) << rec;
-    const std::size_t best = phi[0] <= phi[1] ? 0 : 1;
-    EXPECT_NEAR(n[best], 0.05, 0.05 * 0.01) << rec;
+    for (const double found : n)
+        EXPECT_NEAR(found, 0.05, 0.05 * 0.01) << rec;
     EXPECT_NE(rec.find(" Results of YQ inversion run number 2 --->"), std::string::npos);
     const std::string prn = read_file(dir.file("parameters.prn"));
     const std::string seeds = read_file(dir.file("RandomNumberSeeds.prn"));

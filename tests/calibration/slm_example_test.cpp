@@ -1,6 +1,8 @@
 // The toolbox example end to end: "torva -slm case.pst" on a plane whose
 // observations were made with Manning n = 0.05, from a start of 0.1.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -104,6 +106,35 @@ TEST(SlmExample, RecoversTheRoughnessAndResumesAfterAStop)
     EXPECT_EQ(results_table(resumed), results_table(rec));
     EXPECT_EQ(total_model_calls(resumed), total_model_calls(rec));
     EXPECT_FALSE(file_exists(stopped.file("case.rst")));
+}
+
+// From n = 0.251 the plane's flows hardly change with n, so the first
+// upgrade overshoots onto the lower bound 0.01 (phi 88.5 against 11.5),
+// whatever the lambda. Phi falls steadily from 0.251 to 0.05, so the search
+// must get there: the upgrade is halved until phi falls, and no iteration
+// starts from a phi above the lowest one found before it.
+TEST(SlmExample, RecoversTheRoughnessFromAStartWhereTheUpgradeOvershoots)
+{
+    scratch_dir dir("slm_example_overshoot");
+    copy_example(dir);
+    edit_control(dir, "n log factor 0.1 ", "n log factor 0.251 ");
+    std::string out;
+    ASSERT_EQ(run_in(dir, "-slm case.pst", out), 0) << out;
+    const std::vector<double> par = numbers(read_file(dir.file("case.par")));
+    ASSERT_EQ(par.size(), 1u);
+    EXPECT_NEAR(par[0], 0.05, 0.05 * 0.01) << out;
+    const std::string rec = read_file(dir.file("case.rec"));
+    EXPECT_NE(rec.find("No trial lowered phi: the next trials halve the upgrade\n"), std::string::npos)
+        << rec;
+    const std::string key = "Starting objective function value for this iteration\t: ";
+    double lowest = 1e30;
+    int iterations = 0;
+    for (std::size_t at = rec.find(key); at != std::string::npos; at = rec.find(key, at + 1), ++iterations) {
+        const double start = std::atof(rec.c_str() + at + key.size());
+        EXPECT_LE(start, lowest) << "iteration " << iterations + 1 << "\n" << rec;
+        lowest = std::min(lowest, start);
+    }
+    EXPECT_GE(iterations, 2);
 }
 
 // NOPTMAX 0 runs the model once at the start value; -1 adds one Jacobian

@@ -2,6 +2,7 @@
 // by a function of the values.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -175,6 +176,86 @@ TEST_F(SlmSearch, LeastSquaresMinimaWithLmAndSlm)
             EXPECT_NE(rec.find("Parameter \"x1\" has no effect on observations."), std::string::npos);
         }
         EXPECT_TRUE(file_exists("jac.txt"));
+    }
+}
+
+// The numbers that follow each occurrence of key in text.
+std::vector<double> values_after(const std::string& text, const std::string& key)
+{
+    std::vector<double> v;
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+        v.push_back(std::atof(text.c_str() + at + key.size()));
+    return v;
+}
+
+void arctan(const double* x, double* y)
+{
+    y[1] = std::atan(x[1]);
+    y[2] = std::atan(x[2]);
+}
+
+// phi of the arctan problem at x1 = x2 = x.
+double arctan_phi(double x)
+{
+    return 2.0 * std::atan(x) * std::atan(x);
+}
+
+// Observations atan(x1), atan(x2) measured 0, from (3, 3): the slope there
+// is 1/(1 + 9) = 0.1, so the upgrade is -10 atan(3) = -12.49 whatever the
+// lambda (both columns alike, stretched to the optimum length) and
+// overshoots to -9.49, where phi = 4.297 is above the starting 3.120.
+constexpr double arctan_step = -12.490457723982544;
+
+// With only the two lambda trials allowed no trial lowers phi, and every
+// iteration starts again from the starting values, not from a failed
+// trial: the search ends where it began.
+TEST_F(SlmSearch, IterationWithoutImprovementKeepsTheBestValues)
+{
+    problem({0.0, 0.0}, arctan, 3.0, 3.0, 0);
+    pc.numlam = 2;
+    std::string screen;
+    ASSERT_EQ(search(screen), 0) << screen;
+    EXPECT_DOUBLE_EQ(pc.params[1].value, 3.0);
+    EXPECT_DOUBLE_EQ(pc.params[2].value, 3.0);
+    const std::string rec = read_file("case.rec");
+    const std::vector<double> phi = values_after(rec, "\tPhi =\t");
+    ASSERT_GE(phi.size(), 2u) << rec;
+    EXPECT_NEAR(phi[0], arctan_phi(3.0 + arctan_step), 1e-3);
+    const std::vector<double> starts =
+        values_after(rec, "Starting objective function value for this iteration\t: ");
+    ASSERT_GE(starts.size(), 2u) << rec;
+    for (double s : starts)
+        EXPECT_NEAR(s, arctan_phi(3.0), 1e-6) << rec;
+}
+
+// With trials to spare the upgrade is halved: the half (x = -3.245, phi
+// 3.235) still fails, the quarter (x = -0.1226, phi 0.0298) is kept, and
+// the search then reaches (0, 0).
+TEST_F(SlmSearch, UpgradeHalvedWhenNoLambdaLowersPhi)
+{
+    for (int method : {0, 1}) {
+        problem({0.0, 0.0}, arctan, 3.0, 3.0, method);
+        std::string screen;
+        ASSERT_EQ(search(screen), 0) << screen;
+        EXPECT_NEAR(pc.params[1].value, 0.0, 1e-5) << method;
+        EXPECT_NEAR(pc.params[2].value, 0.0, 1e-5) << method;
+        const std::string rec = read_file("case.rec");
+        const std::vector<double> phi = values_after(rec, "\tPhi =\t");
+        ASSERT_GE(phi.size(), 4u) << rec;
+        const double expected[] = {arctan_phi(3.0 + arctan_step), arctan_phi(3.0 + arctan_step),
+                                   arctan_phi(3.0 + arctan_step / 2), arctan_phi(3.0 + arctan_step / 4)};
+        for (int t = 0; t < 4; ++t)
+            EXPECT_NEAR(phi[t], expected[t], 1e-3) << method << " trial " << t + 1;
+        EXPECT_NE(rec.find("No more lambdas: relative phi reduction between lambdas less than 0.010000\n\n"
+                           "No trial lowered phi: the next trials halve the upgrade\n\n\n"
+                           "\tLambda = 5.000000E+00, upgrade x 5.000000E-01 ----->\n"),
+                  std::string::npos)
+            << rec;
+        EXPECT_NE(rec.find("\tLambda = 5.000000E+00, upgrade x 2.500000E-01 ----->\n"), std::string::npos);
+        const std::vector<double> starts =
+            values_after(rec, "Starting objective function value for this iteration\t: ");
+        ASSERT_GE(starts.size(), 2u);
+        EXPECT_NEAR(starts[1], arctan_phi(3.0 + arctan_step / 4), 1e-3);
     }
 }
 
