@@ -82,14 +82,19 @@ bool period_boundary(model_state& s)
 
 void precip_period_step(model_state& s)
 {
+    // The rates change only here; they are checked when they do.
+    bool loaded = false;
     if (s.precip_file_on) {
         if (s.rain_state == 1) {
             // Every boundary reached by now is taken, so a boundary between two
             // steps is not missed and a period of zero length adds no rain.
-            while (s.rain_state == 1 && s.current_time >= s.rain_period_next - s.time_tol)
+            while (s.rain_state == 1 && s.current_time >= s.rain_period_next - s.time_tol) {
+                loaded = true;
                 if (!period_boundary(s))
                     return;
+            }
         } else if (process_due(s, s.rain_period_next)) {
+            loaded = true;
             if (!period_boundary(s))
                 return;
         }
@@ -100,6 +105,7 @@ void precip_period_step(model_state& s)
             s.event_active = 1;
             s.raining = 1;
             fill(s.rain_rate, s.num_cells, s.rain_intensity);
+            loaded = true;
         }
         if (s.rain_period_index == s.num_rain_periods + 1) {
             stop_rain(s);
@@ -108,6 +114,8 @@ void precip_period_step(model_state& s)
             s.rain_state = 3;
         }
     }
+    if (!loaded)
+        return;
 
     const int n = s.num_cells < s.rain_rate.size() ? s.num_cells : s.rain_rate.size();
     for (int i = 1; i <= n; ++i) {

@@ -108,6 +108,7 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
     const bool nwsrfs = keeping && s.nwsrfs_snow;
     if (n <= 0 || !snow_arrays_ready(s, keeping))
         return 0;
+    s.melt_packets_drained = 0; // packets may take melt below
     const double th = t / 3600.0;
     const int k = std::max(1, s.snow_retention_kind);
     const bool snap = keeping && s.snap_retention == 1;

@@ -51,6 +51,9 @@ struct snow_state {
     ivec St_Event;
     dvec snow_hour_rain;
     int snow_retention_kind = 0; // 6 with SNAP_RETENTION, else 1
+    // Every melt packet was found empty (amount and drawn 0) since the snow
+    // step last ran: the overland step has none to walk until it runs again.
+    int melt_packets_drained = 0;
     // Snow parameters per cell (read_snow_bands): melt factors in mm per
     // deg C per 6 h, fractions otherwise.
     dvec MF_Max, MF_Min, fr_use, TIPM, NMF, fua, PLWHC;

@@ -84,20 +84,32 @@ cell_scan scan_cells(const model_state& s, bool with_snow)
     return r;
 }
 
+// True when no melt packet of cells 1..n holds anything.
+bool melt_packets_empty(dcube& packets, int n, int k)
+{
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= k; ++j)
+            if (packets[i][j][packet_amount] != 0.0 || packets[i][j][packet_drawn] != 0.0)
+                return false;
+    return true;
+}
+
 // Snowmelt of long-term runs: each cell's melt packets release the share
-// of the step onto its depth. Returns the packet water left.
+// of the step onto its depth. Returns the packet water left. Once every
+// packet is empty, the steps until the snow step runs again have nothing
+// to walk (a pass over empty packets changes nothing and leaves 0).
 double release_melt_packets(model_state& s, double step)
 {
     const int n = s.num_cells;
     const int k = s.snow_retention_kind;
-    if (n <= 0 || k < 1 || s.Melt_Waves.dim1() < n || s.Melt_Waves.dim2() < k || s.Melt_Waves.dim3() < 3 ||
-        s.ov_depth.size() < n)
+    if (s.melt_packets_drained || n <= 0 || k < 1 || s.Melt_Waves.dim1() < n || s.Melt_Waves.dim2() < k ||
+        s.Melt_Waves.dim3() < 3 || s.ov_depth.size() < n)
         return 0.0;
     dcube& packets = s.Melt_Waves;
     double* depth = s.ov_depth.data();
     const bool draw = !s.eb_snow;
     const double share = step / 3600.0;
-    return parallel_sum(1, n + 1, n >= ade_parallel_cells, 0.0, [&](int i) {
+    const double left = parallel_sum(1, n + 1, n >= ade_parallel_cells, 0.0, [&](int i) {
         const double held = sum_melt_packets(i, n, packets, k, "ONE");
         if (held <= 1e-16 || !draw)
             return held;
@@ -107,6 +119,9 @@ double release_melt_packets(model_state& s, double step)
         depth[i] += drawn;
         return held - drawn;
     });
+    if (left <= 1e-16 && melt_packets_empty(packets, n, k))
+        s.melt_packets_drained = 1;
+    return left;
 }
 
 void stop_run()
