@@ -1,6 +1,8 @@
-// Finds where the channels of the channel input file cross the outline of
-// the inset mask, keeps one crossing per link (the one with the largest
-// node) and opens the stream hydrograph output with their positions.
+// Finds where the channels of the channel input file enter the inset mask
+// across its outline, keeps one crossing per link (the one with the largest
+// node) and opens the stream hydrograph output with their positions. A
+// channel leaving the inset carries the inset's own water out: reporting
+// it would feed the inset its outflow a second time.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +20,8 @@ struct outline_segment {
 };
 
 // The sides of every boundary cell of the inset that face outside the grid
-// or a zero cell: top, right, bottom, left.
+// or a zero cell: top, right, bottom, left, each running clockwise round
+// the inset, so the inset lies to the right of it.
 std::vector<outline_segment> inset_outline(const xy_output& out)
 {
     std::vector<outline_segment> segs;
@@ -55,6 +58,14 @@ bool channel_segment_crosses(double p0x, double p0y, double p1x, double p1y, dou
     const double t = ((q0x - p0x) * (p1y - p0y) - (q0y - p0y) * (p1x - p0x)) / l;
     const double u = ((q0y - p0y) * (q1x - q0x) - (q0x - p0x) * (q1y - q0y)) / (-l);
     return t >= 0.0 && t <= 1.0 && u > 0.0 && u <= 1.0;
+}
+
+bool channel_segment_enters(double p0x, double p0y, double p1x, double p1y, double q0x, double q0y,
+                            double q1x, double q1y)
+{
+    // The channel runs to the right of the clockwise outline segment.
+    return (p1x - p0x) * (q1y - q0y) - (p1y - p0y) * (q1x - q0x) > 0.0 &&
+           channel_segment_crosses(p0x, p0y, p1x, p1y, q0x, q0y, q1x, q1y);
 }
 
 void find_inset_stream_crossings(xy_output& out, const std::string& chan_file, const dnode_mat* qp)
@@ -99,7 +110,7 @@ void find_inset_stream_crossings(xy_output& out, const std::string& chan_file, c
                         (py < std::min(q.y0, q.y1) && y < std::min(q.y0, q.y1)) ||
                         (py > std::max(q.y0, q.y1) && y > std::max(q.y0, q.y1)))
                         continue;
-                    if (!channel_segment_crosses(px, py, x, y, q.x0, q.y0, q.x1, q.y1))
+                    if (!channel_segment_enters(px, py, x, y, q.x0, q.y0, q.x1, q.y1))
                         continue;
                     const xy_crossing c{0.5 * (px + x), 0.5 * (py + y), link, node - 1};
                     auto it = std::find_if(out.crossings.begin(), out.crossings.end(),

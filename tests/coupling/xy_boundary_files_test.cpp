@@ -433,11 +433,15 @@ TEST_F(XyFiles, StreamCrossingsKeepOneCrossingPerLinkAndReadBack)
 {
     // A 2 x 2 inset of 10 m cells from (0, 0) to (20, 20).
     write_file(dir.file("inset.msk"), "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: 2\ncols: 2\n1 1\n1 1\n");
-    // Link 1 enters from the west (node 2), leaves to the east (node 4):
-    // the crossing of the larger node is kept. Link 2 starts on the outline
-    // and leaves it (u = 0, not a crossing). Link 3 stays outside.
+    // Link 1 enters from the west on the reach of node 1 and leaves to the
+    // east on that of node 3: only the entry brings the inset water, so it
+    // is kept. Link 4 enters from the north twice, on the reaches of nodes
+    // 1 and 3: the larger node is kept. Link 2 starts on the outline and
+    // leaves it (u = 0, not a crossing). Link 3 stays outside.
     write_file(dir.file("net.cif"), "LINK 1\nNODE 1\nX_Y -5 10\nNODE 2\nX_Y 5 10\nNODE 3\nX_Y 15 10\nNODE 4\n"
                                     "X_Y 25 10\n"
+                                    "LINK 4\nNODE 1\nX_Y 4 25\nNODE 2\nX_Y 4 15\nNODE 3\nX_Y 4 25\n"
+                                    "NODE 4\nX_Y 16 15\n"
                                     "LINK 2\nNODE 1\nX_Y 10 20\nNODE 2\nX_Y 10 25\nNODE 3\nX_Y 10 30\n"
                                     "LINK 3\nNODE 1\nX_Y 30 30\nNODE 2\nX_Y 40 40\n");
     xy_output out;
@@ -446,23 +450,28 @@ TEST_F(XyFiles, StreamCrossingsKeepOneCrossingPerLinkAndReadBack)
     out.stream_flow_name = dir.file("st.xy");
     capture([&] { read_inset_mask(out); });
     dnode_mat qp;
-    qp.assign(5, 3, 0.0);
-    qp[3][1] = 1.25;
+    qp.assign(5, 5, 0.0);
+    qp[1][1] = 1.25;
+    qp[3][1] = 9.0;
+    qp[3][4] = 0.5;
     const std::string said = capture([&] { find_inset_stream_crossings(out, dir.file("net.cif"), &qp); });
-    EXPECT_EQ(said, "TORVA identified 1 stream link/nodes as crossing the inset mask boundary.\n1,3\t\n");
-    ASSERT_EQ(out.crossings.size(), 1u);
-    EXPECT_EQ(out.crossings[0].x, 20.0);
+    EXPECT_EQ(said, "TORVA identified 2 stream link/nodes as crossing the inset mask boundary.\n1,1\t4,3\t\n");
+    ASSERT_EQ(out.crossings.size(), 2u);
+    EXPECT_EQ(out.crossings[0].x, 0.0);
     EXPECT_EQ(out.crossings[0].y, 10.0);
+    EXPECT_EQ(out.crossings[1].x, 10.0);
+    EXPECT_EQ(out.crossings[1].y, 20.0);
     xy_output_write(out, julian_date(2000, 1, 1, 6, 0, 0.0));
     xy_output_destroy(out);
-    EXPECT_EQ(read_file(dir.file("st.xy")), "XY_STREAM_HYDROGRAPHS\n1\nX                 \t         20.000\n"
-                                            "Y                 \t         10.000\n"
-                                            "2000 01 01 06 00\t         1.2500\nEND_TS\n");
+    EXPECT_EQ(read_file(dir.file("st.xy")), "XY_STREAM_HYDROGRAPHS\n2\nX                 \t          0.000"
+                                            "         10.000\n"
+                                            "Y                 \t         10.000         20.000\n"
+                                            "2000 01 01 06 00\t         1.2500         0.5000\nEND_TS\n");
     xy_input in;
     xy_input_construct(in);
     EXPECT_EQ(capture([&] { read_xy_stream_bdy_file(in, dir.file("st.xy")); }), "");
-    ASSERT_EQ(in.num_st_points, 1);
-    EXPECT_EQ(in.stpts[0].x, 20.0);
+    ASSERT_EQ(in.num_st_points, 2);
+    EXPECT_EQ(in.stpts[0].x, 0.0);
     EXPECT_EQ(in.stpts[0].y, 10.0);
     EXPECT_EQ(in.stpts[0].explicit_point, 0);
     EXPECT_EQ(ts_value_at(julian_date(2000, 1, 1, 6, 0, 0.0), in.stpts[0].series), 1.25);
@@ -471,12 +480,12 @@ TEST_F(XyFiles, StreamCrossingsKeepOneCrossingPerLinkAndReadBack)
     write_file(dir.file("st.ts"), "TORVA_XY_ST_BDY_TS\ntorva_ts\nXY 1.5, 2.5\nLINKNODE 4 7\n"
                                   "TIMESERIES \"XY_STREAM_HYDROGRAPHS_0000\"\nEND_TS\n");
     EXPECT_EQ(capture([&] { read_xy_stream_ts_file(in, dir.file("st.ts")); }), "");
-    ASSERT_EQ(in.num_st_points, 2);
-    EXPECT_EQ(in.stpts[1].link, 4);
-    EXPECT_EQ(in.stpts[1].node, 7);
-    EXPECT_EQ(in.stpts[1].explicit_point, 1);
-    EXPECT_EQ(in.stpts[1].x, 1.5);
-    EXPECT_EQ(in.stpts[1].series, in.stpts[0].series);
+    ASSERT_EQ(in.num_st_points, 3);
+    EXPECT_EQ(in.stpts[2].link, 4);
+    EXPECT_EQ(in.stpts[2].node, 7);
+    EXPECT_EQ(in.stpts[2].explicit_point, 1);
+    EXPECT_EQ(in.stpts[2].x, 1.5);
+    EXPECT_EQ(in.stpts[2].series, in.stpts[0].series);
     // A series that is not loaded would leave the point without a boundary:
     // the format's message, then the file and line, and the run stops.
     write_file(dir.file("st.ts"), "TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 1 2\nTIMESERIES nothing\nEND_TS\n");
@@ -487,7 +496,7 @@ TEST_F(XyFiles, StreamCrossingsKeepOneCrossingPerLinkAndReadBack)
               "Error: line 4 of the stream xy boundary time series file " +
                   dir.file("st.ts") + ": no series loaded so far is named nothing.\n\n");
     EXPECT_EQ(error_state.raised, 1);
-    EXPECT_EQ(in.num_st_points, 2);
+    EXPECT_EQ(in.num_st_points, 3);
     error_state_clear();
     xy_input_destroy(in);
 
