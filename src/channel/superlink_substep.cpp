@@ -256,13 +256,30 @@ void back_substitute(model_state& s, superlink_solver_work& w, int l, double dta
         if (i > 2)
             Q[i - 1] = U[i - 1] * yi + V[i - 1] + W[i - 1] * y[1];
     }
-    // A node whose flows take more than it holds keeps the film and owes
-    // the water of the film, which the next water to reach it repays.
     const double *qn = s.Q_node[l], *film = w.film_vol[l];
+    for (int i = 2; i <= N; ++i)
+        vol[i] += dtau * (Q[i - 1] - Q[i] + qn[i]);
+    // A node whose flow down the pipe would take more than it holds passes
+    // on only what it holds above its film, and the node below receives
+    // that much less. The last node does so only into an outlet, whose head
+    // is fixed: a manhole's continuity has already counted the flow.
+    const bool into_outlet = s.bound[s.ds_sjunc[l]] != 0;
     for (int i = 2; i <= N; ++i) {
-        const double v = vol[i] + dtau * (Q[i - 1] - Q[i] + qn[i]);
-        y[i] = superlink_node_depth(s, l, i, v, y[i]);
-        debt[i] = std::max(film[i] - v, 0.0);
+        const double lack = film[i] - vol[i];
+        if (lack <= 0.0 || Q[i] <= 0.0 || (i == N && !into_outlet))
+            continue;
+        const double cut = std::min(lack, dtau * Q[i]);
+        Q[i] -= cut / dtau;
+        vol[i] += cut;
+        if (i < N)
+            vol[i + 1] -= cut;
+    }
+    w.Q_dn[l] = Q[N];
+    // A node whose flows still take more than it holds keeps the film and
+    // owes the water of the film, which the next water to reach it repays.
+    for (int i = 2; i <= N; ++i) {
+        y[i] = superlink_node_depth(s, l, i, vol[i], y[i]);
+        debt[i] = std::max(film[i] - vol[i], 0.0);
     }
 }
 
