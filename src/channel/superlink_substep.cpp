@@ -305,6 +305,18 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
         s.sjunc_head[j] = lu.rhs[j];
     for (int l = 1; l <= s.num_slink; ++l)
         back_substitute(s, w, l, dtau);
+    // A superlink of one pipe has no interior node to hold the difference
+    // of its two end flows: it passes on what its upstream end took, and a
+    // manhole at its downstream end takes the difference from the inflow
+    // its continuity counted.
+    for (int l = 1; l <= s.num_slink; ++l) {
+        const int up = s.us_sjunc[l], dn = s.ds_sjunc[l];
+        if (s.superlink_cnodes[l] != 1 || up == dn || s.bound[up])
+            continue;
+        if (!s.bound[dn])
+            w.lu.rhs[dn] += (w.Q_up[l] - w.Q_dn[l]) * dtau / s.sjunc_area[dn];
+        w.Q_dn[l] = w.Q[l][1] = w.Q_up[l];
+    }
     for (int j = 1; j <= J; ++j) {
         const double h = lu.rhs[j], floor = w.sjunc_floor[j];
         s.sjunc_head[j] = h < floor - 0.001 ? floor : h;
