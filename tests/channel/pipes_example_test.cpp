@@ -147,6 +147,20 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
         // Steep pipes onto the outlet: the flow into it would take more
         // than the last node holds.
         {"slope 1", each(" 0.008 0.013 ", " 1 0.013 ", 3)},
+        // The same into a manhole, which passed on the water its continuity
+        // counted in through a second superlink to an outlet next to it.
+        {"slope 1 into a manhole",
+         [&] {
+             file_edits e = each(" 0.008 0.013 ", " 1 0.013 ", 3);
+             e.push_back({"pipes.pip", replaced("SJUNC 2 100.05 98.50 0.0 888 3 5 0 0",
+                                                "SJUNC 2 100.05 98.50 1.0 0 3 5 0 0\n"
+                                                "SJUNC 3 100.00 98.40 0.0 888 3 6 0 0")});
+             e.push_back({"pipes.pip", replaced("CONNECT 1 1 2", "CONNECT 1 1 2\nCONNECT 2 2 3")});
+             e.push_back({"pipes.pip", appended("SLINK 2 1\nNODE 1 100.05 98.50 0 0 3 5 0 0\n"
+                                                "NODE 2 100.00 98.40 0 0 3 6 0 0\n"
+                                                "PIPE 1 1 0.3 0 0.01 0.013 10 0 0\n")});
+             return e;
+         }()},
         {"a time step of 60 s", {{"pipes.prj", replaced("TIMESTEP          5", "TIMESTEP          60")}}},
         {"node plan areas of 20 m2",
          {{"pipes.pip", replaced("98.67 0 0", "98.67 20 0")},
