@@ -298,6 +298,14 @@ std::string check_pipe(const superlink_pipe_row& p, int pipe, int link, int& til
                     link);
         return text_format("the width %g of an arch or box section is not above 0", p.width);
     }
+    if (p.sec == 2) {
+        // The arch's fitted shape gives a negative area below 3 % of its
+        // rise, where every pipe starts, and has no critical or normal
+        // depth for the flows at a superlink's ends: such a run stopped at
+        // its first pipe time, with a non-real depth on the outlet's cell.
+        return "section 2 (arch) is not supported: the pipe solver cannot carry water in an arch; give the "
+               "pipe a circular (1) or box (3) section";
+    }
     if (p.conductivity > 0.0)
         tile_drains = 1;
     return "";

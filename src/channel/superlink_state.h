@@ -30,7 +30,8 @@ struct superlink_solver_work {
     // Per segment (and per node where the recurrences need N + 1 rows).
     dmat A, top_width, wet_per, hyd_R, l_veloc, ldepth, Q, n_veloc, C;
     dmat a, b, c, P, D, E, T, U, V, W, O, X, Y, Z;
-    dmat vol;       // water of each interior node at the start of the sub-step
+    dmat vol;       // water of each interior node over the sub-step
+    dmat vol_start; // water of each interior node at the start of the sub-step
     dmat film_vol;  // water of each interior node at the film depth
     dmat film_debt; // water a node at the film depth gave beyond what it held
     // Per superlink: end flows, downstream end area, end conditions and
@@ -44,6 +45,8 @@ struct superlink_solver_work {
     // superlinks, below which it holds no water.
     dvec sjunc_floor;
     dvec sjunc_debt; // water a superjunction at its floor gave beyond what it held
+    dvec head_start; // per superjunction: its head at the start of the sub-step
+    dvec cut_dn;     // per superlink: flow its last node could not give a manhole
     dmat F;          // junction matrix [1..J][1..J]
     dvec F_rhs;
     superlink_lu_work lu;

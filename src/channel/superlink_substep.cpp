@@ -226,14 +226,15 @@ bool solve_heads(model_state& s, superlink_solver_work& w, double dtau)
 // it holds its water before the sub-step plus what its flows brought in:
 // the linear continuity fills it with the top widths of the sub-step's
 // start, and its linear depth (kept for the flows) holds more or less water
-// than came in as the widths change over the sub-step.
-void back_substitute(model_state& s, superlink_solver_work& w, int l, double dtau)
+// than came in as the widths change over the sub-step. Returns the flow
+// (m3/s) the last node could not give the manhole below it.
+double back_substitute(model_state& s, superlink_solver_work& w, int l, double dtau)
 {
     const int N = s.superlink_cnodes[l];
     double* y = s.slink_node_depth[l];
     double *vol = w.vol[l], *debt = w.film_debt[l];
     for (int i = 2; i <= N; ++i)
-        vol[i] = superlink_node_volume(s, l, i, y[i]) - debt[i];
+        vol[i] = w.vol_start[l][i];
     const double Hus = s.sjunc_head[s.us_sjunc[l]], Hds = s.sjunc_head[s.ds_sjunc[l]];
     const double qu = w.alpha_up[l] * Hus + w.beta_up[l] * Hds + w.chi_up[l];
     const double qd = w.alpha_dn[l] * Hus + w.beta_dn[l] * Hds + w.chi_dn[l];
@@ -256,14 +257,30 @@ void back_substitute(model_state& s, superlink_solver_work& w, int l, double dta
         if (i > 2)
             Q[i - 1] = U[i - 1] * yi + V[i - 1] + W[i - 1] * y[1];
     }
-    // A node whose flows take more than it holds keeps the film and owes
-    // the water of the film, which the next water to reach it repays.
     const double *qn = s.Q_node[l], *film = w.film_vol[l];
+    for (int i = 2; i <= N; ++i)
+        vol[i] += dtau * (Q[i - 1] - Q[i] + qn[i]);
+    // A node whose flow down the pipe would take more than it holds passes
+    // on only what it holds above its film, and the node below (or the
+    // superjunction below the last node) receives that much less.
     for (int i = 2; i <= N; ++i) {
-        const double v = vol[i] + dtau * (Q[i - 1] - Q[i] + qn[i]);
-        y[i] = superlink_node_depth(s, l, i, v, y[i]);
-        debt[i] = std::max(film[i] - v, 0.0);
+        const double lack = film[i] - vol[i];
+        if (lack <= 0.0 || Q[i] <= 0.0)
+            continue;
+        const double cut = std::min(lack, dtau * Q[i]);
+        Q[i] -= cut / dtau;
+        vol[i] += cut;
+        if (i < N)
+            vol[i + 1] -= cut;
     }
+    w.Q_dn[l] = Q[N];
+    // A node whose flows still take more than it holds keeps the film and
+    // owes the water of the film, which the next water to reach it repays.
+    for (int i = 2; i <= N; ++i) {
+        y[i] = superlink_node_depth(s, l, i, vol[i], y[i]);
+        debt[i] = std::max(film[i] - vol[i], 0.0);
+    }
+    return s.bound[s.ds_sjunc[l]] ? 0.0 : qd - Q[N];
 }
 
 } // namespace
@@ -272,22 +289,66 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
 {
     superlink_solver_work& w = s.superlink_work;
     bool ok = true;
+    const int J = s.num_sjunc;
     for (int l = 1; l <= s.num_slink; ++l) {
         link_recurrences(s, w, l, dtau);
         ok = link_ends(s, w, l) && ok;
+        for (int i = 2; i <= s.superlink_cnodes[l]; ++i)
+            w.vol_start[l][i] =
+                superlink_node_volume(s, l, i, s.slink_node_depth[l][i]) - w.film_debt[l][i];
     }
+    for (int j = 1; j <= J; ++j)
+        w.head_start[j] = s.sjunc_head[j];
     if (!solve_heads(s, w, dtau))
         return false;
-    const int J = s.num_sjunc;
     const superlink_lu_work& lu = w.lu;
     // The superlinks take their flows from the heads solved, which the
-    // superjunctions' continuity used. Then a head more than 1 mm below the
-    // floor is raised to it; the superjunction owes the water below, which
-    // its next inflow repays.
+    // superjunctions' continuity used.
     for (int j = 1; j <= J; ++j)
         s.sjunc_head[j] = lu.rhs[j];
-    for (int l = 1; l <= s.num_slink; ++l)
-        back_substitute(s, w, l, dtau);
+    bool short_inflow = false;
+    for (int l = 1; l <= s.num_slink; ++l) {
+        w.cut_dn[l] = back_substitute(s, w, l, dtau);
+        short_inflow = short_inflow || w.cut_dn[l] > 0.0;
+    }
+    if (short_inflow) {
+        // A superlink whose last node could not give a manhole the inflow
+        // its continuity counted delivers what it passed on, and the heads
+        // are solved again from the sub-step's start: the manhole passes on
+        // no water it did not get. What the second solve still cuts, the
+        // manhole takes from its head.
+        for (int l = 1; l <= s.num_slink; ++l)
+            if (w.cut_dn[l] > 0.0) {
+                w.alpha_dn[l] = w.beta_dn[l] = 0.0;
+                w.chi_dn[l] = w.Q_dn[l];
+            }
+        for (int j = 1; j <= J; ++j)
+            s.sjunc_head[j] = w.head_start[j];
+        if (!solve_heads(s, w, dtau))
+            return false;
+        for (int j = 1; j <= J; ++j)
+            s.sjunc_head[j] = lu.rhs[j];
+        for (int l = 1; l <= s.num_slink; ++l) {
+            const double cut = back_substitute(s, w, l, dtau);
+            const int dn = s.ds_sjunc[l];
+            if (cut > 0.0)
+                w.lu.rhs[dn] -= cut * dtau / s.sjunc_area[dn];
+        }
+    }
+    // A superlink of one pipe has no interior node to hold the difference
+    // of its two end flows: it passes on what its upstream end took, and a
+    // manhole at its downstream end takes the difference from the inflow
+    // its continuity counted.
+    for (int l = 1; l <= s.num_slink; ++l) {
+        const int up = s.us_sjunc[l], dn = s.ds_sjunc[l];
+        if (s.superlink_cnodes[l] != 1 || up == dn || s.bound[up])
+            continue;
+        if (!s.bound[dn])
+            w.lu.rhs[dn] += (w.Q_up[l] - w.Q_dn[l]) * dtau / s.sjunc_area[dn];
+        w.Q_dn[l] = w.Q[l][1] = w.Q_up[l];
+    }
+    // A head more than 1 mm below the floor is raised to it; the
+    // superjunction owes the water below, which its next inflow repays.
     for (int j = 1; j <= J; ++j) {
         const double h = lu.rhs[j], floor = w.sjunc_floor[j];
         s.sjunc_head[j] = h < floor - 0.001 ? floor : h;

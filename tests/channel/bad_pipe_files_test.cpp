@@ -95,6 +95,12 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "Error: pipe cross-section type not valid: node 2 link 1.\nError in the pipe-network file "
             "pipes.pip, line 29: pipe 2 of superlink 1: section type 4 is not 1 (circular), 2 (arch) or 3 "
             "(box).\n"),
+        // An arch's fitted shape has a negative area in a pipe at rest; the
+        // run stopped at its first pipe time, naming no file.
+        pip("an arch", replaced("PIPE 2 1 0.3 0", "PIPE 2 2 0.3 0.4"),
+            "Error in the pipe-network file pipes.pip, line 29: pipe 2 of superlink 1: section 2 (arch) is "
+            "not supported: the pipe solver cannot carry water in an arch; give the pipe a circular (1) or "
+            "box (3) section.\n"),
         pip("a pipe too long to cut", replaced("0.013 12 0 0", "0.013 1e300 0 0"),
             "Error in the pipe-network file pipes.pip, line 29: length \"1e300\" is out of range (allowed at "
             "most 1000000).\n"),

@@ -144,6 +144,23 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
         {"a manhole sump 2 m below the first pipe",
          {{"pipes.pip", replaced("SJUNC 1 100.25 98.75", "SJUNC 1 100.25 96.75")}}},
         {"slope 0.1", each(" 0.008 0.013 ", " 0.1 0.013 ", 3)},
+        // Steep pipes onto the outlet: the flow into it would take more
+        // than the last node holds.
+        {"slope 1", each(" 0.008 0.013 ", " 1 0.013 ", 3)},
+        // The same into a manhole, which passed on the water its continuity
+        // counted in through a second superlink to an outlet next to it.
+        {"slope 1 into a manhole",
+         [&] {
+             file_edits e = each(" 0.008 0.013 ", " 1 0.013 ", 3);
+             e.push_back({"pipes.pip", replaced("SJUNC 2 100.05 98.50 0.0 888 3 5 0 0",
+                                                "SJUNC 2 100.05 98.50 1.0 0 3 5 0 0\n"
+                                                "SJUNC 3 100.00 98.40 0.0 888 3 6 0 0")});
+             e.push_back({"pipes.pip", replaced("CONNECT 1 1 2", "CONNECT 1 1 2\nCONNECT 2 2 3")});
+             e.push_back({"pipes.pip", appended("SLINK 2 1\nNODE 1 100.05 98.50 0 0 3 5 0 0\n"
+                                                "NODE 2 100.00 98.40 0 0 3 6 0 0\n"
+                                                "PIPE 1 1 0.3 0 0.01 0.013 10 0 0\n")});
+             return e;
+         }()},
         {"a time step of 60 s", {{"pipes.prj", replaced("TIMESTEP          5", "TIMESTEP          60")}}},
         {"node plan areas of 20 m2",
          {{"pipes.pip", replaced("98.67 0 0", "98.67 20 0")},
@@ -160,8 +177,10 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
         const double released = number_after(sum, "Volume of subsurface drains to overland");
         const double left = number_after(sum, "Final volume in drains=");
         EXPECT_GT(captured, 1.0);
-        // Three values printed to 1 cm3 each.
+        // Three values printed to 1 cm3 each; the pipes never hold less
+        // than nothing.
         EXPECT_NEAR(captured - released - left, 0.0, 0.015) << sum;
+        EXPECT_GE(left, 0.0) << sum;
         EXPECT_LT(std::fabs(number_after(sum, "Subsurface drain mass bal error m^3=")), 0.005) << sum;
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-3) << sum;
     }
