@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench_digest.h"
+#include "bench_files.h"
 #include "core/julian.h"
 #include "core/model_state.h"
 #include "core/platform.h"
@@ -77,15 +78,6 @@ double ground(int r, int c)
 double vary(int r, int c, double mean, double amplitude)
 {
     return mean + amplitude * std::sin(0.07 * r + 0.3) * std::cos(0.05 * c + 0.1);
-}
-
-bool write_text(const std::string& path, const std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 bool write_grid(const std::string& path, const std::function<double(int, int)>& value, const char* format)
@@ -313,38 +305,6 @@ void observe_step(const model_state& s)
     watch.finished = true;
 }
 
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-double summary_value(const std::string& summary, const std::string& label)
-{
-    const size_t at = summary.rfind(label);
-    if (at == std::string::npos)
-        return std::nan("");
-    return std::strtod(summary.c_str() + at + label.size(), nullptr);
-}
-
-void print_summary_balance(const std::string& summary)
-{
-    const size_t from = summary.rfind("SIMULATION TOTALS");
-    if (from == std::string::npos) {
-        std::printf("  (the summary holds no whole-run balance)\n");
-        return;
-    }
-    const size_t last = summary.find("Overall mass balance error", from);
-    const size_t to = last == std::string::npos ? summary.size() : summary.find('\n', last);
-    std::istringstream lines(summary.substr(from, to - from));
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.find_first_not_of(" \r") != std::string::npos)
-            std::printf("  | %s\n", line.c_str());
-}
-
 const char* const table_head = "case       threads   wall s   s/day    steps  balance err%  state digest      end";
 
 std::string run_project(const std::string& folder, const run_settings& run, bool by_day, int& failures)
@@ -402,14 +362,6 @@ int usage()
     std::fprintf(stderr,
                  "usage: torva_bench_longterm [-t threads ...] [-D days] [-s step] [-g] [-v] [-d folder] [-w]\n");
     return 1;
-}
-
-bool make_folders(const std::string& path)
-{
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-        if (!folder_exists(path.substr(0, at)) && !make_folder(path.substr(0, at)))
-            return false;
-    return folder_exists(path) || make_folder(path);
 }
 
 } // namespace

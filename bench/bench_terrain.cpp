@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench_digest.h"
+#include "bench_files.h"
 #include "core/model_state.h"
 #include "core/platform.h"
 #include "core/run_simulation.h"
@@ -372,24 +373,6 @@ const std::vector<named_case>& cases()
 // The shared writer: grids, the mapping table with its index map, the time
 // series and the project.
 
-// Makes the folder and the folders above it that are missing.
-bool make_folders(const std::string& path)
-{
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-        if (!folder_exists(path.substr(0, at)) && !make_folder(path.substr(0, at)))
-            return false;
-    return folder_exists(path) || make_folder(path);
-}
-
-bool write_text(const std::string& path, const std::string& text)
-{
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 // A grid of the terrain's layout; value(k) prints cell k (row by row).
 bool write_grid(const std::string& path, const terrain& t, const std::function<void(std::FILE*, size_t)>& value)
 {
@@ -560,41 +543,6 @@ void observe_step(const model_state& s)
     }
     if (!s.keep_running)
         observe_last_step(s);
-}
-
-// The value after `label` on the summary's line that holds it, or NaN.
-double summary_value(const std::string& summary, const std::string& label)
-{
-    const size_t at = summary.rfind(label);
-    if (at == std::string::npos)
-        return std::nan("");
-    return std::strtod(summary.c_str() + at + label.size(), nullptr);
-}
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The whole-run balance of the summary file, from its SIMULATION TOTALS to
-// the overall error, without blank lines.
-void print_summary_balance(const std::string& summary)
-{
-    const size_t from = summary.rfind("SIMULATION TOTALS");
-    if (from == std::string::npos) {
-        std::printf("  (the summary holds no whole-run balance)\n");
-        return;
-    }
-    const size_t last = summary.find("Overall mass balance error", from);
-    const size_t to = last == std::string::npos ? summary.size() : summary.find('\n', last);
-    std::istringstream lines(summary.substr(from, to - from));
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.find_first_not_of(" \r") != std::string::npos)
-            std::printf("  | %s\n", line.c_str());
 }
 
 // Runs one project and returns its result line; counts a run that failed
