@@ -100,6 +100,103 @@ TEST(RasterToGrids, CellsThatAreNotSquareAreRefused)
     EXPECT_NE(out.find("ROWS      4\nCOLS      2\n"), std::string::npos) << out;
 }
 
+// A rotated raster is refused before anything is written: GDAL's ESRI
+// ASCII writer drops the rotation, which put the grid on other cells.
+TEST(RasterToGrids, RotatedCellsAreRefused)
+{
+    if (!gdal_available())
+        GTEST_SKIP() << "GDAL (gdal_translate, gdalinfo) is not installed";
+    scratch_dir dir("raster_to_grids_rotated");
+    write_file(dir.file("dem.asc"), ascii_raster("-9999", "1 2 3 4\n5 6 7 8\n9 10 11 12\n"));
+    write_file(dir.file("rotated.vrt"),
+               "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\">\n"
+               "  <GeoTransform>500, 8, 6, 1030, 6, -8</GeoTransform>\n"
+               "  <VRTRasterBand dataType=\"Float32\" band=\"1\">\n"
+               "    <SimpleSource><SourceFilename relativeToVRT=\"1\">dem.asc</SourceFilename>"
+               "<SourceBand>1</SourceBand></SimpleSource>\n"
+               "  </VRTRasterBand>\n</VRTDataset>\n");
+    std::string out;
+    const std::string in_dir = "cd '" + dir.path() + "' && ";
+    for (const std::string cell_size : {"", " 10"}) {
+        EXPECT_EQ(run_command(in_dir + "'" + tool() + "' rotated.vrt basin" + cell_size + " 2>&1", out), 1) << out;
+        EXPECT_EQ(out, "raster_to_grids: the raster rotated.vrt has rotated cells: make it north up first "
+                       "(gdalwarp rotated.vrt north_up.tif)\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("basin.ele")));
+    }
+}
+
+// Which cells have data is decided as GDAL decides it: a 4-byte real
+// raster whose no-data value is NaN, or -9999.99 (which a 4-byte real
+// cannot hold, so its cells hold -9999.990234375), loses those cells from
+// the mask.
+TEST(RasterToGrids, NoDataCellsAreFoundAsGdalFindsThem)
+{
+    if (!gdal_available())
+        GTEST_SKIP() << "GDAL (gdal_translate, gdalinfo) is not installed";
+    scratch_dir dir("raster_to_grids_nodata");
+    write_file(dir.file("dem.asc"), ascii_raster("-9999", "-9999 103 102 101\n"
+                                                          "103.5 102.5 101.5 100.5\n"
+                                                          "103 102 101 -9999\n"));
+    write_file(dir.file("hundredths.asc"), ascii_raster("-9999.99", "-9999.99 103 102 101\n"
+                                                                    "103.5 102.5 101.5 100.5\n"
+                                                                    "103 102 101 -9999.99\n"));
+    // The value -9999.99 as written by a program that keeps it as a double.
+    write_file(dir.file("hundredths.vrt"),
+               "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\">\n"
+               "  <GeoTransform>500, 10, 0, 1030, 0, -10</GeoTransform>\n"
+               "  <VRTRasterBand dataType=\"Float32\" band=\"1\">\n"
+               "    <NoDataValue>-9999.99</NoDataValue>\n"
+               "    <SimpleSource><SourceFilename relativeToVRT=\"1\">hundredths.tif</SourceFilename>"
+               "<SourceBand>1</SourceBand></SimpleSource>\n"
+               "  </VRTRasterBand>\n</VRTDataset>\n");
+    std::string out;
+    const std::string in_dir = "cd '" + dir.path() + "' && ";
+    ASSERT_EQ(run_command(in_dir + "gdal_translate -q -ot Float32 dem.asc dem.tif 2>&1 && "
+                                   "gdalwarp -q -dstnodata nan dem.tif nan.tif 2>&1 && "
+                                   "gdal_translate -q -ot Float32 -a_nodata none hundredths.asc hundredths.tif 2>&1",
+                          out),
+              0)
+        << out;
+    const std::string header = "north: 1030.0000\nsouth: 1000.0000\neast: 540.0000\nwest: 500.0000\n"
+                               "rows: 3\ncols: 4\n";
+    for (const std::string raster : {"nan.tif", "hundredths.vrt"}) {
+        ASSERT_EQ(run_command(in_dir + "'" + tool() + "' " + raster + " basin 2>&1", out), 0) << raster << "\n" << out;
+        EXPECT_NE(out.find("# 10 active cells in basin.msk"), std::string::npos) << raster << "\n" << out;
+        EXPECT_EQ(read_file(dir.file("basin.msk")), header + "0 1 1 1\n1 1 1 1\n1 1 1 0\n") << raster;
+        EXPECT_EQ(read_file(dir.file("basin.ele")), header + "0 103 102 101\n103.5 102.5 101.5 100.5\n"
+                                                             "103 102 101 0\n")
+            << raster;
+    }
+}
+
+// Resampled cells start at the raster's north-west corner and cover all of
+// it: 3 x 4 cells of 10 m become one row of two 30 m cells, the second
+// reaching 20 m past the east edge. Each averages the data under it: the
+// eight cells of data of the first three columns, the three of the fourth.
+TEST(RasterToGrids, ResampledCellsCoverTheWholeRaster)
+{
+    if (!gdal_available())
+        GTEST_SKIP() << "GDAL (gdal_translate, gdalinfo) is not installed";
+    scratch_dir dir("raster_to_grids_coarse");
+    write_file(dir.file("dem.asc"), ascii_raster("-9999", "-9999 103 102 101\n"
+                                                          "103.5 102.5 101.5 100.5\n"
+                                                          "103 102 101 100\n"));
+    std::string out;
+    const std::string in_dir = "cd '" + dir.path() + "' && ";
+    ASSERT_EQ(run_command(in_dir + "gdal_translate -q -ot Float32 dem.asc dem.tif 2>&1", out), 0) << out;
+    ASSERT_EQ(run_command(in_dir + "'" + tool() + "' dem.tif basin 30 2>&1", out), 0) << out;
+    EXPECT_NE(out.find("ROWS      1\nCOLS      2\nGRIDSIZE  30\n# 2 active cells"), std::string::npos) << out;
+    const std::string header = "north: 1030.0000\nsouth: 1000.0000\neast: 560.0000\nwest: 500.0000\n"
+                               "rows: 1\ncols: 2\n";
+    // (103 + 102 + 103.5 + 102.5 + 101.5 + 103 + 102 + 101) / 8 = 102.3125;
+    // (101 + 100.5 + 100) / 3 = 100.5.
+    EXPECT_EQ(read_file(dir.file("basin.ele")), header + "102.3125 100.5\n");
+    EXPECT_EQ(read_file(dir.file("basin.msk")), header + "1 1\n");
+    // A cell size that is not a positive number is refused, naming it.
+    EXPECT_EQ(run_command(in_dir + "'" + tool() + "' dem.tif basin 30m 2>&1", out), 1) << out;
+    EXPECT_EQ(out, "raster_to_grids: the CELL_SIZE 30m is not a positive number\n");
+}
+
 TEST(RasterToGrids, IntegerGeoTiffBecomesAnIndexMapThatARunReads)
 {
     if (!gdal_available())
