@@ -10,6 +10,53 @@
 #include "input/spatial_inputs.h"
 #include "overland/lake_files.h"
 
+namespace
+{
+
+// A lake never falls below its initial stage, so a cell beside it whose
+// ground lies below that stage, in no lake and not walled off by an
+// embankment, would draw water from it without end. False (the run
+// stopped) at the first such cell.
+bool spills_at_initial_stage(model_state& s)
+{
+    const int n = s.num_cells;
+    const bool dikes = s.dike_map_given && s.dike_mask.size() >= n;
+    for (int i = 1; i <= n && i <= s.oland_lake_mask.size(); ++i) {
+        const int e = s.oland_lake_mask[i];
+        if (e == 0)
+            continue;
+        const ov_lake& lake = s.oland_lakes[static_cast<size_t>(e)];
+        const int r = s.cell_row[i];
+        const int c = s.cell_col[i];
+        const int side_row[4] = {r - 1, r, r + 1, r};
+        const int side_col[4] = {c, c + 1, c, c - 1};
+        const int code[4] = {1, 2, 4, 8};
+        for (int k = 0; k < 4; ++k) {
+            const int nr = side_row[k];
+            const int nc = side_col[k];
+            if (nr < 1 || nr > s.num_rows || nc < 1 || nc > s.num_cols)
+                continue;
+            const int j = s.mask[nr][nc];
+            if (j < 1 || j > n || s.oland_lake_mask[j] != 0 || (dikes && (s.dike_mask[i] & code[k])))
+                continue;
+            if (!(s.ground_elev[j] < lake.stage))
+                continue;
+            std::printf("Error in the overland lake file %s, line %d: the stage %.10g of lake %d lies above the "
+                        "ground %.10g of the cell at row %d, column %d (cell %d), beside its cell at row %d, "
+                        "column %d (cell %d) and in no lake: the lake never falls below its initial stage and "
+                        "would spill there without end.\n",
+                        s.overland_lake_file_name.c_str(), lake.card_line, lake.stage, e, s.ground_elev[j], nr,
+                        nc, j, r, c, i);
+            error_set(err_stop);
+            report_error(error_state);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void read_overland_lakes(model_state& s)
 {
     if (s.overland_lake_on != 1)
@@ -61,6 +108,8 @@ void read_overland_lakes(model_state& s)
         }
         lake.volume += (lake.stage - s.ground_elev[i]) * area;
     }
+    if (!spills_at_initial_stage(s))
+        return;
     s.oland_lake_initial_volume = 0.0;
     for (size_t k = 1; k < s.oland_lakes.size(); ++k)
         s.oland_lake_initial_volume += s.oland_lakes[k].volume;

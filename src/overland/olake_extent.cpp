@@ -72,8 +72,11 @@ bool falling_stage(double s, int C, double B, double area, const olake_work& w, 
 }
 
 // The free neighbours of lake u whose water surface lies below D, each
-// cell once.
-void rising_candidates(const olake_grid& g, int u, double D, std::vector<lake_candidate>& list)
+// cell once. A cell whose ground lies below the lake's initial stage lies
+// beyond its rim: the lake spills into it over the land and does not take
+// it, for the lake, never falling below its initial stage, would feed it
+// without end.
+void rising_candidates(const olake_grid& g, int u, double D, double floor, std::vector<lake_candidate>& list)
 {
     list.clear();
     for (int i = 1; i <= g.n; ++i) {
@@ -83,7 +86,7 @@ void rising_candidates(const olake_grid& g, int u, double D, std::vector<lake_ca
         const int code[4] = {1, 2, 4, 8};
         for (int k = 0; k < 4; ++k) {
             const int j = nb[k];
-            if (j == 0 || g.current[j] != 0 || (g.dike && (g.dike[i] & code[k])))
+            if (j == 0 || g.current[j] != 0 || (g.dike && (g.dike[i] & code[k])) || g.z[j] < floor)
                 continue;
             const double key = g.z[j] + g.h[j];
             if (key < D)
@@ -143,7 +146,7 @@ bool olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
         }
 
         if (a > 0.0) {
-            rising_candidates(g, u, D, w.candidates);
+            rising_candidates(g, u, D, L.stage_init, w.candidates);
             if (w.candidates.empty()) {
                 L.stage = D;
                 L.volume += B;

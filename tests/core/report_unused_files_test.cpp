@@ -133,7 +133,9 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
         {"low spots without embankments",
          "lake",
          "lake.prj",
-         {{"lake.prj", drop_card("DIKE_MAP")}},
+         // Without its embankment the pond would spill into the ditch
+         // (ground 97.9) from the start: it starts at the ditch's level.
+         {{"lake.prj", drop_card("DIKE_MAP")}, {"lake.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 97.9 0\n")}},
          {unread("LOWSPOT_FILE", "embankments (DIKE_MAP or EMBANKMENT)", "no low spot is drained"),
           "finished event"},
          0},

@@ -26,6 +26,8 @@ void lake_map(InputProject& p)
 TEST_F(InputProject, LakesOneTwoAndFiveGiveFiveRecords)
 {
     lake_map(*this);
+    // The cells beside the lakes stand above their stages.
+    grid("m.ele", "0 105 104 0\n109 102 110 100\n110 110 100 0\n");
     file("l.lak", "Torva_Overland_Lake_File comment\n# remarks are skipped\nLAKE 5 101.5 9\n"
                   "lake 2 102 0\nLAKE 1 106 1\nLAKE 3 90 0\nLAKE 4 90 0\n");
     ASSERT_TRUE(load(lake_cards)) << out << err;
@@ -85,6 +87,24 @@ TEST_F(InputProject, LakeFileErrorsStopTheRun)
     EXPECT_TRUE(printed("There is a lake cell in lake 5 that is above the initial lake water surface\n"
                         "elevation in that lake, which is specified as 99.000000.  This situation is not\n"
                         "physically realistic.  Check your lake map.  Program terminated.\n"))
+        << out;
+
+    // A lake that would spill from the start: cell 5 (ground 101), beside
+    // lake 1's cell 2, lies below its stage 106. Behind an embankment on
+    // that side it spills nowhere; cell 5's neighbours below lake 2's and
+    // lake 5's stages stop it then.
+    file("l.lak", "TORVA\n" + good + "LAKE 5 100 0\n");
+    EXPECT_FALSE(load(lake_cards));
+    EXPECT_TRUE(printed("Error in the overland lake file l.lak, line 2: the stage 106 of lake 1 lies above the "
+                        "ground 101 of the cell at row 2, column 3 (cell 5), beside its cell at row 1, column 3 "
+                        "(cell 2) and in no lake: the lake never falls below its initial stage and would spill "
+                        "there without end.\n"))
+        << out;
+    grid("d.map", "0 0 4 0\n0 0 1 0\n0 0 0 0\n");
+    EXPECT_FALSE(load(lake_cards + "DIKE_MAP d.map\n"));
+    EXPECT_TRUE(printed("Error in the overland lake file l.lak, line 3: the stage 102 of lake 2 lies above the "
+                        "ground 101 of the cell at row 2, column 3 (cell 5), beside its cell at row 2, column 2 "
+                        "(cell 4)"))
         << out;
 
     // Lake numbers are categories from 0 to 9,999: a no-data value is refused.

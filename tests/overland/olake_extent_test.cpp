@@ -17,6 +17,7 @@
 #include "overland/ov_explicit.h"
 #include "overland/overland_fixture.h"
 #include "overland/overland_steps.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace overland_test;
@@ -333,4 +334,38 @@ TEST(OverlandLakeExample, PondFillsTakesTheRingAndGivesItBack)
     EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
     EXPECT_GT(number_after(sum, "Total amount of discharge="), 150.0) << sum;
+}
+
+TEST(OverlandLakeExample, LakeRisenOverItsRimDrainsBackToIt)
+{
+    // A row of five 10 m cells: the pond (ground 95, stage 96, 100 m3)
+    // behind a rim at 96.2, then ground at 95 and the outlet at 94.9. An
+    // hour of 300 mm/h (150 m3) lifts it over the rim; afterwards it drains
+    // back to the rim: 1.2 m over its 100 m2 keeps 120 m3, and the other
+    // 130 m3 leave at the outlet. Taking the cell beyond the rim, the pond
+    // was held at its initial stage there and fed it without end (ADE:
+    // 193,332 m3 discharged).
+    using namespace torva_test;
+    const std::string head = "north: 10.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 1\ncols: 5\n";
+    const std::string prj = "TORVAPROJECT\nWATERSHED_MASK lake.msk\nELEVATION lake.ele\nGRIDSIZE 10.0\n"
+                            "ROWS 1\nCOLS 5\nTOT_TIME 180\nTIMESTEP 5\nOUTROW 1\nOUTCOL 5\nOUTSLOPE 0.01\n"
+                            "MANNING_N 0.05\nPRECIP_UNIF\nRAIN_INTENSITY 300.0\nRAIN_DURATION 60\n"
+                            "START_DATE 2000 01 01\nSTART_TIME 12 00\nHYD_FREQ 10\nSUMMARY lake.sum\n"
+                            "OUTLET_HYDRO lake.otl\nOVERLAND_LAKE_MAP lake.lkm\nOVERLAND_LAKE_FILE lake.lak\n";
+    for (const char* scheme : {"", "OVERTYPE explicit\n"}) {
+        const file_edits edits = {
+            {"lake.prj", whole(prj + scheme)},
+            {"lake.msk", whole(head + "1 1 1 1 1\n")},
+            {"lake.ele", whole(head + "99.0 95.0 96.2 95.0 94.9\n")},
+            {"lake.lkm", whole(head + "0 1 0 0 0\n")},
+            {"lake.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 96.0 100.0\n")},
+        };
+        const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
+        ASSERT_EQ(r.status, 0) << scheme << r.output;
+        const std::string& sum = r.files.at("lake.sum");
+        EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 120.0, 0.1) << scheme << sum;
+        EXPECT_NEAR(number_after(sum, "Total amount of discharge="), 130.0, 0.1) << scheme << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << scheme << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << sum;
+    }
 }
