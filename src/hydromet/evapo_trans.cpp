@@ -3,7 +3,9 @@
 // radiation, sensible and latent heat balance, then Penman-Monteith or bulk
 // transfer rates. With hourly grids every cell takes its own weather and the
 // result is the mean grid temperature. Warnings of the parallel cell loop
-// are flagged per cell and printed afterwards on the main thread.
+// are flagged per cell and printed afterwards on the main thread. Terms of
+// a cell's slope and vegetation are kept from the first hour, and the air's
+// terms are computed once an hour when every cell shares the station record.
 #include <cmath>
 #include <cstdio>
 
