@@ -3,7 +3,9 @@
 // radiation, sensible and latent heat balance, then Penman-Monteith or bulk
 // transfer rates. With hourly grids every cell takes its own weather and the
 // result is the mean grid temperature. Warnings of the parallel cell loop
-// are flagged per cell and printed afterwards on the main thread.
+// are flagged per cell and printed afterwards on the main thread. Terms of
+// a cell's slope and vegetation are kept from the first hour, and the air's
+// terms are computed once an hour when every cell shares the station record.
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +43,28 @@ enum et_warning { warn_converge = 1, warn_ra_negative = 2, warn_ra_nan = 4, warn
 double sat_vapour(double t_c)
 {
     return 0.6108 * std::exp(17.27 * t_c / (t_c + 237.3));
+}
+
+// The air's terms of an hour at one weather record: temperature (K),
+// relative humidity (fraction), pressure (kPa) and cloud factor.
+struct air_terms {
+    double t_k, t_a, e_a, eps_a, rho, q_a, long_in, delta, gamma;
+};
+
+air_terms air_at(double t_k, double rh, double p_k, double f_c)
+{
+    air_terms a;
+    a.t_k = t_k;
+    a.t_a = t_k - 273.15;
+    const double e_s = sat_vapour(a.t_a);
+    a.e_a = e_s * rh;
+    a.eps_a = (0.74 + 0.0049 * a.e_a) * f_c;
+    a.rho = 3.486 * p_k / (a.t_a + 275.0);
+    a.q_a = 0.622 * a.e_a / (p_k - 0.378 * a.e_a);
+    a.long_in = a.eps_a * sigma * t_k * t_k * t_k * t_k;
+    a.delta = 4098.0 * e_s / ((a.t_a + 237.3) * (a.t_a + 237.3));
+    a.gamma = (c_p / 0.622) * p_k / lambda;
+    return a;
 }
 
 // Gregorian leap rule, like the program's Julian dates.
@@ -96,14 +120,34 @@ double evapo_trans(model_state& s)
     // adjustment its own temperature.
     const bool ascii = s.hmet_ascii && s.hmet_cell_wind.size() >= n;
     const bool cell_temp = ascii || orog_hmet_on(s);
+    const bool penman = s.et_calc_penman != 0;
     if (!s.ground_temp_started || s.ground_temp.size() != n) {
         dvector_alloc_zero(s.ground_temp, n, "ground_temp");
         ivector_alloc_zero(s.et_warn, n, "et_warn");
         dvector_alloc_zero(s.et_warn_ra, n, "et_warn_ra");
+        dvector_alloc_zero(s.et_cos_slope, n, "et_cos_slope");
+        dvector_alloc_zero(s.et_sin_slope, n, "et_sin_slope");
+        dvector_alloc_zero(s.et_aspect, n, "et_aspect");
+        dvector_alloc_zero(s.et_sky_view, n, "et_sky_view");
+        if (penman)
+            dvector_alloc_zero(s.et_ra_logs, n, "et_ra_logs");
         parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) {
             // A grid cell without data starts from the basin temperature.
             const bool own = cell_temp && !hmet_no_data(s.hmet_cell_temp[i]);
             s.ground_temp[i] = (own ? s.hmet_cell_temp[i] : s.hmet_air_temp) + 273.15;
+            const double sx = s.slope_x[i], sy = s.slope_y[i];
+            const double beta = std::atan(std::sqrt(sx * sx + sy * sy));
+            s.et_cos_slope[i] = std::cos(beta);
+            s.et_sin_slope[i] = std::sin(beta);
+            s.et_aspect[i] = sx == 0.0 ? 0.0 : pi / 2.0 - std::atan(-sy / sx);
+            const double c2 = std::cos(beta / 2.0);
+            s.et_sky_view[i] = c2 * c2;
+            if (penman) {
+                // The height the hourly loop clamps to 1 mm before it uses it.
+                const double h_v = s.dist_veg_height[i] < 0.001 ? 0.001 : s.dist_veg_height[i];
+                const double z_d = h_v + 2.0 - 0.67 * h_v;
+                s.et_ra_logs[i] = std::log(z_d / (0.0123 * h_v)) * std::log(z_d / (0.123 * h_v));
+            }
         });
         s.ground_temp_started = 1;
     }
@@ -137,14 +181,16 @@ double evapo_trans(model_state& s)
     const double e0 = 1.00011 + 0.034221 * std::cos(gam) + 0.00128 * std::sin(gam) +
                       0.000719 * std::cos(2.0 * gam) + 0.000077 * std::sin(2.0 * gam);
     const double f_c = 1.0 + 0.17 * cloud * cloud;
-    const bool penman = s.et_calc_penman != 0;
+    const double cos_alt = std::cos(alt);
+    const double beam_top = std::exp(-2.0 * a_m * air_mass) * solar_constant * e0;
+    // One weather record for every cell: the air's terms are the hour's.
+    const air_terms hour_air = air_at(t_air + 273.15, rh, p_k, f_c);
     const bool snow = s.snow_present && s.snow_swe.size() >= n;
     const bool area_red = s.area_reduction_given && s.area_reduction_values.size() >= n;
     const double hour_factor = canopy_hour_factor[((hour % 24) + 24) % 24];
 
     parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) {
         s.et_warn[i] = 0;
-        const double t_k = (cell_temp ? s.hmet_cell_temp[i] : t_air) + 273.15;
         double p_ki = p_k, cloud_i = cloud, rs_i = rs, rh_i = rh, wind_i = wind, u_ei = u_e, f_ci = f_c;
         if (ascii) {
             if (!hmet_cell_has_weather(s, i)) { // no weather: no evapotranspiration this hour
@@ -171,25 +217,18 @@ double evapo_trans(model_state& s)
             albedo = 0.5;
         double short_net = 0.0;
         if (alt_deg > 0.0) {
-            const double sx = s.slope_x[i], sy = s.slope_y[i];
-            const double beta = std::atan(std::sqrt(sx * sx + sy * sy));
-            const double aspect = sx == 0.0 ? 0.0 : pi / 2.0 - std::atan(-sy / sx);
             const double cos_theta =
-                std::cos(beta) * sin_h + std::sin(beta) * std::cos(alt) * std::cos(azimuth - aspect);
-            const double beam = std::exp(-2.0 * a_m * air_mass) * solar_constant * e0 * cos_theta *
-                                (1.0 - (1.0 - a_c) * cloud_i);
+                s.et_cos_slope[i] * sin_h + s.et_sin_slope[i] * cos_alt * std::cos(azimuth - s.et_aspect[i]);
+            const double beam = beam_top * cos_theta * (1.0 - (1.0 - a_c) * cloud_i);
             double trans = 1.0;
             if (penman && s.dist_trans_coeff[i] != 0.0)
                 trans = s.dist_trans_coeff[i];
-            const double c2 = std::cos(beta / 2.0);
-            short_net = (c2 * c2 * rs_i + trans * (beam > 0.0 ? beam : 0.0)) * (1.0 - albedo);
+            short_net = (s.et_sky_view[i] * rs_i + trans * (beam > 0.0 ? beam : 0.0)) * (1.0 - albedo);
         }
-        const double t_a = t_k - 273.15;
-        const double e_a = sat_vapour(t_a) * rh_i;
-        const double eps_a = (0.74 + 0.0049 * e_a) * f_ci;
-        const double rho = 3.486 * p_ki / (t_a + 275.0);
-        const double q_a = 0.622 * e_a / (p_ki - 0.378 * e_a);
-        const double long_in = eps_a * sigma * t_k * t_k * t_k * t_k;
+        const air_terms air =
+            cell_temp ? air_at(s.hmet_cell_temp[i] + 273.15, rh_i, p_ki, f_ci) : hour_air;
+        const double t_k = air.t_k, e_a = air.e_a, rho = air.rho, q_a = air.q_a;
+        const double long_in = air.long_in;
         double t_g = s.ground_temp[i], t_new = t_g;
         double evap = 0.0, sens = 0.0, rad = 0.0;
         for (int it = 1; it <= max_newton; ++it) {
@@ -218,16 +257,12 @@ double evapo_trans(model_state& s)
             pet = aet = evap / rho_w;
         } else {
             const double deficit = sat_vapour(t_new - 273.15) - e_a;
-            const double delta = 4098.0 * sat_vapour(t_a) / ((t_a + 237.3) * (t_a + 237.3));
-            const double gamma = (c_p / 0.622) * p_ki / lambda;
+            const double delta = air.delta, gamma = air.gamma;
             const double avail = -rad - sens / 3.0;
             if (wind_i > calm) {
                 if (s.dist_veg_height[i] < 0.001)
                     s.dist_veg_height[i] = 0.001;
-                const double h_v = s.dist_veg_height[i];
-                const double z_d = h_v + 2.0 - 0.67 * h_v;
-                const double r_a = std::log(z_d / (0.0123 * h_v)) * std::log(z_d / (0.123 * h_v)) /
-                                   (von_karman * von_karman * wind_i);
+                const double r_a = s.et_ra_logs[i] / (von_karman * von_karman * wind_i);
                 if (std::isnan(r_a)) {
                     s.et_warn[i] |= warn_ra_nan;
                 } else if (r_a < 0.0) {

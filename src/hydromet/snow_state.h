@@ -104,6 +104,12 @@ struct snow_state {
     int ground_temp_started = 0;
     ivec et_warn;
     dvec et_warn_ra;
+    // Terms of each cell that depend on its slope and vegetation height
+    // alone, set with the ground temperatures at the first hour: cosine and
+    // sine of the slope angle, the aspect, the squared cosine of half the
+    // slope angle (sky view) and, for Penman-Monteith, the product of the two
+    // logarithms of the aerodynamic resistance.
+    dvec et_cos_slope, et_sin_slope, et_aspect, et_sky_view, et_ra_logs;
     // Hourly step of long-term runs.
     int hmet_start_skipped = 0;   // the START_DATE skip was done this run
     double evap_total_prev = 0.0; // evap_total at the previous hour, m3

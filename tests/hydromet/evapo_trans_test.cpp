@@ -1,6 +1,7 @@
 // Energy-balance evapotranspiration: a night hour's Penman-Monteith PET
-// against the balance solved independently, a calm hour, cloud above ten
-// tenths, and the same rates on 1 and 4 threads.
+// against the balance solved independently, for cells of different heights
+// and a record that changes, a calm hour, cloud above ten tenths, and the
+// same rates on 1 and 4 threads.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -87,6 +88,29 @@ TEST(EvapoTrans, NightAetMatchesTheBalanceSolvedIndependently)
             EXPECT_NEAR(s->et_rate[i], expect.aet, 1e-3 * expect.aet) << c.hour << " " << i;
         }
     }
+}
+
+// The cells' aerodynamic terms are kept from the first hour and the air's
+// terms are the hour's: each cell's height (under 1 mm counts as 1 mm) and
+// the record of the last hour, not the first, set the rates.
+TEST(EvapoTrans, EachCellsHeightAndTheHoursRecordSetTheRates)
+{
+    const double heights[4] = {0.0, 0.0005, 0.2, 2.0}, used[4] = {0.001, 0.001, 0.2, 2.0};
+    auto s = basin(1, 4);
+    for (int i = 1; i <= 4; ++i)
+        s->dist_veg_height[i] = heights[i - 1];
+    evapo_trans(*s); // 20 C, 50 %
+    s->hmet_air_temp = 25.0;
+    s->hmet_rel_hum = 30.0;
+    for (int k = 0; k < 3; ++k)
+        evapo_trans(*s);
+    for (int i = 1; i <= 4; ++i) {
+        const double expect = night_pet(1013.25, 25.0, 30.0, 3.0, 5.0, used[i - 1]);
+        ASSERT_GT(expect, 0.0);
+        EXPECT_NEAR(s->pet_rate[i], expect, 1e-3 * expect) << i;
+        EXPECT_EQ(s->dist_veg_height[i], used[i - 1]) << i;
+    }
+    EXPECT_NE(s->pet_rate[1], s->pet_rate[4]);
 }
 
 TEST(EvapoTrans, CalmHourGivesEqualRatesAndCloudAboveTenTenthsIsCapped)
