@@ -207,6 +207,22 @@ void take_name(card_context& c, std::string& line, std::string& dest)
     if (!pop_token(line, dest)) refuse(c, "", "is missing");
 }
 
+// PROJECT_FOLDER (or PROJECT_PATH). A folder that does not exist leaves
+// every name to the working folder, where a mistyped folder would send the
+// outputs without a word: a warning names it.
+void take_project_folder(card_context& c, std::string& line)
+{
+    take_name(c, line, c.cards.project_folder);
+    if (c.stop || c.cards.project_folder.empty())
+        return;
+    const std::string given = c.cards.project_folder;
+    set_project_path(c.cards.project_folder);
+    if (!folder_exists(given) && !c.toolbox_trial && group_ctx.rank == 0)
+        std::printf("Warning: project file %s, line %d: the project folder %s (%s) does not exist: files are "
+                    "looked for and written from the working folder.\n",
+                    c.file.c_str(), c.line, given.c_str(), upper(c.word).c_str());
+}
+
 // Names that may be missing.
 void take_optional_name(std::string& line, std::string& dest)
 {
@@ -686,14 +702,8 @@ const card_def card_table[] = {
          take_name(c, l, c.cards.output_folder);
          if (!c.stop) set_output_folder(c.cards.output_folder);
      }},
-    {"project_folder", [](card_context& c, std::string& l) {
-         take_name(c, l, c.cards.project_folder);
-         if (!c.cards.project_folder.empty()) set_project_path(c.cards.project_folder);
-     }},
-    {"project_path", [](card_context& c, std::string& l) {
-         take_name(c, l, c.cards.project_folder);
-         if (!c.cards.project_folder.empty()) set_project_path(c.cards.project_folder);
-     }},
+    {"project_folder", [](card_context& c, std::string& l) { take_project_folder(c, l); }},
+    {"project_path", [](card_context& c, std::string& l) { take_project_folder(c, l); }},
     {"nutrients", [](card_context& c, std::string&) {
          c.cards.nutrients = 1;
          c.cards.nutrient_object = qbn_model_create(); // an earlier object is released

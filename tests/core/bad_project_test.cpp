@@ -311,8 +311,21 @@ TEST(BadProject, FilesAreLookedForFromTheWorkingFolderOrTheProjectFolder)
             << folder << "\n"
             << out;
         EXPECT_TRUE(file_exists(dir.file("sub/deeper/tiny.sum"))) << folder;
+        EXPECT_EQ(out.find("Warning: project file"), std::string::npos) << out;
         std::filesystem::remove(dir.file("sub/deeper/tiny.sum"));
     }
+    // A project folder that does not exist leaves the names to the working
+    // folder: the run goes on from there, and a warning names the folder.
+    write_file(dir.file("sub/deeper/tiny.prj"),
+               "TORVAPROJECT\nPROJECT_FOLDER " + dir.file("sub/deepr") + prj.substr(12));
+    EXPECT_EQ(run_command("cd '" + dir.file("sub/deeper") + "' && '" + torva_exe() + "' tiny.prj 2>&1", out), 0)
+        << out;
+    EXPECT_NE(out.find("Warning: project file tiny.prj, line 2: the project folder " + dir.file("sub/deepr") +
+                       " (PROJECT_FOLDER) does not exist: files are looked for and written from the working "
+                       "folder.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(file_exists(dir.file("sub/deeper/tiny.sum")));
 
     reset_file_name_globals();
     testing::internal::CaptureStdout();
