@@ -22,6 +22,22 @@ namespace
 const std::string layer12 = "1.5 0.25 11 0.45 0.3 0.1 0.05 0.2 20\n";
 const std::string layer3 = "0.5 0.2 15 0.4 0.3 0.1 0.04 0.25\n";
 
+// Cells of one soil type each, given ground height above the aquifer bottom.
+void richards_cells(model_state& s, const std::vector<int>& types, const std::vector<double>& thickness)
+{
+    const int n = static_cast<int>(types.size());
+    s.num_cells = n;
+    s.soiltype.assign(n, 0);
+    s.numcells.assign(n, 0);
+    s.numtot.assign(n, 0);
+    s.ground_elev.assign(n, 100.0);
+    s.bottom_elev.assign(n, 0.0);
+    for (int i = 1; i <= n; ++i) {
+        s.soiltype[i] = types[static_cast<std::size_t>(i - 1)];
+        s.bottom_elev[i] = 100.0 - thickness[static_cast<std::size_t>(i - 1)];
+    }
+}
+
 struct SoilTable : testing::Test {
     scratch_dir dir{"soil_table"};
     std::unique_ptr<model_state> s = std::make_unique<model_state>();
@@ -39,6 +55,31 @@ struct SoilTable : testing::Test {
         out = testing::internal::GetCapturedStdout();
         file_rec_close(table);
         return ok;
+    }
+
+    // Reads a MULTI_LAYER_SOIL (code tc_multi_layer_soil) or Brooks-Corey
+    // Richards section of the mapping table file t.cmt whose lines after
+    // its table line are `body`, for a fresh state of one cell of soil id
+    // 4: the reader's result, its screen output in `out`.
+    int read_section(int code, const std::string& body)
+    {
+        error_state_clear();
+        s = std::make_unique<model_state>();
+        richards_cells(*s, {4}, {0.5});
+        const std::string section =
+            code == tc_multi_layer_soil ? "MULTI_LAYER_SOIL" : "RICHARDS_EQN_INFILTRATION_BROOKS";
+        write_file(dir.file("t.cmt"),
+                   "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soils.idx Soils\n" + section + " Soils\n" + body);
+        file_rec table;
+        EXPECT_TRUE(file_rec_open(table, dir.file("t.cmt"), "r"));
+        std::string index_map;
+        find_mapping_table(table, code, index_map);
+        testing::internal::CaptureStdout();
+        const int got = code == tc_multi_layer_soil ? read_multi_layer_soil_table(table, "t.cmt", *s)
+                                                    : read_richards_soil_table(*s, table, 1, 1);
+        out = testing::internal::GetCapturedStdout();
+        file_rec_close(table);
+        return got;
     }
 };
 
@@ -191,22 +232,6 @@ TEST_F(SoilTable, MultiLayerSectionTakesTheFirstNonZeroNumberAfterTheId)
 
 namespace
 {
-
-// Cells of one soil type each, given ground height above the aquifer bottom.
-void richards_cells(model_state& s, const std::vector<int>& types, const std::vector<double>& thickness)
-{
-    const int n = static_cast<int>(types.size());
-    s.num_cells = n;
-    s.soiltype.assign(n, 0);
-    s.numcells.assign(n, 0);
-    s.numtot.assign(n, 0);
-    s.ground_elev.assign(n, 100.0);
-    s.bottom_elev.assign(n, 0.0);
-    for (int i = 1; i <= n; ++i) {
-        s.soiltype[i] = types[static_cast<std::size_t>(i - 1)];
-        s.bottom_elev[i] = 100.0 - thickness[static_cast<std::size_t>(i - 1)];
-    }
-}
 
 // Brooks-Corey layer lines of 10, 20 and 30 cm in 5 cm nodes; the bubbling
 // head is given positive.
@@ -385,23 +410,10 @@ TEST_F(SoilTable, MappingTableSoilSectionsReadNumIdsAsOneWholeNumber)
          "line 4: the NUM_IDS -1 lies outside 1 to 10000.\n"},
     };
     for (const auto& c : cases) {
-        error_state_clear();
-        s = std::make_unique<model_state>();
-        richards_cells(*s, {4}, {0.5});
         const bool layered = c.code == tc_multi_layer_soil;
-        const std::string section = layered ? "MULTI_LAYER_SOIL" : "RICHARDS_EQN_INFILTRATION_BROOKS";
-        write_file(dir.file("t.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soils.idx Soils\n" + section +
-                                          " Soils\nNUM_IDS " + c.num_ids + "\nNUM_SATURATED_DEPTH 0\nID DESCRIPTION K\n" +
-                                          (layered ? layered_rows : richards_rows));
-        file_rec table;
-        ASSERT_TRUE(file_rec_open(table, dir.file("t.cmt"), "r"));
-        std::string index_map;
-        find_mapping_table(table, c.code, index_map);
-        testing::internal::CaptureStdout();
-        const int got = layered ? read_multi_layer_soil_table(table, "t.cmt", *s)
-                                : read_richards_soil_table(*s, table, 1, 1);
-        out = testing::internal::GetCapturedStdout();
-        file_rec_close(table);
+        const int got = read_section(c.code, std::string("NUM_IDS ") + c.num_ids +
+                                                 "\nNUM_SATURATED_DEPTH 0\nID DESCRIPTION K\n" +
+                                                 (layered ? layered_rows : richards_rows));
         EXPECT_EQ(got, -1) << c.name;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
         EXPECT_TRUE(error_state.raised) << c.name;
@@ -460,23 +472,7 @@ TEST_F(SoilTable, MappingTableSoilSectionsRefuseANumberAfterALinesValues)
          "t.cmt, line 9, soil id 4, layer 3: the node spacing is missing.\n"},
     };
     for (const row_case& c : cases) {
-        error_state_clear();
-        s = std::make_unique<model_state>();
-        richards_cells(*s, {4}, {0.5});
-        const std::string section =
-            c.code == tc_multi_layer_soil ? "MULTI_LAYER_SOIL" : "RICHARDS_EQN_INFILTRATION_BROOKS";
-        write_file(dir.file("t.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soils.idx Soils\n" + section +
-                                          " Soils\nNUM_IDS 1\nNUM_SATURATED_DEPTH 0\nID DESCRIPTION K\n" +
-                                          c.rows);
-        file_rec table;
-        ASSERT_TRUE(file_rec_open(table, dir.file("t.cmt"), "r"));
-        std::string index_map;
-        find_mapping_table(table, c.code, index_map);
-        testing::internal::CaptureStdout();
-        const int got = c.code == tc_multi_layer_soil ? read_multi_layer_soil_table(table, "t.cmt", *s)
-                                                      : read_richards_soil_table(*s, table, 1, 1);
-        out = testing::internal::GetCapturedStdout();
-        file_rec_close(table);
+        const int got = read_section(c.code, "NUM_IDS 1\nNUM_SATURATED_DEPTH 0\nID DESCRIPTION K\n" + c.rows);
         if (*c.message) {
             EXPECT_EQ(got, -1) << c.name;
             EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
@@ -529,22 +525,9 @@ TEST_F(SoilTable, MappingTableSoilSectionsHoldTheirLayout)
          "of the first line of a soil id in a Richards section start at column 88.\n"},
     };
     for (const auto& c : cases) {
-        error_state_clear();
-        s = std::make_unique<model_state>();
-        richards_cells(*s, {4}, {0.5});
         const bool layered = c.code == tc_multi_layer_soil;
         const std::string section = layered ? "MULTI_LAYER_SOIL" : "RICHARDS_EQN_INFILTRATION_BROOKS";
-        write_file(dir.file("t.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soils.idx Soils\n" + section +
-                                          " Soils\nNUM_IDS 1\n" + c.after_num_ids);
-        file_rec table;
-        ASSERT_TRUE(file_rec_open(table, dir.file("t.cmt"), "r"));
-        std::string index_map;
-        find_mapping_table(table, c.code, index_map);
-        testing::internal::CaptureStdout();
-        const int got = layered ? read_multi_layer_soil_table(table, "t.cmt", *s)
-                                : read_richards_soil_table(*s, table, 1, 1);
-        out = testing::internal::GetCapturedStdout();
-        file_rec_close(table);
+        const int got = read_section(c.code, "NUM_IDS 1\n" + c.after_num_ids);
         if (c.message.empty()) {
             EXPECT_EQ(got, layered ? 1 : 9) << c.name << "\n" << out;
             EXPECT_EQ(s->soil_layers[4].hyd_cond[0], layered ? 1.5 : 3.6) << c.name;
