@@ -1,5 +1,5 @@
 // Files of the benchmark drivers that write whole projects and run them:
-// folders, text files and the run's summary.
+// folders, text files and the run's summary; and their command lines.
 #pragma once
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/platform.h"
 
@@ -62,4 +63,27 @@ inline void print_summary_balance(const std::string& summary)
     while (std::getline(lines, line))
         if (line.find_first_not_of(" \r") != std::string::npos)
             std::printf("  | %s\n", line.c_str());
+}
+
+// A whole number from low to high; false for anything else.
+inline bool read_int(const char* text, int low, int high, int& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < low || v > high)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// The thread counts after a "-t" at argv[k] (k then at the last one taken);
+// false when none follows.
+inline bool read_thread_counts(int argc, char** argv, int& k, std::vector<int>& threads)
+{
+    int n = 0;
+    while (k + 1 < argc && read_int(argv[k + 1], 1, 4096, n)) {
+        threads.push_back(n);
+        ++k;
+    }
+    return !threads.empty();
 }

@@ -611,16 +611,6 @@ const char* const table_head =
 // ---------------------------------------------------------------------------
 // The command line.
 
-bool read_int(const char* text, int low, int high, int& value)
-{
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < low || v > high)
-        return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
 int usage()
 {
     std::fprintf(stderr, "usage: torva_bench_terrain <case> [-t threads ...] [-m minutes] [-s step] [-b bound s] "
@@ -652,12 +642,7 @@ int main(int argc, char** argv)
         const std::string opt = argv[k];
         const bool has_value = k + 1 < argc;
         if (opt == "-t" && has_value) {
-            int n = 0;
-            while (k + 1 < argc && read_int(argv[k + 1], 1, 4096, n)) {
-                threads.push_back(n);
-                ++k;
-            }
-            if (threads.empty())
+            if (!read_thread_counts(argc, argv, k, threads))
                 return usage();
         } else if (opt == "-m" && has_value) {
             if (!read_int(argv[++k], 1, max_minutes, minutes))
