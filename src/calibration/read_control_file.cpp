@@ -88,8 +88,9 @@ struct control_stream {
 
     bool fail(const std::string& what)
     {
-        std::printf("Error in the control file %s, %s, line %zu: %s\n", file_name.c_str(), section.c_str(),
-                    line + 1, what.c_str());
+        // Before the first section (the header lines) there is none to name.
+        std::printf("Error in the control file %s%s%s, line %zu: %s\n", file_name.c_str(),
+                    section.empty() ? "" : ", ", section.c_str(), line + 1, what.c_str());
         return false;
     }
 

@@ -262,6 +262,11 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
     // counts, before any parameter line is read.
     const std::string filler(9000 * 20, ' ');
     const std::vector<example_variant> cases = {
+        {"an empty control file",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", whole("")}},
+         {"Error in the control file case.pst, line 1: the header lines are missing\n"}},
         // Counts that would size tables beyond what the file holds.
         {"NPARGP beyond its range",
          "slm",
