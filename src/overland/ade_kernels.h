@@ -138,13 +138,17 @@ constexpr double ade_dry_below = 1e-5;
 constexpr int ade_warm_starts = 3;
 
 // A part of the stiff set (cells joined by faces) whose every cell lies
-// within this many places of its neighbours, in the part's own cell order,
-// is solved directly by banded elimination: about w * w operations a cell,
-// against the multigrid's set-up and iterations. Pits, bowls, single rows
-// and ponds up to about 30 cells across are such parts; wider pools go to
-// the multigrid. Measured on the depression field (ponds 20 to 60 cells
-// across): 16 and 64 cost a fifth and two fifths more time than 32.
+// within this many places of its neighbours, in the part's own order, is
+// solved directly by banded elimination: about w * w operations a cell,
+// against the multigrid's set-up and iterations. Pits, bowls, strips and
+// ponds up to about 40 cells across are such parts; wider pools go to the
+// multigrid. Measured on the depression field (ponds 20 to 60 cells
+// across) with parts in cell order: 16 and 64 cost a fifth and two fifths
+// more time than 32; in the orders below, 24, 40 and 48 the same as 32.
 constexpr int ade_direct_band = 32;
+// A part wider than this in cell order takes the order of its columns or
+// of a diagonal where that holds its cells in less work.
+constexpr int ade_reorder_band = 4;
 
 // A new set of stiff cells keeps the multigrid's coarse levels of the last
 // one (its cells given their old aggregates, a cell new to the multigrid

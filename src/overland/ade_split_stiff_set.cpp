@@ -3,6 +3,8 @@
 // the wide ones (a pool many cells across, a floodplain) take the
 // multigrid together.
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include <omp.h>
 
@@ -31,6 +33,137 @@ inline void join(int* parent, int a, int b)
         parent[a] = b;
 }
 
+// The half-bandwidth of a part's places `seq` ranked by `rank`.
+int band_of(const int* nb, const int* seq, int n, const int* rank)
+{
+    int width = 0;
+    for (int i = 0; i < n; ++i) {
+        const int j = seq[i];
+        for (const int e : {1, 3})
+            if (nb[4 * j + e] >= 0)
+                width = std::max(width, std::abs(rank[nb[4 * j + e]] - i));
+    }
+    return width;
+}
+
+// A direct part's cells in the order its elimination costs least: by rows
+// (cell order), by columns, or along either diagonal, each line in the
+// order of its rows. A line of L cells costs about L * L * L (each of its
+// pivots reaches about one line on), so a round pond's diagonals hold its
+// cells in about half the work of its rows, and a strip is as narrow as it
+// is wide in the order that runs along it. `band` at each root: the part's
+// half-bandwidth in cell order, replaced by that of the order taken; a
+// part too wide in cell order that another order makes narrow enough
+// becomes direct.
+void order_parts(ade_stiff_set& set, int* local, int* band, int* size)
+{
+    const int m = static_cast<int>(set.cells.size());
+    const int* nb = set.nbr.data();
+    int* seq = local + m;     // the part's places in cell order
+    int* dr = seq + m;        // a place's row and column from the part's first cell
+    int* dc = dr + m;
+    int* order = dc + m;      // the walk's queue, then the new order
+    int* rank = order + m;    // the walk's marks, then the new ranks
+    int* roots = rank + m;
+    int* count = roots + m;   // 2 m + 3 entries
+    std::fill_n(rank, m, -1);
+    int parts = 0;
+    for (int r = 0; r < m; ++r)
+        if (local[r] == 0 && band[r] > ade_reorder_band)
+            roots[parts++] = r;
+    for (int p = 0; p < parts; ++p) {
+        const int r = roots[p];
+        const int n = size[r];
+        // The rows and columns of the part's places from its first place,
+        // by a walk over its faces. Its marks are its own (below 0, which
+        // no rank is).
+        const int mark = -2 - p;
+        dr[r] = 0;
+        dc[r] = 0;
+        rank[r] = mark;
+        order[0] = r;
+        int tail = 1;
+        for (int head = 0; head < tail; ++head) {
+            const int j = order[head];
+            static constexpr int step_r[4] = {0, 0, -1, 1};
+            static constexpr int step_c[4] = {-1, 1, 0, 0};
+            for (int e = 0; e < 4; ++e) {
+                const int t = nb[4 * j + e];
+                if (t >= 0 && rank[t] != mark) {
+                    rank[t] = mark;
+                    dr[t] = dr[j] + step_r[e];
+                    dc[t] = dc[j] + step_c[e];
+                    order[tail++] = t;
+                }
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            seq[local[order[i]]] = order[i];
+        // The line of each kind a place lies on: its row, its column, and
+        // the two diagonals.
+        const auto line = [&](int kind, int j) {
+            return kind == 0 ? dr[j] : kind == 1 ? dc[j] : kind == 2 ? dr[j] + dc[j] : dr[j] - dc[j];
+        };
+        const auto bounds = [&](int kind) {
+            int lo = line(kind, seq[0]);
+            int hi = lo;
+            for (int i = 1; i < n; ++i) {
+                lo = std::min(lo, line(kind, seq[i]));
+                hi = std::max(hi, line(kind, seq[i]));
+            }
+            return std::pair<int, int>{lo, hi};
+        };
+        // The cells of each line, counted in count[1 ..].
+        const auto count_lines = [&](int kind, int lo, int lines) {
+            std::fill_n(count, lines + 1, 0);
+            for (int i = 0; i < n; ++i)
+                ++count[line(kind, seq[i]) - lo + 1];
+        };
+        // Rows only where cell order is narrow enough.
+        int kind = -1;
+        long long least = 0;
+        for (int k = band[r] <= set.direct_band ? 0 : 1; k < 4; ++k) {
+            const auto [lo, hi] = bounds(k);
+            count_lines(k, lo, hi - lo + 1);
+            long long work = 0;
+            for (int q = 1; q <= hi - lo + 1; ++q)
+                work += static_cast<long long>(count[q]) * count[q] * count[q];
+            if (kind < 0 || work < least) {
+                kind = k;
+                least = work;
+            }
+        }
+        if (kind == 0)
+            continue;
+        // The order of that kind: a stable counting sort of the places in
+        // cell order by their lines.
+        const auto [lo, hi] = bounds(kind);
+        const int lines = hi - lo + 1;
+        count_lines(kind, lo, lines);
+        for (int q = 0; q < lines; ++q)
+            count[q + 1] += count[q];
+        for (int i = 0; i < n; ++i) {
+            const int j = seq[i];
+            const int at = count[line(kind, j) - lo]++;
+            order[at] = j;
+            rank[j] = at;
+        }
+        const int width = band_of(nb, order, n, rank);
+        if (width > set.direct_band)
+            continue;
+        // The place ranked first becomes the part's root, holding its size
+        // and band; the others name it.
+        const int first = order[0];
+        for (int i = 0; i < n; ++i) {
+            local[order[i]] = i;
+            band[order[i]] = first;
+        }
+        size[r] = 0;
+        size[first] = n;
+        band[first] = width;
+    }
+}
+
 } // namespace
 
 void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
@@ -39,7 +172,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     const int* cells = set.cells.data();
     const int* place = set.place.data();
     set.row.resize(static_cast<size_t>(m) + 1);
-    set.split_work.resize(2 * static_cast<size_t>(m) + 1);
+    set.split_work.resize(11 * static_cast<size_t>(m) + 3);
     int* parent = set.split_work.data();
     int* local = parent + m; // a place's rank in its part, in cell order
     int* row = set.row.data();
@@ -80,6 +213,8 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
                 b = std::max(b, w < 0 ? -w : w);
             }
     }
+
+    order_parts(set, local, parent, size);
 
     // Direct parts in the order of their first cells, each taking its rows
     // in cell order; the other cells take the multigrid's rows in cell order.

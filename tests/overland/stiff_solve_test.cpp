@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cmath>
 #include <memory>
@@ -596,12 +597,13 @@ TEST(StiffSolve, EachSubStepStartsFromTheSameSubStepOrTheLastSolve)
 }
 
 // The set in parts: on an 8 x 40 grid of a gentle plane, a 2 x 2 block, a
-// lone cell and a block three rows deep and 36 cells wide. In each part's
-// own cell order the block's cells lie 2 places from the cells below them,
-// the lone cell 0 and the wide block 36: the first two (within 32) are
-// solved directly, the wide one by the multigrid. Their changes are those
-// of a solve that takes every part directly, the narrow parts' to the bit,
-// the wide one's within the multigrid's tolerance.
+// lone cell and a block three rows deep and 36 cells wide. In cell order the
+// 2 x 2 block's cells lie 2 places from the cells below them, the lone cell
+// 0 and the wide block 36; along the wide block's diagonals (lines of at
+// most three cells) 4. Where a part within 2 places is solved directly, the
+// wide block goes to the multigrid; within 32, it is solved directly along
+// its diagonals. The changes agree, the narrow parts'
+// to the bit, the wide one's within the multigrid's tolerance.
 TEST(StiffSolve, NarrowPartsAreSolvedDirectlyAndWidePartsByTheMultigrid)
 {
     const int rows = 8;
@@ -630,17 +632,82 @@ TEST(StiffSolve, NarrowPartsAreSolvedDirectlyAndWidePartsByTheMultigrid)
     };
     std::vector<float> split;
     std::vector<float> direct;
-    const ade_stiff_set set = solve(ade_direct_band, split);
-    EXPECT_EQ(set.amg_rows, 108);
-    EXPECT_EQ(set.part_band, (std::vector<int>{2, 0}));
-    EXPECT_EQ(set.part_ptr, (std::vector<int>{0, 4, 5}));
-    EXPECT_EQ(solve(36, direct).amg_rows, 0);
+    const ade_stiff_set narrow = solve(2, split);
+    EXPECT_EQ(narrow.amg_rows, 108);
+    EXPECT_EQ(narrow.part_band, (std::vector<int>{2, 0}));
+    EXPECT_EQ(narrow.part_ptr, (std::vector<int>{0, 4, 5}));
+    const ade_stiff_set wide = solve(ade_direct_band, direct);
+    EXPECT_EQ(wide.amg_rows, 0);
+    EXPECT_EQ(wide.part_band, (std::vector<int>{2, 0, 4}));
+    EXPECT_EQ(wide.part_ptr, (std::vector<int>{0, 4, 5, 113}));
     for (size_t k = 0; k < stiff.size(); ++k) {
         if (k < 5)
             EXPECT_EQ(split[k], direct[k]) << "cell " << stiff[k];
         else
             EXPECT_NEAR(split[k], direct[k], 1e-5) << "cell " << stiff[k];
         EXPECT_NE(direct[k], 0.0f) << "cell " << stiff[k];
+    }
+}
+
+// Parts eliminated along a diagonal, on an 11 x 11 tilted plane. A diamond
+// of 41 cells (rows of 1, 3, 5, 7, 9, 7, 5, 3, 1): in cell order the cells
+// of its widest rows lie 8 places from those below them; along the
+// diagonals it is a square of lines of 5 and 4 cells, each cell's
+// neighbours on the next line 4 or 5 places on, and its elimination costs
+// 0.58 of the work by rows (the sum of the squares of how far each pivot
+// reaches: 894 against 1,549). A strip of 48 cells five wide along the
+// other diagonal (row + column from 11 to 15): 6 places in cell order, 3
+// along it, where its first cell is no longer the first in cell order.
+// Each is solved directly in that order, its changes the multigrid's
+// within its tolerance.
+TEST(StiffSolve, PartsAreEliminatedAlongADiagonalWhereThatCostsLess)
+{
+    const int side = 11;
+    const int n = side * side;
+    auto s = grid_of(
+        side, side, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; }, [](int, int) { return 0.1; });
+    const ade_grid g = ade_grid_from_state(*s);
+    struct shape {
+        const char* name;
+        std::function<bool(int, int)> in;
+        size_t cells;
+        int band;
+    };
+    const shape shapes[] = {
+        {"diamond", [](int r, int c) { return std::abs(r - 6) + std::abs(c - 6) <= 4; }, 41, 5},
+        {"strip", [](int r, int c) { return r + c >= 11 && r + c <= 15; }, 48, 3},
+    };
+    for (const shape& sh : shapes) {
+        SCOPED_TRACE(sh.name);
+        std::vector<int> stiff;
+        for (int r = 1; r <= side; ++r)
+            for (int c = 1; c <= side; ++c)
+                if (sh.in(r, c))
+                    stiff.push_back((r - 1) * side + c);
+        ASSERT_EQ(stiff.size(), sh.cells);
+        const auto solve = [&](int band, std::vector<float>& changes) {
+            ade_stiff_set set;
+            set.direct_band = band;
+            std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+            take_stiff(g, stiff, flags, set);
+            std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+            EXPECT_TRUE(ade_solve_stiff(g, 10.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+            changes.clear();
+            for (const int i : stiff)
+                changes.push_back(ade_stiff_change(set, i));
+            return set;
+        };
+        std::vector<float> by_diagonals;
+        std::vector<float> by_multigrid;
+        const ade_stiff_set direct = solve(ade_direct_band, by_diagonals);
+        EXPECT_EQ(direct.amg_rows, 0);
+        EXPECT_EQ(direct.part_band, (std::vector<int>{sh.band}));
+        EXPECT_EQ(direct.part_ptr, (std::vector<int>{0, static_cast<int>(sh.cells)}));
+        EXPECT_EQ(solve(-1, by_multigrid).amg_rows, static_cast<int>(sh.cells));
+        for (size_t k = 0; k < stiff.size(); ++k) {
+            EXPECT_NEAR(by_diagonals[k], by_multigrid[k], 1e-5) << "cell " << stiff[k];
+            EXPECT_NE(by_diagonals[k], 0.0f) << "cell " << stiff[k];
+        }
     }
 }
 
