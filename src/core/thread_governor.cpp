@@ -16,6 +16,13 @@ constexpr int trial = 4;
 constexpr int first_wait = 64;
 constexpr int longest_wait = 4096;
 
+// A trial is weighed against the mean cost of the steps on the count in
+// use over about this many steps, not only the last few: threads that
+// share their cores with other jobs take a few steps at a third of one
+// thread's cost and then one at fifty times it, whose weight only a longer
+// mean holds.
+constexpr int mean_horizon = 64;
+
 // A trial ends at once when its steps take this many times the steps
 // before it: a count that is much slower shows it in one step.
 constexpr double much_slower = 2.0;
@@ -48,6 +55,8 @@ void governor_begin(thread_governor& g, int threads)
     g.current = g.full;
     g.wait = first_wait;
     g.backoff = first_wait;
+    // Cores shared from the start call for a trial after the first window.
+    g.since_trial = first_wait;
 }
 
 void governor_step_begin(thread_governor& g)
@@ -62,10 +71,16 @@ void governor_step_end(thread_governor& g)
 {
     if (g.full <= 1)
         return;
-    const double wall = wall_seconds() - g.step_start;
-    const double cpu = processor_clock_seconds() - g.cpu_start;
+    governor_account(g, wall_seconds() - g.step_start, processor_clock_seconds() - g.cpu_start);
+}
+
+void governor_account(thread_governor& g, double wall, double cpu)
+{
+    if (g.full <= 1)
+        return;
     if (g.wait > 0)
         --g.wait;
+    ++g.since_trial;
 
     if (g.trial_steps > 0) {
         g.trial_wall += wall;
@@ -78,31 +93,42 @@ void governor_step_end(thread_governor& g)
         const int tried = g.current;
         if (cost < better * g.base_cost) {
             g.backoff = first_wait;
+            g.mean_cost = cost;
+            g.mean_steps = done;
         } else {
             use(g, tried == 1 ? g.full : 1);
             g.backoff = g.backoff * 4 < longest_wait ? g.backoff * 4 : longest_wait;
         }
         g.wait = g.backoff;
+        g.since_trial = 0;
         g.window_steps = 0;
         g.window_wall = g.window_cpu = 0.0;
         return;
     }
 
+    // The cost per step on the count in use, over about the last
+    // `mean_horizon` steps.
+    g.mean_steps = g.mean_steps < mean_horizon ? g.mean_steps + 1 : mean_horizon;
+    g.mean_cost += (wall - g.mean_cost) / g.mean_steps;
+
     g.window_wall += wall;
     g.window_cpu += cpu;
     if (++g.window_steps < window)
         return;
-    const double cost = g.window_wall / window;
     const double share = g.window_wall > 0.0 ? g.window_cpu / (g.window_wall * g.current) : 1.0;
     g.window_steps = 0;
     g.window_wall = g.window_cpu = 0.0;
-    // Cores shared with other jobs call for a trial soon, unless trials
-    // have lately found one thread no faster.
-    if (g.current == g.full && share < shared_cores && g.backoff == first_wait && g.wait > window)
+    // Cores shared with other jobs call for a trial soon, however long the
+    // wait that trials which changed nothing have set, but not sooner than
+    // the first wait after the last: the load can grow at any time (a run
+    // that had its cores when a trial found one thread slower went on for
+    // a thousand steps at 17 times the cost of one thread), and a trial
+    // that is much slower ends after one step.
+    if (g.current == g.full && share < shared_cores && g.since_trial >= first_wait && g.wait > window)
         g.wait = window;
     if (g.wait > 0)
         return;
-    g.base_cost = cost;
+    g.base_cost = g.mean_cost;
     g.trial_wall = 0.0;
     g.trial_steps = trial;
     use(g, g.current == 1 ? g.full : 1);

@@ -149,6 +149,12 @@ constexpr int ade_direct_band = 32;
 // A part wider than this in cell order takes the order of its columns or
 // of a diagonal where that holds its cells in less work.
 constexpr int ade_reorder_band = 4;
+// Direct parts are eliminated on threads, a part each, where there are two
+// or more and their work (rows times band squared, about 0.15 ns each)
+// comes to this: about a sixth of a millisecond, against a few
+// microseconds for a parallel region. Their sets are often far below the
+// cells from which a per-cell loop runs on threads.
+constexpr long long ade_direct_threads_work = 1 << 20;
 
 // A new set of stiff cells keeps the multigrid's coarse levels of the last
 // one (its cells given their old aggregates, a cell new to the multigrid
@@ -227,7 +233,8 @@ struct ade_stiff_set {
     std::vector<int> part_ptr;        // direct rows of part k: part_ptr[k] .. part_ptr[k + 1] - 1
     std::vector<int> part_band;       // per direct part: its half-bandwidth
     std::vector<int> dreach;          // per direct row: the last row of its part its row and column reach (from 0)
-    std::vector<int> split_work;      // work of the split (2 per place) and of the move to new places
+    long long direct_work = 0;        // the direct parts' rows times their band + 1 squared
+    std::vector<int> split_work;      // work of the split (11 per place) and of the move to new places
     std::vector<int> nbr;             // 4 per place: the places of its west, east, north and south neighbours, -1 a cell outside the set, -2 none
     std::vector<int> from_outside[2]; // per direction: the places whose left (x) or above (y) neighbour is a cell outside the set
     std::vector<int> dcol;            // 4 per direct row: the direct row of each neighbour in the set, or -1

@@ -460,7 +460,9 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         }
     });
 
-    if (!set.part_band.empty() && !solve_direct_parts(set, threads))
+    const bool direct_threads = threads || (set.part_band.size() > 1 && omp_get_max_threads() > 1 &&
+                                            set.direct_work >= ade_direct_threads_work);
+    if (!set.part_band.empty() && !solve_direct_parts(set, direct_threads))
         return false;
 
     // The start: the change of the same sub-step in the last step, or that

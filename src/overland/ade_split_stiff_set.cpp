@@ -220,6 +220,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     // in cell order; the other cells take the multigrid's rows in cell order.
     set.part_ptr.assign(1, 0);
     set.part_band.clear();
+    set.direct_work = 0;
     int direct = 0;
     for (int j = 0; j < m; ++j) {
         if (local[j] != 0)
@@ -230,6 +231,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
             continue;
         }
         set.part_band.push_back(band);
+        set.direct_work += static_cast<long long>(size[j]) * (band + 1) * (band + 1);
         parent[j] = direct;
         direct += size[j];
         set.part_ptr.push_back(direct);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "overland/ade_kernels.h"
 #include "overland/overland_fixture.h"
 
@@ -709,6 +710,50 @@ TEST(StiffSolve, PartsAreEliminatedAlongADiagonalWhereThatCostsLess)
             EXPECT_NE(by_diagonals[k], 0.0f) << "cell " << stiff[k];
         }
     }
+}
+
+// Four stiff squares of 32 x 32 cells on a 70 x 70 tilted plane: four
+// direct parts whose elimination (about 4.4 million operations) runs on
+// threads, a part each, though the set is below the cells from which a
+// per-cell loop does. One and four threads give the same bits.
+TEST(StiffSolve, DirectPartsOnThreadsGiveTheBitsOfOneThread)
+{
+    const int side = 70;
+    const int n = side * side;
+    auto s = grid_of(
+        side, side, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; },
+        [](int r, int c) { return 0.05 + 0.001 * ((r * 7 + c * 3) % 11); });
+    const ade_grid g = ade_grid_from_state(*s);
+    std::vector<int> stiff;
+    for (int r = 1; r <= side; ++r)
+        for (int c = 1; c <= side; ++c)
+            if ((r - 1) % 35 >= 2 && (r - 1) % 35 < 34 && (c - 1) % 35 >= 2 && (c - 1) % 35 < 34)
+                stiff.push_back((r - 1) * side + c);
+    ASSERT_EQ(stiff.size(), 4u * 32u * 32u);
+    const int saved = thread_count();
+    std::vector<float> changes[2];
+    for (int k = 0; k < 2; ++k) {
+        set_thread_count(k == 0 ? 1 : 4);
+        ade_stiff_set set;
+        std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+        take_stiff(g, stiff, flags, set);
+        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+        // Solved three times, as in the sub-steps of a step: the threads'
+        // team then stands from the first, and the parts overlap in time.
+        for (int again = 0; again < 3; ++again) {
+            EXPECT_TRUE(ade_solve_stiff(g, 10.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+            changes[k].clear();
+            for (const int i : stiff)
+                changes[k].push_back(ade_stiff_change(set, i));
+            if (k == 1) {
+                EXPECT_EQ(changes[0], changes[1]) << "solve " << again;
+            }
+        }
+        EXPECT_EQ(set.amg_rows, 0);
+        EXPECT_EQ(set.part_band.size(), 4u);
+        EXPECT_GE(set.direct_work, ade_direct_threads_work);
+    }
+    set_thread_count(saved);
 }
 
 // A pool (cell 2, a metre deep) spills 11 m down into the dry cell 1 and
