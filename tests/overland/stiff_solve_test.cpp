@@ -169,6 +169,23 @@ void take_stiff(const ade_grid& g, const std::vector<int>& cells, std::vector<un
     ade_build_stiff_set(g, flags.data(), set);
 }
 
+// Solves the given cells as a new stiff set over 10 s, parts within `band`
+// places solved directly, and gives their depth changes in that order.
+ade_stiff_set solve_stiff_cells(const ade_grid& g, const double* depth, const std::vector<int>& stiff, int band,
+                                std::vector<float>& changes)
+{
+    ade_stiff_set set;
+    set.direct_band = band;
+    std::vector<unsigned char> flags(static_cast<size_t>(g.n) + 1, 0);
+    take_stiff(g, stiff, flags, set);
+    std::vector<double> qx(static_cast<size_t>(g.n) + 1, 0.0), qy(qx);
+    EXPECT_TRUE(ade_solve_stiff(g, 10.0, depth, qx.data(), qy.data(), set));
+    changes.clear();
+    for (const int i : stiff)
+        changes.push_back(ade_stiff_change(set, i));
+    return set;
+}
+
 } // namespace
 
 // Each case: the solve's face discharges, its depth changes and drained
@@ -609,7 +626,6 @@ TEST(StiffSolve, NarrowPartsAreSolvedDirectlyAndWidePartsByTheMultigrid)
 {
     const int rows = 8;
     const int cols = 40;
-    const int n = rows * cols;
     auto s = grid_of(
         rows, cols, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; }, [](int, int) { return 0.1; });
     const ade_grid g = ade_grid_from_state(*s);
@@ -620,16 +636,7 @@ TEST(StiffSolve, NarrowPartsAreSolvedDirectlyAndWidePartsByTheMultigrid)
             stiff.push_back(cell(r, c));
 
     const auto solve = [&](int band, std::vector<float>& changes) {
-        ade_stiff_set set;
-        set.direct_band = band;
-        std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
-        take_stiff(g, stiff, flags, set);
-        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
-        EXPECT_TRUE(ade_solve_stiff(g, 10.0, s->ov_depth.data(), qx.data(), qy.data(), set));
-        changes.clear();
-        for (const int i : stiff)
-            changes.push_back(ade_stiff_change(set, i));
-        return set;
+        return solve_stiff_cells(g, s->ov_depth.data(), stiff, band, changes);
     };
     std::vector<float> split;
     std::vector<float> direct;
@@ -664,7 +671,6 @@ TEST(StiffSolve, NarrowPartsAreSolvedDirectlyAndWidePartsByTheMultigrid)
 TEST(StiffSolve, PartsAreEliminatedAlongADiagonalWhereThatCostsLess)
 {
     const int side = 11;
-    const int n = side * side;
     auto s = grid_of(
         side, side, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; }, [](int, int) { return 0.1; });
     const ade_grid g = ade_grid_from_state(*s);
@@ -687,16 +693,7 @@ TEST(StiffSolve, PartsAreEliminatedAlongADiagonalWhereThatCostsLess)
                     stiff.push_back((r - 1) * side + c);
         ASSERT_EQ(stiff.size(), sh.cells);
         const auto solve = [&](int band, std::vector<float>& changes) {
-            ade_stiff_set set;
-            set.direct_band = band;
-            std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
-            take_stiff(g, stiff, flags, set);
-            std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
-            EXPECT_TRUE(ade_solve_stiff(g, 10.0, s->ov_depth.data(), qx.data(), qy.data(), set));
-            changes.clear();
-            for (const int i : stiff)
-                changes.push_back(ade_stiff_change(set, i));
-            return set;
+            return solve_stiff_cells(g, s->ov_depth.data(), stiff, band, changes);
         };
         std::vector<float> by_diagonals;
         std::vector<float> by_multigrid;
