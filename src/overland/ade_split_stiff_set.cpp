@@ -174,7 +174,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     set.row.resize(static_cast<size_t>(m) + 1);
     set.split_work.resize(11 * static_cast<size_t>(m) + 3);
     int* parent = set.split_work.data();
-    int* local = parent + m; // a place's rank in its part, in cell order
+    int* local = parent + m; // a place's rank in its part: in cell order, then in the part's own
     int* row = set.row.data();
     int* size = row;         // at a root, until the rows are given: the part's cells
 
@@ -217,7 +217,8 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     order_parts(set, local, parent, size);
 
     // Direct parts in the order of their first cells, each taking its rows
-    // in cell order; the other cells take the multigrid's rows in cell order.
+    // in its own order; the other cells take the multigrid's rows in cell
+    // order.
     set.part_ptr.assign(1, 0);
     set.part_band.clear();
     set.direct_work = 0;
