@@ -87,3 +87,20 @@ inline bool read_thread_counts(int argc, char** argv, int& k, std::vector<int>& 
     }
     return !threads.empty();
 }
+
+// One run's line of the results table, under its head, as it comes.
+inline void print_run_line(const char* head, const std::string& line)
+{
+    std::printf("%s\n%s\n", head, line.c_str());
+    std::fflush(stdout);
+}
+
+// The whole table again at the end, where there was more than one run.
+inline void print_run_table(const char* head, const std::vector<std::string>& lines)
+{
+    if (lines.size() < 2)
+        return;
+    std::printf("\n%s\n", head);
+    for (const std::string& line : lines)
+        std::printf("%s\n", line.c_str());
+}

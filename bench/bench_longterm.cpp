@@ -410,13 +410,8 @@ int main(int argc, char** argv)
             continue;
         }
         lines.push_back(run_project(folder, run, by_day, failures));
-        std::printf("%s\n%s\n", table_head, lines.back().c_str());
-        std::fflush(stdout);
+        print_run_line(table_head, lines.back());
     }
-    if (lines.size() > 1) {
-        std::printf("\n%s\n", table_head);
-        for (const std::string& line : lines)
-            std::printf("%s\n", line.c_str());
-    }
+    print_run_table(table_head, lines);
     return failures > 0 ? 1 : 0;
 }
