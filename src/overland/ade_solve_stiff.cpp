@@ -292,10 +292,16 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads)
             work.resize(need);
         double* band = work.data();
         double* y = band + static_cast<size_t>(s) * static_cast<size_t>(width);
-        std::fill_n(band, static_cast<size_t>(s) * static_cast<size_t>(width), 0.0);
+        const int* part_reach = reach + first;
+        int lo = 0; // the first column whose reach gets to row a
         for (int a = 0; a < s; ++a) {
             const int d = first + a;
             double* line = band + static_cast<size_t>(a) * static_cast<size_t>(width) + w; // column a
+            // The elimination reads and writes row a only inside its
+            // envelope, columns lo .. part_reach[a]: only those are cleared.
+            while (part_reach[lo] < a)
+                ++lo;
+            std::fill(line + (lo - a), line + (part_reach[a] - a) + 1, 0.0);
             line[0] = ddiag[d];
             y[a] = drhs[d];
             for (int e = 0; e < 4; ++e) {
