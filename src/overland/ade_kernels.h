@@ -234,7 +234,7 @@ struct ade_stiff_set {
     std::vector<int> part_band;       // per direct part: its half-bandwidth
     std::vector<int> dreach;          // per direct row: the last row of its part its row and column reach (from 0)
     long long direct_work = 0;        // the direct parts' rows times their band + 1 squared
-    std::vector<int> split_work;      // work of the split (11 per place) and of the move to new places
+    std::vector<int> split_work;      // work of the split (10 per place) and of the move to new places
     std::vector<int> nbr;             // 4 per place: the places of its west, east, north and south neighbours, -1 a cell outside the set, -2 none
     std::vector<int> from_outside[2]; // per direction: the places whose left (x) or above (y) neighbour is a cell outside the set
     std::vector<int> dcol;            // 4 per direct row: the direct row of each neighbour in the set, or -1

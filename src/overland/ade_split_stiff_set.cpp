@@ -122,23 +122,25 @@ void order_parts(ade_stiff_set& set, int* local, int* band, int* size)
         // Rows only where cell order is narrow enough.
         int kind = -1;
         long long least = 0;
+        std::pair<int, int> span; // the lowest and highest line of that kind
         for (int k = band[r] <= set.direct_band ? 0 : 1; k < 4; ++k) {
-            const auto [lo, hi] = bounds(k);
-            count_lines(k, lo, hi - lo + 1);
+            const std::pair<int, int> b = bounds(k);
+            count_lines(k, b.first, b.second - b.first + 1);
             long long work = 0;
-            for (int q = 1; q <= hi - lo + 1; ++q)
+            for (int q = 1; q <= b.second - b.first + 1; ++q)
                 work += static_cast<long long>(count[q]) * count[q] * count[q];
             if (kind < 0 || work < least) {
                 kind = k;
                 least = work;
+                span = b;
             }
         }
         if (kind == 0)
             continue;
         // The order of that kind: a stable counting sort of the places in
         // cell order by their lines.
-        const auto [lo, hi] = bounds(kind);
-        const int lines = hi - lo + 1;
+        const int lo = span.first;
+        const int lines = span.second - lo + 1;
         count_lines(kind, lo, lines);
         for (int q = 0; q < lines; ++q)
             count[q + 1] += count[q];
@@ -172,7 +174,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     const int* cells = set.cells.data();
     const int* place = set.place.data();
     set.row.resize(static_cast<size_t>(m) + 1);
-    set.split_work.resize(11 * static_cast<size_t>(m) + 3);
+    set.split_work.resize(10 * static_cast<size_t>(m) + 3);
     int* parent = set.split_work.data();
     int* local = parent + m; // a place's rank in its part: in cell order, then in the part's own
     int* row = set.row.data();
