@@ -124,6 +124,29 @@ constexpr double ade_implicit_limit = 3.0;
 // ade_stiff_iterations is given up and the step starts again with half the
 // sub-step.
 constexpr double ade_stiff_tolerance = 1e-4;
+
+// Below a drop of four times this (m) between two surfaces, a face of the
+// implicit solve carries the drop times Manning's tangent at this drop (a
+// line through the origin) instead of the drop times its chord: the chord
+// of a root law grows without bound as the drop vanishes, so that in a level
+// pool faces of micrometre drops joined cells 10^3 to 10^5 times their own
+// term, and a depth a micrometre off was a misfit of a tenth of a metre. The
+// two agree at four times this drop; a line through the origin drains a
+// drop monotonically, so a still pool stays still (a bounded slope added to
+// the face's own discharge would swing it back and forth by this drop).
+// Measured on the flat floodplain: 7 % less time, its depths within 0.4 mm
+// of the unbounded chord's; 1e-6 m left the 200 x 200 test pool 1.06 mm
+// uneven after four steps where the chord leaves 0.91 mm.
+constexpr double ade_level_drop = 1e-7;
+
+// The share of a face's discharge the implicit solve carries at `drop`
+// (either sign): 1 from four times ade_level_drop up, the line through the
+// origin below.
+inline double ade_level_share(double drop)
+{
+    const double r = 0.5 * std::sqrt(std::fabs(drop) * (1.0 / ade_level_drop));
+    return r < 1.0 ? r : 1.0;
+}
 constexpr int ade_stiff_iterations = 30;
 
 // A cell whose depth ends a sweep below -ade_dry_below fails it (the step

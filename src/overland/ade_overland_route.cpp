@@ -221,24 +221,21 @@ void clear_lake_changes(model_state& s, const ade_grid& g, ade_state& st)
             st.olake_dv[static_cast<size_t>(k)] = 0.0;
 }
 
-// Names the cell of the worst instability and the advice to halve the
-// step; when no cell was found (a depth that is not a number compares with
-// nothing) the first cell whose depth, ground or roughness is not finite is
-// named instead.
+// Names the first cell whose depth, ground or roughness is not finite (a
+// value that is not a number sets every ratio it reaches, so the cell of
+// the worst ratio may be any of its neighbours), else the cell of the worst
+// instability, with the advice to halve the step.
 void report_worst_cell(const ade_grid& g, const double* depth, int worst_cell)
 {
-    if (worst_cell >= 1 && worst_cell <= g.n) {
-        std::printf("The biggest instability problem was encountered at cell %ld \n",
-                    static_cast<long>(worst_cell));
-        std::printf("Reduce the model time step by a factor of 2 and try again.\n");
-        return;
-    }
     for (int i = 1; i <= g.n; ++i)
         if (!std::isfinite(depth[i]) || !std::isfinite(g.z[i]) || (g.rough && !std::isfinite(g.rough[i]))) {
             std::printf(
                 "The overland depth of cell %d is not a finite number: check the inputs of that cell.\n", i);
             return;
         }
+    if (worst_cell >= 1 && worst_cell <= g.n)
+        std::printf("The biggest instability problem was encountered at cell %ld \n",
+                    static_cast<long>(worst_cell));
     std::printf("Reduce the model time step by a factor of 2 and try again.\n");
 }
 
@@ -264,7 +261,10 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     // First sub-step: the one that ended the previous step, checked against
     // the discharges that step left. Cells that could not take a sub-step
     // of implicit_below on their own are updated implicitly and left out
-    // of the check; the rest set the sub-step.
+    // of the check; the rest set the sub-step. The first step of the
+    // process starts from the whole step and is checked too, against the
+    // depths alone: a run that starts with water standing (initial depths,
+    // a hotstart) swung a level pool by millimetres in an unchecked sweep.
     double dt = step;
     double planned = 0.0; // the sub-step the explicit cells allow, before it divides the step evenly
     int worst_cell = 0;
@@ -272,8 +272,9 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     unsigned char* flags = st.cell_flags.data();
     ade_stiff_set& stiff_set = st.stiff;
     ade_clear_stiff_set(g, flags, stiff_set);
-    if (st.calls_made > 1 && st.last_dt > 0.0) {
-        dt = step - st.last_dt > 0.001 ? st.last_dt : step;
+    {
+        if (st.calls_made > 1 && st.last_dt > 0.0)
+            dt = step - st.last_dt > 0.001 ? st.last_dt : step;
         for (;;) {
             const ade_precheck r = ade_stability_ratio(g, qx, qy, dt, depth, st.courant, implicit_below, flags,
                                                        &stiff_set, step);

@@ -31,8 +31,10 @@ inline double stiff_surface(const ade_grid& g, const double* depth, int i)
 // two depths: dq = a dh_p + b dh_t, a >= 0 >= b. The drop between the
 // surfaces enters through the chord q0 / drop (the discharge goes as the
 // root of the drop, so the chord is twice the tangent: it damps where the
-// tangent would overshoot a nearly level pool), the flow depth of the
-// upstream cell through the tangent 5/3 q0 / d of Manning's d^(5/3).
+// tangent would overshoot a nearly level pool; on drops of a fraction of a
+// micrometre, q0 is cut to the line through the origin of ade_level_share),
+// the flow depth of the upstream cell through the tangent 5/3 q0 / d of
+// Manning's d^(5/3).
 inline ade_face_line stiff_face(const ade_grid& g, const double* depth, ade_direction dir, int p, int t)
 {
     ade_face_line f;
@@ -42,6 +44,7 @@ inline ade_face_line stiff_face(const ade_grid& g, const double* depth, ade_dire
     if (f.q0 == 0.0)
         return f;
     const double drop = stiff_surface(g, depth, p) - stiff_surface(g, depth, t);
+    f.q0 *= ade_level_share(drop);
     const double chord = f.q0 * drop > 0.0 ? f.q0 / drop : 0.0;
     const int up = f.q0 > 0.0 ? p : t;
     const double d = depth[up] - (g.retent ? g.retent[up] : 0.0);
@@ -74,8 +77,8 @@ inline __attribute__((always_inline)) void plain_stiff_face(int j, int p, int t,
                                                             double* __restrict q0s, double* __restrict as,
                                                             double* __restrict bs)
 {
-    const double q0 = ade_plain_face_selects(depth, z, rough, retent, dx, p, t);
     const double drop = (depth[p] + z[p]) - (depth[t] + z[t]);
+    const double q0 = ade_plain_face_selects(depth, z, rough, retent, dx, p, t) * ade_level_share(drop);
     const bool rising = q0 * drop > 0.0;
     const double chord = rising ? q0 / (rising ? drop : 1.0) : 0.0;
     const bool from_p = q0 > 0.0;

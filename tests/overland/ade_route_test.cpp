@@ -68,14 +68,15 @@ TEST_F(AdeRoute, SubStepStartsWithTheWholeStepAndGrowsToIt)
     auto s = make_plane(desc);
     ASSERT_GE(ade_overland_route(*s, st, 60.0), 0.0);
     EXPECT_EQ(st.calls_made, 1);
-    EXPECT_DOUBLE_EQ(st.last_dt, 60.0); // first call: the whole step, no pre-check
+    EXPECT_DOUBLE_EQ(st.last_dt, 60.0); // first call: the whole step, which the depths allow
+    EXPECT_EQ(st.stable_count, 1);
 
     // A later call starts from the sub-step that ended the previous step and
     // grows it by 1.4 while the pre-check finds the flow stable.
     st.last_dt = 10.0;
     ASSERT_GE(ade_overland_route(*s, st, 60.0), 0.0);
     EXPECT_DOUBLE_EQ(st.last_dt, 14.0);
-    EXPECT_EQ(st.stable_count, 1);
+    EXPECT_EQ(st.stable_count, 2);
     for (int k = 0; k < 10; ++k) {
         ASSERT_GE(ade_overland_route(*s, st, 60.0), 0.0);
         EXPECT_LE(st.last_dt, 60.0);

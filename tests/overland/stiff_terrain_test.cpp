@@ -166,6 +166,36 @@ TEST(StiffTerrain, APoolOfFortyThousandStiffCellsIsSolvedAsOne)
     EXPECT_LT(high - low, 0.001);
 }
 
+// A run that starts with water standing level (initial depths, a hotstart):
+// its first step used to go unchecked, one explicit sweep of the whole step,
+// and a pool uneven by nanometres came out of it 1.7 mm uneven. Checked
+// against the depths alone, the pool is solved implicitly from the first
+// step and stays level within what the solve leaves (its tolerance either
+// way) at every step.
+TEST(StiffTerrain, APoolLevelAtTheStartStaysLevelFromItsFirstStep)
+{
+    plane_desc desc;
+    desc.rows = 60;
+    desc.cols = 60;
+    desc.slope_x = 0.0;
+    desc.depth = 0.5;
+    auto s = make_plane(desc);
+    s->chan_explicit = 1; // no outlet drain: the pool is closed
+    for (int i = 1; i <= s->num_cells; ++i)
+        s->ov_depth[i] += 3e-8 * ((i * 7919) % 3 - 1);
+    ade_state st;
+    for (int k = 0; k < 6; ++k) {
+        ASSERT_GE(ade_overland_route(*s, st, 10.0), 0.0) << k;
+        EXPECT_EQ(st.stiff.cells.size(), 3600u) << "step " << k;
+        double low = 1e9, high = -1e9;
+        for (int i = 1; i <= s->num_cells; ++i) {
+            low = std::min(low, s->ov_depth[i]);
+            high = std::max(high, s->ov_depth[i]);
+        }
+        EXPECT_LE(high - low, 2.0 * ade_stiff_tolerance) << "step " << k;
+    }
+}
+
 // With cells of 2,000 km the smallest sub-step allowed (dx 1e-5 s, 20 s)
 // is longer than the whole step: the routing stops at its first step. The
 // run goes through its clean-up: the hydrograph keeps its first row and the
