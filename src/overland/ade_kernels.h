@@ -125,6 +125,17 @@ constexpr double ade_implicit_limit = 3.0;
 // sub-step.
 constexpr double ade_stiff_tolerance = 1e-4;
 
+// A set of stiff cells all in narrow parts whose cells each changed by less
+// than this (m) over the last step (at the fastest rate of their last
+// solves) is solved once for the whole step at its first sub-step: backward
+// Euler over the step, its faces' discharges then carried by the sweeps of
+// every sub-step. Ponds that stand still after their inflow has stopped
+// were solved at every sub-step for changes of micrometres. A step tried
+// again after a failure solves at every sub-step. Measured against solving
+// every sub-step: the depression field's depths at 48 h within 0.02 mm, the
+// bowls' within 0.6 mm (their outflow within 0.02 %).
+constexpr double ade_quiet_change = 1e-3;
+
 // Below a drop of four times this (m) between two surfaces, a face of the
 // implicit solve carries the drop times Manning's tangent at this drop (a
 // line through the origin) instead of the drop times its chord: the chord
@@ -238,6 +249,11 @@ struct ade_stiff_set {
     // the third and later), m.
     std::vector<float> last_delta;
     int sub_step = 0;                 // the sub-step of the step the next solve is for (from 0)
+    double step = 0.0;                // the whole step its sub-steps cover, s
+    bool whole_step = false;          // this step's solve was for the whole step (see ade_quiet_change)
+    bool retry = false;               // the step is being tried again after a failed attempt
+    double quiet_change = ade_quiet_change; // (tests change it; 0: every sub-step solved)
+    long long whole_steps = 0;        // steps solved so
     int last_slot = 0;                // the slot of the last solve
     double slot_dt[ade_warm_starts] = {}; // the sub-step of each slot's last solve
     int iteration_cap = ade_stiff_iterations; // most iterations of a solve
@@ -247,7 +263,7 @@ struct ade_stiff_set {
     long long iterations = 0;         // their iterations
     int worst_iterations = 0;         // of the longest solve
     int drain_cell = 0;               // the draining outlet, when it is one of the cells
-    double drained = 0.0;             // the volume it drained in the last solve, m3
+    double drained = 0.0;             // the volume it drained in the last solve, m3 (over the whole step: see whole_step)
     long long stiff_at_fewest = -1;   // cells the last pre-check found stiff at the fewest parts' limit (-1: none yet)
     // The set in parts (see ade_split_stiff_set), made for each new set.
     int direct_band = ade_direct_band; // widest band solved directly (tests change it)

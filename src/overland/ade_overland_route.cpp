@@ -341,11 +341,13 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             stop_run();
             return false;
         }
-        // A restart begins again from the saved depths.
+        // A restart begins again from the saved depths, and solves the stiff
+        // cells at every sub-step: a step that failed is not quiet.
         if (restart) {
             begin_attempt(g, saved, depth, qx_sum, qy_sum);
             planned = 0.0;
         }
+        stiff_set.retry = restart;
         restart = true;
         sums = step_sums();
 
@@ -368,6 +370,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
 
             const bool last = remaining <= 0.0;
             stiff_set.sub_step = sub_step++;
+            stiff_set.step = step;
             if (!stiff_set.cells.empty()) {
                 if (!ade_solve_stiff(g, dt, depth, qx, qy, stiff_set)) {
                     // The step starts again with half the sub-step, which the
@@ -378,7 +381,8 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                     failed = true;
                     break;
                 }
-                st.implicit_updates += static_cast<long long>(stiff_set.cells.size());
+                if (!stiff_set.whole_step || stiff_set.sub_step == 0)
+                    st.implicit_updates += static_cast<long long>(stiff_set.cells.size());
             }
             for (int k = 0; k < 2 && !failed; ++k) {
                 const ade_direction d = dirs[k];
@@ -408,7 +412,8 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             if (drains) {
                 const int o = g.outlet;
                 const double h = depth[o];
-                const double removal = stiff_set.drain_cell == o ? stiff_set.drained / (area * open_o)
+                const double drained = stiff_set.whole_step ? stiff_set.drained * (dt / step) : stiff_set.drained;
+                const double removal = stiff_set.drain_cell == o ? drained / (area * open_o)
                                                                  : drain_removal(g, h, dt, area * open_o);
                 change[o] = removal;
                 if (removal > h) {

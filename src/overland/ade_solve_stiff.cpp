@@ -7,6 +7,7 @@
 // number); the sweeps then carry the discharges of those faces, so every
 // face is booked once and the two sweeps do not trade water through a pool.
 #include <algorithm>
+#include <cmath>
 
 #include <omp.h>
 
@@ -261,6 +262,7 @@ void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
     }
     set.clear();
     set.drain_cell = 0;
+    set.whole_step = false;
 }
 
 namespace
@@ -332,6 +334,28 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const int* place = set.place.data();
     if (set.fresh)
         ade_split_stiff_set(g, set);
+    // A quiet set of narrow parts is solved once, for the whole step; the
+    // sweeps of the later sub-steps carry the discharges of that solve.
+    if (set.sub_step > 0 && set.whole_step)
+        return true;
+    set.whole_step = false;
+    if (set.sub_step == 0 && !set.retry && set.amg_rows == 0 && set.step > 1.01 * dt && set.slot_dt[1] > 0.0) {
+        // The fastest change of the last step's solves, over the step.
+        double fastest = 0.0;
+        const size_t kept = std::min(set.last_delta.size(), static_cast<size_t>(ade_warm_starts) * m);
+        for (int k = 0; k < ade_warm_starts; ++k) {
+            float largest = 0.0f;
+            for (size_t j = static_cast<size_t>(k); j < kept; j += ade_warm_starts)
+                largest = std::max(largest, std::fabs(set.last_delta[j]));
+            if (set.slot_dt[k] > 0.0)
+                fastest = std::max(fastest, largest / set.slot_dt[k]);
+        }
+        if (fastest * set.step < set.quiet_change) {
+            set.whole_step = true;
+            ++set.whole_steps;
+            dt = set.step;
+        }
+    }
     const int* nbr = set.nbr.data();
     set.lines.resize(4 * static_cast<size_t>(m));
     set.scale.resize(static_cast<size_t>(m));

@@ -196,6 +196,60 @@ TEST(StiffTerrain, APoolLevelAtTheStartStaysLevelFromItsFirstStep)
     }
 }
 
+// A still pond in a pit near the top of a steep strip whose film of water
+// runs to the outlet fast enough to divide each step into sub-steps. Once
+// the pond stands still it is solved once for the whole step and the sweeps
+// carry its faces: the water is kept to rounding, and the depths agree with
+// those of the same run solved at every sub-step.
+TEST(StiffTerrain, AStillPondIsSolvedOnceForTheWholeStep)
+{
+    const auto run = [](double quiet_change, ade_state& st) {
+        plane_desc desc;
+        desc.rows = 1;
+        desc.cols = 40;
+        desc.slope_x = 0.05;
+        desc.n = 0.03;
+        desc.depth = 0.02;
+        desc.step = 30.0;
+        auto s = make_plane(desc);
+        // The pit: columns 3 to 8, 1 m below the ground of column 9, holding
+        // water 0.3 m deep.
+        for (int c = 3; c <= 8; ++c) {
+            const int i = cell_of(desc, 1, c);
+            s->ground_elev[i] = 100.0 - 0.05 * 10.0 * 8 - 1.0;
+            s->ov_depth[i] = 0.3;
+        }
+        st.stiff.quiet_change = quiet_change;
+        const double area = desc.dx * desc.dx;
+        double before = 0.0;
+        for (int i = 1; i <= s->num_cells; ++i)
+            before += s->ov_depth[i] * area;
+        double out = 0.0;
+        for (int k = 0; k < 40; ++k) {
+            const double v = ade_overland_route(*s, st, desc.step);
+            EXPECT_GE(v, 0.0) << k;
+            out += v;
+        }
+        double after = out;
+        for (int i = 1; i <= s->num_cells; ++i)
+            after += s->ov_depth[i] * area;
+        EXPECT_NEAR(after, before, 1e-12 * before);
+        return s;
+    };
+    ade_state once;
+    ade_state every;
+    const auto a = run(ade_quiet_change, once);
+    const auto b = run(0.0, every);
+    EXPECT_GT(once.stiff.whole_steps, 20);
+    EXPECT_EQ(every.stiff.whole_steps, 0);
+    EXPECT_GT(every.sweeps, 2 * 5 * 40); // more than five sub-steps a step
+    EXPECT_LT(once.stiff.solves * 3, every.stiff.solves);
+    double worst = 0.0;
+    for (int i = 1; i <= a->num_cells; ++i)
+        worst = std::max(worst, std::fabs(a->ov_depth[i] - b->ov_depth[i]));
+    EXPECT_LT(worst, 2e-5);
+}
+
 // With cells of 2,000 km the smallest sub-step allowed (dx 1e-5 s, 20 s)
 // is longer than the whole step: the routing stops at its first step. The
 // run goes through its clean-up: the hydrograph keeps its first row and the
