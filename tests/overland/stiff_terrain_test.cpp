@@ -6,9 +6,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +106,34 @@ double value_after(const std::string& text, const std::string& label)
     return at == std::string::npos ? NAN : std::atof(text.c_str() + at + label.size());
 }
 
+// A closed level pool of side x side cells of 10 m, 0.5 m deep (10 s
+// steps, no outlet drain), its depths uneven by +/- `ripple` m.
+std::unique_ptr<model_state> closed_pool(int side, double ripple)
+{
+    plane_desc desc;
+    desc.rows = side;
+    desc.cols = side;
+    desc.slope_x = 0.0;
+    desc.depth = 0.5;
+    desc.step = 10.0;
+    auto s = make_plane(desc);
+    s->chan_explicit = 1; // no outlet drain: the pool is closed
+    for (int i = 1; i <= s->num_cells; ++i)
+        s->ov_depth[i] += ripple * ((i * 7919) % 3 - 1);
+    return s;
+}
+
+// Highest depth less lowest over the grid.
+double depth_range(const model_state& s)
+{
+    double low = 1e9, high = -1e9;
+    for (int i = 1; i <= s.num_cells; ++i) {
+        low = std::min(low, s.ov_depth[i]);
+        high = std::max(high, s.ov_depth[i]);
+    }
+    return high - low;
+}
+
 } // namespace
 
 // At TIMESTEP 5 s the floor kept a frozen two-cell sawtooth of +/-0.1 m: a
@@ -138,17 +168,7 @@ TEST(StiffTerrain, APondStandsLevelAtAnyBaseStep)
 // and leave the pool level.
 TEST(StiffTerrain, APoolOfFortyThousandStiffCellsIsSolvedAsOne)
 {
-    plane_desc desc;
-    desc.rows = 200;
-    desc.cols = 200;
-    desc.slope_x = 0.0;
-    desc.depth = 0.5;
-    desc.step = 10.0;
-    auto s = make_plane(desc);
-    s->chan_explicit = 1; // no outlet drain: the pool is closed
-    // A ripple of +/- 5 mm over the pool.
-    for (int i = 1; i <= s->num_cells; ++i)
-        s->ov_depth[i] += 0.005 * ((i * 7919) % 3 - 1);
+    auto s = closed_pool(200, 0.005); // a ripple of +/- 5 mm
     double before = 0.0;
     for (int i = 1; i <= s->num_cells; ++i)
         before += s->ov_depth[i];
@@ -156,14 +176,11 @@ TEST(StiffTerrain, APoolOfFortyThousandStiffCellsIsSolvedAsOne)
     for (int k = 0; k < 4; ++k)
         ASSERT_GE(ade_overland_route(*s, st, 10.0), 0.0) << k;
     EXPECT_GT(st.stiff.cells.size(), 32768u);
-    double after = 0.0, low = 1e9, high = -1e9;
-    for (int i = 1; i <= s->num_cells; ++i) {
+    double after = 0.0;
+    for (int i = 1; i <= s->num_cells; ++i)
         after += s->ov_depth[i];
-        low = std::min(low, s->ov_depth[i]);
-        high = std::max(high, s->ov_depth[i]);
-    }
     EXPECT_NEAR(after, before, 1e-9 * before);
-    EXPECT_LT(high - low, 0.001);
+    EXPECT_LT(depth_range(*s), 0.001);
 }
 
 // A run that starts with water standing level (initial depths, a hotstart):
@@ -174,25 +191,12 @@ TEST(StiffTerrain, APoolOfFortyThousandStiffCellsIsSolvedAsOne)
 // way) at every step.
 TEST(StiffTerrain, APoolLevelAtTheStartStaysLevelFromItsFirstStep)
 {
-    plane_desc desc;
-    desc.rows = 60;
-    desc.cols = 60;
-    desc.slope_x = 0.0;
-    desc.depth = 0.5;
-    auto s = make_plane(desc);
-    s->chan_explicit = 1; // no outlet drain: the pool is closed
-    for (int i = 1; i <= s->num_cells; ++i)
-        s->ov_depth[i] += 3e-8 * ((i * 7919) % 3 - 1);
+    auto s = closed_pool(60, 3e-8);
     ade_state st;
     for (int k = 0; k < 6; ++k) {
         ASSERT_GE(ade_overland_route(*s, st, 10.0), 0.0) << k;
         EXPECT_EQ(st.stiff.cells.size(), 3600u) << "step " << k;
-        double low = 1e9, high = -1e9;
-        for (int i = 1; i <= s->num_cells; ++i) {
-            low = std::min(low, s->ov_depth[i]);
-            high = std::max(high, s->ov_depth[i]);
-        }
-        EXPECT_LE(high - low, 2.0 * ade_stiff_tolerance) << "step " << k;
+        EXPECT_LE(depth_range(*s), 2.0 * ade_stiff_tolerance) << "step " << k;
     }
 }
 
