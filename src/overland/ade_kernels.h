@@ -124,6 +124,7 @@ constexpr double ade_implicit_limit = 3.0;
 // ade_stiff_iterations is given up and the step starts again with half the
 // sub-step.
 constexpr double ade_stiff_tolerance = 1e-4;
+constexpr int ade_stiff_iterations = 30;
 
 // A set of stiff cells all in narrow parts whose cells each changed by less
 // than this (m) over the last step (at the fastest rate of their last
@@ -158,7 +159,6 @@ inline double ade_level_share(double drop)
     const double r = 0.5 * std::sqrt(std::fabs(drop) * (1.0 / ade_level_drop));
     return r < 1.0 ? r : 1.0;
 }
-constexpr int ade_stiff_iterations = 30;
 
 // A cell whose depth ends a sweep below -ade_dry_below fails it (the step
 // starts again with a shorter sub-step); above that, it is set to 0 and the
@@ -253,7 +253,7 @@ struct ade_stiff_set {
     bool whole_step = false;          // this step's solve was for the whole step (see ade_quiet_change)
     bool retry = false;               // the step is being tried again after a failed attempt
     double quiet_change = ade_quiet_change; // (tests change it; 0: every sub-step solved)
-    long long whole_steps = 0;        // steps solved so
+    long long whole_steps = 0;        // steps whose set was solved once for the whole step
     int last_slot = 0;                // the slot of the last solve
     double slot_dt[ade_warm_starts] = {}; // the sub-step of each slot's last solve
     int iteration_cap = ade_stiff_iterations; // most iterations of a solve
