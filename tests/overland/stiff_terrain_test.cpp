@@ -169,17 +169,12 @@ TEST(StiffTerrain, APondStandsLevelAtAnyBaseStep)
 TEST(StiffTerrain, APoolOfFortyThousandStiffCellsIsSolvedAsOne)
 {
     auto s = closed_pool(200, 0.005); // a ripple of +/- 5 mm
-    double before = 0.0;
-    for (int i = 1; i <= s->num_cells; ++i)
-        before += s->ov_depth[i];
+    const double before = surface_volume(*s);
     ade_state st;
     for (int k = 0; k < 4; ++k)
         ASSERT_GE(ade_overland_route(*s, st, 10.0), 0.0) << k;
     EXPECT_GT(st.stiff.cells.size(), 32768u);
-    double after = 0.0;
-    for (int i = 1; i <= s->num_cells; ++i)
-        after += s->ov_depth[i];
-    EXPECT_NEAR(after, before, 1e-9 * before);
+    EXPECT_NEAR(surface_volume(*s), before, 1e-9 * before);
     EXPECT_LT(depth_range(*s), 0.001);
 }
 
@@ -224,20 +219,14 @@ TEST(StiffTerrain, AStillPondIsSolvedOnceForTheWholeStep)
             s->ov_depth[i] = 0.3;
         }
         st.stiff.quiet_change = quiet_change;
-        const double area = desc.dx * desc.dx;
-        double before = 0.0;
-        for (int i = 1; i <= s->num_cells; ++i)
-            before += s->ov_depth[i] * area;
+        const double before = surface_volume(*s);
         double out = 0.0;
         for (int k = 0; k < 40; ++k) {
             const double v = ade_overland_route(*s, st, desc.step);
             EXPECT_GE(v, 0.0) << k;
             out += v;
         }
-        double after = out;
-        for (int i = 1; i <= s->num_cells; ++i)
-            after += s->ov_depth[i] * area;
-        EXPECT_NEAR(after, before, 1e-12 * before);
+        EXPECT_NEAR(surface_volume(*s) + out, before, 1e-12 * before);
         return s;
     };
     ade_state once;
