@@ -126,15 +126,18 @@ constexpr double ade_implicit_limit = 3.0;
 constexpr double ade_stiff_tolerance = 1e-4;
 constexpr int ade_stiff_iterations = 30;
 
-// A set of stiff cells all in narrow parts whose cells each changed by less
-// than this (m) over the last step (at the fastest rate of their last
-// solves) is solved once for the whole step at its first sub-step: backward
-// Euler over the step, its faces' discharges then carried by the sweeps of
-// every sub-step. Ponds that stand still after their inflow has stopped
-// were solved at every sub-step for changes of micrometres. A step tried
-// again after a failure solves at every sub-step. Measured against solving
-// every sub-step: the depression field's depths at 48 h within 0.02 mm, the
-// bowls' within 0.6 mm (their outflow within 0.02 %).
+// A narrow part of the stiff set whose cells each changed by less than this
+// (m) over the last step (at the fastest rate of their last solves) is
+// solved once for the whole step at its first sub-step: backward Euler over
+// the step, its faces' discharges then carried by the sweeps of every
+// sub-step, while the other parts and the multigrid's rows are solved at
+// every sub-step (a set of such parts alone takes the whole step as its
+// sub-step). Ponds that stand still after their inflow has stopped, or
+// apart from the flow, were solved at every sub-step for changes of
+// micrometres. A step tried again after a failure solves at every sub-step.
+// Measured against solving every sub-step: the depression field's depths at
+// 48 h within 0.05 mm, the bowls' within 0.6 mm (their outflow within
+// 0.02 %).
 constexpr double ade_quiet_change = 1e-3;
 
 // Below a drop of four times this (m) between two surfaces, a face of the
@@ -250,7 +253,7 @@ struct ade_stiff_set {
     std::vector<float> last_delta;
     int sub_step = 0;                 // the sub-step of the step the next solve is for (from 0)
     double step = 0.0;                // the whole step its sub-steps cover, s
-    bool whole_step = false;          // this step's solve was for the whole step (see ade_quiet_change)
+    bool whole_step = false;          // this step's solve was for the whole step, every part (see ade_quiet_change)
     bool retry = false;               // the step is being tried again after a failed attempt
     double quiet_change = ade_quiet_change; // (tests change it; 0: every sub-step solved)
     long long whole_steps = 0;        // steps whose set was solved once for the whole step
@@ -272,6 +275,15 @@ struct ade_stiff_set {
     std::vector<int> part_ptr;        // direct rows of part k: part_ptr[k] .. part_ptr[k + 1] - 1
     std::vector<int> part_band;       // per direct part: its half-bandwidth
     std::vector<int> dreach;          // per direct row: the last row of its part its row and column reach (from 0)
+    std::vector<int> drow_part;       // per direct row: its part
+    // Per direct part: this step's solve of the part covered the whole
+    // step (see ade_quiet_change), so its later sub-steps do not solve it.
+    std::vector<unsigned char> part_whole;
+    std::vector<unsigned char> place_whole; // the same per place
+    bool any_whole = false;           // some part is solved for the whole step
+    bool drain_whole = false;         // `drained` is that of the whole step
+    int solved = 0;                   // places the last call solved
+    long long whole_parts = 0;        // direct parts solved once for the whole step
     long long direct_work = 0;        // the direct parts' rows times their band + 1 squared
     std::vector<int> split_work;      // work of the split (10 per place) and of the move to new places
     std::vector<int> nbr;             // 4 per place: the places of its west, east, north and south neighbours, -1 a cell outside the set, -2 none

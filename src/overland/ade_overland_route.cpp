@@ -381,8 +381,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                     failed = true;
                     break;
                 }
-                if (!stiff_set.whole_step || stiff_set.sub_step == 0)
-                    st.implicit_updates += static_cast<long long>(stiff_set.cells.size());
+                st.implicit_updates += stiff_set.solved;
             }
             for (int k = 0; k < 2 && !failed; ++k) {
                 const ade_direction d = dirs[k];
@@ -412,7 +411,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             if (drains) {
                 const int o = g.outlet;
                 const double h = depth[o];
-                const double drained = stiff_set.whole_step ? stiff_set.drained * (dt / step) : stiff_set.drained;
+                const double drained = stiff_set.drain_whole ? stiff_set.drained * (dt / step) : stiff_set.drained;
                 const double removal = stiff_set.drain_cell == o ? drained / (area * open_o)
                                                                  : drain_removal(g, h, dt, area * open_o);
                 change[o] = removal;

@@ -137,17 +137,25 @@ constexpr int plain_stiff_min_run = 8;
 
 // The faces out of places [lo, hi) toward `down` on a plain grid: the runs
 // of consecutive cells (the rows of a pool) with consecutive neighbours by
-// plain_stiff_run, the rest by plain_stiff_any.
+// plain_stiff_run, the rest by plain_stiff_any; places marked in `skip`
+// (when given) are passed over.
 void plain_stiff_faces(int lo, int hi, const int* cells, const int* down, const double* depth, const double* z,
-                       const double* rough, const double* retent, double dx, double* q0s, double* as, double* bs)
+                       const double* rough, const double* retent, double dx, double* q0s, double* as, double* bs,
+                       const unsigned char* skip)
 {
     int any = lo; // the first place not yet done
     for (int j = lo; j < hi;) {
+        if (skip && skip[j]) {
+            if (any < j)
+                plain_stiff_any(any, j, cells, down, depth, z, rough, retent, dx, q0s, as, bs);
+            any = ++j;
+            continue;
+        }
         const int c = cells[j];
         const int apart = down[c] - c;
         int e = j + 1;
         if (down[c] != 0)
-            while (e < hi && cells[e] == c + (e - j) && down[cells[e]] == cells[e] + apart)
+            while (e < hi && cells[e] == c + (e - j) && down[cells[e]] == cells[e] + apart && !(skip && skip[e]))
                 ++e;
         if (down[c] != 0 && e - j >= plain_stiff_min_run) {
             if (any < j)
@@ -263,15 +271,18 @@ void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
     set.clear();
     set.drain_cell = 0;
     set.whole_step = false;
+    set.any_whole = false;
+    set.drain_whole = false;
 }
 
 namespace
 {
 
 // Solves the direct parts: each part's rows into a band of its own, then
-// banded elimination; the solution replaces the right-hand side. False when
-// a part's elimination failed.
-bool solve_direct_parts(ade_stiff_set& set, bool threads)
+// banded elimination; the solution replaces the right-hand side. With
+// `skip_whole`, the parts solved for the whole step are passed over. False
+// when a part's elimination failed.
+bool solve_direct_parts(ade_stiff_set& set, bool threads, bool skip_whole)
 {
     const int parts = static_cast<int>(set.part_band.size());
     const int max_threads = omp_get_max_threads();
@@ -284,7 +295,10 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads)
     const double* dval = set.dval.data();
     const double* ddiag = set.ddiag.data();
     double* drhs = set.drhs.data();
+    const unsigned char* whole = set.part_whole.data();
     const bool failed = parallel_any(0, parts, threads, [&](int k) {
+        if (skip_whole && whole[k])
+            return false;
         const int first = ptr[k];
         const int s = ptr[k + 1] - first;
         const int w = band_of[k];
@@ -334,28 +348,64 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const int* place = set.place.data();
     if (set.fresh)
         ade_split_stiff_set(g, set);
-    // A quiet set of narrow parts is solved once, for the whole step; the
-    // sweeps of the later sub-steps carry the discharges of that solve.
+    // A quiet narrow part is solved once, for the whole step; the sweeps of
+    // the later sub-steps carry the discharges of that solve. A set of such
+    // parts alone takes the whole step as its sub-step.
+    set.solved = 0;
     if (set.sub_step > 0 && set.whole_step)
         return true;
-    set.whole_step = false;
-    if (set.sub_step == 0 && !set.retry && set.amg_rows == 0 && set.step > 1.01 * dt && set.slot_dt[1] > 0.0) {
-        // The fastest change of the last step's solves, over the step.
-        double fastest = 0.0;
+    const int* row = set.row.data();
+    const int* drow_part = set.drow_part.data();
+    unsigned char* part_whole = set.part_whole.data();
+    if (set.sub_step == 0) {
+        set.whole_step = false;
+        set.any_whole = false;
+        set.drain_whole = false;
+        std::fill(set.part_whole.begin(), set.part_whole.end(), 0);
+    }
+    if (set.sub_step == 0 && !set.retry && !set.part_band.empty() && set.step > 1.01 * dt &&
+        set.slot_dt[1] > 0.0) {
+        // Each part's fastest change in the last step's solves, over the
+        // step; part_whole holds whether a part is too fast until it is
+        // turned into whether it is quiet.
         const size_t kept = std::min(set.last_delta.size(), static_cast<size_t>(ade_warm_starts) * m);
-        for (int k = 0; k < ade_warm_starts; ++k) {
-            float largest = 0.0f;
-            for (size_t j = static_cast<size_t>(k); j < kept; j += ade_warm_starts)
-                largest = std::max(largest, std::fabs(set.last_delta[j]));
-            if (set.slot_dt[k] > 0.0)
-                fastest = std::max(fastest, largest / set.slot_dt[k]);
+        for (int j = 0; static_cast<size_t>(j) * ade_warm_starts < kept; ++j) {
+            if (row[j] >= 0)
+                continue;
+            double fastest = 0.0;
+            for (int k = 0; k < ade_warm_starts; ++k)
+                if (set.slot_dt[k] > 0.0)
+                    fastest = std::max(
+                        fastest, std::fabs(set.last_delta[ade_warm_starts * static_cast<size_t>(j) + k]) / set.slot_dt[k]);
+            if (fastest * set.step >= set.quiet_change)
+                part_whole[drow_part[-1 - row[j]]] = 1;
         }
-        if (fastest * set.step < set.quiet_change) {
+        bool all = set.amg_rows == 0;
+        for (unsigned char& w : set.part_whole) {
+            w = w ? 0 : 1;
+            all = all && w;
+            set.any_whole = set.any_whole || w;
+        }
+        if (all) {
             set.whole_step = true;
             ++set.whole_steps;
             dt = set.step;
         }
+        for (const unsigned char w : set.part_whole)
+            set.whole_parts += w;
     }
+    // A place of a part solved for the whole step: solved at sub-step 0
+    // over the step, passed over at the later ones.
+    const bool some_whole = set.any_whole && !set.whole_step;
+    if (some_whole && set.sub_step == 0) {
+        set.place_whole.resize(static_cast<size_t>(m));
+        for (int j = 0; j < m; ++j)
+            set.place_whole[static_cast<size_t>(j)] = row[j] < 0 && part_whole[drow_part[-1 - row[j]]];
+    }
+    const unsigned char* place_whole = set.place_whole.data();
+    const auto whole_place = [&](int j) { return some_whole && place_whole[j]; };
+    const bool skip_whole = some_whole && set.sub_step > 0;
+    const unsigned char* skip = skip_whole ? place_whole : nullptr;
     const int* nbr = set.nbr.data();
     set.lines.resize(4 * static_cast<size_t>(m));
     set.scale.resize(static_cast<size_t>(m));
@@ -365,7 +415,6 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // directly, else those of the wide parts.
     const int mi = set.amg_rows;
     const bool all_amg = mi == m;
-    const int* row = set.row.data();
     amg_system& amg = set.amg;
     amg_level0(amg, mi, 4);
     amg_level& sys = amg.level[0];
@@ -400,9 +449,10 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         parallel_for(0, blocks, threads, [&](int k) {
             const int lo = k * amg_block;
             const int hi = std::min(m, lo + amg_block);
-            plain_stiff_faces(lo, hi, cells, g.right, depth, g.z, g.rough, g.retent, g.dx, fw, fw + m, fw + 2 * m);
+            plain_stiff_faces(lo, hi, cells, g.right, depth, g.z, g.rough, g.retent, g.dx, fw, fw + m, fw + 2 * m,
+                              skip);
             plain_stiff_faces(lo, hi, cells, g.below, depth, g.z, g.rough, g.retent, g.dx, fw + 3 * m, fw + 4 * m,
-                              fw + 5 * m);
+                              fw + 5 * m, skip);
             // The faces in from outside, in the same share of their lists.
             const auto share = [&](int n, int b) { return static_cast<int>(static_cast<long long>(n) * b / blocks); };
             plain_stiff_in(share(nx, k), share(nx, k + 1), in_x.data(), cells, g.left, depth, g.z, g.rough,
@@ -413,6 +463,8 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     }
     const double* fw = set.face_work.data();
     parallel_for(0, m, threads, [&](int j) {
+        if (skip && skip[j])
+            return;
         const int c = cells[j];
         if (plain) {
             for (int f = 0; f < 2; ++f)
@@ -447,9 +499,12 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const double drain_q = drain > 0 ? ade_outlet_discharge(g, depth[drain]) : 0.0;
     const double drain_dq = drain > 0 && depth[drain] > 0.0 ? 5.0 / 3.0 * drain_q / depth[drain] : 0.0;
     parallel_for(0, m, threads, [&](int j) {
+        if (skip && skip[j])
+            return;
+        const bool whole = whole_place(j);
         const int c = cells[j];
         const double open = g.block_frac && g.block_frac[c] < 1.0 ? area * (1.0 - g.block_frac[c]) : area;
-        const double s = dt / open;
+        const double s = (whole ? set.step : dt) / open;
         scale[j] = s;
         double d = 0.0;
         double r = 0.0;
@@ -493,9 +548,14 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         }
     });
 
+    set.solved = m;
+    if (skip_whole)
+        for (size_t k = 0; k < set.part_whole.size(); ++k)
+            if (part_whole[k])
+                set.solved -= set.part_ptr[k + 1] - set.part_ptr[k];
     const bool direct_threads = threads || (set.part_band.size() > 1 && omp_get_max_threads() > 1 &&
                                             set.direct_work >= ade_direct_threads_work);
-    if (!set.part_band.empty() && !solve_direct_parts(set, direct_threads))
+    if (!set.part_band.empty() && !solve_direct_parts(set, direct_threads, skip_whole))
         return false;
 
     // The start: the change of the same sub-step in the last step, or that
@@ -583,22 +643,38 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // it) would fail the sweeps: the solve fails instead, so that the step
     // starts again with half the sub-step and the explicit cells keep their
     // Courant factor.
-    if (parallel_any(0, m, threads, [&](int j) { return depth[cells[j]] + dh(j) < -ade_dry_below; }))
+    if (parallel_any(0, m, threads,
+                     [&](int j) { return !(skip && skip[j]) && depth[cells[j]] + dh(j) < -ade_dry_below; }))
         return false;
     set.slot_dt[slot] = dt;
     set.last_slot = slot;
-    set.drained = 0.0;
-    if (drain > 0)
-        set.drained = dt * (drain_q + drain_dq * dh(place[drain]));
+    if (drain > 0 && !(skip && skip[place[drain]])) {
+        const bool whole = set.whole_step || whole_place(place[drain]);
+        set.drained = (whole ? set.step : dt) * (drain_q + drain_dq * dh(place[drain]));
+        set.drain_whole = whole;
+    } else if (drain <= 0) {
+        set.drained = 0.0;
+    }
 
     // Discharges of the set's faces at the end of the sub-step: each face is
     // written once, by the cell it leaves (or, from a cell outside the set,
     // by the cell it enters).
     float* kept = set.last_delta.data() + slot;
+    const double* slot_dt = set.slot_dt;
     parallel_for(0, m, threads, [&](int j) {
+        if (some_whole && whole_place(j)) {
+            if (skip_whole)
+                return;
+            // Its change over the step, kept for each slot at the slot's
+            // length: the rate the next step's quiet test reads.
+            float* v = set.last_delta.data() + ade_warm_starts * static_cast<size_t>(j);
+            for (int k = 0; k < ade_warm_starts; ++k)
+                v[k] = static_cast<float>(dh(j) * (slot_dt[k] / set.step));
+        } else {
+            kept[ade_warm_starts * j] = static_cast<float>(dh(j));
+        }
         const int c = cells[j];
         const double dj = dh(j);
-        kept[ade_warm_starts * j] = static_cast<float>(dj);
         for (const ade_direction dir : {ade_x, ade_y}) {
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line& out = lines[4 * j + dir];

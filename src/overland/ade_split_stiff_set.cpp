@@ -248,6 +248,12 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
             row[j] = -1 - (first + local[j]);
     }
     set.amg_rows = amg;
+    // The part of each direct row.
+    set.drow_part.resize(static_cast<size_t>(direct));
+    for (size_t k = 0; k + 1 < set.part_ptr.size(); ++k)
+        std::fill(set.drow_part.begin() + set.part_ptr[k], set.drow_part.begin() + set.part_ptr[k + 1],
+                  static_cast<int>(k));
+    set.part_whole.assign(set.part_band.size(), 0);
 
     // The envelope of each direct part: the last row that row or column a
     // reaches (a part's rows and columns couple alike), from the first

@@ -195,6 +195,54 @@ TEST(StiffTerrain, APoolLevelAtTheStartStaysLevelFromItsFirstStep)
     }
 }
 
+namespace
+{
+
+// A steep strip of `rows` rows whose film of water runs to the outlet fast
+// enough to divide each 30 s step into sub-steps, with a pond 0.3 m deep in
+// a pit 1 m deep at columns 3 to 8 of each row of `pit_rows`; 40 steps with
+// the set's quiet change and widest direct band given. Every step keeps the
+// water to rounding.
+std::unique_ptr<model_state> pits_on_a_strip(int rows, const std::vector<int>& pit_rows, double quiet_change,
+                                             int direct_band, ade_state& st)
+{
+    plane_desc desc;
+    desc.rows = rows;
+    desc.cols = 40;
+    desc.slope_x = 0.05;
+    desc.n = 0.03;
+    desc.depth = 0.02;
+    desc.step = 30.0;
+    auto s = make_plane(desc);
+    for (const int r : pit_rows)
+        for (int c = 3; c <= 8; ++c) {
+            const int i = cell_of(desc, r, c);
+            s->ground_elev[i] = 100.0 - 0.05 * 10.0 * 8 - 1.0;
+            s->ov_depth[i] = 0.3;
+        }
+    st.stiff.quiet_change = quiet_change;
+    st.stiff.direct_band = direct_band;
+    const double before = surface_volume(*s);
+    double out = 0.0;
+    for (int k = 0; k < 40; ++k) {
+        const double v = ade_overland_route(*s, st, desc.step);
+        EXPECT_GE(v, 0.0) << k;
+        out += v;
+    }
+    EXPECT_NEAR(surface_volume(*s) + out, before, 1e-12 * before);
+    return s;
+}
+
+double largest_difference(const model_state& a, const model_state& b)
+{
+    double worst = 0.0;
+    for (int i = 1; i <= a.num_cells; ++i)
+        worst = std::max(worst, std::fabs(a.ov_depth[i] - b.ov_depth[i]));
+    return worst;
+}
+
+} // namespace
+
 // A still pond in a pit near the top of a steep strip whose film of water
 // runs to the outlet fast enough to divide each step into sub-steps. Once
 // the pond stands still it is solved once for the whole step and the sweeps
@@ -202,45 +250,39 @@ TEST(StiffTerrain, APoolLevelAtTheStartStaysLevelFromItsFirstStep)
 // those of the same run solved at every sub-step.
 TEST(StiffTerrain, AStillPondIsSolvedOnceForTheWholeStep)
 {
-    const auto run = [](double quiet_change, ade_state& st) {
-        plane_desc desc;
-        desc.rows = 1;
-        desc.cols = 40;
-        desc.slope_x = 0.05;
-        desc.n = 0.03;
-        desc.depth = 0.02;
-        desc.step = 30.0;
-        auto s = make_plane(desc);
-        // The pit: columns 3 to 8, 1 m below the ground of column 9, holding
-        // water 0.3 m deep.
-        for (int c = 3; c <= 8; ++c) {
-            const int i = cell_of(desc, 1, c);
-            s->ground_elev[i] = 100.0 - 0.05 * 10.0 * 8 - 1.0;
-            s->ov_depth[i] = 0.3;
-        }
-        st.stiff.quiet_change = quiet_change;
-        const double before = surface_volume(*s);
-        double out = 0.0;
-        for (int k = 0; k < 40; ++k) {
-            const double v = ade_overland_route(*s, st, desc.step);
-            EXPECT_GE(v, 0.0) << k;
-            out += v;
-        }
-        EXPECT_NEAR(surface_volume(*s) + out, before, 1e-12 * before);
-        return s;
-    };
     ade_state once;
     ade_state every;
-    const auto a = run(ade_quiet_change, once);
-    const auto b = run(0.0, every);
+    const auto a = pits_on_a_strip(1, {1}, ade_quiet_change, ade_direct_band, once);
+    const auto b = pits_on_a_strip(1, {1}, 0.0, ade_direct_band, every);
     EXPECT_GT(once.stiff.whole_steps, 20);
     EXPECT_EQ(every.stiff.whole_steps, 0);
     EXPECT_GT(every.sweeps, 2 * 5 * 40); // more than five sub-steps a step
     EXPECT_LT(once.stiff.solves * 3, every.stiff.solves);
-    double worst = 0.0;
-    for (int i = 1; i <= a->num_cells; ++i)
-        worst = std::max(worst, std::fabs(a->ov_depth[i] - b->ov_depth[i]));
-    EXPECT_LT(worst, 2e-5);
+    EXPECT_LT(largest_difference(*a, *b), 2e-5);
+}
+
+// The same still pond beside one solved by the multigrid (two rows of pit,
+// wider than the direct band of 1 the test gives): the multigrid's rows are
+// solved at every sub-step, so the set is never solved whole, yet the still
+// pond's part is; the water is kept and the pond stands as it does solved at
+// every sub-step.
+TEST(StiffTerrain, AStillPondBesideAPartSolvedEverySubStepIsSolvedOnce)
+{
+    ade_state once;
+    ade_state every;
+    const auto a = pits_on_a_strip(5, {1, 4, 5}, ade_quiet_change, 1, once);
+    const auto b = pits_on_a_strip(5, {1, 4, 5}, 0.0, 1, every);
+    EXPECT_EQ(once.stiff.whole_steps, 0);
+    EXPECT_GT(once.stiff.whole_parts, 20);
+    EXPECT_EQ(every.stiff.whole_parts, 0);
+    EXPECT_GT(once.stiff.iterations, 0); // the multigrid took part
+    EXPECT_LT(once.implicit_updates, every.implicit_updates);
+    for (int c = 3; c <= 8; ++c)
+        EXPECT_NEAR(a->ov_depth[c], b->ov_depth[c], 5e-5) << "pond column " << c;
+    // The water against the east wall is also a quiet part, fed by the
+    // film: solved whole, its cells and the film's stay within a fraction
+    // of the change that let them be.
+    EXPECT_LT(largest_difference(*a, *b), 0.5 * ade_quiet_change);
 }
 
 // With cells of 2,000 km the smallest sub-step allowed (dx 1e-5 s, 20 s)
