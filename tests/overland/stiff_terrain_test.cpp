@@ -264,8 +264,8 @@ TEST(StiffTerrain, AStillPondIsSolvedOnceForTheWholeStep)
 // The same still pond beside one solved by the multigrid (two rows of pit,
 // wider than the direct band of 1 the test gives): the multigrid's rows are
 // solved at every sub-step, so the set is never solved whole, yet the still
-// pond's part is; the water is kept and the pond stands as it does solved at
-// every sub-step.
+// pond's part is; the water is kept, the pond stands as it does solved at
+// every sub-step, and a ripple on it is levelled over the whole step.
 TEST(StiffTerrain, AStillPondBesideAPartSolvedEverySubStepIsSolvedOnce)
 {
     ade_state once;
@@ -283,6 +283,21 @@ TEST(StiffTerrain, AStillPondBesideAPartSolvedEverySubStepIsSolvedOnce)
     // film: solved whole, its cells and the film's stay within a fraction
     // of the change that let them be.
     EXPECT_LT(largest_difference(*a, *b), 0.5 * ade_quiet_change);
+
+    // A ripple of +/- 0.2 mm on the still pond (as a hotstart could leave):
+    // still quiet by its last changes, the pond is solved whole and its
+    // faces level it over the step, the whole step and no more.
+    for (int c = 3; c <= 8; ++c)
+        a->ov_depth[c] += c % 2 == 0 ? 2e-4 : -2e-4;
+    const long long whole = once.stiff.whole_parts;
+    ASSERT_GE(ade_overland_route(*a, once, 30.0), 0.0);
+    EXPECT_GT(once.stiff.whole_parts, whole);
+    double lo = 1e9, hi = -1e9;
+    for (int c = 3; c <= 8; ++c) {
+        lo = std::min(lo, a->ov_depth[c]);
+        hi = std::max(hi, a->ov_depth[c]);
+    }
+    EXPECT_LT(hi - lo, 2e-5);
 }
 
 // With cells of 2,000 km the smallest sub-step allowed (dx 1e-5 s, 20 s)
