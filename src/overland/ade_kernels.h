@@ -230,9 +230,8 @@ struct ade_face_line {
 struct ade_stiff_set {
     std::vector<int> cells;           // the stiff cells, in cell order
     std::vector<int> place;           // per cell 0..n: its place in cells, or -1
-    std::vector<ade_face_line> lines; // 4 per place: faces out in x and y, faces in from outside in x and y
     std::vector<double> scale;        // per place: dt over the cell's open area, s/m2
-    std::vector<double> face_work;    // 12 per place: the faces out of a plain grid's stiff cells, and into them from outside
+    std::vector<double> face_work;    // 12 per place: the faces out in x and y, and in from outside in x and y (discharges, a, b)
     std::vector<int> marked;          // the cells the pre-check marked, in cell order
     std::vector<std::vector<int>> found; // the same per thread of the pre-check
     std::vector<float> responses;     // the pre-check's drop response per face: x faces, then y

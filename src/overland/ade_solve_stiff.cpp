@@ -119,7 +119,7 @@ void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __r
 
 // The faces into the places listed at [lo, hi) of `places` from their
 // neighbours toward `up`, all outside the set (discharge toward the
-// place's cell), stored at the list's positions.
+// place's cell), stored at the places.
 ADE_VECTOR_COPIES
 void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __restrict cells,
                     const int* __restrict up, const double* __restrict depth, const double* __restrict z,
@@ -127,8 +127,9 @@ void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __r
                     double* __restrict q0s, double* __restrict as, double* __restrict bs)
 {
     for (int q = lo; q < hi; ++q) {
-        const int c = cells[places[q]];
-        plain_stiff_face(q, up[c], c, depth, z, rough, retent, dx, q0s, as, bs);
+        const int j = places[q];
+        const int c = cells[j];
+        plain_stiff_face(j, up[c], c, depth, z, rough, retent, dx, q0s, as, bs);
     }
 }
 
@@ -407,9 +408,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const bool skip_whole = some_whole && set.sub_step > 0;
     const unsigned char* skip = skip_whole ? place_whole : nullptr;
     const int* nbr = set.nbr.data();
-    set.lines.resize(4 * static_cast<size_t>(m));
     set.scale.resize(static_cast<size_t>(m));
-    ade_face_line* lines = set.lines.data();
     double* scale = set.scale.data();
     // The multigrid's rows: every place's own while no part is solved
     // directly, else those of the wide parts.
@@ -432,62 +431,62 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const float* last_delta = set.last_delta.data() + slot;
     const bool threads = amg_parallel(m);
 
-    // The faces out of every stiff cell, then the faces into it from cells
-    // outside the set (a face in from a stiff cell is that cell's face out).
-    // On a plain grid the faces out run in vector loops first.
+    // The faces out of every stiff cell in x and y, then the faces into it
+    // from cells outside the set in x and y (a face in from a stiff cell is
+    // that cell's face out), each kind as discharges, a and b of every place
+    // in turn (a face in is there only where the neighbour is outside the
+    // set). On a plain grid they run in vector loops.
     const bool plain = g.plain() && g.retent;
     const std::vector<int>& in_x = set.from_outside[ade_x];
     const std::vector<int>& in_y = set.from_outside[ade_y];
     const int nx = static_cast<int>(in_x.size());
     const int ny = static_cast<int>(in_y.size());
+    set.face_work.resize(12 * static_cast<size_t>(m));
+    double* fw = set.face_work.data();
+    const auto kind_at = [&](int kind) { return fw + 3 * static_cast<size_t>(kind) * m; };
     if (plain) {
-        set.face_work.resize(6 * static_cast<size_t>(m) + 3 * static_cast<size_t>(nx + ny));
-        double* fw = set.face_work.data();
-        double* fx = fw + 6 * static_cast<size_t>(m);
-        double* fy = fx + 3 * static_cast<size_t>(nx);
         const int blocks = amg_blocks(m);
         parallel_for(0, blocks, threads, [&](int k) {
             const int lo = k * amg_block;
             const int hi = std::min(m, lo + amg_block);
-            plain_stiff_faces(lo, hi, cells, g.right, depth, g.z, g.rough, g.retent, g.dx, fw, fw + m, fw + 2 * m,
-                              skip);
-            plain_stiff_faces(lo, hi, cells, g.below, depth, g.z, g.rough, g.retent, g.dx, fw + 3 * m, fw + 4 * m,
-                              fw + 5 * m, skip);
+            for (const ade_direction dir : {ade_x, ade_y}) {
+                double* out = kind_at(dir);
+                plain_stiff_faces(lo, hi, cells, dir == ade_x ? g.right : g.below, depth, g.z, g.rough, g.retent,
+                                  g.dx, out, out + m, out + 2 * m, skip);
+            }
             // The faces in from outside, in the same share of their lists.
             const auto share = [&](int n, int b) { return static_cast<int>(static_cast<long long>(n) * b / blocks); };
+            double* ix = kind_at(2);
+            double* iy = kind_at(3);
             plain_stiff_in(share(nx, k), share(nx, k + 1), in_x.data(), cells, g.left, depth, g.z, g.rough,
-                           g.retent, g.dx, fx, fx + nx, fx + 2 * nx);
+                           g.retent, g.dx, ix, ix + m, ix + 2 * m);
             plain_stiff_in(share(ny, k), share(ny, k + 1), in_y.data(), cells, g.above, depth, g.z, g.rough,
-                           g.retent, g.dx, fy, fy + ny, fy + 2 * ny);
+                           g.retent, g.dx, iy, iy + m, iy + 2 * m);
+        });
+    } else {
+        parallel_for(0, m, threads, [&](int j) {
+            if (skip && skip[j])
+                return;
+            const int c = cells[j];
+            const auto put = [&](int kind, const ade_face_line& f) {
+                double* at = kind_at(kind);
+                at[j] = f.q0;
+                at[m + j] = f.a;
+                at[2 * m + j] = f.b;
+            };
+            put(0, stiff_face(g, depth, ade_x, c, g.right[c]));
+            put(1, stiff_face(g, depth, ade_y, c, g.below[c]));
+            if (nbr[4 * j] == -1)
+                put(2, stiff_face(g, depth, ade_x, g.left[c], c));
+            if (nbr[4 * j + 2] == -1)
+                put(3, stiff_face(g, depth, ade_y, g.above[c], c));
         });
     }
-    const double* fw = set.face_work.data();
-    parallel_for(0, m, threads, [&](int j) {
-        if (skip && skip[j])
-            return;
-        const int c = cells[j];
-        if (plain) {
-            for (int f = 0; f < 2; ++f)
-                lines[4 * j + f] = ade_face_line{fw[3 * f * m + j], fw[(3 * f + 1) * m + j], fw[(3 * f + 2) * m + j]};
-            lines[4 * j + 2] = ade_face_line();
-            lines[4 * j + 3] = ade_face_line();
-            return;
-        }
-        lines[4 * j + 0] = stiff_face(g, depth, ade_x, c, g.right[c]);
-        lines[4 * j + 1] = stiff_face(g, depth, ade_y, c, g.below[c]);
-        const int l = g.left[c];
-        const int u = g.above[c];
-        lines[4 * j + 2] = l != 0 && place[l] < 0 ? stiff_face(g, depth, ade_x, l, c) : ade_face_line();
-        lines[4 * j + 3] = u != 0 && place[u] < 0 ? stiff_face(g, depth, ade_y, u, c) : ade_face_line();
-    });
-    if (plain) {
-        const double* fx = fw + 6 * static_cast<size_t>(m);
-        const double* fy = fx + 3 * static_cast<size_t>(nx);
-        for (int q = 0; q < nx; ++q)
-            lines[4 * in_x[static_cast<size_t>(q)] + 2] = ade_face_line{fx[q], fx[nx + q], fx[2 * nx + q]};
-        for (int q = 0; q < ny; ++q)
-            lines[4 * in_y[static_cast<size_t>(q)] + 3] = ade_face_line{fy[q], fy[ny + q], fy[2 * ny + q]};
-    }
+    // Face `kind` of place j.
+    const auto line = [&](int kind, int j) {
+        const double* at = kind_at(kind);
+        return ade_face_line{at[j], at[m + j], at[2 * m + j]};
+    };
 
     // Row of cell c, each term times dt over the cell's open area (so that
     // the row is in metres): dh_c = dt / A (the discharges in minus out at
@@ -511,13 +510,13 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         const int* nb = nbr + 4 * j; // places of the neighbours in the set, or below 0
         double v[4];
         for (const ade_direction dir : {ade_x, ade_y}) {
-            const ade_face_line& out = lines[4 * j + dir];
+            const ade_face_line out = line(dir, j);
             d += out.a;
             r -= out.q0;
             v[dir == ade_x ? 1 : 3] = s * out.b;
             const int w = dir == ade_x ? 0 : 2;
             const int p = nb[w];
-            const ade_face_line& in = p >= 0 ? lines[4 * p + dir] : lines[4 * j + 2 + dir];
+            const ade_face_line in = p >= 0 ? line(dir, p) : p == -1 ? line(2 + dir, j) : ade_face_line();
             d -= in.b;
             r += in.q0;
             v[w] = -s * in.a;
@@ -677,14 +676,14 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         const double dj = dh(j);
         for (const ade_direction dir : {ade_x, ade_y}) {
             double* q = dir == ade_x ? qx : qy;
-            const ade_face_line& out = lines[4 * j + dir];
+            const ade_face_line out = line(dir, j);
             const int down = nbr[4 * j + (dir == ade_x ? 1 : 3)];
             const int t = down >= 0 ? down : m;
             const double qo = out.q0 + out.a * dj + out.b * dh(t);
             q[c] = t == m ? not_drawn_from(out.q0, qo) : qo;
             if (nbr[4 * j + (dir == ade_x ? 0 : 2)] == -1) {
                 const int up = dir == ade_x ? g.left[c] : g.above[c];
-                const ade_face_line& in = lines[4 * j + 2 + dir];
+                const ade_face_line in = line(2 + dir, j);
                 q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * dj));
             }
         }
