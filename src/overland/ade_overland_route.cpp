@@ -272,56 +272,51 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     unsigned char* flags = st.cell_flags.data();
     ade_stiff_set& stiff_set = st.stiff;
     ade_clear_stiff_set(g, flags, stiff_set);
-    {
-        if (st.calls_made > 1 && st.last_dt > 0.0)
-            dt = step - st.last_dt > 0.001 ? st.last_dt : step;
-        for (;;) {
-            const ade_precheck r = ade_stability_ratio(g, qx, qy, dt, depth, st.courant, implicit_below, flags,
-                                                       &stiff_set, step);
-            const ade_stability& rx = r.x;
-            const ade_stability& ry = r.y;
-            if (rx.implicit > 0 || ry.implicit > 0)
-                ade_build_stiff_set(g, flags, stiff_set);
-            stiff_set.drain_cell = drains && stiff_set.place[static_cast<size_t>(g.outlet)] >= 0 ? g.outlet : 0;
-            const double worst = rx.ratio > ry.ratio ? rx.ratio : ry.ratio;
-            const double stiff = rx.stiff > ry.stiff ? rx.stiff : ry.stiff;
-            worst_cell = rx.cell != 0 ? rx.cell : ry.cell;
-            if (rx.unstable || ry.unstable || stiff > 1.0) {
-                dt = dt / (worst > stiff ? worst : stiff);
-                if (dt < st.min_dt)
-                    dt = st.min_dt / 10.0 + st.min_dt;
-            } else {
-                if (worst < 0.5) {
-                    // Grow by 1.4, no further than the explicit cells'
-                    // stiffness allows, up to the whole step: a sub-step
-                    // within a factor 1.4 of the step that could only grow
-                    // past it stayed short for good, and with it the step
-                    // in two sub-steps where one would do.
-                    double grown = 1.4 * dt;
-                    if (stiff > 0.0 && grown > dt / stiff)
-                        grown = dt / stiff;
-                    dt = grown < step ? grown : step;
-                }
-                // Every sub-step within its bounds counts toward the Courant
-                // factor's recovery. Counting only those with room to grow
-                // kept a halved factor for good: the factor itself sets the
-                // sub-step that the flow's rate of change then just fills.
-                ++st.stable_count;
-            }
-            if (st.courant < 1.0 && st.stable_count > 100) {
-                st.courant = st.courant * 2.0 > 1.0 ? 1.0 : st.courant * 2.0;
-                st.stable_count = 0;
-            }
-            break;
+    if (st.calls_made > 1 && st.last_dt > 0.0)
+        dt = step - st.last_dt > 0.001 ? st.last_dt : step;
+    const ade_precheck check = ade_stability_ratio(g, qx, qy, dt, depth, st.courant, implicit_below, flags,
+                                                   &stiff_set, step);
+    const ade_stability& rx = check.x;
+    const ade_stability& ry = check.y;
+    if (rx.implicit > 0 || ry.implicit > 0)
+        ade_build_stiff_set(g, flags, stiff_set);
+    stiff_set.drain_cell = drains && stiff_set.place[static_cast<size_t>(g.outlet)] >= 0 ? g.outlet : 0;
+    const double worst = rx.ratio > ry.ratio ? rx.ratio : ry.ratio;
+    const double stiff = rx.stiff > ry.stiff ? rx.stiff : ry.stiff;
+    worst_cell = rx.cell != 0 ? rx.cell : ry.cell;
+    if (rx.unstable || ry.unstable || stiff > 1.0) {
+        dt = dt / (worst > stiff ? worst : stiff);
+        if (dt < st.min_dt)
+            dt = st.min_dt / 10.0 + st.min_dt;
+    } else {
+        if (worst < 0.5) {
+            // Grow by 1.4, no further than the explicit cells'
+            // stiffness allows, up to the whole step: a sub-step
+            // within a factor 1.4 of the step that could only grow
+            // past it stayed short for good, and with it the step
+            // in two sub-steps where one would do.
+            double grown = 1.4 * dt;
+            if (stiff > 0.0 && grown > dt / stiff)
+                grown = dt / stiff;
+            dt = grown < step ? grown : step;
         }
-        // Equal sub-steps: a remainder joined to the last one would make it
-        // up to half again as long as the explicit cells allow. The next
-        // step starts again from the sub-step the cells allow.
-        planned = dt; 
-        const double parts = std::ceil(step / dt / 1.1 - 1e-9);
-        if (parts > 1.0)
-            dt = step / parts;
+        // Every sub-step within its bounds counts toward the Courant
+        // factor's recovery. Counting only those with room to grow
+        // kept a halved factor for good: the factor itself sets the
+        // sub-step that the flow's rate of change then just fills.
+        ++st.stable_count;
     }
+    if (st.courant < 1.0 && st.stable_count > 100) {
+        st.courant = st.courant * 2.0 > 1.0 ? 1.0 : st.courant * 2.0;
+        st.stable_count = 0;
+    }
+    // Equal sub-steps: a remainder joined to the last one would make it
+    // up to half again as long as the explicit cells allow. The next
+    // step starts again from the sub-step the cells allow.
+    planned = dt;
+    const double parts = std::ceil(step / dt / 1.1 - 1e-9);
+    if (parts > 1.0)
+        dt = step / parts;
 
     begin_attempt(g, depth, saved, qx_sum, qy_sum);
     bool restart = false;

@@ -386,14 +386,13 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             w = w ? 0 : 1;
             all = all && w;
             set.any_whole = set.any_whole || w;
+            set.whole_parts += w;
         }
         if (all) {
             set.whole_step = true;
             ++set.whole_steps;
             dt = set.step;
         }
-        for (const unsigned char w : set.part_whole)
-            set.whole_parts += w;
     }
     // A place of a part solved for the whole step: solved at sub-step 0
     // over the step, passed over at the later ones.
@@ -651,7 +650,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         const bool whole = set.whole_step || whole_place(place[drain]);
         set.drained = (whole ? set.step : dt) * (drain_q + drain_dq * dh(place[drain]));
         set.drain_whole = whole;
-    } else if (drain <= 0) {
+    } else if (drain == 0) {
         set.drained = 0.0;
     }
 
@@ -661,19 +660,19 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     float* kept = set.last_delta.data() + slot;
     const double* slot_dt = set.slot_dt;
     parallel_for(0, m, threads, [&](int j) {
-        if (some_whole && whole_place(j)) {
-            if (skip_whole)
-                return;
+        if (skip && skip[j])
+            return;
+        const int c = cells[j];
+        const double dj = dh(j);
+        if (whole_place(j)) {
             // Its change over the step, kept for each slot at the slot's
             // length: the rate the next step's quiet test reads.
             float* v = set.last_delta.data() + ade_warm_starts * static_cast<size_t>(j);
             for (int k = 0; k < ade_warm_starts; ++k)
-                v[k] = static_cast<float>(dh(j) * (slot_dt[k] / set.step));
+                v[k] = static_cast<float>(dj * (slot_dt[k] / set.step));
         } else {
-            kept[ade_warm_starts * j] = static_cast<float>(dh(j));
+            kept[ade_warm_starts * j] = static_cast<float>(dj);
         }
-        const int c = cells[j];
-        const double dj = dh(j);
         for (const ade_direction dir : {ade_x, ade_y}) {
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line out = line(dir, j);
