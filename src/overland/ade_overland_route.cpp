@@ -290,29 +290,28 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             dt = st.min_dt / 10.0 + st.min_dt;
     } else {
         if (worst < 0.5) {
-            // Grow by 1.4, no further than the explicit cells'
-            // stiffness allows, up to the whole step: a sub-step
-            // within a factor 1.4 of the step that could only grow
-            // past it stayed short for good, and with it the step
-            // in two sub-steps where one would do.
+            // Grow by 1.4, no further than the explicit cells' stiffness
+            // allows, up to the whole step: a sub-step within a factor 1.4
+            // of the step that could only grow past it stayed short for
+            // good, and with it the step in two sub-steps where one would do.
             double grown = 1.4 * dt;
             if (stiff > 0.0 && grown > dt / stiff)
                 grown = dt / stiff;
             dt = grown < step ? grown : step;
         }
-        // Every sub-step within its bounds counts toward the Courant
-        // factor's recovery. Counting only those with room to grow
-        // kept a halved factor for good: the factor itself sets the
-        // sub-step that the flow's rate of change then just fills.
+        // Every sub-step within its bounds counts toward the Courant factor's
+        // recovery. Counting only those with room to grow kept a halved
+        // factor for good: the factor itself sets the sub-step that the
+        // flow's rate of change then just fills.
         ++st.stable_count;
     }
     if (st.courant < 1.0 && st.stable_count > 100) {
         st.courant = st.courant * 2.0 > 1.0 ? 1.0 : st.courant * 2.0;
         st.stable_count = 0;
     }
-    // Equal sub-steps: a remainder joined to the last one would make it
-    // up to half again as long as the explicit cells allow. The next
-    // step starts again from the sub-step the cells allow.
+    // Equal sub-steps: a remainder joined to the last one would make it up
+    // to half again as long as the explicit cells allow. The next step
+    // starts again from the sub-step the cells allow.
     planned = dt;
     const double parts = std::ceil(step / dt / 1.1 - 1e-9);
     if (parts > 1.0)
