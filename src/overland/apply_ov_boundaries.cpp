@@ -281,15 +281,16 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
     if (s.xybdyinput_ovdep && s.cards.xy_in.num_ov_points > 0)
         apply_ov_xy_bdy(s.cards.xy_in, s.ov_depth, s.gridsize, sum.head_in, sum.head_out, s.current_time);
 
-    // Effective roughness of every cell at its current depth (per-run scratch).
+    // Effective roughness of the free-outflow cells at their depths before
+    // any boundary moves water (per-run scratch).
     if (s.ov_bc_rough.size() != n)
         s.ov_bc_rough.assign(n, 0.0); // sized at start-up by a run
     if (s.dist_rough.size() >= n) {
-        if (s.roughness_exp.size() >= n)
-            effective_roughness(n, s.dist_rough.data(), s.roughness_exp.data(), s.ov_depth.data(),
-                                s.ov_bc_rough.data());
-        else
-            std::copy(s.dist_rough.data() + 1, s.dist_rough.data() + n + 1, s.ov_bc_rough.data() + 1);
+        const bool varies = s.roughness_exp.size() >= n;
+        for (int i = 1; i <= n; ++i)
+            if (s.boundary_type[i] == 1)
+                s.ov_bc_rough[i] = varies ? effective_roughness(s.dist_rough[i], s.roughness_exp[i], s.ov_depth[i])
+                                          : s.dist_rough[i];
     }
 
     for (int i = 1; i <= n; ++i) {

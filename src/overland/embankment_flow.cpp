@@ -151,5 +151,5 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
 void effective_roughness(int n, const double* nb, const double* b, const double* h, double* out)
 {
     for (int i = 1; i <= n; ++i)
-        out[i] = nb[i] * std::exp(-b[i] * h[i]);
+        out[i] = effective_roughness(nb[i], b[i], h[i]);
 }

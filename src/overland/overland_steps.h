@@ -2,6 +2,8 @@
 // the overland step that other parts of the model and the tests use.
 #pragma once
 
+#include <cmath>
+
 #include "core/arrays.h"
 
 struct model_state;
@@ -31,6 +33,13 @@ bool overland_routing_ready(const model_state& state);
 // Weir flow over the embankment low spots for dt seconds; out_vol and
 // in_vol grow by the water given to and taken from fixed-head cells.
 void embankment_flow(model_state& state, double dt, double& out_vol, double& in_vol);
+
+// Manning roughness at depth h of a cell whose roughness nb falls with
+// depth by the exponent b: nb exp(-b h).
+inline double effective_roughness(double nb, double b, double h)
+{
+    return nb * std::exp(-b * h);
+}
 
 // out[i] = nb[i] exp(-b[i] h[i]) for i = 1..n.
 void effective_roughness(int n, const double* nb, const double* b, const double* h, double* out);

@@ -85,6 +85,21 @@ TEST_F(BoundaryTest, EdgeOutflowLeavesThroughEveryOpenSide)
     EXPECT_NEAR(s->ov_depth[1], h - 2 * m, 1e-15);
     EXPECT_NEAR(s->slope_bc_out_total, (4 * m + 4 * 2 * m) * 100.0, 1e-12);
 
+    // With a roughness that falls with depth (n exp(-b h)), each edge cell
+    // drains at its roughness at the depth it holds before the step.
+    auto r = bc_grid(3, 3, h);
+    r->roughness_exp.assign(9, 2.0);
+    for (int i = 1; i <= 9; ++i) {
+        r->boundary_type[i] = 1;
+        r->ov_bc_values_b[i] = slope;
+    }
+    ov_bc_series_values(*r, true);
+    apply_ov_boundaries(*r, dt, true);
+    const double mr = m * std::exp(2.0 * h);
+    EXPECT_EQ(r->ov_depth[5], h);
+    EXPECT_NEAR(r->ov_depth[2], h - mr, 1e-15);
+    EXPECT_NEAR(r->ov_depth[1], h - 2 * mr, 1e-15);
+
     // A cell that holds less than its open sides pass is emptied.
     auto t = bc_grid(1, 1, 1e-4);
     t->boundary_type[1] = 1;
