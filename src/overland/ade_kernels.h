@@ -235,6 +235,8 @@ struct ade_stiff_set {
     std::vector<int> marked;          // the cells the pre-check marked, in cell order
     std::vector<std::vector<int>> found; // the same per thread of the pre-check
     std::vector<float> responses;     // the pre-check's drop response per face: x faces, then y
+    std::vector<unsigned char> held;  // per cell 0..n: pre-checks it stays stiff for (see ade_stability_ratio)
+    std::vector<unsigned char> held_chunks; // per chunk of the pre-check: 1 it holds or watches a cell, 2 it had stiff ones
     amg_system amg;                   // the system of the depth changes
     std::vector<int> last_cells;      // the cells of the last set
     bool fresh = true;                // a new set: to be split, its coarse levels built or kept

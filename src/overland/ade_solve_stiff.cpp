@@ -177,6 +177,8 @@ void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
     const size_t cells = static_cast<size_t>(n < 0 ? 0 : n) + 1;
     if (set.place.size() < cells)
         set.place.assign(cells, -1);
+    if (set.held.size() < cells)
+        set.held.assign(cells, 0);
     if (set.marked.capacity() < cells)
         set.marked.reserve(cells);
     if (set.found.size() < static_cast<size_t>(threads))

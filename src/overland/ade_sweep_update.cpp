@@ -467,6 +467,34 @@ std::vector<float>& local_responses()
 // A stiff cell stays so until its faces answer at this share of the rate
 // that made it stiff.
 constexpr double stay_stiff = 0.8;
+// A cell solved implicitly reads a gentler response than the same cell
+// left explicit (its discharges then fit the drops they leave): a film
+// running along a wall read 0.72 of the rate while stiff and 1.05 while
+// explicit, and changed sides at every step, so that a third of the
+// sub-steps split a new set of 8,000 cells for a change of five. A cell
+// that comes back within hold_recent pre-checks of leaving is held stiff
+// for hold_checks pre-checks after its rate last made it so, while its
+// faces answer at hold_stiff of that rate. Per cell, `held` is 0, the
+// pre-checks left to watch a cell that left (1 .. hold_base), or
+// hold_base plus the pre-checks left to hold it.
+constexpr int hold_recent = 8;
+constexpr int hold_base = 128;
+constexpr int hold_checks = 64;
+constexpr double hold_stiff = 0.3;
+
+// The next `held` of a cell (see hold_checks) from its pre-check's state
+// bits (2 stiff, 32 stiff by its rate, 64 stiff at the last pre-check): a
+// cell stiff by its rate is held if it was held or watched, a cell that
+// has just left (or a hold that no longer keeps it) is watched, and any
+// other count runs down.
+inline unsigned char next_hold(unsigned char hold, unsigned char state)
+{
+    const bool by_rate = (state & 32) != 0;
+    const bool left = (state & 2) == 0 && ((state & 64) != 0 || hold > hold_base);
+    const unsigned char down = static_cast<unsigned char>(hold - (hold != 0 ? 1 : 0));
+    return by_rate ? static_cast<unsigned char>(hold != 0 ? hold_base + hold_checks : 0)
+                   : left ? static_cast<unsigned char>(hold_recent) : down;
+}
 
 // Smallest water-surface difference taken across a face by the stiffness
 // bound, m: it only keeps the bound finite.
@@ -603,19 +631,21 @@ void find_stiffness(int a, int b, const double* __restrict depth, const double* 
 // others, and for a ratio that is not a number, which sets its bit in
 // `state`). state: 1 the cell counts (wet, no fixed head), 2 stiff, 4 stiff
 // at the fewest parts' limit, 8 and 16 a ratio in x, y that is not a
-// number.
+// number; with the holds, 32 stiff by its rate (not only held) and 64
+// stiff at the last pre-check.
 struct precheck_chunk {
     double ratio[2][sweep_chunk];
     double stiff[2][sweep_chunk];
     unsigned char state[sweep_chunk];
 };
 
-ADE_VECTOR_COPIES
-void precheck_values(int a, int b, const chunk_stiffness& k, const double* __restrict depth,
+template <bool Holds>
+inline __attribute__((always_inline)) void
+precheck_values_loop(int a, int b, const chunk_stiffness& k, const double* __restrict depth,
                      const int* __restrict bc_type, const double* __restrict qx, const double* __restrict qy,
                      const int* __restrict left, const int* __restrict above, const unsigned char* __restrict flags,
                      double implicit_stiffness, double fewest_stiffness, double scale, double limit,
-                     precheck_chunk& out)
+                     const unsigned char* __restrict held, precheck_chunk& out)
 {
     for (int i = a; i < b; ++i) {
         const int q = i - a;
@@ -629,7 +659,9 @@ void precheck_values(int a, int b, const chunk_stiffness& k, const double* __res
         const bool was = (flags[i] & ade_was_stiff_bit) != 0;
         const double bound = (was ? stay_stiff : 1.0) * implicit_stiffness;
         const double sum = kx + ky;
-        const bool stiff = counts & (sum > bound);
+        const bool by_rate = counts & (sum > bound);
+        const bool kept = Holds && (counts & (held[q] > hold_base) & (sum > hold_stiff * implicit_stiffness));
+        const bool stiff = by_rate | kept;
         const bool now = counts & (sum > fewest_stiffness);
         const bool open = counts & !stiff;
         const bool moves = (h > 0.01) & !inflow;
@@ -646,8 +678,58 @@ void precheck_values(int a, int b, const chunk_stiffness& k, const double* __res
         out.stiff[0][q] = open & !nan_x ? 2.0 * kx * scale : 0.0;
         out.stiff[1][q] = open & !nan_y ? 2.0 * ky * scale : 0.0;
         out.state[q] = static_cast<unsigned char>((counts ? 1 : 0) | (stiff ? 2 : 0) | (now ? 4 : 0) |
-                                                  (open & nan_x ? 8 : 0) | (open & nan_y ? 16 : 0));
+                                                  (open & nan_x ? 8 : 0) | (open & nan_y ? 16 : 0) |
+                                                  (Holds & by_rate ? 32 : 0) | (Holds & was ? 64 : 0));
     }
+}
+
+// `held`: the chunk's holds, or null where it holds no cell.
+ADE_VECTOR_COPIES
+void precheck_values(int a, int b, const chunk_stiffness& k, const double* __restrict depth,
+                     const int* __restrict bc_type, const double* __restrict qx, const double* __restrict qy,
+                     const int* __restrict left, const int* __restrict above, const unsigned char* __restrict flags,
+                     double implicit_stiffness, double fewest_stiffness, double scale, double limit,
+                     const unsigned char* __restrict held, precheck_chunk& out)
+{
+    if (held)
+        precheck_values_loop<true>(a, b, k, depth, bc_type, qx, qy, left, above, flags, implicit_stiffness,
+                                   fewest_stiffness, scale, limit, held, out);
+    else
+        precheck_values_loop<false>(a, b, k, depth, bc_type, qx, qy, left, above, flags, implicit_stiffness,
+                                    fewest_stiffness, scale, limit, held, out);
+}
+
+// The next holds of n cells from their pre-check's states (precheck_values
+// given the holds); whether any cell is still held or watched.
+ADE_VECTOR_COPIES
+bool update_holds(int n, const unsigned char* __restrict state, unsigned char* __restrict held)
+{
+    unsigned char any = 0;
+    for (int q = 0; q < n; ++q) {
+        const unsigned char h = next_hold(held[q], state[q]);
+        held[q] = h;
+        any |= h;
+    }
+    return any != 0;
+}
+
+// The holds of cells [a, b) of a chunk that held and watched none, from
+// their pre-check's states: a cell stiff now is stiff by its rate and not
+// held, and a cell that has just left is watched. Reads the marks of the
+// last pre-check, so it comes before precheck_marks. Whether any cell is
+// now watched.
+ADE_VECTOR_COPIES
+bool watch_leavers(int a, int b, const unsigned char* __restrict state, const unsigned char* __restrict flags,
+                   unsigned char* __restrict held)
+{
+    unsigned char any = 0;
+    for (int i = a; i < b; ++i) {
+        const bool left = (state[i - a] & 2) == 0 && (flags[i] & ade_was_stiff_bit) != 0;
+        const unsigned char h = left ? static_cast<unsigned char>(hold_recent) : 0;
+        held[i - a] = h;
+        any |= h;
+    }
+    return any != 0;
 }
 
 // The marks of cells [a, b) from their values: the implicit bits of the
@@ -813,6 +895,14 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     const bool in_chunks = flags && g.plain() && g.retent && !g.block_frac;
     if (found && static_cast<int>(found->found.size()) < threads)
         ade_stiff_reserve(*found, n, threads);
+    unsigned char* held = found ? found->held.data() : nullptr;
+    if (found && found->held_chunks.size() < static_cast<size_t>(response_blocks))
+        found->held_chunks.resize(static_cast<size_t>(response_blocks), 0);
+    unsigned char* held_chunks = found ? found->held_chunks.data() : nullptr;
+    // The cell-by-cell pre-check keeps no chunk's marks: every chunk then
+    // reads its holds.
+    if (held_chunks && !in_chunks)
+        std::fill_n(held_chunks, response_blocks, 3);
     int used = 1;
     int green_x = 0;
     int green_y = 0;
@@ -905,9 +995,20 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                 const int a = 1 + c * sweep_chunk;
                 const int b = std::min(n + 1, a + sweep_chunk);
                 find_stiffness(a, b, depth, g.retent, qx, qy, g.left, g.right, g.above, g.below, resp_x, resp_y, k);
+                // Only a chunk that holds or watches a cell (held_chunks bit
+                // 1) reads the holds (without a set, none).
+                const bool holds = held && (held_chunks[c] & 1);
+                // Only a chunk with cells stiff at the last pre-check can
+                // have one that has just left.
+                const bool leavers = held && !holds && (held_chunks[c] & 2);
                 precheck_values(a, b, k, depth, g.bc_type, qx, qy, g.left, g.above, flags, implicit_stiffness,
-                                fewest_stiffness, scale, limit, values);
+                                fewest_stiffness, scale, limit, holds ? held + a : nullptr, values);
+                const bool still = holds   ? update_holds(b - a, values.state, held + a)
+                                   : leavers ? watch_leavers(a, b, values.state, flags, held + a)
+                                             : false;
                 const precheck_sums r = precheck_marks(a, b, values, flags, dt > 0.1);
+                if (held)
+                    held_chunks[c] = static_cast<unsigned char>((still ? 1 : 0) | (r.marked > 0 ? 2 : 0));
                 stiff_now += r.now;
                 if (r.marked > 0) {
                     w[0].implicit += r.marked;
@@ -948,6 +1049,9 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                 was_stiff = (flags[i] & ade_was_stiff_bit) != 0;
                 flags[i] &= static_cast<unsigned char>(clear & ~ade_was_stiff_bit);
             }
+            const int hold = held ? held[i] : 0;
+            if (held)
+                held[i] = next_hold(static_cast<unsigned char>(hold), was_stiff ? 64 : 0);
             if (g.lake_cell(i))
                 continue;
             // Fixed-head cells keep their depth; inflow cells (types 4 and
@@ -968,7 +1072,12 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                                       face_stiffness(g, qy, g.above, g.below, depth, resp_y, i)};
             if (k_face[0] + k_face[1] > fewest_stiffness)
                 ++stiff_now;
-            if (k_face[0] + k_face[1] > bound) {
+            const bool by_rate = k_face[0] + k_face[1] > bound;
+            const bool kept = hold > hold_base && k_face[0] + k_face[1] > hold_stiff * implicit_stiffness;
+            if (by_rate || kept) {
+                if (held)
+                    held[i] = next_hold(static_cast<unsigned char>(hold),
+                                        static_cast<unsigned char>(2 | (by_rate ? 32 : 0) | (was_stiff ? 64 : 0)));
                 flags[i] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
                 ++w[0].implicit;
                 ++w[1].implicit;

@@ -413,6 +413,78 @@ TEST(StiffSet, PreCheckWeighsTheFacesOfBothDirectionsTogether)
     }
 }
 
+// A cell solved implicitly reads a gentler response than the same cell left
+// explicit, so a cell near the bound can leave the set at one pre-check
+// (below 0.8 of the bound while it was stiff) and come back at the next
+// (above it while explicit), every step. A cell that comes back within 8
+// pre-checks of leaving is held stiff for 64 pre-checks after its rate last
+// made it so, while its faces answer at 0.3 of the bound; a cell that comes
+// back later is not held. Here the middle cell of the 3 x 3 plane above,
+// its rate set by its discharge, the set's marks carried from check to
+// check as the routing leaves them; on a plain grid (vector loops) and on
+// one that is not (cell by cell) alike.
+TEST(StiffSet, ACellThatComesStraightBackIsHeldStiff)
+{
+    const double limit = 3.0;
+    const double area = 100.0;
+    const double drop = 0.1;
+    const double d = 0.05;
+    const double per_q = 2.0 * 0.5 / drop + 5.0 / 3.0 / d;
+    const double bound = 0.5 * area / limit;
+    plane_desc desc;
+    desc.rows = 3;
+    desc.cols = 3;
+    desc.dx = 10.0;
+    desc.slope_x = drop / desc.dx;
+    desc.slope_y = drop / desc.dx;
+    desc.depth = d;
+    auto s = make_plane(desc);
+    const ade_grid plain = ade_grid_from_state(*s);
+    ASSERT_TRUE(plain.plain());
+    std::vector<int> no_embankment(10, 0);
+    ade_grid general = plain;
+    general.dike = no_embankment.data();
+    ASSERT_FALSE(general.plain());
+    for (const ade_grid* g : std::vector<const ade_grid*>{&plain, &general}) {
+        SCOPED_TRACE(g == &plain ? "plain grid" : "cell by cell");
+        std::vector<unsigned char> flags(10, 0);
+        ade_stiff_set set;
+        ade_stiff_reserve(set, 9, 1);
+        // One pre-check with the middle cell's faces at `rate` of the bound:
+        // whether it is marked; its marks then become those of a cell of
+        // the set (or not) for the next check.
+        const auto check = [&](double rate) {
+            std::vector<double> qx(10, 0.0), qy(10, 0.0);
+            qx[4] = qx[5] = rate * bound / per_q;
+            ade_stability_ratio(*g, qx.data(), qy.data(), 1.0, s->ov_depth.data(), 1.0, limit, flags.data(),
+                                &set);
+            const bool marked = std::find(set.marked.begin(), set.marked.end(), 5) != set.marked.end();
+            EXPECT_EQ((flags[5] & ade_implicit_bit[ade_x]) != 0, marked);
+            flags.assign(10, 0);
+            if (marked)
+                flags[5] = ade_was_stiff_bit;
+            return marked;
+        };
+        // Enters, leaves below 0.8, and a cell that stays out for more
+        // than 8 checks comes back as a new one: not held.
+        EXPECT_TRUE(check(1.05));
+        EXPECT_FALSE(check(0.72));
+        for (int k = 0; k < 9; ++k)
+            EXPECT_FALSE(check(0.5)) << k;
+        EXPECT_TRUE(check(1.05));
+        EXPECT_FALSE(check(0.72)) << "a cell that came back late leaves below 0.8";
+        // Comes straight back: held at 0.72 for 64 checks after the rate
+        // that made it stiff, not once more, and below 0.3 not at all.
+        EXPECT_TRUE(check(1.05));
+        for (int k = 0; k < 64; ++k)
+            EXPECT_TRUE(check(0.72)) << k;
+        EXPECT_FALSE(check(0.72)) << "the hold ran out";
+        EXPECT_TRUE(check(1.05)) << "back at once: held again";
+        EXPECT_TRUE(check(0.35));
+        EXPECT_FALSE(check(0.25));
+    }
+}
+
 // On a plain grid the pre-check takes its cells in chunks, in vector
 // loops; it gives the bits of the cell-by-cell pre-check of a grid that is
 // not plain (an embankment map that stops no face): the same marks, the
