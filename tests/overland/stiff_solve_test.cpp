@@ -360,6 +360,23 @@ TEST(StiffSolve, OneSubStepWorkedByHand)
     }
 }
 
+// A 3 x 3 plane of 10 m cells, `depth` deep, falling `drop` from cell to
+// cell in x and in y: the pre-check tests below load its middle cell.
+namespace
+{
+plane_desc middle_cell_plane(double drop, double depth)
+{
+    plane_desc desc;
+    desc.rows = 3;
+    desc.cols = 3;
+    desc.dx = 10.0;
+    desc.slope_x = drop / desc.dx;
+    desc.slope_y = drop / desc.dx;
+    desc.depth = depth;
+    return desc;
+}
+} // namespace
+
 // The pre-check takes a cell into the implicit update when its four faces
 // together answer a change of its depth too fast for an explicit update
 // with a sub-step of the implicit limit: dt k > A / 2, k summed over both
@@ -391,14 +408,7 @@ TEST(StiffSet, PreCheckWeighsTheFacesOfBothDirectionsTogether)
     };
     for (const precheck_case& c : cases) {
         SCOPED_TRACE(c.name);
-        plane_desc desc;
-        desc.rows = 3;
-        desc.cols = 3;
-        desc.dx = 10.0;
-        desc.slope_x = drop / desc.dx;
-        desc.slope_y = drop / desc.dx;
-        desc.depth = d;
-        auto s = make_plane(desc);
+        auto s = make_plane(middle_cell_plane(drop, d));
         const ade_grid g = ade_grid_from_state(*s);
         std::vector<double> qx(10, 0.0), qy(10, 0.0);
         qx[4] = qx[5] = c.qx; // faces 4 -> 5 -> 6
@@ -431,14 +441,7 @@ TEST(StiffSet, ACellThatComesStraightBackIsHeldStiff)
     const double d = 0.05;
     const double per_q = 2.0 * 0.5 / drop + 5.0 / 3.0 / d;
     const double bound = 0.5 * area / limit;
-    plane_desc desc;
-    desc.rows = 3;
-    desc.cols = 3;
-    desc.dx = 10.0;
-    desc.slope_x = drop / desc.dx;
-    desc.slope_y = drop / desc.dx;
-    desc.depth = d;
-    auto s = make_plane(desc);
+    auto s = make_plane(middle_cell_plane(drop, d));
     const ade_grid plain = ade_grid_from_state(*s);
     ASSERT_TRUE(plain.plain());
     std::vector<int> no_embankment(10, 0);
