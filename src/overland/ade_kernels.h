@@ -235,8 +235,10 @@ struct ade_stiff_set {
     std::vector<int> marked;          // the cells the pre-check marked, in cell order
     std::vector<std::vector<int>> found; // the same per thread of the pre-check
     std::vector<float> responses;     // the pre-check's drop response per face: x faces, then y
-    std::vector<unsigned char> held;  // per cell 0..n: pre-checks it stays stiff for (see ade_stability_ratio)
-    std::vector<unsigned char> held_chunks; // per chunk of the pre-check: 1 it holds or watches a cell, 2 it had stiff ones
+    std::vector<unsigned char> held;  // per cell 0..n: its hold (see ade_stability_ratio)
+    // Per chunk of the pre-check: 1 it holds or watches a cell, 2 it had
+    // stiff cells at the last pre-check.
+    std::vector<unsigned char> held_chunks;
     amg_system amg;                   // the system of the depth changes
     std::vector<int> last_cells;      // the cells of the last set
     bool fresh = true;                // a new set: to be split, its coarse levels built or kept
@@ -344,6 +346,9 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                                  const double* depth, double courant, double implicit_below = 0.0,
                                  unsigned char* flags = nullptr, ade_stiff_set* found = nullptr,
                                  double step = 0.0);
+
+// Cells per chunk of the sweeps' and the pre-check's vector loops.
+constexpr int ade_sweep_chunk = 256;
 
 // Reserves the set's per-cell storage for a grid of n cells and a
 // pre-check on up to `threads` threads (never shrinks).

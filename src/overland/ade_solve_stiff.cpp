@@ -179,6 +179,9 @@ void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
         set.place.assign(cells, -1);
     if (set.held.size() < cells)
         set.held.assign(cells, 0);
+    const size_t chunks = (cells - 1 + ade_sweep_chunk - 1) / ade_sweep_chunk;
+    if (set.held_chunks.size() < chunks)
+        set.held_chunks.assign(chunks, 0);
     if (set.marked.capacity() < cells)
         set.marked.reserve(cells);
     if (set.found.size() < static_cast<size_t>(threads))

@@ -152,7 +152,7 @@ namespace
 
 // Cells of a sweep whose faces are found, then updated, together: small
 // enough that their discharges and depths stay in the first-level cache.
-constexpr int sweep_chunk = 256;
+constexpr int sweep_chunk = ade_sweep_chunk;
 
 // Face discharges q[a..b) of the direction from the depths; a face marked
 // stiff keeps the discharge of the implicit solve.
@@ -893,11 +893,11 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     // On a plain grid without blocked cells each chunk of cells is taken in
     // vector loops (the chunks in order, as the cells one by one would be).
     const bool in_chunks = flags && g.plain() && g.retent && !g.block_frac;
-    if (found && static_cast<int>(found->found.size()) < threads)
+    const bool reserved = found && static_cast<int>(found->found.size()) >= threads &&
+                          found->held.size() >= static_cast<size_t>(n) + 1;
+    if (found && !reserved)
         ade_stiff_reserve(*found, n, threads);
     unsigned char* held = found ? found->held.data() : nullptr;
-    if (found && found->held_chunks.size() < static_cast<size_t>(response_blocks))
-        found->held_chunks.resize(static_cast<size_t>(response_blocks), 0);
     unsigned char* held_chunks = found ? found->held_chunks.data() : nullptr;
     // The cell-by-cell pre-check keeps no chunk's marks: every chunk then
     // reads its holds.
@@ -1075,9 +1075,10 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
             const bool by_rate = k_face[0] + k_face[1] > bound;
             const bool kept = hold > hold_base && k_face[0] + k_face[1] > hold_stiff * implicit_stiffness;
             if (by_rate || kept) {
-                if (held)
-                    held[i] = next_hold(static_cast<unsigned char>(hold),
-                                        static_cast<unsigned char>(2 | (by_rate ? 32 : 0) | (was_stiff ? 64 : 0)));
+                if (held) {
+                    const int state = 2 | (by_rate ? 32 : 0) | (was_stiff ? 64 : 0);
+                    held[i] = next_hold(static_cast<unsigned char>(hold), static_cast<unsigned char>(state));
+                }
                 flags[i] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
                 ++w[0].implicit;
                 ++w[1].implicit;

@@ -287,10 +287,12 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
         s.ov_bc_rough.assign(n, 0.0); // sized at start-up by a run
     if (s.dist_rough.size() >= n) {
         const bool varies = s.roughness_exp.size() >= n;
-        for (int i = 1; i <= n; ++i)
-            if (s.boundary_type[i] == 1)
-                s.ov_bc_rough[i] = varies ? effective_roughness(s.dist_rough[i], s.roughness_exp[i], s.ov_depth[i])
-                                          : s.dist_rough[i];
+        for (int i = 1; i <= n; ++i) {
+            if (s.boundary_type[i] != 1)
+                continue;
+            const double nb = s.dist_rough[i];
+            s.ov_bc_rough[i] = varies ? effective_roughness(nb, s.roughness_exp[i], s.ov_depth[i]) : nb;
+        }
     }
 
     for (int i = 1; i <= n; ++i) {

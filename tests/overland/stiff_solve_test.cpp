@@ -360,10 +360,10 @@ TEST(StiffSolve, OneSubStepWorkedByHand)
     }
 }
 
-// A 3 x 3 plane of 10 m cells, `depth` deep, falling `drop` from cell to
-// cell in x and in y: the pre-check tests below load its middle cell.
 namespace
 {
+// A 3 x 3 plane of 10 m cells, `depth` deep, falling `drop` from cell to
+// cell in x and in y: the pre-check tests below load its middle cell.
 plane_desc middle_cell_plane(double drop, double depth)
 {
     plane_desc desc;
