@@ -32,8 +32,10 @@ void alloc_overland_routing(model_state& s)
     }
     if (s.flood_grid)
         fit(s.max_flood_depth, n);
-    if (s.ov_boundary || s.xybdyinput_ovdep)
+    if (s.ov_boundary || s.xybdyinput_ovdep) {
         fit(s.ov_bc_rough, n);
+        s.ov_bc_cells.reserve(static_cast<size_t>(n));
+    }
     // A run starts the schemes' sweep order and remembered sub-steps afresh,
     // so its results do not depend on the runs made before it in the process
     // (a batch, a calibration).

@@ -6,6 +6,7 @@
 // change neighbouring cells and depend on the order of the cells.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/error_state.h"
 #include "core/model_state.h"
@@ -31,6 +32,34 @@ bool boundary_arrays(const model_state& s)
     const int n = s.num_cells;
     return n > 0 && s.boundary_type.size() >= n && s.ov_bc_values_a.size() >= n &&
            s.ov_bc_values_b.size() >= n && s.ov_depth.size() >= n && s.ground_elev.size() >= n;
+}
+
+// The cells of a boundary type other than 0, in cell order, into
+// s.ov_bc_cells. Most grids have a handful of them among many cells: the
+// loops of the boundary step then visit those alone. Listed anew at each
+// call, so that a type set anywhere takes effect; blocks of cells with no
+// boundary are passed over in one test.
+const std::vector<int>& list_boundary_cells(model_state& s)
+{
+    std::vector<int>& list = s.ov_bc_cells;
+    list.clear();
+    const int n = s.num_cells;
+    const int* type = s.boundary_type.data();
+    constexpr int block = 64;
+    int i = 1;
+    for (; i + block - 1 <= n; i += block) {
+        int any = 0;
+        for (int k = 0; k < block; ++k)
+            any |= type[i + k];
+        if (any != 0)
+            for (int k = 0; k < block; ++k)
+                if (type[i + k] != 0)
+                    list.push_back(i + k);
+    }
+    for (; i <= n; ++i)
+        if (type[i] != 0)
+            list.push_back(i);
+    return list;
 }
 
 // The six boundary volumes of one call, m3.
@@ -250,8 +279,9 @@ void ov_bc_series_values(model_state& s, bool first)
 {
     if (!boundary_arrays(s))
         return;
-    // Serial: a series lookup moves the series' search cursor.
-    for (int i = 1; i <= s.num_cells; ++i) {
+    // Serial: a series lookup moves the series' search cursor. A cell of
+    // type 0 keeps the value 0 it was read with.
+    for (const int i : list_boundary_cells(s)) {
         const int type = s.boundary_type[i];
         if (type == 1 || type == 2) {
             if (first)
@@ -285,9 +315,10 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
     // any boundary moves water (per-run scratch).
     if (s.ov_bc_rough.size() != n)
         s.ov_bc_rough.assign(n, 0.0); // sized at start-up by a run
+    const std::vector<int>& cells = list_boundary_cells(s);
     if (s.dist_rough.size() >= n) {
         const bool varies = s.roughness_exp.size() >= n;
-        for (int i = 1; i <= n; ++i) {
+        for (const int i : cells) {
             if (s.boundary_type[i] != 1)
                 continue;
             const double nb = s.dist_rough[i];
@@ -295,7 +326,7 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
         }
     }
 
-    for (int i = 1; i <= n; ++i) {
+    for (const int i : cells) {
         const double v = s.ov_bc_values_a[i];
         switch (s.boundary_type[i]) {
         case 1:

@@ -2,6 +2,8 @@
 // the routing schemes, boundaries, pumping and embankment flow.
 #pragma once
 
+#include <vector>
+
 #include "core/arrays.h"
 
 struct overland_routing_state {
@@ -12,6 +14,7 @@ struct overland_routing_state {
     dvec ov_q_first;      // first-stage face discharge of that scheme, m3/s
     dvec max_flood_depth; // largest depth reached per cell (FLOOD_GRID), m
     dvec ov_bc_rough;     // effective roughness of the boundary step (OV_BOUNDARY)
+    std::vector<int> ov_bc_cells; // cells of a boundary type other than 0 (OV_BOUNDARY), listed each step
 
     int ov_wet = 0;        // some non-lake cell holds water
     int ov_flowing = 0;    // some non-lake cell has a face discharge
