@@ -64,6 +64,37 @@ TEST_F(BoundaryTest, WithdrawalTakesWhatTheCellHoldsAndBooksTheRestUnmet)
     EXPECT_NEAR(s->discharge_bc_in_total, 30.0, 1e-12);
 }
 
+TEST_F(BoundaryTest, EveryBoundaryCellOfALargeGridActsAndNoOtherCell)
+{
+    // 10 x 15 cells: inflows of 0.1 m3/s in the first cell, one deep inside
+    // the grid and the last, over 60 s onto 100 m2 cells: 0.06 m each; every
+    // other cell keeps its 0.01 m.
+    auto s = bc_grid(10, 15, 0.01);
+    const int n = 150;
+    const int inflows[] = {1, 77, 130, n};
+    for (const int i : inflows) {
+        s->boundary_type[i] = 5;
+        s->ov_bc_values_a[i] = 0.1;
+    }
+    apply_ov_boundaries(*s, 60.0, false);
+    for (int i = 1; i <= n; ++i) {
+        const bool inflow = i == 1 || i == 77 || i == 130 || i == n;
+        EXPECT_NEAR(s->ov_depth[i], inflow ? 0.07 : 0.01, 1e-15) << "cell " << i;
+    }
+    EXPECT_NEAR(s->discharge_bc_in_total, 4 * 6.0, 1e-12);
+
+    // A type set between two steps takes effect at the next one; a cell
+    // set back to 0 no longer takes any.
+    s->boundary_type[77] = 0;
+    s->boundary_type[100] = 5;
+    s->ov_bc_values_a[100] = 0.1;
+    apply_ov_boundaries(*s, 60.0, false);
+    EXPECT_NEAR(s->ov_depth[77], 0.07, 1e-15);
+    EXPECT_NEAR(s->ov_depth[100], 0.07, 1e-15);
+    EXPECT_NEAR(s->ov_depth[n], 0.13, 1e-15);
+    EXPECT_NEAR(s->discharge_bc_in_total, 8 * 6.0, 1e-12);
+}
+
 TEST_F(BoundaryTest, EdgeOutflowLeavesThroughEveryOpenSide)
 {
     // 3 x 3 grid: the centre has four neighbours, an edge cell one open
