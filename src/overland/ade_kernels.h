@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -126,19 +127,44 @@ constexpr double ade_implicit_limit = 3.0;
 constexpr double ade_stiff_tolerance = 1e-4;
 constexpr int ade_stiff_iterations = 30;
 
-// A narrow part of the stiff set whose cells each changed by less than this
-// (m) over the last step (at the fastest rate of their last solves) is
-// solved once for the whole step at its first sub-step: backward Euler over
-// the step, its faces' discharges then carried by the sweeps of every
-// sub-step, while the other parts and the multigrid's rows are solved at
-// every sub-step (a set of such parts alone takes the whole step as its
-// sub-step). Ponds that stand still after their inflow has stopped, or
-// apart from the flow, were solved at every sub-step for changes of
-// micrometres. A step tried again after a failure solves at every sub-step.
+// A stiff cell that changed little over the last step (at the fastest rate
+// of its last solves) is quiet: it is solved once for the whole step at the
+// step's first sub-step, backward Euler over the step, and the sweeps of
+// every sub-step carry its faces' discharges. A direct part is quiet when
+// each of its cells changed by less than this (m); elsewhere a cell is
+// quiet when it changed by less than ade_still_share of it and is not new
+// to the set (it has a history). The other cells move: they are solved
+// with the quiet ones at the first sub-step, over that sub-step, and alone
+// at the later ones. Ponds that stand still, and the sheet of flow between
+// them behind its front, were solved at every sub-step for changes of
+// micrometres. A set of quiet cells alone takes the whole step as its
+// sub-step; a step tried again after a failure solves at every sub-step.
 // Measured against solving every sub-step: the depression field's depths at
 // 48 h within 0.05 mm, the bowls' within 0.6 mm (their outflow within
-// 0.02 %).
+// 0.02 %) with quiet parts alone; a wide part's cells quiet by the stricter
+// share keep the turned planes' outlets within their bound (at the quiet
+// change itself, a cell near it fell on either side as the turn numbered
+// it, and the outlets parted by 7e-4 of their discharge).
 constexpr double ade_quiet_change = 1e-3;
+constexpr double ade_still_share = 0.1;
+
+// A quiet cell joined to a moving one by a face whose response over the
+// sub-step (its larger coefficient times the sub-step over the cell's open
+// area) reaches this moves too, and so on along such faces: the faces the
+// moving cells share with the quiet ones, held at their discharges of the
+// first sub-step for the step, are then faces an explicit update could
+// take. Split across stiff faces instead, the turned planes' outlets parted
+// beyond their bound, and nearly dry moving cells drawn on by a quiet
+// neighbour's whole-step change failed their solves.
+constexpr double ade_held_face_response = 1.0;
+
+// The moving cells make a set of their own only when they are at most this
+// share of the set: more, and the quiet direct parts alone are solved whole
+// (the second set's buffers and new coarse levels at every step cost more
+// than the few quiet cells save, and on the 1,000 plane, where the moving
+// cells are most of the set, its buffers took the largest resident set 11
+// MiB past its bound).
+constexpr double ade_moving_share = 0.5;
 
 // Below a drop of four times this (m) between two surfaces, a face of the
 // implicit solve carries the drop times Manning's tangent at this drop (a
@@ -225,6 +251,10 @@ struct ade_face_line {
     double b = 0.0;
 };
 
+// The place of a cell whose faces keep the discharges they have (a quiet
+// cell beside the set of the cells that moved: see ade_quiet_change).
+constexpr int ade_held_cell = -3;
+
 // The stiff cells of a step and the linear system of their implicit update.
 // Per-place vectors are indexed by a cell's place in `cells`.
 struct ade_stiff_set {
@@ -279,17 +309,25 @@ struct ade_stiff_set {
     std::vector<int> part_band;       // per direct part: its half-bandwidth
     std::vector<int> dreach;          // per direct row: the last row of its part its row and column reach (from 0)
     std::vector<int> drow_part;       // per direct row: its part
-    // Per direct part: this step's solve of the part covered the whole
-    // step (see ade_quiet_change), so its later sub-steps do not solve it.
-    std::vector<unsigned char> part_whole;
-    std::vector<unsigned char> place_whole; // the same per place
-    bool any_whole = false;           // some part is solved for the whole step
+    std::vector<unsigned char> part_whole; // per direct part: every cell of it quiet (a count)
+    // Per place: this step's solve of its cell covers the whole step (see
+    // ade_quiet_change), so the later sub-steps do not solve it.
+    std::vector<unsigned char> place_whole;
+    std::vector<unsigned char> place_new; // per place: its cell is new to the set
+    bool any_whole = false;           // some places, not all, are solved for the whole step
+    // The places that are not (`moving_places`), as a set of their own,
+    // solved at the later sub-steps. While it is, this set's `place` is
+    // lent to it (`places_lent`).
+    std::unique_ptr<ade_stiff_set> moving;
+    std::vector<int> moving_places;
+    bool split_moving = false; // this step's later sub-steps solve `moving`; else they pass over the quiet parts
+    bool places_lent = false;
     bool drain_whole = false;         // `drained` is that of the whole step
     int solved = 0;                   // places the last call solved
-    long long whole_parts = 0;        // direct parts solved once for the whole step
+    long long whole_parts = 0;        // direct parts solved once for the whole step, every cell of them
     long long direct_work = 0;        // the direct parts' rows times their band + 1 squared
     std::vector<int> split_work;      // work of the split (10 per place) and of the move to new places
-    std::vector<int> nbr;             // 4 per place: the places of its west, east, north and south neighbours, -1 a cell outside the set, -2 none
+    std::vector<int> nbr;             // 4 per place: the places of its west, east, north and south neighbours, -1 a cell outside the set, -2 none, or ade_held_cell
     std::vector<int> from_outside[2]; // per direction: the places whose left (x) or above (y) neighbour is a cell outside the set
     std::vector<int> dcol;            // 4 per direct row: the direct row of each neighbour in the set, or -1
     std::vector<double> dval;         // 4 per direct row: its coefficients
@@ -369,6 +407,9 @@ float ade_stiff_change(const ade_stiff_set& set, int cell);
 
 // Clears the stiff marks of the set's cells and faces.
 void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set);
+
+// Ends the step's solves: the set takes back its `place` if it lent it.
+void ade_end_stiff_step(ade_stiff_set& set);
 
 // Linearised backward-Euler update of the stiff cells over dt from the
 // depths at the start of the sub-step, over both directions' faces (so the

@@ -421,6 +421,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
         if (!failed)
             break;
     }
+    ade_end_stiff_step(stiff_set);
     apply_lake_changes(s, g, st);
     std::copy_n(qx, g.n + 1, s.ov_qx.data());
     std::copy_n(qy, g.n + 1, s.ov_qy.data());

@@ -192,7 +192,11 @@ void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
             list.reserve(share);
 }
 
-void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set)
+namespace
+{
+
+// Takes set.marked as the set's cells (see ade_build_stiff_set).
+void take_marked(ade_stiff_set& set)
 {
     set.clear();
     // The same cells as the last set keep its coarse levels. A cell that
@@ -225,9 +229,12 @@ void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
         for (size_t j = m; j-- > 0;)
             if (from[j] >= 0 && from[j] < static_cast<int>(j))
                 std::copy_n(v + w * static_cast<size_t>(from[j]), w, v + w * j);
+        set.place_new.assign(m, 0);
         for (size_t j = 0; j < m; ++j)
-            if (from[j] < 0)
+            if (from[j] < 0) {
                 std::fill_n(v + w * j, w, 0.0f);
+                set.place_new[j] = 1;
+            }
         set.last_delta.resize(w * m);
         // The coarse node each cell's multigrid row had in the last set.
         set.place_agg.assign(m, -2);
@@ -240,12 +247,22 @@ void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
         }
         set.rows_current = false;
         set.last_cells.assign(set.marked.begin(), set.marked.end());
+    } else {
+        std::fill(set.place_new.begin(), set.place_new.end(), 0);
     }
     set.cells.assign(set.marked.begin(), set.marked.end());
     const int m = static_cast<int>(set.cells.size());
-    for (int j = 0; j < m; ++j) {
-        const int c = set.cells[static_cast<size_t>(j)];
-        set.place[static_cast<size_t>(c)] = j;
+    for (int j = 0; j < m; ++j)
+        set.place[static_cast<size_t>(set.cells[static_cast<size_t>(j)])] = j;
+}
+
+} // namespace
+
+void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set)
+{
+    ade_end_stiff_step(set);
+    take_marked(set);
+    for (const int c : set.cells) {
         // Every face of a stiff cell takes its discharge from the solve.
         flags[c] |= ade_stiff_face_bit[ade_x] | ade_stiff_face_bit[ade_y];
         if (g.left[c])
@@ -262,8 +279,20 @@ float ade_stiff_change(const ade_stiff_set& set, int cell)
     return j >= 0 && at < set.last_delta.size() ? set.last_delta[at] : 0.0f;
 }
 
+void ade_end_stiff_step(ade_stiff_set& set)
+{
+    if (!set.places_lent)
+        return;
+    std::swap(set.place, set.moving->place);
+    const int m = static_cast<int>(set.cells.size());
+    for (int j = 0; j < m; ++j)
+        set.place[static_cast<size_t>(set.cells[static_cast<size_t>(j)])] = j;
+    set.places_lent = false;
+}
+
 void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set)
 {
+    ade_end_stiff_step(set);
     const unsigned char clear = static_cast<unsigned char>(
         ~(ade_stiff_face_bit[ade_x] | ade_stiff_face_bit[ade_y] | ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y]));
     for (const int c : set.cells) {
@@ -343,74 +372,141 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads, bool skip_whole)
     return !failed;
 }
 
+// A later sub-step of a step whose quiet cells were solved whole: the
+// cells that moved are solved as a set of their own, the faces they share
+// with the quiet cells held at the discharges of the first sub-step (a
+// quiet cell's faces all keep theirs over the step; linearised again in a
+// moving neighbour alone, they would leave the quiet cell explicit in
+// them). The set is made at the first such sub-step, with this set's
+// `place` lent to it for the step, and keeps its warm starts and coarse
+// levels from step to step while it holds the same cells. Each solve's
+// changes go back to this set's places, for the next step's quiet test and
+// warm starts.
+bool solve_moving(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
+                  ade_stiff_set& set)
+{
+    if (!set.moving)
+        set.moving = std::make_unique<ade_stiff_set>();
+    ade_stiff_set& mv = *set.moving;
+    const int m = static_cast<int>(set.cells.size());
+    if (!set.places_lent) {
+        const unsigned char* quiet = set.place_whole.data();
+        mv.marked.clear();
+        set.moving_places.clear();
+        for (int j = 0; j < m; ++j) {
+            const int c = set.cells[static_cast<size_t>(j)];
+            set.place[static_cast<size_t>(c)] = ade_held_cell;
+            if (!quiet[j]) {
+                mv.marked.push_back(c);
+                set.moving_places.push_back(j);
+            }
+        }
+        std::swap(set.place, mv.place);
+        set.places_lent = true;
+        take_marked(mv);
+        mv.direct_band = set.direct_band;
+        mv.iteration_cap = set.iteration_cap;
+        mv.quiet_change = 0.0;
+        mv.retry = false;
+        const int drain = set.drain_cell;
+        mv.drain_cell = drain > 0 && mv.place[static_cast<size_t>(drain)] >= 0 ? drain : 0;
+    }
+    mv.sub_step = set.sub_step;
+    mv.step = set.step;
+    if (!ade_solve_stiff(g, dt, depth, qx, qy, mv))
+        return false;
+    set.solved = mv.solved;
+    const int slot = mv.last_slot;
+    const int* at = set.moving_places.data();
+    const int k = static_cast<int>(set.moving_places.size());
+    for (int f = 0; f < k; ++f)
+        set.last_delta[ade_warm_starts * static_cast<size_t>(at[f]) + slot] =
+            mv.last_delta[ade_warm_starts * static_cast<size_t>(f) + slot];
+    set.slot_dt[slot] = mv.slot_dt[slot];
+    set.last_slot = slot;
+    if (mv.drain_cell > 0) {
+        set.drained = mv.drained;
+        set.drain_whole = false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
                      ade_stiff_set& set)
 {
+    // A step tried again starts from its first sub-step: the set takes
+    // back its places.
+    if (set.sub_step == 0)
+        ade_end_stiff_step(set);
     const double area = g.dx * g.dx;
     const int m = static_cast<int>(set.cells.size());
     const int* cells = set.cells.data();
     const int* place = set.place.data();
     if (set.fresh)
         ade_split_stiff_set(g, set);
-    // A quiet narrow part is solved once, for the whole step; the sweeps of
-    // the later sub-steps carry the discharges of that solve. A set of such
-    // parts alone takes the whole step as its sub-step.
+    // A quiet cell is solved once, for the whole step; the sweeps of the
+    // later sub-steps carry the discharges of that solve, and the cells
+    // that moved are solved there as a set of their own. A set of quiet
+    // cells alone takes the whole step as its sub-step.
     set.solved = 0;
     if (set.sub_step > 0 && set.whole_step)
         return true;
+    if (set.sub_step > 0 && set.any_whole && set.split_moving)
+        return solve_moving(g, dt, depth, qx, qy, set);
     const int* row = set.row.data();
-    const int* drow_part = set.drow_part.data();
-    unsigned char* part_whole = set.part_whole.data();
     if (set.sub_step == 0) {
         set.whole_step = false;
         set.any_whole = false;
+        set.split_moving = false;
         set.drain_whole = false;
-        std::fill(set.part_whole.begin(), set.part_whole.end(), 0);
     }
-    if (set.sub_step == 0 && !set.retry && !set.part_band.empty() && set.step > 1.01 * dt &&
-        set.slot_dt[1] > 0.0) {
-        // Each part's fastest change in the last step's solves, over the
-        // step; part_whole holds whether a part is too fast until it is
-        // turned into whether it is quiet.
-        const size_t kept = std::min(set.last_delta.size(), static_cast<size_t>(ade_warm_starts) * m);
-        for (int j = 0; static_cast<size_t>(j) * ade_warm_starts < kept; ++j) {
-            if (row[j] >= 0)
-                continue;
+    if (set.sub_step == 0 && !set.retry && set.step > 1.01 * dt && set.slot_dt[1] > 0.0) {
+        // Each cell's fastest change in the last step's solves, over the
+        // step. A direct part all of whose cells changed by less than the
+        // quiet change is quiet (a cell new to the set, with no history,
+        // does not keep it from being so); elsewhere a cell is quiet when it
+        // changed by less than the still change, and has a history.
+        set.place_whole.resize(static_cast<size_t>(m));
+        unsigned char* quiet = set.place_whole.data();
+        set.scale.resize(static_cast<size_t>(m));
+        double* change = set.scale.data(); // the rows' scales are set below
+        const unsigned char* is_new = set.place_new.data();
+        const float* delta = set.last_delta.data();
+        std::fill(set.part_whole.begin(), set.part_whole.end(), 1);
+        for (int j = 0; j < m; ++j) {
             double fastest = 0.0;
             for (int k = 0; k < ade_warm_starts; ++k)
                 if (set.slot_dt[k] > 0.0)
-                    fastest = std::max(
-                        fastest, std::fabs(set.last_delta[ade_warm_starts * static_cast<size_t>(j) + k]) / set.slot_dt[k]);
-            if (fastest * set.step >= set.quiet_change)
-                part_whole[drow_part[-1 - row[j]]] = 1;
+                    fastest =
+                        std::max(fastest, std::fabs(delta[ade_warm_starts * static_cast<size_t>(j) + k]) /
+                                              set.slot_dt[k]);
+            change[j] = fastest * set.step;
+            if (row[j] < 0 && change[j] >= set.quiet_change)
+                set.part_whole[static_cast<size_t>(set.drow_part[-1 - row[j]])] = 0;
         }
-        bool all = set.amg_rows == 0;
-        for (unsigned char& w : set.part_whole) {
-            w = w ? 0 : 1;
-            all = all && w;
-            set.any_whole = set.any_whole || w;
+        int moving = 0;
+        for (int j = 0; j < m; ++j) {
+            quiet[j] = (row[j] < 0 && set.part_whole[static_cast<size_t>(set.drow_part[-1 - row[j]])]) ||
+                       (!is_new[j] && change[j] < ade_still_share * set.quiet_change);
+            moving += !quiet[j];
+        }
+        for (const unsigned char w : set.part_whole)
             set.whole_parts += w;
-        }
-        if (all) {
+        if (moving == 0) {
             set.whole_step = true;
             ++set.whole_steps;
             dt = set.step;
+        } else {
+            set.any_whole = moving < m;
         }
     }
-    // A place of a part solved for the whole step: solved at sub-step 0
-    // over the step, passed over at the later ones.
-    const bool some_whole = set.any_whole && !set.whole_step;
-    if (some_whole && set.sub_step == 0) {
-        set.place_whole.resize(static_cast<size_t>(m));
-        for (int j = 0; j < m; ++j)
-            set.place_whole[static_cast<size_t>(j)] = row[j] < 0 && part_whole[drow_part[-1 - row[j]]];
-    }
+    // A quiet place: solved at sub-step 0 over the step.
+    bool some_whole = set.any_whole && !set.whole_step;
     const unsigned char* place_whole = set.place_whole.data();
     const auto whole_place = [&](int j) { return some_whole && place_whole[j]; };
-    const bool skip_whole = some_whole && set.sub_step > 0;
-    const unsigned char* skip = skip_whole ? place_whole : nullptr;
+    const unsigned char* skip = some_whole && set.sub_step > 0 ? place_whole : nullptr;
     const int* nbr = set.nbr.data();
     set.scale.resize(static_cast<size_t>(m));
     double* scale = set.scale.data();
@@ -492,6 +588,55 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         return ade_face_line{at[j], at[m + j], at[2 * m + j]};
     };
 
+    // A quiet cell joined to a moving one by a stiff face moves with it
+    // (see ade_held_face_response); moving_places serves as the stack.
+    if (some_whole) {
+        unsigned char* quiet = set.place_whole.data();
+        std::vector<int>& stack = set.moving_places;
+        stack.clear();
+        for (int j = 0; j < m; ++j)
+            if (!quiet[j])
+                stack.push_back(j);
+        const auto strong = [&](const ade_face_line& f, int j) {
+            const double open =
+                g.block_frac && g.block_frac[cells[j]] < 1.0 ? area * (1.0 - g.block_frac[cells[j]]) : area;
+            return std::max(f.a, -f.b) * dt / open >= ade_held_face_response;
+        };
+        while (!stack.empty()) {
+            const int j = stack.back();
+            stack.pop_back();
+            const int* nb = nbr + 4 * j;
+            for (int e = 0; e < 4; ++e) {
+                const int p = nb[e];
+                if (p < 0 || !quiet[p])
+                    continue;
+                const ade_direction dir = e < 2 ? ade_x : ade_y;
+                const ade_face_line f = (e & 1) ? line(dir, j) : line(dir, p);
+                if (strong(f, j) || strong(f, p)) {
+                    quiet[p] = 0;
+                    stack.push_back(p);
+                }
+            }
+        }
+        int moving = 0;
+        for (int j = 0; j < m; ++j)
+            moving += !quiet[j];
+        set.split_moving = moving <= ade_moving_share * m;
+        if (!set.split_moving) {
+            // Too many to gain from a set of their own: the quiet direct
+            // parts alone are solved whole, the others at every sub-step.
+            moving = 0;
+            for (int j = 0; j < m; ++j) {
+                quiet[j] = row[j] < 0 && set.part_whole[static_cast<size_t>(set.drow_part[-1 - row[j]])];
+                moving += !quiet[j];
+            }
+        }
+        if (moving == m) {
+            set.any_whole = false;
+            some_whole = false;
+        }
+    }
+
     // Row of cell c, each term times dt over the cell's open area (so that
     // the row is in metres): dh_c = dt / A (the discharges in minus out at
     // the end of the sub-step), each linearised about the start; cells
@@ -514,13 +659,20 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         const int* nb = nbr + 4 * j; // places of the neighbours in the set, or below 0
         double v[4];
         for (const ade_direction dir : {ade_x, ade_y}) {
-            const ade_face_line out = line(dir, j);
+            // A face to or from a held cell keeps its discharge.
+            const double* q = dir == ade_x ? qx : qy;
+            const int e = dir == ade_x ? 1 : 3;
+            const ade_face_line out = nb[e] == ade_held_cell ? ade_face_line{q[c], 0.0, 0.0} : line(dir, j);
             d += out.a;
             r -= out.q0;
-            v[dir == ade_x ? 1 : 3] = s * out.b;
+            v[e] = s * out.b;
             const int w = dir == ade_x ? 0 : 2;
             const int p = nb[w];
-            const ade_face_line in = p >= 0 ? line(dir, p) : p == -1 ? line(2 + dir, j) : ade_face_line();
+            const int up = dir == ade_x ? g.left[c] : g.above[c];
+            const ade_face_line in = p >= 0               ? line(dir, p)
+                                     : p == -1            ? line(2 + dir, j)
+                                     : p == ade_held_cell ? ade_face_line{q[up], 0.0, 0.0}
+                                                          : ade_face_line();
             d -= in.b;
             r += in.q0;
             v[w] = -s * in.a;
@@ -552,13 +704,13 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     });
 
     set.solved = m;
-    if (skip_whole)
+    if (skip)
         for (size_t k = 0; k < set.part_whole.size(); ++k)
-            if (part_whole[k])
+            if (set.part_whole[k])
                 set.solved -= set.part_ptr[k + 1] - set.part_ptr[k];
     const bool direct_threads = threads || (set.part_band.size() > 1 && omp_get_max_threads() > 1 &&
                                             set.direct_work >= ade_direct_threads_work);
-    if (!set.part_band.empty() && !solve_direct_parts(set, direct_threads, skip_whole))
+    if (!set.part_band.empty() && !solve_direct_parts(set, direct_threads, skip != nullptr))
         return false;
 
     // The start: the change of the same sub-step in the last step, or that
@@ -682,6 +834,8 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line out = line(dir, j);
             const int down = nbr[4 * j + (dir == ade_x ? 1 : 3)];
+            if (down == ade_held_cell)
+                continue;
             const int t = down >= 0 ? down : m;
             const double qo = out.q0 + out.a * dj + out.b * dh(t);
             q[c] = t == m ? not_drawn_from(out.q0, qo) : qo;

@@ -187,7 +187,9 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
         const int c = cells[j];
         const int by[4] = {g.left[c], g.right[c], g.above[c], g.below[c]};
         for (int e = 0; e < 4; ++e)
-            nb[4 * j + e] = by[e] != 0 ? std::max(place[by[e]], -1) : -2;
+            nb[4 * j + e] = by[e] == 0                      ? -2
+                            : place[by[e]] == ade_held_cell ? ade_held_cell
+                                                            : std::max(place[by[e]], -1);
     }
     for (int j = 0; j < m; ++j)
         parent[j] = j;

@@ -300,6 +300,83 @@ TEST(StiffTerrain, AStillPondBesideAPartSolvedEverySubStepIsSolvedOnce)
     EXPECT_LT(hi - lo, 2e-5);
 }
 
+namespace
+{
+
+// A valley of 12 x 80 cells of 10 m falling 0.1 % toward the last row and
+// column (n 0.03, the outlet at the bottom-right corner) with two bowls 1 m
+// deep along it, filled by 2 m3/s poured on its top-left cell: a sheet of
+// flow runs down the valley and through the bowls, steady behind its front,
+// the stiff cells of the bowls and of the sheet one wide part. `steps`
+// steps of `step` s with the set's quiet change given; every step keeps the
+// water to rounding.
+std::unique_ptr<model_state> a_valley_filled_from_its_top(int steps, double quiet_change, ade_state& st,
+                                                        double step = 10.0)
+{
+    plane_desc desc;
+    desc.rows = 12;
+    desc.cols = 80;
+    desc.slope_x = 0.001;
+    desc.slope_y = 0.001;
+    desc.n = 0.03;
+    desc.step = step;
+    auto s = make_plane(desc);
+    for (int r = 1; r <= desc.rows; ++r)
+        for (int c = 1; c <= desc.cols; ++c)
+            for (const double bc : {20.5, 50.5}) {
+                const double d2 = ((r - 6.5) * (r - 6.5) + (c - bc) * (c - bc)) / 25.0;
+                    if (d2 < 1.0)
+                        s->ground_elev[cell_of(desc, r, c)] -= 1.0 - d2;
+                }
+    st.stiff.quiet_change = quiet_change;
+    st.stiff.direct_band = 4; // the sheet and the bowls together go to the multigrid
+    const double poured = 2.0 * desc.step;
+    double before = surface_volume(*s);
+    for (int k = 0; k < steps; ++k) {
+        s->ov_depth[1] += poured / (desc.dx * desc.dx);
+        before += poured;
+        const double v = ade_overland_route(*s, st, desc.step);
+        EXPECT_GE(v, 0.0) << k;
+        before -= v;
+    }
+    EXPECT_NEAR(surface_volume(*s), before, 1e-10 * before);
+    return s;
+}
+
+} // namespace
+
+// Mean |difference| of the depths of two runs, m.
+double mean_difference(const model_state& a, const model_state& b)
+{
+    double sum = 0.0;
+    for (int i = 1; i <= a.num_cells; ++i)
+        sum += std::fabs(a.ov_depth[i] - b.ov_depth[i]);
+    return sum / a.num_cells;
+}
+
+// The valley filled for two hours: behind its front the sheet barely
+// changes, and its quiet cells are solved once for the step, the cells that
+// move alone at the later sub-steps, with the faces they share with the
+// quiet ones held at the discharges of the first. The run takes no more
+// sub-steps than the one solved at every sub-step (split across stiff
+// faces with those faces linearised again in the moving cell alone, the
+// quiet cells swung and the sub-steps ran into the tens a step), and its
+// depths are about as near those of a run of 1 s steps.
+TEST(StiffTerrain, TheQuietCellsOfAPartAreSolvedOnceAndItsMovingCellsAlone)
+{
+    ade_state split;
+    ade_state every;
+    ade_state fine;
+    const auto a = a_valley_filled_from_its_top(720, ade_quiet_change, split);
+    const auto b = a_valley_filled_from_its_top(720, 0.0, every);
+    const auto f = a_valley_filled_from_its_top(7200, 0.0, fine, 1.0);
+    ASSERT_TRUE(split.stiff.moving);
+    EXPECT_GT(split.stiff.moving->solves, 300);
+    EXPECT_LT(split.implicit_updates, 0.85 * every.implicit_updates);
+    EXPECT_LT(split.sweeps, 1.05 * every.sweeps);
+    EXPECT_LT(mean_difference(*a, *f), 1.2 * mean_difference(*b, *f));
+}
+
 // With cells of 2,000 km the smallest sub-step allowed (dx 1e-5 s, 20 s)
 // is longer than the whole step: the routing stops at its first step. The
 // run goes through its clean-up: the hydrograph keeps its first row and the
