@@ -135,7 +135,7 @@ constexpr int ade_stiff_iterations = 30;
 // quiet when it changed by less than ade_still_share of it and is not new
 // to the set (it has a history). The other cells move: they are solved
 // with the quiet ones at the first sub-step, over that sub-step, and alone
-// at the later ones. Ponds that stand still, and the sheet of flow between
+// at the later ones (see ade_moving_share). Ponds that stand still, and the sheet of flow between
 // them behind its front, were solved at every sub-step for changes of
 // micrometres. A set of quiet cells alone takes the whole step as its
 // sub-step; a step tried again after a failure solves at every sub-step.
