@@ -588,6 +588,11 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         return ade_face_line{at[j], at[m + j], at[2 * m + j]};
     };
 
+    // The area of cell c that holds water (a blocked share holds none).
+    const auto open_area = [&](int c) {
+        return g.block_frac && g.block_frac[c] < 1.0 ? area * (1.0 - g.block_frac[c]) : area;
+    };
+
     // A quiet cell joined to a moving one by a stiff face moves with it
     // (see ade_held_face_response); moving_places serves as the stack.
     if (some_whole) {
@@ -598,9 +603,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             if (!quiet[j])
                 stack.push_back(j);
         const auto strong = [&](const ade_face_line& f, int j) {
-            const double open =
-                g.block_frac && g.block_frac[cells[j]] < 1.0 ? area * (1.0 - g.block_frac[cells[j]]) : area;
-            return std::max(f.a, -f.b) * dt / open >= ade_held_face_response;
+            return std::max(f.a, -f.b) * dt / open_area(cells[j]) >= ade_held_face_response;
         };
         while (!stack.empty()) {
             const int j = stack.back();
@@ -651,8 +654,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             return;
         const bool whole = whole_place(j);
         const int c = cells[j];
-        const double open = g.block_frac && g.block_frac[c] < 1.0 ? area * (1.0 - g.block_frac[c]) : area;
-        const double s = (whole ? set.step : dt) / open;
+        const double s = (whole ? set.step : dt) / open_area(c);
         scale[j] = s;
         double d = 0.0;
         double r = 0.0;
