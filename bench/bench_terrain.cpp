@@ -662,7 +662,7 @@ int main(int argc, char** argv)
         }
     }
 
-    const terrain t = chosen->make();
+    terrain t = chosen->make();
     if (threads.empty())
         threads = t.threads;
     folder = absolute_path(folder);
@@ -674,6 +674,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the terrain into %s\n", folder.c_str());
         return 1;
     }
+    // The ground is in its file now: a run's largest resident set is then
+    // the model's own.
+    std::vector<double>().swap(t.z);
     std::printf("%s: %d x %d cells of %g m, %d simulated minutes of %d s steps, folder %s\n", t.name.c_str(),
                 t.rows, t.cols, t.dx, minutes > 0 ? minutes : t.minutes, step > 0 ? step : t.step,
                 folder.c_str());

@@ -7,6 +7,11 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #ifdef TORVA_CHECKED
@@ -14,6 +19,72 @@
 #else
 #define TORVA_INDEX_CHECK(cond) ((void)0)
 #endif
+
+// The storage of the arrays below. Blocks come zeroed from calloc, so a
+// zero-filled array is made without writing it: the pages of a large block
+// stay the system's shared zero page until a value is written, and a
+// per-cell array that a run never writes costs no resident memory.
+template <class T>
+struct zeroed_allocator {
+    using value_type = T;
+    zeroed_allocator() = default;
+    template <class U>
+    zeroed_allocator(const zeroed_allocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        void* p = std::calloc(n, sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    // Value-initialising a trivial element gives the zero bytes the block
+    // already holds. Only a fresh block is grown this way (see zero_fill).
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
+    {
+        if (!std::is_trivially_default_constructible<U>::value)
+            ::new (static_cast<void*>(p)) U();
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+template <class T, class U>
+bool operator==(const zeroed_allocator<T>&, const zeroed_allocator<U>&) noexcept
+{
+    return true;
+}
+template <class T, class U>
+bool operator!=(const zeroed_allocator<T>&, const zeroed_allocator<U>&) noexcept
+{
+    return false;
+}
+
+template <class T>
+using zeroed_vector = std::vector<T, zeroed_allocator<T>>;
+
+// Makes v `count` copies of value: a value of zero bytes (numbers, null
+// pointers) as a fresh zeroed block, without writing it.
+template <class T>
+void zero_fill(zeroed_vector<T>& v, std::size_t count, const T& value)
+{
+    bool zero = false;
+    if constexpr (std::is_arithmetic<T>::value || std::is_pointer<T>::value) {
+        const T none{};
+        zero = std::memcmp(&value, &none, sizeof(T)) == 0;
+    }
+    if (!zero) {
+        v.assign(count, value);
+        return;
+    }
+    zeroed_vector<T>().swap(v);
+    v.resize(count);
+}
 
 // Vector of n elements, indices 0..n. Empty (absent) when n is 0.
 template <class T>
@@ -39,11 +110,11 @@ public:
     explicit operator bool() const { return !v_.empty(); }
 
     // Makes n + 1 slots of value (may throw std::bad_alloc).
-    void assign(int n, const T& value) { v_.assign(static_cast<std::size_t>(n) + 1, value); }
-    void reset() { std::vector<T>().swap(v_); }
+    void assign(int n, const T& value) { zero_fill(v_, static_cast<std::size_t>(n) + 1, value); }
+    void reset() { zeroed_vector<T>().swap(v_); }
 
 private:
-    std::vector<T> v_;
+    zeroed_vector<T> v_;
 };
 
 // Matrix of n x m elements, indices [0..n][0..m], one contiguous block.
@@ -73,18 +144,18 @@ public:
     // May throw std::bad_alloc or std::length_error.
     void assign(int n, int m, const T& value)
     {
-        block_.assign((static_cast<std::size_t>(n) + 1) * (static_cast<std::size_t>(m) + 1), value);
+        zero_fill(block_, (static_cast<std::size_t>(n) + 1) * (static_cast<std::size_t>(m) + 1), value);
         n_ = n;
         m_ = m;
     }
     void reset()
     {
-        std::vector<T>().swap(block_);
+        zeroed_vector<T>().swap(block_);
         n_ = m_ = 0;
     }
 
 private:
-    std::vector<T> block_;
+    zeroed_vector<T> block_;
     int n_ = 0;
     int m_ = 0;
 };
@@ -139,16 +210,17 @@ public:
     void assign(int a, int b, int c, const T& value)
     {
         a_ = b_ = c_ = 0;
-        block_.assign((static_cast<std::size_t>(a) + 1) * (static_cast<std::size_t>(b) + 1) *
-                          (static_cast<std::size_t>(c) + 1),
-                      value);
+        zero_fill(block_,
+                  (static_cast<std::size_t>(a) + 1) * (static_cast<std::size_t>(b) + 1) *
+                      (static_cast<std::size_t>(c) + 1),
+                  value);
         a_ = a;
         b_ = b;
         c_ = c;
     }
     void reset()
     {
-        std::vector<T>().swap(block_);
+        zeroed_vector<T>().swap(block_);
         a_ = b_ = c_ = 0;
     }
 
@@ -156,7 +228,7 @@ private:
     std::size_t row_size() const { return static_cast<std::size_t>(c_) + 1; }
     std::size_t plane_size() const { return (static_cast<std::size_t>(b_) + 1) * row_size(); }
 
-    std::vector<T> block_;
+    zeroed_vector<T> block_;
     int a_ = 0;
     int b_ = 0;
     int c_ = 0;

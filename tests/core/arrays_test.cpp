@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <fstream>
 #include <string>
 
 #include "core/arrays.h"
@@ -142,6 +144,59 @@ TEST(Arrays, NamedMakersZeroEverySlot)
     for (int i = 0; i <= 3; ++i)
         for (int j = 0; j <= 3; ++j)
             for (int k = 0; k <= 2; ++k) EXPECT_EQ(lake[i][j][k], 0);
+}
+
+long resident_pages()
+{
+    std::ifstream in("/proc/self/statm");
+    long size = 0, resident = 0;
+    in >> size >> resident;
+    return resident;
+}
+
+// A zero-filled array is made without writing it (a per-cell array a run
+// never writes costs no resident memory), yet an array made again after use
+// holds zeros, and any other value, -0.0 among them, is written.
+TEST(Arrays, ZeroFillsLeaveThePagesUnwrittenAndRefillsAreClean)
+{
+    const int n = 16 << 20; // 128 MiB of doubles
+    const long before = resident_pages();
+    dvec big;
+    ASSERT_TRUE(dvector_alloc_zero(big, n, "big"));
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's allocator may write its blocks
+    EXPECT_LT(resident_pages() - before, 4096) << "a zero fill wrote its pages"; // 16 MiB of slack
+#endif
+    EXPECT_EQ(big[0], 0.0);
+    EXPECT_EQ(big[n], 0.0);
+    big.reset();
+
+    dvec v;
+    ASSERT_TRUE(dvector_alloc_zero(v, 1000, "v"));
+    for (int i = 0; i <= 1000; ++i) v[i] = i + 1.0;
+    v.assign(1000, 0.0); // the same size again, without the makers' reset
+    for (int i = 0; i <= 1000; ++i) ASSERT_EQ(v[i], 0.0) << i;
+    v[500] = 3.0;
+    v.assign(500, 0.0);
+    EXPECT_EQ(v[500], 0.0);
+    v.assign(10, -0.0);
+    EXPECT_TRUE(std::signbit(v[10]));
+    v.assign(10, 2.5);
+    EXPECT_EQ(v[0], 2.5);
+
+    imat m;
+    ASSERT_TRUE(imatrix_alloc_zero(m, 3, 4, "m"));
+    m[3][4] = 9;
+    ASSERT_TRUE(imatrix_alloc_zero(m, 3, 4, "m"));
+    EXPECT_EQ(m[3][4], 0);
+
+    struct tally {
+        double sum = 1.5;
+        int count = 7;
+    };
+    vec1<tally> t;
+    t.assign(4, tally{});
+    EXPECT_EQ(t[4].sum, 1.5);
+    EXPECT_EQ(t[4].count, 7);
 }
 
 TEST(Arrays, FillsCoverRowAndColumnZeroAndStayInside)
