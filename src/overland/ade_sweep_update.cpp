@@ -625,6 +625,29 @@ void find_stiffness(int a, int b, const double* __restrict depth, const double* 
         stiffness_loop<false>(a, b, 0, depth, retent, qx, qy, left, right, above, below, resp_x, resp_y, k);
 }
 
+// Marks in `over` the cells of [a, b) that would need more than `fewest`
+// parts of the step on their own (need = step (kx + ky) / (area / 2), or
+// not a number), among those that count (wet, no fixed head), in vector
+// instructions; returns how many. Only they reach the bins that the choice
+// of parts weighs.
+ADE_VECTOR_COPIES
+int over_fewest(int a, int b, const chunk_stiffness& k, const double* __restrict depth,
+                const int* __restrict bc_type, double step, double half_area, int fewest,
+                unsigned char* __restrict over)
+{
+    int count = 0;
+    for (int i = a; i < b; ++i) {
+        const int q = i - a;
+        const int t = bc_type ? bc_type[i] : 0;
+        const bool fixed = (t == 2) | (t == 3) | (t == 9);
+        const double need = step * (k.x[q] + k.y[q]) / half_area;
+        const bool mark = (depth[i] > 0.0) & !fixed & !(need <= fewest);
+        over[q] = static_cast<unsigned char>(mark);
+        count += mark ? 1 : 0;
+    }
+    return count;
+}
+
 // The pre-check's values of cells [a, b) from their stiffness, as the
 // cell-by-cell loop finds them, in vector instructions: for a cell left
 // explicit its change ratio and stiffness ratio per direction (0 for the
@@ -947,14 +970,14 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                     const int b = std::min(n + 1, a + sweep_chunk);
                     find_stiffness(a, b, depth, g.retent, qx, qy, g.left, g.right, g.above, g.below, resp_x, resp_y,
                                    k);
+                    // Cells within the fewest parts land in bins the choice
+                    // does not weigh: only the others are counted.
+                    unsigned char over[sweep_chunk];
+                    if (over_fewest(a, b, k, depth, g.bc_type, step, 0.5 * area, fewest, over) == 0)
+                        continue;
                     for (int i = a; i < b; ++i) {
-                        if (!(depth[i] > 0.0))
+                        if (!over[i - a])
                             continue;
-                        if (g.bc_type) {
-                            const int t = g.bc_type[i];
-                            if (t == 2 || t == 3 || t == 9)
-                                continue;
-                        }
                         const double parts = std::ceil(step * (k.x[i - a] + k.y[i - a]) / (0.5 * area));
                         ++mine_counts[!(parts <= max_parts) ? max_parts + 1 : parts < 1.0 ? 1 : static_cast<int>(parts)];
                     }
