@@ -68,8 +68,10 @@ bool operator!=(const zeroed_allocator<T>&, const zeroed_allocator<U>&) noexcept
 template <class T>
 using zeroed_vector = std::vector<T, zeroed_allocator<T>>;
 
-// Makes v `count` copies of value: a value of zero bytes (numbers, null
-// pointers) as a fresh zeroed block, without writing it.
+// Makes v `count` copies of value. A block that holds them already is
+// written over, as before (an array cleared at every step allocates
+// nothing); a value of zero bytes (numbers, null pointers) that needs a
+// new block takes a fresh zeroed one, without writing it.
 template <class T>
 void zero_fill(zeroed_vector<T>& v, std::size_t count, const T& value)
 {
@@ -78,7 +80,7 @@ void zero_fill(zeroed_vector<T>& v, std::size_t count, const T& value)
         const T none{};
         zero = std::memcmp(&value, &none, sizeof(T)) == 0;
     }
-    if (!zero) {
+    if (!zero || v.capacity() >= count) {
         v.assign(count, value);
         return;
     }

@@ -5,8 +5,9 @@
 // buffers), and expects none. It is a program of its own because the
 // replacement would count every other test's allocations too.
 //
-// What is counted is C++ allocation (containers, strings), and apart from
-// it the OpenMP runtime's own: it allocates a thread team through malloc on
+// What is counted is C++ allocation (containers, strings) and the model
+// arrays' blocks (calloc called from the program's own code), and apart
+// from them the OpenMP runtime's own: it allocates a thread team through malloc on
 // every entry to a parallel region that runs on one thread, which a loop too
 // small for threads must not enter. Of malloc only the calls made from the
 // runtime's code are counted; the C library's streams allocate through it
@@ -90,6 +91,39 @@ inline void count_runtime(const void* caller)
         runtime_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::uintptr_t program_code_first = 0; // the program's own code: [first, last)
+std::uintptr_t program_code_last = 0;
+
+// The model's arrays take their blocks from calloc: a call from the
+// program's own code is an allocation of the model.
+inline void count_program(const void* caller)
+{
+    const auto a = reinterpret_cast<std::uintptr_t>(caller);
+    if (a >= program_code_first && a < program_code_last)
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Finds the program's own executable segment (the first object listed, of
+// no name); false without one.
+bool find_program_code()
+{
+    const auto each = [](dl_phdr_info* info, size_t, void*) -> int {
+        if (info->dlpi_name && info->dlpi_name[0] != '\0')
+            return 0;
+        for (int k = 0; k < info->dlpi_phnum; ++k) {
+            const ElfW(Phdr)& h = info->dlpi_phdr[k];
+            if (h.p_type == PT_LOAD && (h.p_flags & PF_X)) {
+                program_code_first = info->dlpi_addr + h.p_vaddr;
+                program_code_last = program_code_first + h.p_memsz;
+                return 1;
+            }
+        }
+        return 0;
+    };
+    dl_iterate_phdr(each, nullptr);
+    return program_code_last > program_code_first;
+}
+
 // Finds the loaded OpenMP runtime's executable segment; false without one.
 bool find_runtime_code()
 {
@@ -127,6 +161,7 @@ void* malloc(std::size_t n) noexcept
 void* calloc(std::size_t count, std::size_t n) noexcept
 {
     count_runtime(__builtin_return_address(0));
+    count_program(__builtin_return_address(0));
     return __libc_calloc(count, n);
 }
 void* realloc(void* p, std::size_t n) noexcept
@@ -214,6 +249,9 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
     // Small grids: every parallel loop of these runs stays on the calling
     // thread, so the runtime allocates no team either.
     const bool runtime_counted = TORVA_COUNT_RUNTIME && find_runtime_code();
+    if (TORVA_COUNT_RUNTIME) {
+        ASSERT_TRUE(find_program_code());
+    }
     const std::filesystem::path here = std::filesystem::current_path();
     for (const loop_case& c : cases) {
         SCOPED_TRACE(std::string(c.example) + "/" + c.project);

@@ -155,8 +155,9 @@ long resident_pages()
 }
 
 // A zero-filled array is made without writing it (a per-cell array a run
-// never writes costs no resident memory), yet an array made again after use
-// holds zeros, and any other value, -0.0 among them, is written.
+// never writes costs no resident memory), yet an array cleared again after
+// use holds zeros in its own block, and any other value, -0.0 among them,
+// is written.
 TEST(Arrays, ZeroFillsLeaveThePagesUnwrittenAndRefillsAreClean)
 {
     const int n = 16 << 20; // 128 MiB of doubles
@@ -173,10 +174,15 @@ TEST(Arrays, ZeroFillsLeaveThePagesUnwrittenAndRefillsAreClean)
     dvec v;
     ASSERT_TRUE(dvector_alloc_zero(v, 1000, "v"));
     for (int i = 0; i <= 1000; ++i) v[i] = i + 1.0;
-    v.assign(1000, 0.0); // the same size again, without the makers' reset
+    // Cleared again at the same or a smaller size (as at every step): the
+    // block is written over, nothing is allocated.
+    const double* block = v.data();
+    v.assign(1000, 0.0);
+    EXPECT_EQ(v.data(), block);
     for (int i = 0; i <= 1000; ++i) ASSERT_EQ(v[i], 0.0) << i;
     v[500] = 3.0;
     v.assign(500, 0.0);
+    EXPECT_EQ(v.data(), block);
     EXPECT_EQ(v[500], 0.0);
     v.assign(10, -0.0);
     EXPECT_TRUE(std::signbit(v[10]));
