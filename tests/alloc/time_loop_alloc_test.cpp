@@ -81,67 +81,56 @@ namespace
 {
 
 std::atomic<long> runtime_allocations{0};
-std::uintptr_t runtime_code_first = 0; // the runtime's code: [first, last)
-std::uintptr_t runtime_code_last = 0;
+
+// The executable segment of a loaded object: [first, last).
+struct code_range {
+    const char* name; // a part of the object's name; "" the program itself (listed first, of no name)
+    std::uintptr_t first = 0;
+    std::uintptr_t last = 0;
+
+    bool holds(const void* caller) const
+    {
+        const auto a = reinterpret_cast<std::uintptr_t>(caller);
+        return a >= first && a < last;
+    }
+};
+code_range runtime_code{"libgomp"};
+code_range program_code{""};
 
 inline void count_runtime(const void* caller)
 {
-    const auto a = reinterpret_cast<std::uintptr_t>(caller);
-    if (a >= runtime_code_first && a < runtime_code_last)
+    if (runtime_code.holds(caller))
         runtime_allocations.fetch_add(1, std::memory_order_relaxed);
 }
-
-std::uintptr_t program_code_first = 0; // the program's own code: [first, last)
-std::uintptr_t program_code_last = 0;
 
 // The model's arrays take their blocks from calloc: a call from the
 // program's own code is an allocation of the model.
 inline void count_program(const void* caller)
 {
-    const auto a = reinterpret_cast<std::uintptr_t>(caller);
-    if (a >= program_code_first && a < program_code_last)
+    if (program_code.holds(caller))
         allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Finds the program's own executable segment (the first object listed, of
-// no name); false without one.
-bool find_program_code()
+// Finds the object's executable segment; false without one.
+bool find_code(code_range& range)
 {
-    const auto each = [](dl_phdr_info* info, size_t, void*) -> int {
-        if (info->dlpi_name && info->dlpi_name[0] != '\0')
+    const auto each = [](dl_phdr_info* info, size_t, void* data) -> int {
+        code_range& r = *static_cast<code_range*>(data);
+        const char* name = info->dlpi_name ? info->dlpi_name : "";
+        if (r.name[0] != '\0' ? !std::strstr(name, r.name) : name[0] != '\0')
             return 0;
         for (int k = 0; k < info->dlpi_phnum; ++k) {
             const ElfW(Phdr)& h = info->dlpi_phdr[k];
             if (h.p_type == PT_LOAD && (h.p_flags & PF_X)) {
-                program_code_first = info->dlpi_addr + h.p_vaddr;
-                program_code_last = program_code_first + h.p_memsz;
+                r.first = info->dlpi_addr + h.p_vaddr;
+                r.last = r.first + h.p_memsz;
                 return 1;
             }
         }
         return 0;
     };
-    dl_iterate_phdr(each, nullptr);
-    return program_code_last > program_code_first;
-}
-
-// Finds the loaded OpenMP runtime's executable segment; false without one.
-bool find_runtime_code()
-{
-    const auto each = [](dl_phdr_info* info, size_t, void*) -> int {
-        if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libgomp"))
-            return 0;
-        for (int k = 0; k < info->dlpi_phnum; ++k) {
-            const ElfW(Phdr)& h = info->dlpi_phdr[k];
-            if (h.p_type == PT_LOAD && (h.p_flags & PF_X)) {
-                runtime_code_first = info->dlpi_addr + h.p_vaddr;
-                runtime_code_last = runtime_code_first + h.p_memsz;
-                return 1;
-            }
-        }
-        return 0;
-    };
-    dl_iterate_phdr(each, nullptr);
-    return runtime_code_last > runtime_code_first;
+    dl_iterate_phdr(each, &range);
+    return range.last > range.first;
 }
 
 } // namespace
@@ -248,9 +237,9 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
     };
     // Small grids: every parallel loop of these runs stays on the calling
     // thread, so the runtime allocates no team either.
-    const bool runtime_counted = TORVA_COUNT_RUNTIME && find_runtime_code();
+    const bool runtime_counted = TORVA_COUNT_RUNTIME && find_code(runtime_code);
     if (TORVA_COUNT_RUNTIME) {
-        ASSERT_TRUE(find_program_code());
+        ASSERT_TRUE(find_code(program_code));
     }
     const std::filesystem::path here = std::filesystem::current_path();
     for (const loop_case& c : cases) {
