@@ -574,6 +574,47 @@ TEST(StiffSolve, APlainGridsPreCheckGivesTheBitsOfTheCellByCellOne)
     }
 }
 
+// The choice of the step's parts counts the cells that would need more
+// than the fewest parts: on tilted planes of even depths, from shallow to
+// deep, the chunked pre-check chooses as the cell-by-cell one does, and at
+// some depth both take more parts than the fewest (the cells that need one
+// part more are the ones that decide).
+TEST(StiffSolve, ThePlainPreCheckChoosesTheStepsPartsAsTheCellByCellOne)
+{
+    const int rows = 20;
+    const int cols = 30;
+    const int n = rows * cols;
+    const double step = 10.0;
+    const double below = 3.0; // the fewest parts: 3
+    int more = 0;
+    for (double h = 0.005; h < 2.0; h *= 1.15) {
+        SCOPED_TRACE("depth " + std::to_string(h));
+        auto s = grid_of(
+            rows, cols, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; },
+            [h](int, int) { return h; });
+        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+        const ade_grid plain = ade_grid_from_state(*s);
+        ASSERT_TRUE(plain.plain());
+        std::vector<int> no_embankment(static_cast<size_t>(n) + 1, 0);
+        ade_grid general = plain;
+        general.dike = no_embankment.data();
+        double chosen[2] = {};
+        int k = 0;
+        for (const ade_grid* g : {&plain, static_cast<const ade_grid*>(&general)}) {
+            std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+            ade_stiff_set set;
+            ade_stiff_reserve(set, n, 1);
+            chosen[k++] = ade_stability_ratio(*g, qx.data(), qy.data(), 2.0, s->ov_depth.data(), 1.0, below,
+                                              flags.data(), &set, step)
+                              .implicit_below;
+        }
+        EXPECT_EQ(chosen[0], chosen[1]);
+        if (chosen[1] < step / 3.0)
+            ++more;
+    }
+    EXPECT_GT(more, 0) << "no depth took more parts than the fewest";
+}
+
 // Each solve starts from the depth changes of the last one, scaled by the
 // ratio of the sub-steps: on a sub-step short enough that the changes go
 // nearly as its length (here dt times the faces' response is 2 % of a
