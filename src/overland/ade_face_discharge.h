@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "overland/ade_kernels.h"
 #include "overland/surface_state.h"
@@ -142,7 +144,11 @@ inline double ade_plain_face(const ade_grid& g, const double* depth, int i, int 
 
 // The same face from raw arrays (retention given), as selects over values
 // loaded up front: no branch and no conditional load, so that loops over
-// faces run in vector instructions. The same bits as ade_plain_face.
+// faces run in vector instructions. The same bits as ade_plain_face. Where
+// the cells are gathered (`Gathered`), the roughness is gathered at the
+// upstream cell's index: the compiler would otherwise load each of the two
+// roughnesses under its own condition, a masked gather it cannot vectorise.
+template <bool Gathered = false>
 inline double ade_plain_face_selects(const double* __restrict depth, const double* __restrict z,
                                      const double* __restrict rough, const double* __restrict retent,
                                      double dx, int i, int t)
@@ -155,13 +161,25 @@ inline double ade_plain_face_selects(const double* __restrict depth, const doubl
     const bool downhill = slope > 0.0;
     const double ri = retent[i];
     const double rt = retent[t];
-    const double ni = rough[i];
+    const long long up = t + (static_cast<long long>(i) - t) * static_cast<long long>(downhill);
+    const double ni = rough[Gathered ? up : i];
     const double nt = rough[t];
+    const double n = Gathered || downhill ? ni : nt;
     const double d = (downhill ? u : v) - (downhill ? zi : zt) - (downhill ? ri : rt);
     const double a_slope = std::fabs(slope);
     const double sign = downhill ? 1.0 : -1.0;
     const double dd = d > 1e-16 ? d : 1.0; // keeps the root finite where the face is dry
-    const double f = sign * ade_cbrt(dd * dd) * std::sqrt(a_slope) / (downhill ? ni : nt) * dd * dx;
+    const double f = sign * ade_cbrt(dd * dd) * std::sqrt(a_slope) / n * dd * dx;
     const bool flows = (t != 0) & (a_slope >= 1e-16) & (d >= 1e-16);
-    return flows ? f : 0.0;
+    if (!Gathered)
+        return flows ? f : 0.0;
+    // Kept by a mask of its bits (the same value as the select): a select
+    // lets the compiler find f only where the face flows, by masked
+    // gathers it cannot vectorise.
+    std::uint64_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    bits &= flows ? ~std::uint64_t{0} : std::uint64_t{0};
+    double kept;
+    std::memcpy(&kept, &bits, sizeof kept);
+    return kept;
 }

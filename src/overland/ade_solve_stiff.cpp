@@ -71,6 +71,7 @@ inline double not_drawn_from(double q0, double q)
 // retention given), as stiff_face gives it bit for bit, written as selects
 // so that a loop of them runs in vector instructions: discharge q0 and
 // responses a and b.
+template <bool Gathered>
 inline __attribute__((always_inline)) void plain_stiff_face(int j, int p, int t, const double* __restrict depth,
                                                             const double* __restrict z,
                                                             const double* __restrict rough,
@@ -79,7 +80,7 @@ inline __attribute__((always_inline)) void plain_stiff_face(int j, int p, int t,
                                                             double* __restrict bs)
 {
     const double drop = (depth[p] + z[p]) - (depth[t] + z[t]);
-    const double q0 = ade_plain_face_selects(depth, z, rough, retent, dx, p, t) * ade_level_share(drop);
+    const double q0 = ade_plain_face_selects<Gathered>(depth, z, rough, retent, dx, p, t) * ade_level_share(drop);
     const bool rising = q0 * drop > 0.0;
     const double chord = rising ? q0 / (rising ? drop : 1.0) : 0.0;
     const bool from_p = q0 > 0.0;
@@ -101,7 +102,7 @@ void plain_stiff_run(int lo, int hi, int first_cell, int apart, const double* __
 {
     const int shift = first_cell - lo;
     for (int j = lo; j < hi; ++j)
-        plain_stiff_face(j, j + shift, j + shift + apart, depth, z, rough, retent, dx, q0s, as, bs);
+        plain_stiff_face<false>(j, j + shift, j + shift + apart, depth, z, rough, retent, dx, q0s, as, bs);
 }
 
 // Places [lo, hi) of any cells.
@@ -113,23 +114,37 @@ void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __r
 {
     for (int j = lo; j < hi; ++j) {
         const int p = cells[j];
-        plain_stiff_face(j, p, down[p], depth, z, rough, retent, dx, q0s, as, bs);
+        plain_stiff_face<true>(j, p, down[p], depth, z, rough, retent, dx, q0s, as, bs);
     }
 }
 
 // The faces into the places listed at [lo, hi) of `places` from their
 // neighbours toward `up`, all outside the set (discharge toward the
-// place's cell), stored at the places.
+// place's cell), stored at the places. They are found in batches in order,
+// then stored one by one: a vector loop cannot store to scattered places.
 ADE_VECTOR_COPIES
 void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __restrict cells,
                     const int* __restrict up, const double* __restrict depth, const double* __restrict z,
                     const double* __restrict rough, const double* __restrict retent, double dx,
                     double* __restrict q0s, double* __restrict as, double* __restrict bs)
 {
-    for (int q = lo; q < hi; ++q) {
-        const int j = places[q];
-        const int c = cells[j];
-        plain_stiff_face(j, up[c], c, depth, z, rough, retent, dx, q0s, as, bs);
+    constexpr int batch = 256;
+    double q0b[batch];
+    double ab[batch];
+    double bb[batch];
+    for (int first = lo; first < hi; first += batch) {
+        const int n = std::min(batch, hi - first);
+        const int* at = places + first;
+        for (int k = 0; k < n; ++k) {
+            const int c = cells[at[k]];
+            plain_stiff_face<true>(k, up[c], c, depth, z, rough, retent, dx, q0b, ab, bb);
+        }
+        for (int k = 0; k < n; ++k) {
+            const int j = at[k];
+            q0s[j] = q0b[k];
+            as[j] = ab[k];
+            bs[j] = bb[k];
+        }
     }
 }
 

@@ -204,6 +204,9 @@ inline __attribute__((always_inline)) int plain_update_loop(int a, int b, const 
                                                             double limit, bool tests, double* __restrict before)
 {
     int found = 0;
+    // Inlined, the loop loses its pointers' restrict, and the compiler then
+    // fears that the gathered upstream discharges alias the stores.
+#pragma GCC ivdep
     for (int i = a; i < b; ++i) {
         const double qi = q[i];
         const double c = (q[up[i]] - qi) * scale;
@@ -269,7 +272,9 @@ void plain_tangents(int a, int b, const int* __restrict down, const double* __re
         const double drop = std::fabs(wi - wt);
         const double tangent = 0.5 * std::fabs(q[i]) / (drop > 1e-9 ? drop : 1e-9);
         const bool from_i = wi >= wt;
-        const double d = (from_i ? depth[i] - retent[i] : depth[t] - retent[t]);
+        const double di = depth[i] - retent[i];
+        const double dt = depth[t] - retent[t];
+        const double d = from_i ? di : dt;
         const bool wet = (t != 0) & (depth[i] + depth[t] > 0.0);
         resp[i] = wet ? static_cast<float>(tangent) : 0.0f;
         level[i - a] = static_cast<unsigned char>(wet & (d > drop));
@@ -589,14 +594,25 @@ inline __attribute__((always_inline)) void stiffness_loop(int a, int b, int apar
         const bool hu = above[i] != 0;
         const bool hb = below[i] != 0;
         const int u = Rows ? i - apart : above[i];
-        const double rl = hl ? static_cast<double>(resp_x[i - 1]) : 0.0;
-        const double ql = hl ? qx[i - 1] : 0.0;
-        const double ri = hr ? static_cast<double>(resp_x[i]) : 0.0;
-        const double qi = hr ? qx[i] : 0.0;
-        const double ru = hu ? static_cast<double>(resp_y[u]) : 0.0;
-        const double qu = hu ? qy[u] : 0.0;
-        const double rj = hb ? static_cast<double>(resp_y[i]) : 0.0;
-        const double qj = hb ? qy[i] : 0.0;
+        // Every value is loaded (cell 0 and the cell before the first of a
+        // chunk exist), then selected: a load under a condition keeps the
+        // loop from running in vector instructions.
+        const double rl0 = resp_x[i - 1];
+        const double ql0 = qx[i - 1];
+        const double ri0 = resp_x[i];
+        const double qi0 = qx[i];
+        const double ru0 = resp_y[u];
+        const double qu0 = qy[u];
+        const double rj0 = resp_y[i];
+        const double qj0 = qy[i];
+        const double rl = hl ? rl0 : 0.0;
+        const double ql = hl ? ql0 : 0.0;
+        const double ri = hr ? ri0 : 0.0;
+        const double qi = hr ? qi0 : 0.0;
+        const double ru = hu ? ru0 : 0.0;
+        const double qu = hu ? qu0 : 0.0;
+        const double rj = hb ? rj0 : 0.0;
+        const double qj = hb ? qj0 : 0.0;
         k.x[i - a] = ((rl + (ql < 0.0 ? -(ql * feed) : 0.0)) + ri) + (qi > 0.0 ? qi * feed : 0.0);
         k.y[i - a] = ((ru + (qu < 0.0 ? -(qu * feed) : 0.0)) + rj) + (qj > 0.0 ? qj * feed : 0.0);
     }
@@ -662,7 +678,7 @@ struct precheck_chunk {
     unsigned char state[sweep_chunk];
 };
 
-template <bool Holds>
+template <bool Holds, bool Types>
 inline __attribute__((always_inline)) void
 precheck_values_loop(int a, int b, const chunk_stiffness& k, const double* __restrict depth,
                      const int* __restrict bc_type, const double* __restrict qx, const double* __restrict qy,
@@ -670,12 +686,14 @@ precheck_values_loop(int a, int b, const chunk_stiffness& k, const double* __res
                      double implicit_stiffness, double fewest_stiffness, double scale, double limit,
                      const unsigned char* __restrict held, precheck_chunk& out)
 {
+    // Inlined, the loop loses its pointers' restrict (see plain_update_loop).
+#pragma GCC ivdep
     for (int i = a; i < b; ++i) {
         const int q = i - a;
         const double h = depth[i];
         const double kx = k.x[q];
         const double ky = k.y[q];
-        const int t = bc_type ? bc_type[i] : 0;
+        const int t = Types ? bc_type[i] : 0;
         const bool fixed = (t == 2) | (t == 3) | (t == 9);
         const bool inflow = (t == 4) | (t == 5);
         const bool counts = !fixed & (h > 0.0);
@@ -688,14 +706,20 @@ precheck_values_loop(int a, int b, const chunk_stiffness& k, const double* __res
         const bool now = counts & (sum > fewest_stiffness);
         const bool open = counts & !stiff;
         const bool moves = (h > 0.01) & !inflow;
-        const double qxl = left[i] != 0 ? qx[i - 1] : 0.0;
+        const double qxl0 = qx[i - 1];
+        const double qxl = left[i] != 0 ? qxl0 : 0.0;
         const double qyu = qy[above[i]];
         const double cx = (qxl - qx[i]) * scale;
         const double cy = (qyu - qy[i]) * scale;
-        const double rx = moves ? std::fabs(cx) / (limit * h) : 0.0;
-        const double ry = moves ? std::fabs(cy) / (limit * h) : 0.0;
-        const bool nan_x = rx != rx;
-        const bool nan_y = ry != ry;
+        // The ratios are found for every cell and then selected: tested
+        // after a select, a ratio's not-a-number bit would be a select of
+        // masks, which keeps the loop from running in vector instructions.
+        const double ux = std::fabs(cx) / (limit * h);
+        const double uy = std::fabs(cy) / (limit * h);
+        const bool nan_x = moves & (ux != ux);
+        const bool nan_y = moves & (uy != uy);
+        const double rx = moves ? ux : 0.0;
+        const double ry = moves ? uy : 0.0;
         out.ratio[0][q] = open & !nan_x ? rx : 0.0;
         out.ratio[1][q] = open & !nan_y ? ry : 0.0;
         out.stiff[0][q] = open & !nan_x ? 2.0 * kx * scale : 0.0;
@@ -714,12 +738,18 @@ void precheck_values(int a, int b, const chunk_stiffness& k, const double* __res
                      double implicit_stiffness, double fewest_stiffness, double scale, double limit,
                      const unsigned char* __restrict held, precheck_chunk& out)
 {
-    if (held)
-        precheck_values_loop<true>(a, b, k, depth, bc_type, qx, qy, left, above, flags, implicit_stiffness,
-                                   fewest_stiffness, scale, limit, held, out);
+    if (held && bc_type)
+        precheck_values_loop<true, true>(a, b, k, depth, bc_type, qx, qy, left, above, flags, implicit_stiffness,
+                                         fewest_stiffness, scale, limit, held, out);
+    else if (held)
+        precheck_values_loop<true, false>(a, b, k, depth, bc_type, qx, qy, left, above, flags, implicit_stiffness,
+                                          fewest_stiffness, scale, limit, held, out);
+    else if (bc_type)
+        precheck_values_loop<false, true>(a, b, k, depth, bc_type, qx, qy, left, above, flags, implicit_stiffness,
+                                          fewest_stiffness, scale, limit, held, out);
     else
-        precheck_values_loop<false>(a, b, k, depth, bc_type, qx, qy, left, above, flags, implicit_stiffness,
-                                    fewest_stiffness, scale, limit, held, out);
+        precheck_values_loop<false, false>(a, b, k, depth, bc_type, qx, qy, left, above, flags,
+                                           implicit_stiffness, fewest_stiffness, scale, limit, held, out);
 }
 
 // The next holds of n cells from their pre-check's states (precheck_values
