@@ -119,9 +119,10 @@ void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __r
 }
 
 // The faces into the places listed at [lo, hi) of `places` from their
-// neighbours toward `up`, all outside the set (discharge toward the
-// place's cell), stored at the places. They are found in batches in order,
-// then stored one by one: a vector loop cannot store to scattered places.
+// neighbours up[2 j] (or up[2 j + 1] for place j: see ade_stiff_set's
+// up_cell), all outside the set (discharge toward the place's cell),
+// stored at the places. They are found in batches in order, then stored
+// one by one: a vector loop cannot store to scattered places.
 ADE_VECTOR_COPIES
 void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __restrict cells,
                     const int* __restrict up, const double* __restrict depth, const double* __restrict z,
@@ -136,8 +137,8 @@ void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __r
         const int n = std::min(batch, hi - first);
         const int* at = places + first;
         for (int k = 0; k < n; ++k) {
-            const int c = cells[at[k]];
-            plain_stiff_face<true>(k, up[c], c, depth, z, rough, retent, dx, q0b, ab, bb);
+            const int j = at[k];
+            plain_stiff_face<true>(k, up[2 * j], cells[j], depth, z, rough, retent, dx, q0b, ab, bb);
         }
         for (int k = 0; k < n; ++k) {
             const int j = at[k];
@@ -523,6 +524,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const auto whole_place = [&](int j) { return some_whole && place_whole[j]; };
     const unsigned char* skip = some_whole && set.sub_step > 0 ? place_whole : nullptr;
     const int* nbr = set.nbr.data();
+    const int* up_cell = set.up_cell.data();
     set.scale.resize(static_cast<size_t>(m));
     double* scale = set.scale.data();
     // The multigrid's rows: every place's own while no part is solved
@@ -573,9 +575,9 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             const auto share = [&](int n, int b) { return static_cast<int>(static_cast<long long>(n) * b / blocks); };
             double* ix = kind_at(2);
             double* iy = kind_at(3);
-            plain_stiff_in(share(nx, k), share(nx, k + 1), in_x.data(), cells, g.left, depth, g.z, g.rough,
+            plain_stiff_in(share(nx, k), share(nx, k + 1), in_x.data(), cells, up_cell, depth, g.z, g.rough,
                            g.retent, g.dx, ix, ix + m, ix + 2 * m);
-            plain_stiff_in(share(ny, k), share(ny, k + 1), in_y.data(), cells, g.above, depth, g.z, g.rough,
+            plain_stiff_in(share(ny, k), share(ny, k + 1), in_y.data(), cells, up_cell + 1, depth, g.z, g.rough,
                            g.retent, g.dx, iy, iy + m, iy + 2 * m);
         });
     } else {
@@ -592,9 +594,9 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             put(0, stiff_face(g, depth, ade_x, c, g.right[c]));
             put(1, stiff_face(g, depth, ade_y, c, g.below[c]));
             if (nbr[4 * j] == -1)
-                put(2, stiff_face(g, depth, ade_x, g.left[c], c));
+                put(2, stiff_face(g, depth, ade_x, up_cell[2 * j], c));
             if (nbr[4 * j + 2] == -1)
-                put(3, stiff_face(g, depth, ade_y, g.above[c], c));
+                put(3, stiff_face(g, depth, ade_y, up_cell[2 * j + 1], c));
         });
     }
     // Face `kind` of place j.
@@ -685,10 +687,9 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             v[e] = s * out.b;
             const int w = dir == ade_x ? 0 : 2;
             const int p = nb[w];
-            const int up = dir == ade_x ? g.left[c] : g.above[c];
             const ade_face_line in = p >= 0               ? line(dir, p)
                                      : p == -1            ? line(2 + dir, j)
-                                     : p == ade_held_cell ? ade_face_line{q[up], 0.0, 0.0}
+                                     : p == ade_held_cell ? ade_face_line{q[up_cell[2 * j + dir]], 0.0, 0.0}
                                                           : ade_face_line();
             d -= in.b;
             r += in.q0;
@@ -857,7 +858,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             const double qo = out.q0 + out.a * dj + out.b * dh(t);
             q[c] = t == m ? not_drawn_from(out.q0, qo) : qo;
             if (nbr[4 * j + (dir == ade_x ? 0 : 2)] == -1) {
-                const int up = dir == ade_x ? g.left[c] : g.above[c];
+                const int up = up_cell[2 * j + dir];
                 const ade_face_line in = line(2 + dir, j);
                 q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * dj));
             }
