@@ -329,7 +329,7 @@ struct ade_stiff_set {
     std::vector<int> split_work;      // work of the split (10 per place) and of the move to new places
     std::vector<int> nbr;             // 4 per place: the places of its west, east, north and south neighbours, -1 a cell outside the set, -2 none, or ade_held_cell
     std::vector<int> from_outside[2]; // per direction: the places whose left (x) or above (y) neighbour is a cell outside the set
-    std::vector<int> up_cell;         // 2 per place: the cell west of it and the cell north of it (0 none), read with nbr
+    std::vector<int> nbr_cell;        // 4 per place, as nbr: the cells west, east, north and south of it (0 none)
     std::vector<int> dcol;            // 4 per direct row: the direct row of each neighbour in the set, or -1
     std::vector<double> dval;         // 4 per direct row: its coefficients
     std::vector<double> ddiag;        // per direct row

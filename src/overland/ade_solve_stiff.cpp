@@ -105,22 +105,20 @@ void plain_stiff_run(int lo, int hi, int first_cell, int apart, const double* __
         plain_stiff_face<false>(j, j + shift, j + shift + apart, depth, z, rough, retent, dx, q0s, as, bs);
 }
 
-// Places [lo, hi) of any cells.
+// Places [lo, hi) of any cells, toward the cells down[4 j] (see
+// ade_stiff_set's nbr_cell).
 ADE_VECTOR_COPIES
 void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __restrict down,
                      const double* __restrict depth, const double* __restrict z, const double* __restrict rough,
                      const double* __restrict retent, double dx, double* __restrict q0s, double* __restrict as,
                      double* __restrict bs)
 {
-    for (int j = lo; j < hi; ++j) {
-        const int p = cells[j];
-        plain_stiff_face<true>(j, p, down[p], depth, z, rough, retent, dx, q0s, as, bs);
-    }
+    for (int j = lo; j < hi; ++j)
+        plain_stiff_face<true>(j, cells[j], down[4 * j], depth, z, rough, retent, dx, q0s, as, bs);
 }
 
-// The faces into the places listed at [lo, hi) of `places` from their
-// neighbours up[2 j] (or up[2 j + 1] for place j: see ade_stiff_set's
-// up_cell), all outside the set (discharge toward the place's cell),
+// The faces into the places listed at [lo, hi) of `places` from the cells
+// up[4 j] (see ade_stiff_set's nbr_cell), all outside the set (discharge toward the place's cell),
 // stored at the places. They are found in batches in order, then stored
 // one by one: a vector loop cannot store to scattered places.
 ADE_VECTOR_COPIES
@@ -138,7 +136,7 @@ void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __r
         const int* at = places + first;
         for (int k = 0; k < n; ++k) {
             const int j = at[k];
-            plain_stiff_face<true>(k, up[2 * j], cells[j], depth, z, rough, retent, dx, q0b, ab, bb);
+            plain_stiff_face<true>(k, up[4 * j], cells[j], depth, z, rough, retent, dx, q0b, ab, bb);
         }
         for (int k = 0; k < n; ++k) {
             const int j = at[k];
@@ -152,10 +150,10 @@ void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __r
 // Shortest run of consecutive cells taken by plain_stiff_run.
 constexpr int plain_stiff_min_run = 8;
 
-// The faces out of places [lo, hi) toward `down` on a plain grid: the runs
-// of consecutive cells (the rows of a pool) with consecutive neighbours by
-// plain_stiff_run, the rest by plain_stiff_any; places marked in `skip`
-// (when given) are passed over.
+// The faces out of places [lo, hi) toward the cells down[4 j] on a plain
+// grid: the runs of consecutive cells (the rows of a pool) with
+// consecutive neighbours by plain_stiff_run, the rest by plain_stiff_any;
+// places marked in `skip` (when given) are passed over.
 void plain_stiff_faces(int lo, int hi, const int* cells, const int* down, const double* depth, const double* z,
                        const double* rough, const double* retent, double dx, double* q0s, double* as, double* bs,
                        const unsigned char* skip)
@@ -169,12 +167,12 @@ void plain_stiff_faces(int lo, int hi, const int* cells, const int* down, const 
             continue;
         }
         const int c = cells[j];
-        const int apart = down[c] - c;
+        const int apart = down[4 * j] - c;
         int e = j + 1;
-        if (down[c] != 0)
-            while (e < hi && cells[e] == c + (e - j) && down[cells[e]] == cells[e] + apart && !(skip && skip[e]))
+        if (down[4 * j] != 0)
+            while (e < hi && cells[e] == c + (e - j) && down[4 * e] == cells[e] + apart && !(skip && skip[e]))
                 ++e;
-        if (down[c] != 0 && e - j >= plain_stiff_min_run) {
+        if (down[4 * j] != 0 && e - j >= plain_stiff_min_run) {
             if (any < j)
                 plain_stiff_any(any, j, cells, down, depth, z, rough, retent, dx, q0s, as, bs);
             plain_stiff_run(j, e, c, apart, depth, z, rough, retent, dx, q0s, as, bs);
@@ -524,7 +522,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const auto whole_place = [&](int j) { return some_whole && place_whole[j]; };
     const unsigned char* skip = some_whole && set.sub_step > 0 ? place_whole : nullptr;
     const int* nbr = set.nbr.data();
-    const int* up_cell = set.up_cell.data();
+    const int* nbr_cell = set.nbr_cell.data();
     set.scale.resize(static_cast<size_t>(m));
     double* scale = set.scale.data();
     // The multigrid's rows: every place's own while no part is solved
@@ -568,16 +566,16 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             const int hi = std::min(m, lo + amg_block);
             for (const ade_direction dir : {ade_x, ade_y}) {
                 double* out = kind_at(dir);
-                plain_stiff_faces(lo, hi, cells, dir == ade_x ? g.right : g.below, depth, g.z, g.rough, g.retent,
+                plain_stiff_faces(lo, hi, cells, nbr_cell + (dir == ade_x ? 1 : 3), depth, g.z, g.rough, g.retent,
                                   g.dx, out, out + m, out + 2 * m, skip);
             }
             // The faces in from outside, in the same share of their lists.
             const auto share = [&](int n, int b) { return static_cast<int>(static_cast<long long>(n) * b / blocks); };
             double* ix = kind_at(2);
             double* iy = kind_at(3);
-            plain_stiff_in(share(nx, k), share(nx, k + 1), in_x.data(), cells, up_cell, depth, g.z, g.rough,
+            plain_stiff_in(share(nx, k), share(nx, k + 1), in_x.data(), cells, nbr_cell, depth, g.z, g.rough,
                            g.retent, g.dx, ix, ix + m, ix + 2 * m);
-            plain_stiff_in(share(ny, k), share(ny, k + 1), in_y.data(), cells, up_cell + 1, depth, g.z, g.rough,
+            plain_stiff_in(share(ny, k), share(ny, k + 1), in_y.data(), cells, nbr_cell + 2, depth, g.z, g.rough,
                            g.retent, g.dx, iy, iy + m, iy + 2 * m);
         });
     } else {
@@ -594,9 +592,9 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             put(0, stiff_face(g, depth, ade_x, c, g.right[c]));
             put(1, stiff_face(g, depth, ade_y, c, g.below[c]));
             if (nbr[4 * j] == -1)
-                put(2, stiff_face(g, depth, ade_x, up_cell[2 * j], c));
+                put(2, stiff_face(g, depth, ade_x, nbr_cell[4 * j], c));
             if (nbr[4 * j + 2] == -1)
-                put(3, stiff_face(g, depth, ade_y, up_cell[2 * j + 1], c));
+                put(3, stiff_face(g, depth, ade_y, nbr_cell[4 * j + 2], c));
         });
     }
     // Face `kind` of place j.
@@ -689,7 +687,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             const int p = nb[w];
             const ade_face_line in = p >= 0               ? line(dir, p)
                                      : p == -1            ? line(2 + dir, j)
-                                     : p == ade_held_cell ? ade_face_line{q[up_cell[2 * j + dir]], 0.0, 0.0}
+                                     : p == ade_held_cell ? ade_face_line{q[nbr_cell[4 * j + w]], 0.0, 0.0}
                                                           : ade_face_line();
             d -= in.b;
             r += in.q0;
@@ -858,7 +856,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             const double qo = out.q0 + out.a * dj + out.b * dh(t);
             q[c] = t == m ? not_drawn_from(out.q0, qo) : qo;
             if (nbr[4 * j + (dir == ade_x ? 0 : 2)] == -1) {
-                const int up = up_cell[2 * j + dir];
+                const int up = nbr_cell[4 * j + (dir == ade_x ? 0 : 2)];
                 const ade_face_line in = line(2 + dir, j);
                 q[up] = -not_drawn_from(-in.q0, -(in.q0 + in.b * dj));
             }

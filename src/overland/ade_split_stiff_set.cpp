@@ -180,18 +180,17 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     int* row = set.row.data();
     int* size = row;         // at a root, until the rows are given: the part's cells
 
-    // Each place's neighbours, read from the grid once for the set (the
-    // cells west and north of it too: the solve's faces in from outside
-    // read them at every sub-step, where the grid's lists lie far apart).
+    // Each place's neighbours, read from the grid once for the set (their
+    // cells too: the solve's faces read them at every sub-step, where the
+    // grid's lists lie far apart).
     set.nbr.resize(4 * static_cast<size_t>(m));
-    set.up_cell.resize(2 * static_cast<size_t>(m));
+    set.nbr_cell.resize(4 * static_cast<size_t>(m));
     int* nb = set.nbr.data();
-    int* up_cell = set.up_cell.data();
+    int* nbr_cell = set.nbr_cell.data();
     for (int j = 0; j < m; ++j) {
         const int c = cells[j];
         const int by[4] = {g.left[c], g.right[c], g.above[c], g.below[c]};
-        up_cell[2 * j] = by[0];
-        up_cell[2 * j + 1] = by[2];
+        std::copy_n(by, 4, nbr_cell + 4 * j);
         for (int e = 0; e < 4; ++e)
             nb[4 * j + e] = by[e] == 0                      ? -2
                             : place[by[e]] == ade_held_cell ? ade_held_cell
