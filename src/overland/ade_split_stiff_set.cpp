@@ -187,7 +187,8 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     set.nbr_cell.resize(4 * static_cast<size_t>(m));
     int* nb = set.nbr.data();
     int* nbr_cell = set.nbr_cell.data();
-    for (int j = 0; j < m; ++j) {
+    // The reads are scattered over the grid: a large set's run in parallel.
+    parallel_for(0, m, amg_parallel(m), [&](int j) {
         const int c = cells[j];
         const int by[4] = {g.left[c], g.right[c], g.above[c], g.below[c]};
         std::copy_n(by, 4, nbr_cell + 4 * j);
@@ -195,7 +196,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
             nb[4 * j + e] = by[e] == 0                      ? -2
                             : place[by[e]] == ade_held_cell ? ade_held_cell
                                                             : std::max(place[by[e]], -1);
-    }
+    });
     for (int j = 0; j < m; ++j)
         parent[j] = j;
     for (int j = 0; j < m; ++j)
