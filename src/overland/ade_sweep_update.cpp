@@ -281,26 +281,57 @@ void plain_tangents(int a, int b, const int* __restrict down, const double* __re
     }
 }
 
+// Manning's tangents of the level faces out of the cells at[0 .. n) (see
+// plain_responses), bit for bit as drop_response takes them, into
+// out[0 .. n), in a vector loop over the gathered cells: they cost a cube
+// root, a square root and divisions each, and a pool's surface is level.
+ADE_VECTOR_COPIES
+void level_tangents(int n, const int* __restrict at, const int* __restrict down, const double* __restrict depth,
+                    const double* __restrict z, const double* __restrict rough, const double* __restrict retent,
+                    double root_dx, const double* __restrict q, float* __restrict out)
+{
+    for (int k = 0; k < n; ++k) {
+        const int i = at[k];
+        const int t = down[i];
+        const double hi = depth[i];
+        const double ht = depth[t];
+        const double wi = hi + z[i];
+        const double wt = ht + z[t];
+        const double drop = std::fabs(wi - wt);
+        const double tangent = 0.5 * std::fabs(q[i]) / (drop > 1e-9 ? drop : 1e-9);
+        const bool from_i = wi >= wt;
+        const double ri = retent[i];
+        const double rt = retent[t];
+        const double d = from_i ? hi - ri : ht - rt;
+        // The upstream cell's index by arithmetic: a select of the two
+        // roughnesses would become two masked gathers, which the compiler
+        // does not vectorise.
+        const long long f = t + (static_cast<long long>(i) - t) * static_cast<long long>(from_i);
+        const double nf = rough[f];
+        const double dd = d > 1e-16 ? d : 1.0;
+        const double now = 0.5 * dd * ade_cbrt(dd * dd) / nf * root_dx / std::sqrt(drop > 1e-18 ? drop : 1e-18);
+        out[k] = static_cast<float>(now > tangent ? now : tangent);
+    }
+}
+
 void plain_responses(int a, int b, const int* __restrict down, const double* __restrict depth,
                      const double* __restrict z, const double* __restrict rough, const double* __restrict retent,
                      double root_dx, const double* __restrict q, float* __restrict resp)
 {
     unsigned char level[sweep_chunk];
     plain_tangents(a, b, down, depth, z, retent, q, resp, level);
+    int at[sweep_chunk];
+    int n = 0;
     for (int i = a; i < b; ++i) {
-        if (!level[i - a])
-            continue;
-        const int t = down[i];
-        const double wi = depth[i] + z[i];
-        const double wt = depth[t] + z[t];
-        const double drop = std::fabs(wi - wt);
-        const double tangent = 0.5 * std::fabs(q[i]) / (drop > 1e-9 ? drop : 1e-9);
-        const int f = wi >= wt ? i : t;
-        const double d = depth[f] - retent[f];
-        const double dd = d > 1e-16 ? d : 1.0;
-        const double now = 0.5 * dd * ade_cbrt(dd * dd) / rough[f] * root_dx / std::sqrt(drop > 1e-18 ? drop : 1e-18);
-        resp[i] = static_cast<float>(now > tangent ? now : tangent);
+        at[n] = i;
+        n += level[i - a];
     }
+    if (n == 0)
+        return;
+    float now[sweep_chunk];
+    level_tangents(n, at, down, depth, z, rough, retent, root_dx, q, now);
+    for (int k = 0; k < n; ++k)
+        resp[at[k]] = now[k];
 }
 
 } // namespace
