@@ -493,7 +493,8 @@ TEST(StiffSet, ACellThatComesStraightBackIsHeldStiff)
 // not plain (an embankment map that stops no face): the same marks, the
 // same cells marked in the same order, the same ratios and the same first
 // cell to reach them, with the choice of the step's parts made and taken.
-// The terrain has dry, shallow and deep cells, retention, flow both ways,
+// The terrain has dry, shallow and deep cells, retention, roughness varying
+// from cell to cell (a face takes its upstream cell's), flow both ways,
 // fixed-head, inflow and free-outflow cells, cells stiff in the last step,
 // and a discharge that is not a number (which the pre-check reports).
 TEST(StiffSolve, APlainGridsPreCheckGivesTheBitsOfTheCellByCellOne)
@@ -513,6 +514,7 @@ TEST(StiffSolve, APlainGridsPreCheckGivesTheBitsOfTheCellByCellOne)
     std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
     for (int i = 1; i <= n; ++i) {
         s->retent_dep[i] = i % 11 == 0 ? 0.01 : 0.0;
+        s->dist_rough[i] = 0.03 + 0.01 * ((i * 7) % 5);
         s->boundary_type[i] = i % 97 == 0 ? 3 : i % 89 == 0 ? 5 : i % 83 == 0 ? 1 : 0;
         if (i % 13 == 0)
             flags[static_cast<size_t>(i)] = ade_was_stiff_bit;
