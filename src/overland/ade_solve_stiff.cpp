@@ -118,9 +118,10 @@ void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __r
 }
 
 // The faces into the places listed at [lo, hi) of `places` from the cells
-// up[4 j] (see ade_stiff_set's nbr_cell), all outside the set (discharge toward the place's cell),
-// stored at the places. They are found in batches in order, then stored
-// one by one: a vector loop cannot store to scattered places.
+// up[4 j] (see ade_stiff_set's nbr_cell), all outside the set (discharge
+// toward the place's cell), stored at the places. They are found in
+// batches in order, then stored one by one: a vector loop cannot store to
+// scattered places.
 ADE_VECTOR_COPIES
 void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __restrict cells,
                     const int* __restrict up, const double* __restrict depth, const double* __restrict z,
