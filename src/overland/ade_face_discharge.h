@@ -142,12 +142,20 @@ inline double ade_plain_face(const ade_grid& g, const double* depth, int i, int 
     return (t != 0 && a >= 1e-16 && d >= 1e-16) ? q : 0.0;
 }
 
+// Cell i where `from_i`, else cell t, by arithmetic rather than a select:
+// in a loop over gathered cells, a select of two values loaded at i and t
+// becomes two masked gathers, which the compiler does not vectorise; one
+// gather at this index it does.
+inline long long ade_upstream_index(bool from_i, int i, int t)
+{
+    return t + (static_cast<long long>(i) - t) * static_cast<long long>(from_i);
+}
+
 // The same face from raw arrays (retention given), as selects over values
 // loaded up front: no branch and no conditional load, so that loops over
 // faces run in vector instructions. The same bits as ade_plain_face. Where
-// the cells are gathered (`Gathered`), the roughness is gathered at the
-// upstream cell's index: the compiler would otherwise load each of the two
-// roughnesses under its own condition, a masked gather it cannot vectorise.
+// the cells are gathered (`Gathered`), the roughness is gathered once, at
+// ade_upstream_index.
 template <bool Gathered = false>
 inline double ade_plain_face_selects(const double* __restrict depth, const double* __restrict z,
                                      const double* __restrict rough, const double* __restrict retent,
@@ -161,10 +169,9 @@ inline double ade_plain_face_selects(const double* __restrict depth, const doubl
     const bool downhill = slope > 0.0;
     const double ri = retent[i];
     const double rt = retent[t];
-    const long long up = t + (static_cast<long long>(i) - t) * static_cast<long long>(downhill);
-    const double ni = rough[Gathered ? up : i];
+    const double ni = rough[i];
     const double nt = rough[t];
-    const double n = Gathered || downhill ? ni : nt;
+    const double n = Gathered ? rough[ade_upstream_index(downhill, i, t)] : downhill ? ni : nt;
     const double d = (downhill ? u : v) - (downhill ? zi : zt) - (downhill ? ri : rt);
     const double a_slope = std::fabs(slope);
     const double sign = downhill ? 1.0 : -1.0;

@@ -303,11 +303,7 @@ void level_tangents(int n, const int* __restrict at, const int* __restrict down,
         const double ri = retent[i];
         const double rt = retent[t];
         const double d = from_i ? hi - ri : ht - rt;
-        // The upstream cell's index by arithmetic: a select of the two
-        // roughnesses would become two masked gathers, which the compiler
-        // does not vectorise.
-        const long long f = t + (static_cast<long long>(i) - t) * static_cast<long long>(from_i);
-        const double nf = rough[f];
+        const double nf = rough[ade_upstream_index(from_i, i, t)];
         const double dd = d > 1e-16 ? d : 1.0;
         const double now = 0.5 * dd * ade_cbrt(dd * dd) / nf * root_dx / std::sqrt(drop > 1e-18 ? drop : 1e-18);
         out[k] = static_cast<float>(now > tangent ? now : tangent);
