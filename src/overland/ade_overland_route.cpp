@@ -423,8 +423,14 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     }
     ade_end_stiff_step(stiff_set);
     apply_lake_changes(s, g, st);
-    std::copy_n(qx, g.n + 1, s.ov_qx.data());
-    std::copy_n(qy, g.n + 1, s.ov_qy.data());
+    // The step's discharges become the model's (a large grid's on all
+    // threads: two whole grids at every step).
+    double* const out_x = s.ov_qx.data();
+    double* const out_y = s.ov_qy.data();
+    parallel_for(0, g.n + 1, g.n >= ade_parallel_cells, [&](int i) {
+        out_x[i] = qx[i];
+        out_y[i] = qy[i];
+    });
     // The next step starts from the sub-step the pre-check allowed: one
     // shortened because a sweep found a cell changing too fast lasts for
     // this step only (the next pre-check weighs it against the discharges

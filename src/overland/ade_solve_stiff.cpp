@@ -210,6 +210,39 @@ void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
 namespace
 {
 
+// The set's cells' flags: own(c) for each cell of the set, west(c) for the
+// cell west of each (where there is one), north(c) for the cell north of
+// each. A large set's on all threads, in three passes: each pass writes
+// each cell once (a cell is west of one cell at most), so no two threads
+// write one flag at once. The passes' changes must not depend on their
+// order.
+template <class Own, class West, class North>
+void set_set_flags(const ade_grid& g, const ade_stiff_set& set, Own&& own, West&& west, North&& north)
+{
+    const int m = static_cast<int>(set.cells.size());
+    const int* cells = set.cells.data();
+    if (!amg_parallel(m)) {
+        for (int j = 0; j < m; ++j) {
+            const int c = cells[j];
+            own(c);
+            if (g.left[c])
+                west(g.left[c]);
+            if (g.above[c])
+                north(g.above[c]);
+        }
+        return;
+    }
+    parallel_for(0, m, true, [&](int j) { own(cells[j]); });
+    parallel_for(0, m, true, [&](int j) {
+        if (const int w = g.left[cells[j]])
+            west(w);
+    });
+    parallel_for(0, m, true, [&](int j) {
+        if (const int n = g.above[cells[j]])
+            north(n);
+    });
+}
+
 // Takes set.marked as the set's cells (see ade_build_stiff_set).
 void take_marked(ade_stiff_set& set)
 {
@@ -267,8 +300,9 @@ void take_marked(ade_stiff_set& set)
     }
     set.cells.assign(set.marked.begin(), set.marked.end());
     const int m = static_cast<int>(set.cells.size());
-    for (int j = 0; j < m; ++j)
-        set.place[static_cast<size_t>(set.cells[static_cast<size_t>(j)])] = j;
+    const int* cells = set.cells.data();
+    int* place = set.place.data();
+    parallel_for(0, m, amg_parallel(m), [&](int j) { place[cells[j]] = j; });
 }
 
 } // namespace
@@ -277,14 +311,12 @@ void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
 {
     ade_end_stiff_step(set);
     take_marked(set);
-    for (const int c : set.cells) {
-        // Every face of a stiff cell takes its discharge from the solve.
-        flags[c] |= ade_stiff_face_bit[ade_x] | ade_stiff_face_bit[ade_y];
-        if (g.left[c])
-            flags[g.left[c]] |= ade_stiff_face_bit[ade_x];
-        if (g.above[c])
-            flags[g.above[c]] |= ade_stiff_face_bit[ade_y];
-    }
+    // Every face of a stiff cell takes its discharge from the solve.
+    const unsigned char x_bit = ade_stiff_face_bit[ade_x];
+    const unsigned char y_bit = ade_stiff_face_bit[ade_y];
+    set_set_flags(
+        g, set, [&](int c) { flags[c] |= x_bit | y_bit; }, [&](int c) { flags[c] |= x_bit; },
+        [&](int c) { flags[c] |= y_bit; });
 }
 
 float ade_stiff_change(const ade_stiff_set& set, int cell)
@@ -300,8 +332,9 @@ void ade_end_stiff_step(ade_stiff_set& set)
         return;
     std::swap(set.place, set.moving->place);
     const int m = static_cast<int>(set.cells.size());
-    for (int j = 0; j < m; ++j)
-        set.place[static_cast<size_t>(set.cells[static_cast<size_t>(j)])] = j;
+    const int* cells = set.cells.data();
+    int* place = set.place.data();
+    parallel_for(0, m, amg_parallel(m), [&](int j) { place[cells[j]] = j; });
     set.places_lent = false;
 }
 
@@ -310,14 +343,14 @@ void ade_clear_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set&
     ade_end_stiff_step(set);
     const unsigned char clear = static_cast<unsigned char>(
         ~(ade_stiff_face_bit[ade_x] | ade_stiff_face_bit[ade_y] | ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y]));
-    for (const int c : set.cells) {
-        flags[c] = static_cast<unsigned char>((flags[c] & clear) | ade_was_stiff_bit);
-        if (g.left[c])
-            flags[g.left[c]] &= clear;
-        if (g.above[c])
-            flags[g.above[c]] &= clear;
-        set.place[static_cast<size_t>(c)] = -1;
-    }
+    int* place = set.place.data();
+    set_set_flags(
+        g, set,
+        [&](int c) {
+            flags[c] = static_cast<unsigned char>((flags[c] & clear) | ade_was_stiff_bit);
+            place[c] = -1;
+        },
+        [&](int c) { flags[c] &= clear; }, [&](int c) { flags[c] &= clear; });
     set.clear();
     set.drain_cell = 0;
     set.whole_step = false;

@@ -59,21 +59,29 @@ void order_parts(ade_stiff_set& set, int* local, int* band, int* size)
 {
     const int m = static_cast<int>(set.cells.size());
     const int* nb = set.nbr.data();
-    int* seq = local + m;     // the part's places in cell order
-    int* dr = seq + m;        // a place's row and column from the part's first cell
+    int* seq_all = local + m;   // per part, from its offset: its places in cell order
+    int* dr = seq_all + m;      // a place's row and column from the part's first cell
     int* dc = dr + m;
-    int* order = dc + m;      // the walk's queue, then the new order
-    int* rank = order + m;    // the walk's marks, then the new ranks
+    int* order_all = dc + m;    // per part, from its offset: the walk's queue, then the new order
+    int* rank = order_all + m;  // the walk's marks, then the new ranks
     int* roots = rank + m;
-    int* count = roots + m;   // 2 m + 3 entries
+    int* at = roots + m;        // per part: its offset (m + 1 entries)
+    int* count_all = at + m + 1; // per part, from twice its offset plus 3 per part before it: 2 n + 3 entries
     std::fill_n(rank, m, -1);
     int parts = 0;
     for (int r = 0; r < m; ++r)
-        if (local[r] == 0 && band[r] > ade_reorder_band)
+        if (local[r] == 0 && band[r] > ade_reorder_band) {
+            at[parts] = parts == 0 ? 0 : at[parts - 1] + size[roots[parts - 1]];
             roots[parts++] = r;
-    for (int p = 0; p < parts; ++p) {
+        }
+    // The parts are independent: a large set's on all threads, each part
+    // in its own share of the work arrays.
+    parallel_for(0, parts, amg_parallel(m), [&](int p) {
         const int r = roots[p];
         const int n = size[r];
+        int* seq = seq_all + at[p];
+        int* order = order_all + at[p];
+        int* count = count_all + 2 * at[p] + 3 * p;
         // The rows and columns of the part's places from its first place,
         // by a walk over its faces. Its marks are its own (below 0, which
         // no rank is).
@@ -136,7 +144,7 @@ void order_parts(ade_stiff_set& set, int* local, int* band, int* size)
             }
         }
         if (kind == 0)
-            continue;
+            return;
         // The order of that kind: a stable counting sort of the places in
         // cell order by their lines.
         const int lo = span.first;
@@ -152,7 +160,7 @@ void order_parts(ade_stiff_set& set, int* local, int* band, int* size)
         }
         const int width = band_of(nb, order, n, rank);
         if (width > set.direct_band)
-            continue;
+            return;
         // The place ranked first becomes the part's root, holding its size
         // and band; the others name it.
         const int first = order[0];
@@ -163,7 +171,7 @@ void order_parts(ade_stiff_set& set, int* local, int* band, int* size)
         size[r] = 0;
         size[first] = n;
         band[first] = width;
-    }
+    });
 }
 
 } // namespace
@@ -174,7 +182,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     const int* cells = set.cells.data();
     const int* place = set.place.data();
     set.row.resize(static_cast<size_t>(m) + 1);
-    set.split_work.resize(10 * static_cast<size_t>(m) + 3);
+    set.split_work.resize(14 * static_cast<size_t>(m) + 4);
     int* parent = set.split_work.data();
     int* local = parent + m; // a place's rank in its part: in cell order, then in the part's own
     int* row = set.row.data();

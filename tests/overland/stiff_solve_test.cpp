@@ -871,6 +871,87 @@ TEST(StiffSolve, DirectPartsOnThreadsGiveTheBitsOfOneThread)
     set_thread_count(saved);
 }
 
+// A set large enough to be split and flagged on threads: 289 parts of 9 x 9
+// cells, a square or a diamond, on a grid of 170 x 170 (the squares run by
+// rows, the diamonds along a diagonal). On four threads the split, the
+// flags set with the set and those left when it is cleared are those of one
+// thread, and the solve gives the same changes.
+TEST(StiffSolve, ALargeSetIsSplitAndFlaggedOnThreadsAsOnOne)
+{
+    const int side = 170;
+    const int n = side * side;
+    auto s = grid_of(
+        side, side, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; },
+        [](int r, int c) { return 0.05 + 0.001 * ((r * 7 + c * 3) % 11); });
+    const ade_grid g = ade_grid_from_state(*s);
+    std::vector<int> stiff;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const int br = r / 10, bc = c / 10, dr = r % 10 - 4, dc = c % 10 - 4;
+            const bool in_block = r % 10 < 9 && c % 10 < 9;
+            const bool diamond = (br + bc) % 2 == 1;
+            if (in_block && (!diamond || std::abs(dr) + std::abs(dc) <= 4))
+                stiff.push_back(r * side + c + 1);
+        }
+    ASSERT_GE(static_cast<int>(stiff.size()), parallel_min_cells);
+    const int saved = thread_count();
+    struct result {
+        std::vector<int> row, part_ptr, part_band, dreach, in_x, in_y;
+        std::vector<unsigned char> built, cleared;
+        std::vector<float> changes;
+    } got[2];
+    for (int k = 0; k < 2; ++k) {
+        set_thread_count(k == 0 ? 1 : 4);
+        ade_stiff_set set;
+        std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+        take_stiff(g, stiff, flags, set);
+        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+        EXPECT_TRUE(ade_solve_stiff(g, 10.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+        result& r = got[k];
+        r = {set.row, set.part_ptr, set.part_band, set.dreach, set.from_outside[ade_x], set.from_outside[ade_y],
+             flags, {}, {}};
+        for (const int i : stiff)
+            r.changes.push_back(ade_stiff_change(set, i));
+        // Each set cell's faces out and each face in to it are the solve's.
+        std::vector<unsigned char> in_set(static_cast<size_t>(n) + 1, 0);
+        for (const int i : stiff)
+            in_set[static_cast<size_t>(i)] = 1;
+        const unsigned char x_bit = ade_stiff_face_bit[ade_x], y_bit = ade_stiff_face_bit[ade_y];
+        int wrong = 0;
+        for (int i = 1; i <= n; ++i) {
+            const unsigned char want = static_cast<unsigned char>(
+                (in_set[static_cast<size_t>(i)] ? x_bit | y_bit : 0) |
+                (g.right[i] && in_set[static_cast<size_t>(g.right[i])] ? x_bit : 0) |
+                (g.below[i] && in_set[static_cast<size_t>(g.below[i])] ? y_bit : 0));
+            wrong += (flags[static_cast<size_t>(i)] & (x_bit | y_bit)) != want;
+        }
+        EXPECT_EQ(wrong, 0) << "threads " << (k == 0 ? 1 : 4);
+        ade_clear_stiff_set(g, flags.data(), set);
+        r.cleared = flags;
+        wrong = 0;
+        for (int i = 1; i <= n; ++i)
+            wrong += (flags[static_cast<size_t>(i)] & (x_bit | y_bit)) != 0 ||
+                     ((flags[static_cast<size_t>(i)] & ade_was_stiff_bit) != 0) != (in_set[static_cast<size_t>(i)] != 0);
+        EXPECT_EQ(wrong, 0) << "threads " << (k == 0 ? 1 : 4);
+        EXPECT_EQ(set.part_band.size(), 289u);
+        EXPECT_EQ(set.amg_rows, 0);
+    }
+    EXPECT_EQ(got[0].row, got[1].row);
+    EXPECT_EQ(got[0].part_ptr, got[1].part_ptr);
+    EXPECT_EQ(got[0].part_band, got[1].part_band);
+    EXPECT_EQ(got[0].dreach, got[1].dreach);
+    EXPECT_EQ(got[0].in_x, got[1].in_x);
+    EXPECT_EQ(got[0].in_y, got[1].in_y);
+    EXPECT_EQ(got[0].built, got[1].built);
+    EXPECT_EQ(got[0].cleared, got[1].cleared);
+    EXPECT_EQ(got[0].changes, got[1].changes);
+    // The diamonds took a diagonal order, 5 places across (the squares' rows
+    // are 9).
+    EXPECT_EQ(*std::min_element(got[0].part_band.begin(), got[0].part_band.end()), 5);
+    EXPECT_EQ(*std::max_element(got[0].part_band.begin(), got[0].part_band.end()), 9);
+    set_thread_count(saved);
+}
+
 // A pool (cell 2, a metre deep) spills 11 m down into the dry cell 1 and
 // 1 cm across into the nearly dry cell 3, both of it stiff. Over 30 s the
 // pool falls a long way, and the line of the face to cell 3 (which follows
