@@ -335,6 +335,8 @@ struct ade_stiff_set {
     std::vector<double> ddiag;        // per direct row
     std::vector<double> drhs;         // per direct row: right-hand side, then solution
     std::vector<std::vector<double>> band_work; // per thread: a part's band and right-hand side
+    std::vector<long long> part_work;  // per direct part: its elimination's work, the squares of its rows' reach
+    std::vector<long long> part_work_before; // per direct part: the work of the parts before it that are solved
 
     void clear()
     {

@@ -379,7 +379,23 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads, bool skip_whole)
     const double* ddiag = set.ddiag.data();
     double* drhs = set.drhs.data();
     const unsigned char* whole = set.part_whole.data();
-    const bool failed = parallel_any(0, parts, threads, [&](int k) {
+    // On threads, each takes a run of parts of about the same work: in cell
+    // order the parts' sizes run unevenly, and an equal count of parts left
+    // one thread twice the work of another.
+    const int slices = threads ? max_threads : 1;
+    set.part_work_before.resize(static_cast<size_t>(parts) + 1);
+    long long* before = set.part_work_before.data();
+    before[0] = 0;
+    for (int k = 0; k < parts; ++k)
+        before[k + 1] = before[k] + (skip_whole && whole[k] ? 0 : set.part_work[static_cast<size_t>(k)]);
+    const long long total = before[parts];
+    const auto slice_start = [&](int t) {
+        if (t >= slices)
+            return parts;
+        const long long from = total / slices * t + total % slices * t / slices;
+        return static_cast<int>(std::lower_bound(before, before + parts, from) - before);
+    };
+    const auto solve_part = [&](int k) {
         if (skip_whole && whole[k])
             return false;
         const int first = ptr[k];
@@ -416,6 +432,12 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads, bool skip_whole)
             return true;
         std::copy_n(y, s, drhs + first);
         return false;
+    };
+    const bool failed = parallel_any(0, slices, threads, [&](int t) {
+        bool any = false;
+        for (int k = slice_start(t); k < slice_start(t + 1); ++k)
+            any = solve_part(k) || any;
+        return any;
     });
     return !failed;
 }

@@ -289,9 +289,19 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
         int& r = reach[-1 - row[j] - local[j] + nearest];
         r = std::max(r, local[j]);
     }
-    for (size_t k = 0; k + 1 < set.part_ptr.size(); ++k)
-        for (int q = set.part_ptr[k] + 1; q < set.part_ptr[k + 1]; ++q)
-            reach[q] = std::max(reach[q], reach[q - 1]);
+    // Each part's work: a pivot takes the rows and columns it reaches.
+    set.part_work.assign(set.part_band.size(), 0);
+    for (size_t k = 0; k + 1 < set.part_ptr.size(); ++k) {
+        const int first = set.part_ptr[k];
+        long long work = 0;
+        for (int q = first; q < set.part_ptr[k + 1]; ++q) {
+            if (q > first)
+                reach[q] = std::max(reach[q], reach[q - 1]);
+            const long long across = reach[q] - (q - first) + 1;
+            work += across * across;
+        }
+        set.part_work[k] = work;
+    }
 
     // The places whose faces in from the west or the north come from a cell
     // outside the set: only those faces are the set's own to linearise.
