@@ -144,6 +144,15 @@ std::unique_ptr<model_state> grid_of(int rows, int cols, Ground ground, Depth de
     return small_grid(rows, cols, z, h);
 }
 
+// A square of side cells falling gently to the east and south, its depths
+// 5 to 6 cm, uneven from cell to cell.
+std::unique_ptr<model_state> uneven_sheet(int side)
+{
+    return grid_of(
+        side, side, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; },
+        [](int r, int c) { return 0.05 + 0.001 * ((r * 7 + c * 3) % 11); });
+}
+
 // Three cells of 10 m in a row, 0.1 m deep, their ground at 100, 99.9 and
 // 99.8 m.
 std::unique_ptr<model_state> three_cell_plane()
@@ -835,9 +844,7 @@ TEST(StiffSolve, DirectPartsOnThreadsGiveTheBitsOfOneThread)
 {
     const int side = 70;
     const int n = side * side;
-    auto s = grid_of(
-        side, side, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; },
-        [](int r, int c) { return 0.05 + 0.001 * ((r * 7 + c * 3) % 11); });
+    auto s = uneven_sheet(side);
     const ade_grid g = ade_grid_from_state(*s);
     std::vector<int> stiff;
     for (int r = 1; r <= side; ++r)
@@ -880,9 +887,7 @@ TEST(StiffSolve, ALargeSetIsSplitAndFlaggedOnThreadsAsOnOne)
 {
     const int side = 170;
     const int n = side * side;
-    auto s = grid_of(
-        side, side, [](int r, int c) { return 100.0 - 0.002 * c - 0.001 * r; },
-        [](int r, int c) { return 0.05 + 0.001 * ((r * 7 + c * 3) % 11); });
+    auto s = uneven_sheet(side);
     const ade_grid g = ade_grid_from_state(*s);
     std::vector<int> stiff;
     for (int r = 0; r < side; ++r)
