@@ -273,45 +273,79 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
 
     // The envelope of each direct part: the last row that row or column a
     // reaches (a part's rows and columns couple alike), from the first
-    // neighbour of each row, then carried forward.
+    // neighbour of each row, then carried forward; and each part's work (a
+    // pivot takes the rows and columns it reaches). The parts are
+    // independent: a large set's on all threads.
+    const bool on_threads = amg_parallel(m);
     set.dreach.resize(static_cast<size_t>(direct));
     int* reach = set.dreach.data();
-    for (int j = 0; j < m; ++j)
-        if (row[j] < 0)
+    int* owner = local + m; // the place of each direct row (the order's work arrays are free now)
+    parallel_for(0, m, on_threads, [&](int j) {
+        if (row[j] < 0) {
             reach[-1 - row[j]] = local[j];
-    for (int j = 0; j < m; ++j) {
-        if (row[j] >= 0)
-            continue;
-        int nearest = local[j];
-        for (int e = 0; e < 4; ++e)
-            if (nb[4 * j + e] >= 0)
-                nearest = std::min(nearest, local[nb[4 * j + e]]);
-        int& r = reach[-1 - row[j] - local[j] + nearest];
-        r = std::max(r, local[j]);
-    }
-    // Each part's work: a pivot takes the rows and columns it reaches.
-    set.part_work.assign(set.part_band.size(), 0);
-    for (size_t k = 0; k + 1 < set.part_ptr.size(); ++k) {
-        const int first = set.part_ptr[k];
+            owner[-1 - row[j]] = j;
+        }
+    });
+    const int parts = static_cast<int>(set.part_band.size());
+    set.part_work.resize(static_cast<size_t>(parts));
+    const int* part_ptr = set.part_ptr.data();
+    long long* part_work = set.part_work.data();
+    parallel_for(0, parts, on_threads, [&](int k) {
+        const int first = part_ptr[k];
+        const int end = part_ptr[k + 1];
+        for (int q = first; q < end; ++q) {
+            const int j = owner[q];
+            int nearest = local[j];
+            for (int e = 0; e < 4; ++e)
+                if (nb[4 * j + e] >= 0)
+                    nearest = std::min(nearest, local[nb[4 * j + e]]);
+            int& r = reach[first + nearest];
+            r = std::max(r, local[j]);
+        }
         long long work = 0;
-        for (int q = first; q < set.part_ptr[k + 1]; ++q) {
+        for (int q = first; q < end; ++q) {
             if (q > first)
                 reach[q] = std::max(reach[q], reach[q - 1]);
             const long long across = reach[q] - (q - first) + 1;
             work += across * across;
         }
-        set.part_work[k] = work;
-    }
+        part_work[k] = work;
+    });
 
     // The places whose faces in from the west or the north come from a cell
-    // outside the set: only those faces are the set's own to linearise.
+    // outside the set: only those faces are the set's own to linearise. A
+    // large set's are found on all threads, each block of places counted,
+    // then listed from its share of the list.
+    int* counts = owner + m; // amg_blocks(m) + 1 entries
     for (const ade_direction dir : {ade_x, ade_y}) {
         std::vector<int>& list = set.from_outside[dir];
-        list.clear();
         const int e = dir == ade_x ? 0 : 2;
-        for (int j = 0; j < m; ++j)
-            if (nb[4 * j + e] == -1)
-                list.push_back(j);
+        if (!on_threads) {
+            list.clear();
+            for (int j = 0; j < m; ++j)
+                if (nb[4 * j + e] == -1)
+                    list.push_back(j);
+            continue;
+        }
+        const int blocks = amg_blocks(m);
+        const auto block_end = [&](int b) { return std::min(m, (b + 1) * amg_block); };
+        counts[0] = 0;
+        parallel_for(0, blocks, true, [&](int b) {
+            int found = 0;
+            for (int j = b * amg_block; j < block_end(b); ++j)
+                found += nb[4 * j + e] == -1;
+            counts[b + 1] = found;
+        });
+        for (int b = 0; b < blocks; ++b)
+            counts[b + 1] += counts[b];
+        list.resize(static_cast<size_t>(counts[blocks]));
+        int* to = list.data();
+        parallel_for(0, blocks, true, [&](int b) {
+            int at = counts[b];
+            for (int j = b * amg_block; j < block_end(b); ++j)
+                if (nb[4 * j + e] == -1)
+                    to[at++] = j;
+        });
     }
 
     // The last set's coarse levels serve this set when it changed little:

@@ -882,7 +882,8 @@ TEST(StiffSolve, DirectPartsOnThreadsGiveTheBitsOfOneThread)
 // cells, a square or a diamond, on a grid of 170 x 170 (the squares run by
 // rows, the diamonds along a diagonal). On four threads the split, the
 // flags set with the set and those left when it is cleared are those of one
-// thread, and the solve gives the same changes.
+// thread, and the solve gives the same changes; the flags and the lists of
+// faces in from outside are those the set itself gives.
 TEST(StiffSolve, ALargeSetIsSplitAndFlaggedOnThreadsAsOnOne)
 {
     const int side = 170;
@@ -931,6 +932,17 @@ TEST(StiffSolve, ALargeSetIsSplitAndFlaggedOnThreadsAsOnOne)
             wrong += (flags[static_cast<size_t>(i)] & (x_bit | y_bit)) != want;
         }
         EXPECT_EQ(wrong, 0) << "threads " << (k == 0 ? 1 : 4);
+        // The places whose west or north neighbour is a cell outside the set.
+        std::vector<int> want_x, want_y;
+        for (int j = 0; j < static_cast<int>(stiff.size()); ++j) {
+            const int c = stiff[static_cast<size_t>(j)];
+            if (g.left[c] && !in_set[static_cast<size_t>(g.left[c])])
+                want_x.push_back(j);
+            if (g.above[c] && !in_set[static_cast<size_t>(g.above[c])])
+                want_y.push_back(j);
+        }
+        EXPECT_EQ(r.in_x, want_x) << "threads " << (k == 0 ? 1 : 4);
+        EXPECT_EQ(r.in_y, want_y) << "threads " << (k == 0 ? 1 : 4);
         ade_clear_stiff_set(g, flags.data(), set);
         r.cleared = flags;
         wrong = 0;
