@@ -386,10 +386,13 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads, bool skip_whole)
     set.part_work_before.resize(static_cast<size_t>(parts) + 1);
     long long* before = set.part_work_before.data();
     before[0] = 0;
-    for (int k = 0; k < parts; ++k)
-        before[k + 1] = before[k] + (skip_whole && whole[k] ? 0 : set.part_work[static_cast<size_t>(k)]);
-    const long long total = before[parts];
+    if (slices > 1)
+        for (int k = 0; k < parts; ++k)
+            before[k + 1] = before[k] + (skip_whole && whole[k] ? 0 : set.part_work[static_cast<size_t>(k)]);
+    const long long total = slices > 1 ? before[parts] : 0;
     const auto slice_start = [&](int t) {
+        if (t == 0)
+            return 0;
         if (t >= slices)
             return parts;
         const long long from = total / slices * t + total % slices * t / slices;
