@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
 constexpr int parallel_min_cells = 16384;
 
@@ -102,4 +103,56 @@ template <class F> inline int parallel_min_int(int first, int last, bool threads
     for (int i = first; i < last; ++i)
         body(i, least);
     return least;
+}
+
+// How many i in [first, last) test(i) holds for; every i is tested, as
+// parallel_any.
+template <class F> inline int parallel_count(int first, int last, bool threads, F&& test)
+{
+    int count = 0;
+    if (!threads) {
+        for (int i = first; i < last; ++i)
+            count += test(i) ? 1 : 0;
+        return count;
+    }
+#pragma omp parallel for schedule(static) reduction(+ : count)
+    for (int i = first; i < last; ++i)
+        count += test(i) ? 1 : 0;
+    return count;
+}
+
+// The i in [0, n) for which test(i) holds, in ascending order, into `list`.
+// On threads the range is taken in blocks: each block's are counted (into
+// `counts`), then listed from the block's own share of the list.
+template <class F> inline void parallel_list(int n, bool threads, std::vector<int>& list, std::vector<int>& counts, F&& test)
+{
+    if (!threads) {
+        list.clear();
+        for (int i = 0; i < n; ++i)
+            if (test(i))
+                list.push_back(i);
+        return;
+    }
+    constexpr int block = 2048;
+    const int blocks = (n + block - 1) / block;
+    const auto end_of = [&](int b) { return b + 1 < blocks ? (b + 1) * block : n; };
+    counts.resize(static_cast<size_t>(blocks) + 1);
+    int* count = counts.data();
+    count[0] = 0;
+    parallel_for(0, blocks, true, [&](int b) {
+        int found = 0;
+        for (int i = b * block; i < end_of(b); ++i)
+            found += test(i) ? 1 : 0;
+        count[b + 1] = found;
+    });
+    for (int b = 0; b < blocks; ++b)
+        count[b + 1] += count[b];
+    list.resize(static_cast<size_t>(count[blocks]));
+    int* to = list.data();
+    parallel_for(0, blocks, true, [&](int b) {
+        int at = count[b];
+        for (int i = b * block; i < end_of(b); ++i)
+            if (test(i))
+                to[at++] = i;
+    });
 }

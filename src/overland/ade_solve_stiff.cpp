@@ -462,18 +462,18 @@ bool solve_moving(const ade_grid& g, double dt, const double* depth, double* qx,
         set.moving = std::make_unique<ade_stiff_set>();
     ade_stiff_set& mv = *set.moving;
     const int m = static_cast<int>(set.cells.size());
+    const bool threads = amg_parallel(m);
     if (!set.places_lent) {
         const unsigned char* quiet = set.place_whole.data();
-        mv.marked.clear();
-        set.moving_places.clear();
-        for (int j = 0; j < m; ++j) {
-            const int c = set.cells[static_cast<size_t>(j)];
-            set.place[static_cast<size_t>(c)] = ade_held_cell;
-            if (!quiet[j]) {
-                mv.marked.push_back(c);
-                set.moving_places.push_back(j);
-            }
-        }
+        const int* cells = set.cells.data();
+        int* place = set.place.data();
+        parallel_for(0, m, threads, [&](int j) { place[cells[j]] = ade_held_cell; });
+        parallel_list(m, threads, set.moving_places, set.block_counts, [&](int j) { return !quiet[j]; });
+        const int k = static_cast<int>(set.moving_places.size());
+        const int* at = set.moving_places.data();
+        mv.marked.resize(static_cast<size_t>(k));
+        int* marked = mv.marked.data();
+        parallel_for(0, k, threads, [&](int f) { marked[f] = cells[at[f]]; });
         std::swap(set.place, mv.place);
         set.places_lent = true;
         take_marked(mv);
@@ -492,9 +492,11 @@ bool solve_moving(const ade_grid& g, double dt, const double* depth, double* qx,
     const int slot = mv.last_slot;
     const int* at = set.moving_places.data();
     const int k = static_cast<int>(set.moving_places.size());
-    for (int f = 0; f < k; ++f)
-        set.last_delta[ade_warm_starts * static_cast<size_t>(at[f]) + slot] =
-            mv.last_delta[ade_warm_starts * static_cast<size_t>(f) + slot];
+    float* to = set.last_delta.data();
+    const float* from = mv.last_delta.data();
+    parallel_for(0, k, threads, [&](int f) {
+        to[ade_warm_starts * static_cast<size_t>(at[f]) + slot] = from[ade_warm_starts * static_cast<size_t>(f) + slot];
+    });
     set.slot_dt[slot] = mv.slot_dt[slot];
     set.last_slot = slot;
     if (mv.drain_cell > 0) {
@@ -547,8 +549,11 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
         double* change = set.scale.data(); // the rows' scales are set below
         const unsigned char* is_new = set.place_new.data();
         const float* delta = set.last_delta.data();
-        std::fill(set.part_whole.begin(), set.part_whole.end(), 1);
-        for (int j = 0; j < m; ++j) {
+        const bool threads = amg_parallel(m);
+        // Each direct row's change, in its right-hand side until the rows
+        // are made below.
+        double* row_change = set.drhs.data();
+        parallel_for(0, m, threads, [&](int j) {
             double fastest = 0.0;
             for (int k = 0; k < ade_warm_starts; ++k)
                 if (set.slot_dt[k] > 0.0)
@@ -556,15 +561,24 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
                         std::max(fastest, std::fabs(delta[ade_warm_starts * static_cast<size_t>(j) + k]) /
                                               set.slot_dt[k]);
             change[j] = fastest * set.step;
-            if (row[j] < 0 && change[j] >= set.quiet_change)
-                set.part_whole[static_cast<size_t>(set.drow_part[-1 - row[j]])] = 0;
-        }
-        int moving = 0;
-        for (int j = 0; j < m; ++j) {
-            quiet[j] = (row[j] < 0 && set.part_whole[static_cast<size_t>(set.drow_part[-1 - row[j]])]) ||
+            if (row[j] < 0)
+                row_change[-1 - row[j]] = change[j];
+        });
+        const int* part_ptr = set.part_ptr.data();
+        unsigned char* part_whole = set.part_whole.data();
+        parallel_for(0, static_cast<int>(set.part_whole.size()), threads, [&](int k) {
+            unsigned char whole = 1;
+            for (int q = part_ptr[k]; q < part_ptr[k + 1]; ++q)
+                if (row_change[q] >= set.quiet_change)
+                    whole = 0;
+            part_whole[k] = whole;
+        });
+        const int* drow_part = set.drow_part.data();
+        int moving = parallel_count(0, m, threads, [&](int j) {
+            quiet[j] = (row[j] < 0 && part_whole[drow_part[-1 - row[j]]]) ||
                        (!is_new[j] && change[j] < ade_still_share * set.quiet_change);
-            moving += !quiet[j];
-        }
+            return !quiet[j];
+        });
         for (const unsigned char w : set.part_whole)
             set.whole_parts += w;
         if (moving == 0) {
@@ -671,42 +685,59 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // (see ade_held_face_response); moving_places serves as the stack.
     if (some_whole) {
         unsigned char* quiet = set.place_whole.data();
-        std::vector<int>& stack = set.moving_places;
-        stack.clear();
-        for (int j = 0; j < m; ++j)
-            if (!quiet[j])
-                stack.push_back(j);
-        const auto strong = [&](const ade_face_line& f, int j) {
-            return std::max(f.a, -f.b) * dt / open_area(cells[j]) >= ade_held_face_response;
+        // Face e of place j joins it to place p strongly.
+        const auto strong = [&](int j, int e, int p) {
+            const ade_direction dir = e < 2 ? ade_x : ade_y;
+            const ade_face_line f = (e & 1) ? line(dir, j) : line(dir, p);
+            const double most = std::max(f.a, -f.b) * dt;
+            return most / open_area(cells[j]) >= ade_held_face_response ||
+                   most / open_area(cells[p]) >= ade_held_face_response;
         };
+        // The quiet places joined strongly to a moving one, found on all
+        // threads for a large set, move first; the walk goes on from them.
+        std::vector<int>& stack = set.moving_places;
+        stack.resize(static_cast<size_t>(m));
+        int* first = stack.data();
+        parallel_for(0, m, threads, [&](int j) {
+            int joined = 0;
+            if (quiet[j])
+                for (int e = 0; e < 4; ++e) {
+                    const int p = nbr[4 * j + e];
+                    if (p >= 0 && !quiet[p] && strong(j, e, p))
+                        joined = 1;
+                }
+            first[j] = joined;
+        });
+        int n = 0;
+        for (int j = 0; j < m; ++j)
+            if (first[j])
+                first[n++] = j;
+        stack.resize(static_cast<size_t>(n));
+        for (const int j : stack)
+            quiet[j] = 0;
         while (!stack.empty()) {
             const int j = stack.back();
             stack.pop_back();
             const int* nb = nbr + 4 * j;
             for (int e = 0; e < 4; ++e) {
                 const int p = nb[e];
-                if (p < 0 || !quiet[p])
-                    continue;
-                const ade_direction dir = e < 2 ? ade_x : ade_y;
-                const ade_face_line f = (e & 1) ? line(dir, j) : line(dir, p);
-                if (strong(f, j) || strong(f, p)) {
+                if (p >= 0 && quiet[p] && strong(j, e, p)) {
                     quiet[p] = 0;
                     stack.push_back(p);
                 }
             }
         }
-        int moving = 0;
-        for (int j = 0; j < m; ++j)
-            moving += !quiet[j];
+        int moving = parallel_count(0, m, threads, [&](int j) { return !quiet[j]; });
         set.split_moving = moving <= ade_moving_share * m;
         if (!set.split_moving) {
             // Too many to gain from a set of their own: the quiet direct
             // parts alone are solved whole, the others at every sub-step.
-            moving = 0;
-            for (int j = 0; j < m; ++j) {
-                quiet[j] = row[j] < 0 && set.part_whole[static_cast<size_t>(set.drow_part[-1 - row[j]])];
-                moving += !quiet[j];
-            }
+            const unsigned char* part_whole = set.part_whole.data();
+            const int* drow_part = set.drow_part.data();
+            moving = parallel_count(0, m, threads, [&](int j) {
+                quiet[j] = row[j] < 0 && part_whole[drow_part[-1 - row[j]]];
+                return !quiet[j];
+            });
         }
         if (moving == m) {
             set.any_whole = false;

@@ -313,39 +313,10 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     });
 
     // The places whose faces in from the west or the north come from a cell
-    // outside the set: only those faces are the set's own to linearise. A
-    // large set's are found on all threads, each block of places counted,
-    // then listed from its share of the list.
-    int* counts = owner + m; // amg_blocks(m) + 1 entries
+    // outside the set: only those faces are the set's own to linearise.
     for (const ade_direction dir : {ade_x, ade_y}) {
-        std::vector<int>& list = set.from_outside[dir];
         const int e = dir == ade_x ? 0 : 2;
-        if (!on_threads) {
-            list.clear();
-            for (int j = 0; j < m; ++j)
-                if (nb[4 * j + e] == -1)
-                    list.push_back(j);
-            continue;
-        }
-        const int blocks = amg_blocks(m);
-        const auto block_end = [&](int b) { return std::min(m, (b + 1) * amg_block); };
-        counts[0] = 0;
-        parallel_for(0, blocks, true, [&](int b) {
-            int found = 0;
-            for (int j = b * amg_block; j < block_end(b); ++j)
-                found += nb[4 * j + e] == -1;
-            counts[b + 1] = found;
-        });
-        for (int b = 0; b < blocks; ++b)
-            counts[b + 1] += counts[b];
-        list.resize(static_cast<size_t>(counts[blocks]));
-        int* to = list.data();
-        parallel_for(0, blocks, true, [&](int b) {
-            int at = counts[b];
-            for (int j = b * amg_block; j < block_end(b); ++j)
-                if (nb[4 * j + e] == -1)
-                    to[at++] = j;
-        });
+        parallel_list(m, on_threads, set.from_outside[dir], set.block_counts, [&](int j) { return nb[4 * j + e] == -1; });
     }
 
     // The last set's coarse levels serve this set when it changed little:

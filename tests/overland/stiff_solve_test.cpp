@@ -969,6 +969,114 @@ TEST(StiffSolve, ALargeSetIsSplitAndFlaggedOnThreadsAsOnOne)
     set_thread_count(saved);
 }
 
+// A set of 28,900 stiff cells, every one of a 170 x 170 grid: a pool 30 cm
+// deep over its first 60 columns, level but for a checkerboard of +/- 1 mm,
+// a film 1 cm deep falling east and south over the rest. After a step of three sub-steps the last changes are
+// set by hand: a band of the film (columns 100 to 109) and one pool row
+// moved, every other cell was still. At the next step's first sub-step the
+// still cells are quiet but those that the moving ones draw on strongly:
+// the whole pool (its faces of level drops are strong) moves with its row,
+// the film's weak faces keep the film quiet away from the pool's edge and
+// the band. The moving cells
+// are then solved as a set of their own. On four threads the quiet cells,
+// the moving set and every change are those of one thread; the moving
+// places are those the quiet flags give, each reached from a cell that
+// moved.
+TEST(StiffSolve, ALargeSetsQuietAndMovingCellsAreFoundOnThreadsAsOnOne)
+{
+    const int side = 170;
+    const int n = side * side;
+    const auto pool = [](int c) { return c < 60; };
+    auto s = grid_of(
+        side, side, [&](int r, int c) { return pool(c) ? 100.0 : 100.0 - 0.01 * (c - 59) - 0.005 * r; },
+        [&](int r, int c) { return pool(c) ? 0.3 + ((r + c) % 2 ? 1e-3 : -1e-3) : 0.01 + 2e-4 * ((r * 7 + c * 3) % 11); });
+    const ade_grid g = ade_grid_from_state(*s);
+    std::vector<int> stiff;
+    for (int i = 1; i <= n; ++i)
+        stiff.push_back(i);
+    const auto moved = [&](int j) { return (j % side >= 100 && j % side < 110) || (j / side == 85 && pool(j % side)); };
+    const int saved = thread_count();
+    struct result {
+        std::vector<unsigned char> quiet;
+        std::vector<int> moving;
+        std::vector<float> changes;
+    } got[2];
+    for (int k = 0; k < 2; ++k) {
+        set_thread_count(k == 0 ? 1 : 4);
+        ade_stiff_set set;
+        std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+        std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+        set.step = 30.0;
+        for (int step = 0; step < 2; ++step) {
+            // The same cells again: none is new to the set at the second step.
+            take_stiff(g, stiff, flags, set);
+            if (step == 1)
+                for (int j = 0; j < n; ++j)
+                    for (int w = 0; w < ade_warm_starts; ++w)
+                        set.last_delta[ade_warm_starts * static_cast<size_t>(j) + w] = moved(j) ? 0.01f : 0.0f;
+            for (int sub = 0; sub < 3; ++sub) {
+                set.sub_step = sub;
+                ASSERT_TRUE(ade_solve_stiff(g, 10.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+                if (step == 1 && sub == 0)
+                    got[k].quiet = set.place_whole;
+            }
+        }
+        result& r = got[k];
+        ASSERT_TRUE(set.moving);
+        r.moving = set.moving_places;
+        for (const int i : stiff)
+            r.changes.push_back(ade_stiff_change(set, i));
+        EXPECT_TRUE(set.split_moving);
+        // The moving places, in order, are those the quiet flags leave, and
+        // the moving set's cells are theirs.
+        std::vector<int> want;
+        for (int j = 0; j < n; ++j)
+            if (!r.quiet[static_cast<size_t>(j)])
+                want.push_back(j);
+        EXPECT_EQ(r.moving, want);
+        std::vector<int> cells;
+        for (const int j : want)
+            cells.push_back(stiff[static_cast<size_t>(j)]);
+        EXPECT_EQ(set.moving->cells, cells);
+        ade_end_stiff_step(set);
+    }
+    // Each cell that moved is moving; the pool moves whole, the film but
+    // its band stays quiet; every moving cell is reached from one that moved
+    // through moving cells.
+    const std::vector<unsigned char>& quiet = got[0].quiet;
+    std::vector<unsigned char> reached(static_cast<size_t>(n), 0);
+    std::vector<int> stack;
+    int wrong = 0;
+    for (int j = 0; j < n; ++j) {
+        const int c = j % side;
+        if (moved(j) || pool(c))
+            wrong += quiet[static_cast<size_t>(j)] != 0;
+        else if (c >= 62 && (c < 95 || c >= 115))
+            wrong += quiet[static_cast<size_t>(j)] == 0;
+        if (moved(j)) {
+            reached[static_cast<size_t>(j)] = 1;
+            stack.push_back(j);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    while (!stack.empty()) {
+        const int j = stack.back();
+        stack.pop_back();
+        for (const int p : {j % side ? j - 1 : -1, j % side < side - 1 ? j + 1 : -1, j - side, j + side})
+            if (p >= 0 && p < n && !quiet[static_cast<size_t>(p)] && !reached[static_cast<size_t>(p)]) {
+                reached[static_cast<size_t>(p)] = 1;
+                stack.push_back(p);
+            }
+    }
+    for (int j = 0; j < n; ++j)
+        wrong += !quiet[static_cast<size_t>(j)] && !reached[static_cast<size_t>(j)];
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(got[0].quiet, got[1].quiet);
+    EXPECT_EQ(got[0].moving, got[1].moving);
+    EXPECT_EQ(got[0].changes, got[1].changes);
+    set_thread_count(saved);
+}
+
 // A pool (cell 2, a metre deep) spills 11 m down into the dry cell 1 and
 // 1 cm across into the nearly dry cell 3, both of it stiff. Over 30 s the
 // pool falls a long way, and the line of the face to cell 3 (which follows
