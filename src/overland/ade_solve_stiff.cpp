@@ -8,6 +8,7 @@
 // face is booked once and the two sweeps do not trade water through a pool.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <omp.h>
 
@@ -247,62 +248,75 @@ void set_set_flags(const ade_grid& g, const ade_stiff_set& set, Own&& own, West&
 void take_marked(ade_stiff_set& set)
 {
     set.clear();
+    const int m = static_cast<int>(set.marked.size());
+    const int last_m = static_cast<int>(set.last_cells.size());
+    const bool threads = amg_parallel(m);
+    const int* marked = set.marked.data();
+    const int* last = set.last_cells.data();
+    const int blocks = amg_blocks(m);
+    const auto block_of = [&](int b) { return std::pair<int, int>{b * amg_block, std::min(m, (b + 1) * amg_block)}; };
+    // The marked cells into `to`, a large set's by blocks on all threads.
+    const auto take_cells = [&](std::vector<int>& to) {
+        to.resize(static_cast<size_t>(m));
+        int* t = to.data();
+        parallel_for(0, blocks, threads, [&](int b) {
+            const auto [lo, hi] = block_of(b);
+            std::copy(marked + lo, marked + hi, t + lo);
+        });
+    };
     // The same cells as the last set keep its coarse levels. A cell that
     // stays keeps its last depth change, at its new place; a cell new to
-    // the set starts from nothing (both lists are in cell order).
-    set.fresh = set.marked != set.last_cells;
+    // the set starts from nothing.
+    set.fresh = m != last_m || parallel_any(0, m, threads, [&](int j) { return marked[j] != last[j]; });
     if (set.fresh) {
-        // The last place of each new place (or -1), then the values moved
-        // in place: those moving to a lower place in ascending order, those
-        // moving to a higher place in descending order. Both lists are in
-        // cell order, so the last place grows with the new one, and no move
-        // overwrites a value that another has still to read.
+        // The last place of each new place (or -1): both lists are in cell
+        // order, so each block of new places finds where it starts in the
+        // last list by bisection and walks on from there.
         constexpr size_t w = ade_warm_starts;
-        const size_t m = set.marked.size();
-        const size_t last_m = set.last_cells.size();
-        set.split_work.resize(std::max(set.split_work.size(), m));
+        set.split_work.resize(std::max(set.split_work.size(), static_cast<size_t>(m)));
         int* from = set.split_work.data();
-        size_t k = 0;
-        for (size_t j = 0; j < m; ++j) {
-            const int c = set.marked[j];
-            while (k < last_m && set.last_cells[k] < c)
-                ++k;
-            from[j] = k < last_m && set.last_cells[k] == c ? static_cast<int>(k) : -1;
-        }
-        set.last_delta.resize(w * std::max(m, last_m));
-        float* v = set.last_delta.data();
-        for (size_t j = 0; j < m; ++j)
-            if (from[j] > static_cast<int>(j))
-                std::copy_n(v + w * static_cast<size_t>(from[j]), w, v + w * j);
-        for (size_t j = m; j-- > 0;)
-            if (from[j] >= 0 && from[j] < static_cast<int>(j))
-                std::copy_n(v + w * static_cast<size_t>(from[j]), w, v + w * j);
-        set.place_new.assign(m, 0);
-        for (size_t j = 0; j < m; ++j)
-            if (from[j] < 0) {
-                std::fill_n(v + w * j, w, 0.0f);
-                set.place_new[j] = 1;
+        parallel_for(0, blocks, threads, [&](int b) {
+            const auto [lo, hi] = block_of(b);
+            int k = static_cast<int>(std::lower_bound(last, last + last_m, marked[lo]) - last);
+            for (int j = lo; j < hi; ++j) {
+                while (k < last_m && last[k] < marked[j])
+                    ++k;
+                from[j] = k < last_m && last[k] == marked[j] ? k : -1;
             }
-        set.last_delta.resize(w * m);
-        // The coarse node each cell's multigrid row had in the last set.
-        set.place_agg.assign(m, -2);
-        if (set.rows_current && set.amg.levels >= 2) {
-            const int* old_row = set.row.data();
-            const int* agg = set.amg.level[0].agg.data();
-            for (size_t j = 0; j < m; ++j)
-                if (from[j] >= 0 && old_row[from[j]] >= 0)
-                    set.place_agg[j] = agg[old_row[from[j]]];
-        }
+        });
+        // Each place's changes, and the coarse node its cell's multigrid
+        // row had in the last set, from its last place (the changes into a
+        // second store, which then takes the first's place).
+        set.delta_work.resize(w * static_cast<size_t>(m));
+        const float* old = set.last_delta.data();
+        float* v = set.delta_work.data();
+        set.place_new.resize(static_cast<size_t>(m));
+        unsigned char* is_new = set.place_new.data();
+        set.place_agg.resize(static_cast<size_t>(m));
+        int* agg_of = set.place_agg.data();
+        const bool rows = set.rows_current && set.amg.levels >= 2;
+        const int* old_row = set.row.data();
+        const int* agg = rows ? set.amg.level[0].agg.data() : nullptr;
+        parallel_for(0, m, threads, [&](int j) {
+            const int f = from[j];
+            if (f >= 0)
+                std::copy_n(old + w * static_cast<size_t>(f), w, v + w * static_cast<size_t>(j));
+            else
+                std::fill_n(v + w * static_cast<size_t>(j), w, 0.0f);
+            is_new[j] = f < 0;
+            agg_of[j] = rows && f >= 0 && old_row[f] >= 0 ? agg[old_row[f]] : -2;
+        });
+        std::swap(set.last_delta, set.delta_work);
         set.rows_current = false;
-        set.last_cells.assign(set.marked.begin(), set.marked.end());
+        take_cells(set.last_cells);
     } else {
-        std::fill(set.place_new.begin(), set.place_new.end(), 0);
+        unsigned char* is_new = set.place_new.data();
+        parallel_for(0, m, threads, [&](int j) { is_new[j] = 0; });
     }
-    set.cells.assign(set.marked.begin(), set.marked.end());
-    const int m = static_cast<int>(set.cells.size());
+    take_cells(set.cells);
     const int* cells = set.cells.data();
     int* place = set.place.data();
-    parallel_for(0, m, amg_parallel(m), [&](int j) { place[cells[j]] = j; });
+    parallel_for(0, m, threads, [&](int j) { place[cells[j]] = j; });
 }
 
 } // namespace

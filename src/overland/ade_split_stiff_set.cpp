@@ -205,31 +205,83 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
                             : place[by[e]] == ade_held_cell ? ade_held_cell
                                                             : std::max(place[by[e]], -1);
     });
-    for (int j = 0; j < m; ++j)
-        parent[j] = j;
-    for (int j = 0; j < m; ++j)
-        for (const int t : {nb[4 * j + 1], nb[4 * j + 3]})
-            if (t >= 0)
-                join(parent, j, t);
-    for (int j = 0; j < m; ++j) {
-        parent[j] = root_of(parent, j);
-        size[j] = 0;
+    // The parts: places joined by their faces east and south. Each part's
+    // root is its first place, in whatever order its faces are joined.
+    const bool on_threads = amg_parallel(m);
+    if (!on_threads) {
+        for (int j = 0; j < m; ++j)
+            parent[j] = j;
+        for (int j = 0; j < m; ++j)
+            for (const int t : {nb[4 * j + 1], nb[4 * j + 3]})
+                if (t >= 0)
+                    join(parent, j, t);
+        for (int j = 0; j < m; ++j)
+            parent[j] = root_of(parent, j);
+    } else {
+        // A large set's blocks of places join the faces within them on all
+        // threads, each keeping those that leave it (at most two a place,
+        // from twice its first place); these are joined on one thread, and
+        // the places find their roots on all threads.
+        const int blocks = amg_blocks(m);
+        const auto block_end = [&](int b) { return std::min(m, (b + 1) * amg_block); };
+        int* leaving = local; // 2 m entries
+        set.block_counts.resize(static_cast<size_t>(blocks));
+        int* count = set.block_counts.data();
+        parallel_for(0, blocks, true, [&](int b) {
+            const int lo = b * amg_block;
+            const int hi = block_end(b);
+            int* kept = leaving + 2 * lo;
+            int k = 0;
+            for (int j = lo; j < hi; ++j)
+                parent[j] = j;
+            for (int j = lo; j < hi; ++j)
+                for (int f = 0; f < 2; ++f) {
+                    const int t = nb[4 * j + 1 + 2 * f];
+                    if (t >= hi || (t >= 0 && t < lo))
+                        kept[k++] = 2 * j + f;
+                    else if (t >= 0)
+                        join(parent, j, t);
+                }
+            count[b] = k;
+        });
+        for (int b = 0; b < blocks; ++b) {
+            const int* kept = leaving + 2 * b * amg_block;
+            for (int k = 0; k < count[b]; ++k) {
+                const int j = kept[k] >> 1;
+                join(parent, j, nb[4 * j + 1 + 2 * (kept[k] & 1)]);
+            }
+        }
+        int* found = local;
+        parallel_for(0, m, true, [&](int j) {
+            int r = j;
+            while (parent[r] != r)
+                r = parent[r];
+            found[j] = r;
+        });
+        parallel_for(0, m, true, [&](int j) { parent[j] = found[j]; });
     }
+    parallel_for(0, m, on_threads, [&](int j) { size[j] = 0; });
     for (int j = 0; j < m; ++j)
         local[j] = size[parent[j]]++;
     // A part's root is its first place (rank 0); from here its own parent
-    // entry holds the part's half-bandwidth, then its first direct row.
+    // entry holds the part's half-bandwidth, then its first direct row. The
+    // widest of each place's faces east and south, on all threads for a
+    // large set, is taken into its root's on one.
+    int* wide = local + m;
+    parallel_for(0, m, on_threads, [&](int j) {
+        int w = 0;
+        for (const int t : {nb[4 * j + 1], nb[4 * j + 3]})
+            if (t >= 0)
+                w = std::max(w, std::abs(local[t] - local[j]));
+        wide[j] = w;
+    });
     for (int j = 0; j < m; ++j)
         if (local[j] == 0)
             parent[j] = 0;
     const auto root = [&](int j) { return local[j] == 0 ? j : parent[j]; };
     for (int j = 0; j < m; ++j) {
-        for (const int t : {nb[4 * j + 1], nb[4 * j + 3]})
-            if (t >= 0) {
-                const int w = local[t] - local[j];
-                int& b = parent[root(j)];
-                b = std::max(b, w < 0 ? -w : w);
-            }
+        int& b = parent[root(j)];
+        b = std::max(b, wide[j]);
     }
 
     order_parts(set, local, parent, size);
@@ -276,7 +328,6 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     // neighbour of each row, then carried forward; and each part's work (a
     // pivot takes the rows and columns it reaches). The parts are
     // independent: a large set's on all threads.
-    const bool on_threads = amg_parallel(m);
     set.dreach.resize(static_cast<size_t>(direct));
     int* reach = set.dreach.data();
     int* owner = local + m; // the place of each direct row (the order's work arrays are free now)

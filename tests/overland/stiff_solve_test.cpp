@@ -670,7 +670,8 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
 
 // A new set keeps the last changes of the cells that stay, wherever their
 // places move (to lower places, to higher ones, both at once), and starts
-// the cells new to it from nothing.
+// the cells new to it from nothing; on a small grid and on one whose sets
+// are large enough to be taken in blocks on threads.
 TEST(StiffSolve, ANewSetKeepsTheChangesOfTheCellsThatStay)
 {
     std::vector<double> z(9, 0.0), h(9, 0.1);
@@ -710,6 +711,47 @@ TEST(StiffSolve, ANewSetKeepsTheChangesOfTheCellsThatStay)
             now[static_cast<size_t>(i)] = held[static_cast<size_t>(i)];
         held = now; // a cell that left the set comes back from nothing
     }
+
+    // The same with sets large enough to be taken in blocks on threads.
+    const int side = 180;
+    const int n = side * side;
+    auto sheet = uneven_sheet(side);
+    const ade_grid gs = ade_grid_from_state(*sheet);
+    const int saved = thread_count();
+    set_thread_count(4);
+    ade_stiff_set large;
+    std::vector<unsigned char> large_flags(static_cast<size_t>(n) + 1, 0);
+    std::vector<int> all;
+    for (int i = 1; i <= n; ++i)
+        all.push_back(i);
+    take_stiff(gs, all, large_flags, large);
+    std::vector<double> lqx(static_cast<size_t>(n) + 1, 0.0), lqy(lqx);
+    ASSERT_TRUE(ade_solve_stiff(gs, 1.0, sheet->ov_depth.data(), lqx.data(), lqy.data(), large));
+    std::vector<float> kept(static_cast<size_t>(n) + 1, 0.0f);
+    for (int i = 1; i <= n; ++i)
+        kept[static_cast<size_t>(i)] = ade_stiff_change(large, i);
+    const std::vector<std::function<bool(int)>> keeps = {
+        [](int i) { return i % 3 != 0; },         // to lower places
+        [](int i) { return i % 3 != 0 || i % 2 == 0; }, // to higher places, a sixth new
+        [&](int i) { return i > n / 3 && i % 7 != 1; },  // both
+    };
+    for (size_t k = 0; k < keeps.size(); ++k) {
+        std::vector<int> cells;
+        for (int i = 1; i <= n; ++i)
+            if (keeps[k](i))
+                cells.push_back(i);
+        ASSERT_GE(static_cast<int>(cells.size()), parallel_min_cells);
+        take_stiff(gs, cells, large_flags, large);
+        int wrong = 0;
+        for (const int i : cells)
+            wrong += ade_stiff_change(large, i) != kept[static_cast<size_t>(i)];
+        EXPECT_EQ(wrong, 0) << "set " << k;
+        std::vector<float> now(static_cast<size_t>(n) + 1, 0.0f);
+        for (const int i : cells)
+            now[static_cast<size_t>(i)] = kept[static_cast<size_t>(i)];
+        kept = now;
+    }
+    set_thread_count(saved);
 }
 
 // A solve starts from the change of the same sub-step in the last step, or
