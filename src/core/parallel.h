@@ -6,7 +6,17 @@
 #include <cmath>
 #include <vector>
 
+#include <omp.h>
+
 constexpr int parallel_min_cells = 16384;
+
+// A loop of n cells that, on threads, shares its work out in another form
+// than on one (by blocks, in more passes) takes that form only when it has
+// more than one thread.
+inline bool parallel_by_blocks(int n)
+{
+    return n >= parallel_min_cells && omp_get_max_threads() > 1;
+}
 
 // body(i) for i in [first, last): split statically over the threads when
 // `threads` is set, else on the calling thread without entering a parallel

@@ -213,16 +213,16 @@ namespace
 
 // The set's cells' flags: own(c) for each cell of the set, west(c) for the
 // cell west of each (where there is one), north(c) for the cell north of
-// each. A large set's on all threads, in three passes: each pass writes
-// each cell once (a cell is west of one cell at most), so no two threads
-// write one flag at once. The passes' changes must not depend on their
-// order.
+// each. A large set's on all threads (two or more), in three passes: each
+// pass writes each cell once (a cell is west of one cell at most), so no
+// two threads write one flag at once. The passes' changes must not depend
+// on their order.
 template <class Own, class West, class North>
 void set_set_flags(const ade_grid& g, const ade_stiff_set& set, Own&& own, West&& west, North&& north)
 {
     const int m = static_cast<int>(set.cells.size());
     const int* cells = set.cells.data();
-    if (!amg_parallel(m)) {
+    if (!parallel_by_blocks(m)) {
         for (int j = 0; j < m; ++j) {
             const int c = cells[j];
             own(c);
@@ -482,7 +482,7 @@ bool solve_moving(const ade_grid& g, double dt, const double* depth, double* qx,
         const int* cells = set.cells.data();
         int* place = set.place.data();
         parallel_for(0, m, threads, [&](int j) { place[cells[j]] = ade_held_cell; });
-        parallel_list(m, threads, set.moving_places, set.block_counts, [&](int j) { return !quiet[j]; });
+        parallel_list(m, parallel_by_blocks(m), set.moving_places, set.block_counts, [&](int j) { return !quiet[j]; });
         const int k = static_cast<int>(set.moving_places.size());
         const int* at = set.moving_places.data();
         mv.marked.resize(static_cast<size_t>(k));

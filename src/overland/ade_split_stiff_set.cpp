@@ -208,7 +208,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     // The parts: places joined by their faces east and south. Each part's
     // root is its first place, in whatever order its faces are joined.
     const bool on_threads = amg_parallel(m);
-    if (!on_threads) {
+    if (!parallel_by_blocks(m)) {
         for (int j = 0; j < m; ++j)
             parent[j] = j;
         for (int j = 0; j < m; ++j)
@@ -218,8 +218,8 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
         for (int j = 0; j < m; ++j)
             parent[j] = root_of(parent, j);
     } else {
-        // A large set's blocks of places join the faces within them on all
-        // threads, each keeping those that leave it (at most two a place,
+        // On two or more threads a large set's blocks of places join the
+        // faces within them on all threads, each keeping those that leave it (at most two a place,
         // from twice its first place); these are joined on one thread, and
         // the places find their roots on all threads.
         const int blocks = amg_blocks(m);
@@ -367,7 +367,8 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     // outside the set: only those faces are the set's own to linearise.
     for (const ade_direction dir : {ade_x, ade_y}) {
         const int e = dir == ade_x ? 0 : 2;
-        parallel_list(m, on_threads, set.from_outside[dir], set.block_counts, [&](int j) { return nb[4 * j + e] == -1; });
+        parallel_list(m, parallel_by_blocks(m), set.from_outside[dir], set.block_counts,
+                      [&](int j) { return nb[4 * j + e] == -1; });
     }
 
     // The last set's coarse levels serve this set when it changed little:
