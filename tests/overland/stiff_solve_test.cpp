@@ -153,6 +153,18 @@ std::unique_ptr<model_state> uneven_sheet(int side)
         [](int r, int c) { return 0.05 + 0.001 * ((r * 7 + c * 3) % 11); });
 }
 
+// Runs run(k) on one thread (k 0), then on four (k 1), and gives the
+// thread count back.
+void on_one_then_four_threads(const std::function<void(int)>& run)
+{
+    const int saved = thread_count();
+    for (int k = 0; k < 2; ++k) {
+        set_thread_count(k == 0 ? 1 : 4);
+        run(k);
+    }
+    set_thread_count(saved);
+}
+
 // Three cells of 10 m in a row, 0.1 m deep, their ground at 100, 99.9 and
 // 99.8 m.
 std::unique_ptr<model_state> three_cell_plane()
@@ -894,10 +906,8 @@ TEST(StiffSolve, DirectPartsOnThreadsGiveTheBitsOfOneThread)
             if ((r - 1) % 35 >= 2 && (r - 1) % 35 < 34 && (c - 1) % 35 >= 2 && (c - 1) % 35 < 34)
                 stiff.push_back((r - 1) * side + c);
     ASSERT_EQ(stiff.size(), 4u * 32u * 32u);
-    const int saved = thread_count();
     std::vector<float> changes[2];
-    for (int k = 0; k < 2; ++k) {
-        set_thread_count(k == 0 ? 1 : 4);
+    on_one_then_four_threads([&](int k) {
         ade_stiff_set set;
         std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
         take_stiff(g, stiff, flags, set);
@@ -916,8 +926,7 @@ TEST(StiffSolve, DirectPartsOnThreadsGiveTheBitsOfOneThread)
         EXPECT_EQ(set.amg_rows, 0);
         EXPECT_EQ(set.part_band.size(), 4u);
         EXPECT_GE(set.direct_work, ade_direct_threads_work);
-    }
-    set_thread_count(saved);
+    });
 }
 
 // A set large enough to be split and flagged on threads: 289 parts of 9 x 9
@@ -942,14 +951,12 @@ TEST(StiffSolve, ALargeSetIsSplitAndFlaggedOnThreadsAsOnOne)
                 stiff.push_back(r * side + c + 1);
         }
     ASSERT_GE(static_cast<int>(stiff.size()), parallel_min_cells);
-    const int saved = thread_count();
     struct result {
         std::vector<int> row, part_ptr, part_band, dreach, in_x, in_y;
         std::vector<unsigned char> built, cleared;
         std::vector<float> changes;
     } got[2];
-    for (int k = 0; k < 2; ++k) {
-        set_thread_count(k == 0 ? 1 : 4);
+    on_one_then_four_threads([&](int k) {
         ade_stiff_set set;
         std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
         take_stiff(g, stiff, flags, set);
@@ -994,7 +1001,7 @@ TEST(StiffSolve, ALargeSetIsSplitAndFlaggedOnThreadsAsOnOne)
         EXPECT_EQ(wrong, 0) << "threads " << (k == 0 ? 1 : 4);
         EXPECT_EQ(set.part_band.size(), 289u);
         EXPECT_EQ(set.amg_rows, 0);
-    }
+    });
     EXPECT_EQ(got[0].row, got[1].row);
     EXPECT_EQ(got[0].part_ptr, got[1].part_ptr);
     EXPECT_EQ(got[0].part_band, got[1].part_band);
@@ -1008,7 +1015,6 @@ TEST(StiffSolve, ALargeSetIsSplitAndFlaggedOnThreadsAsOnOne)
     // are 9).
     EXPECT_EQ(*std::min_element(got[0].part_band.begin(), got[0].part_band.end()), 5);
     EXPECT_EQ(*std::max_element(got[0].part_band.begin(), got[0].part_band.end()), 9);
-    set_thread_count(saved);
 }
 
 // A set of 28,900 stiff cells, every one of a 170 x 170 grid: a pool 30 cm
@@ -1037,14 +1043,12 @@ TEST(StiffSolve, ALargeSetsQuietAndMovingCellsAreFoundOnThreadsAsOnOne)
     for (int i = 1; i <= n; ++i)
         stiff.push_back(i);
     const auto moved = [&](int j) { return (j % side >= 100 && j % side < 110) || (j / side == 85 && pool(j % side)); };
-    const int saved = thread_count();
     struct result {
         std::vector<unsigned char> quiet;
         std::vector<int> moving;
         std::vector<float> changes;
     } got[2];
-    for (int k = 0; k < 2; ++k) {
-        set_thread_count(k == 0 ? 1 : 4);
+    on_one_then_four_threads([&](int k) {
         ade_stiff_set set;
         std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
         std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
@@ -1081,7 +1085,7 @@ TEST(StiffSolve, ALargeSetsQuietAndMovingCellsAreFoundOnThreadsAsOnOne)
             cells.push_back(stiff[static_cast<size_t>(j)]);
         EXPECT_EQ(set.moving->cells, cells);
         ade_end_stiff_step(set);
-    }
+    });
     // Each cell that moved is moving; the pool moves whole, the film but
     // its band stays quiet; every moving cell is reached from one that moved
     // through moving cells.
@@ -1116,7 +1120,6 @@ TEST(StiffSolve, ALargeSetsQuietAndMovingCellsAreFoundOnThreadsAsOnOne)
     EXPECT_EQ(got[0].quiet, got[1].quiet);
     EXPECT_EQ(got[0].moving, got[1].moving);
     EXPECT_EQ(got[0].changes, got[1].changes);
-    set_thread_count(saved);
 }
 
 // A pool (cell 2, a metre deep) spills 11 m down into the dry cell 1 and
