@@ -124,6 +124,8 @@ bool take(chan_file& f, const chan_card_def& d, std::string_view& rest, int inde
 
 void chan_say(const chan_file& f, const chan_card_def* d, const std::string& cause)
 {
+    if (f.line_open)
+        std::printf("\n");
     std::printf("Error in the %s file %s", f.title, f.path.c_str());
     if (f.line_no > 0)
         std::printf(", line %d", f.line_no);

@@ -18,6 +18,9 @@ struct chan_file {
     const char* title; // "channel input" or "grid-stream"
     std::string line;  // the current line; the lookup removes its card word
     int line_no = 0;
+    // A progress line stands on the screen without its end: a message
+    // starts a line of its own.
+    bool line_open = false;
     int link = 0; // current link and node, named in messages
     int node = 0;
     // Network bounds of the range checks.

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "channel/chan_file.h"
@@ -90,6 +92,9 @@ struct chan_reader {
     std::vector<int> numstructs, elements;
     int max_up_line = 0;
     imat elev_line; // [node point][link]: line of the ELEV card, 0 without
+    // The line of each value card given at a node point, by (card, node
+    // point, link): a second one would silently replace the first.
+    std::map<std::tuple<int, int, int>, int> value_line;
     // Per structure element: the line of its STRUCTTYPE card and its value
     // cards given (bit k: field k of the element's values).
     std::vector<int> element_line;
@@ -977,6 +982,19 @@ bool node_card(chan_card c)
     }
 }
 
+// A value card (ELEV, X_Y, a section value) at a node point that already
+// has one of its kind is refused, naming the first: the second would
+// replace it without a word (a NODE card given twice, a block pasted twice).
+bool first_at_point(chan_reader& r, const chan_card_def& d)
+{
+    const auto key = std::make_tuple(static_cast<int>(d.card), r.f.node, r.f.link);
+    const auto [at, fresh] = r.value_line.emplace(key, r.f.line_no);
+    if (fresh)
+        return true;
+    return chan_fail(r.f, &d,
+                     text_format("the node point has this card already, on line %d", at->second));
+}
+
 bool main_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, int& element)
 {
     model_state& s = r.s;
@@ -984,6 +1002,19 @@ bool main_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, i
     const int l = f.link, n = f.node;
     if (node_card(d.card) && n < 1 && !(d.card == chan_card::pointsource && has(s.ltype[l], 32)))
         return chan_fail(f, &d, "it comes before the first NODE card of its link");
+    switch (d.card) {
+    case chan_card::elev:
+    case chan_card::x_y:
+    case chan_card::bottom_width:
+    case chan_card::bankfull_depth:
+    case chan_card::side_slope:
+    case chan_card::max_erosion:
+        if (!first_at_point(r, d))
+            return false;
+        break;
+    default:
+        break;
+    }
     switch (d.card) {
     case chan_card::link:
         f.node = 0;
@@ -1166,11 +1197,18 @@ bool link_sections(chan_reader& r)
                                        l));
         }
         if (s.bottom[sec][l] <= 0.0 && s.sslope[sec][l] <= 0.0) {
-            std::printf("Error in the channel input file %s: the trapezoidal section of link %d (node %d)\n"
-                        "has neither a BOTTOM_WIDTH nor a SIDE_SLOPE above 0.\n",
-                        r.f.path.c_str(), l, sec);
-            chan_stop();
-            return false;
+            // Named at its BOTTOM_WIDTH card, else its SIDE_SLOPE card, else
+            // its LINK card.
+            int line = r.link_line[static_cast<size_t>(l)];
+            for (const chan_card c : {chan_card::side_slope, chan_card::bottom_width}) {
+                const auto at = r.value_line.find(std::make_tuple(static_cast<int>(c), sec, l));
+                if (at != r.value_line.end())
+                    line = at->second;
+            }
+            return fail_at(r, line, l,
+                           text_format("the trapezoidal section of link %d (node point %d) has neither a "
+                                       "BOTTOM_WIDTH nor a SIDE_SLOPE above 0",
+                                       l, sec));
         }
         for (int k = 1; k <= s.nx1[l]; ++k) {
             s.sslope[k][l] = s.sslope[sec][l];
@@ -1194,15 +1232,13 @@ struct section_set {
     std::vector<char> built;                 // per link: tables built
 };
 
-bool incomplete(const chan_reader& r, const section_set& w)
+bool incomplete(chan_reader& r, const section_set& w)
 {
     if (w.current == 0 || w.points == w.pairs[static_cast<size_t>(w.current)])
         return false;
-    std::printf(
-        "Error in the channel input file %s: cross-section %d of link %d has %d X1 cards; its NPAIRS\n"
-        "card says %d.\n",
-        r.f.path.c_str(), w.current, w.link, w.points, w.pairs[static_cast<size_t>(w.current)]);
-    chan_stop();
+    fail_at(r, w.lines[static_cast<size_t>(w.current)], w.link,
+            text_format("cross-section %d of link %d has %d X1 cards; its NPAIRS card says %d", w.current, w.link,
+                        w.points, w.pairs[static_cast<size_t>(w.current)]));
     return true;
 }
 
@@ -1252,6 +1288,7 @@ bool table_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, 
             std::printf("\n\nError: There are more X1 cards than the NPAIRS card specifies \nfor table %d in "
                         "link %d.\n",
                         w.current, l);
+            f.line_open = false;
             return chan_fail(
                 f, &d,
                 w.current == 0
@@ -1268,7 +1305,6 @@ bool table_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, 
         // vertical wall, a smaller one would fold the section back on
         // itself and give it negative areas.
         if (w.points > 1 && w.x[w.points][w.current] < w.x[w.points - 1][w.current]) {
-            std::printf("\n"); // ends the line of the section pass
             return chan_fail(
                 f, &d,
                 text_format("the station %g is below the station %g of the X1 card before it; the "
@@ -1335,6 +1371,7 @@ bool breakpoint_tables(chan_reader& r)
     s.ht_spc.assign(s.num_bp_tables, 0.0);
     s.max_interp_points = levels;
     reader_echo(s, echo_rule::with_trials, "Reading and interpolating break-point cross-sections ");
+    r.f.line_open = !s.super_quiet;
 
     section_set w;
     const int sections = std::max(r.max_xsec, 1);
@@ -1354,15 +1391,13 @@ bool breakpoint_tables(chan_reader& r)
     if (incomplete(r, w))
         return false;
     for (int l = 1; l <= s.num_links; ++l) {
-        if (has(s.ltype[l], 8) && !w.built[static_cast<size_t>(l)]) {
-            std::printf(
-                "Error in the channel input file %s: the cross-sections of break-point link %d were not\n"
-                "all read (NPAIRS, NUM_INTERP and X1 cards below its LINK card).\n",
-                r.f.path.c_str(), l);
-            chan_stop();
-            return false;
-        }
+        if (has(s.ltype[l], 8) && !w.built[static_cast<size_t>(l)])
+            return fail_at(r, r.link_line[static_cast<size_t>(l)], l,
+                           text_format("the cross-sections of break-point link %d were not all read (NPAIRS, "
+                                       "NUM_INTERP and X1 cards below its LINK card)",
+                                       l));
     }
+    r.f.line_open = false;
     reader_echo(s, echo_rule::with_trials, "\n");
     return true;
 }

@@ -319,14 +319,21 @@ TEST_F(ChannelProject, RefusedNetworks)
          "outside "
          "its rating curve (NUMRATE table).\n"},
         {"flat trapezoid", "BOTTOM_WIDTH 2\nSIDE_SLOPE 0.5", "BOTTOM_WIDTH 0\nSIDE_SLOPE 0",
-         "the trapezoidal section of link 1 (node 4)\nhas neither a BOTTOM_WIDTH nor a SIDE_SLOPE above "
-         "0.\n"},
+         "Error in the channel input file c.chn, line 33: the trapezoidal section of link 1 (node point 4) "
+         "has neither a BOTTOM_WIDTH nor a SIDE_SLOPE above 0.\n"},
         {"sections out of order", "NODE 3\nELEV 5\nNPAIRS", "NODE 1\nELEV 5\nNPAIRS",
          "the cross-sections (NPAIRS cards) of break-point\nlink 2 must lie at increasing nodes 1..4, one "
          "per node; "
          "it has 2.\n"},
         {"missing X1", "X1 0 2\nX1 1 0\nX1 2 2\n", "X1 0 2\nX1 1 0\n",
-         "cross-section 2 of link 2 has 2 X1 cards; its NPAIRS\ncard says 3.\n"},
+         "Reading and interpolating break-point cross-sections \nError in the channel input file c.chn, line "
+         "54: cross-section 2 of link 2 has 2 X1 cards; its NPAIRS card says 3.\n"},
+        {"ELEV twice at a node point", "NODE 3\nELEV 8", "NODE 2\nELEV 8",
+         "Error in the channel input file c.chn, line 29, card ELEV (link 1, node 2): the node point has this card "
+         "already, on line 25.\n"},
+        {"section value twice", "SIDE_SLOPE 0.5\n", "SIDE_SLOPE 0.5\nSIDE_SLOPE 5\n",
+         "Error in the channel input file c.chn, line 35, card SIDE_SLOPE (link 1, node 4): the node point has this "
+         "card already, on line 34.\n"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.name);
