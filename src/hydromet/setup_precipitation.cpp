@@ -54,7 +54,7 @@ void fit_rain_arrays(model_state& s)
 bool open_optimize_output(model_state& s)
 {
     if (s.optimize_name.empty())
-        s.optimize_name = "torva_optim.out";
+        s.optimize_name = optimize_default_name;
     if (!file_rec_open(s.optimize_file, s.optimize_name, "w")) {
         std::fprintf(stderr, "Problem opening optimization output file named:%s for writing\n",
                      s.optimize_name.c_str());

@@ -421,6 +421,10 @@ void list_outputs(const model_state& s, name_lists& l)
     // and adds its run time to "out_time.out"; channel constituents are
     // written to "con_output".
     l.output("the cell numbering of the mask", "maskmap", true);
+    // The optimisation output under its default name: an OPTIMIZE card
+    // without a name, or a calibration trial, which scores its run from it.
+    if ((s.optimize || s.calib_capture) && c.optimize.empty())
+        l.output("the scores of a calibration trial", optimize_default_name, true);
     l.output("the run-time log", "out_time.out", true);
     if (s.gw_simulation) {
         l.output("the groundwater simulation", "hotstart_file", true);
@@ -589,7 +593,8 @@ std::vector<project_card_input> project_card_inputs(const std::string& project_p
     for (const char* w : {"OV_INIT_DEPTH", "SACRAMENTO_PARS", "EMBANKMENT", "PRECIP_FILE", "HMET_KTR", "HMET_SAMSON",
                           "HMET_SURFAWAYS", "HMET_ASCII", "HMET_ASCII_PET", "AQ_ENV", "XYBDYINPUT_OVDEP",
                           "XYBDYINPUT_GWHEAD", "XYBDYINPUT_GWHEADINTERP", "XYBDYINPUT_STFLOW",
-                          "XYBDYINPUT_STTIMESERIES", "XYBDYOUTPUT_PTS", "XYBDYOUTPUT_MASK"})
+                          "XYBDYINPUT_STTIMESERIES", "XYBDYOUTPUT_PTS", "XYBDYOUTPUT_MASK",
+                          "GW_FLUX_BOUNDTABLE"})
         words.push_back({w, "%"});
     for (const char* w : {"READ_CHAN_HOTSTART", "EXPLIC_HOTSTART"}) {
         words.push_back({w, "%.dht"});

@@ -9,6 +9,10 @@
 
 #include "input/mapping_table_checks.h"
 
+// The optimisation output of a run whose OPTIMIZE card names no file, and
+// of every calibration trial without one.
+constexpr const char* optimize_default_name = "torva_optim.out";
+
 struct input_names_state {
     std::string mapping_table_name;
     std::string precip_file_name;

@@ -259,6 +259,15 @@ TEST(TrialOutputs, NoFileOfTheCalibrationIsAFileTheModelReads)
          calib_ele,
          "Error: the SCE calibration's loop reports (sce_output.out) is the input of card ELEVATION on line ",
          "): the SCE calibration writes it. Give the input another name.\n"},
+        // The card's other spelling names the same input.
+        {"calib",
+         "-c sce.in",
+         {{"sce_output.out", whole(calib_ele)}, {"calib.prj", appended("GW_FLUX_BOUNDTABLE sce_output.out\n")}},
+         "sce_output.out",
+         calib_ele,
+         "Error: the SCE calibration's loop reports (sce_output.out) is the input of card GW_FLUX_BOUNDTABLE on "
+         "line ",
+         "): the SCE calibration writes it. Give the input another name.\n"},
     };
     for (const kept_case& c : cases) {
         const std::string label = c.args + " keeping " + c.kept;
@@ -277,5 +286,26 @@ TEST(TrialOutputs, NoFileOfTheCalibrationIsAFileTheModelReads)
         // The run_log field holds the end of the message here.
         const std::string end = "/" + c.kept + c.run_log;
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << label << "\n" << line;
+    }
+}
+
+// Every trial of SCE-UA and Monte Carlo scores its run from the
+// optimisation output, under its default name when no OPTIMIZE card names
+// one: a grid of that name (with the trial's prefix) was overwritten by the
+// first trial, and the calibration ended with status 0. Each trial is now
+// refused before it writes anything.
+TEST(TrialOutputs, NoTrialOverwritesAnInputWithItsOptimisationOutput)
+{
+    const std::string ele = read_file(calib + "calib.ele");
+    for (const std::string args : {"-c sce.in", "-m3 mc.in"}) {
+        const example_result r = run_example_variant(
+            "calib", args, {{"0000_torva_optim.out", whole(ele)}, {"calib.prj", set_card("ELEVATION", "0000_torva_optim.out")}},
+            {"0000_torva_optim.out"});
+        EXPECT_EQ(r.status, 1) << args << "\n" << r.output;
+        EXPECT_EQ(r.files.count("0000_torva_optim.out") ? r.files.at("0000_torva_optim.out") : "(removed)", ele) << args;
+        EXPECT_NE(r.output.find("Error: the output of the scores of a calibration trial, torva_optim.out, is the "
+                                "input of card ELEVATION ("),
+                  std::string::npos)
+            << args << "\n" << r.output;
     }
 }
