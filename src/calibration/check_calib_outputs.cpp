@@ -26,15 +26,16 @@ int check_calib_outputs(const std::vector<calib_file>& inputs, const std::vector
 }
 
 int check_calib_outputs_apart_from_project(const std::string& project_file, const std::vector<calib_file>& outputs,
-                                           const std::string& writer)
+                                           const std::string& writer, const std::vector<std::string>& read_by)
 {
     const std::vector<project_card_input> inputs = project_card_inputs(project_file);
-    for (const calib_file& out : outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const calib_file& out = outputs[i];
         if (out.name.empty())
             continue;
         const file_place written = locate_file(out.name);
         for (const project_card_input& in : inputs)
-            if (same_file(written, in.place)) {
+            if (same_file(written, in.place) && !(i < read_by.size() && in.card == read_by[i])) {
                 std::printf("Error: %s's %s (%s) is the input of card %s on line %d of the project file %s (%s): "
                             "%s %s it. Give the input another name.\n",
                             writer.c_str(), out.what.c_str(), out.name.c_str(), in.card.c_str(), in.line,

@@ -26,8 +26,9 @@ int check_calib_outputs(const std::vector<calib_file>& inputs, const std::vector
 // on line <n> of the project file <project> (<path>): <writer> <action> it.
 // Give the input another name." when an output leads to a file that a card
 // of the project file names for the model to read (taken from the file's
-// text, input/project_card_inputs); 0 otherwise. For a calibration that
-// writes or removes its own files before its first model run, whose output
-// check would come too late.
+// text, input/project_card_inputs), other than the card read_by[i] that
+// reads output i for the model (REPLACE_PARAMS for the parameter list);
+// 0 otherwise. For a calibration that writes or removes its own files
+// before its first model run, whose output check would come too late.
 int check_calib_outputs_apart_from_project(const std::string& project_file, const std::vector<calib_file>& outputs,
-                                           const std::string& writer);
+                                           const std::string& writer, const std::vector<std::string>& read_by = {});

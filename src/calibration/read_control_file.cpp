@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calibration/check_calib_outputs.h"
 #include "calibration/pest_control.h"
 #include "calibration/slm_routines.h"
 #include "core/check_count.h"
@@ -637,10 +638,14 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
     if (!ok)
         return 1;
     // The list, once the control file is read and when it is none of the
-    // files the search reads. Every model run reads it: one not written
-    // whole stops here.
-    if (CheckToolboxOutputs(pc, {{"torva.in", "parameter list"}, {"values.in", "parameter values of each run"}}) !=
-        0)
+    // files the search reads nor a file the model reads (the values are
+    // written before each model run). Every model run reads it: one not
+    // written whole stops here.
+    const std::vector<toolbox_output> lists = {{"torva.in", "parameter list"},
+                                               {"values.in", "parameter values of each run"}};
+    if (CheckToolboxOutputs(pc, lists) != 0 ||
+        check_calib_outputs_apart_from_project(pc.project_file, lists, "the toolbox",
+                                               {"REPLACE_PARAMS", "REPLACE_VALS"}) != 0)
         return 1;
     std::FILE* list = std::fopen("torva.in", "w");
     if (!list) {

@@ -259,6 +259,15 @@ TEST(TrialOutputs, NoFileOfTheCalibrationIsAFileTheModelReads)
          calib_ele,
          "Error: the SCE calibration's loop reports (sce_output.out) is the input of card ELEVATION on line ",
          "): the SCE calibration writes it. Give the input another name.\n"},
+        // The parameter list is written when the control file has been
+        // read; only REPLACE_PARAMS may read it.
+        {"slm",
+         "-slm case.pst",
+         {{"torva.in", whole(slm_ele)}, {"plane.prj", set_card("ELEVATION", "torva.in")}},
+         "torva.in",
+         slm_ele,
+         "Error: the toolbox's parameter list (torva.in) is the input of card ELEVATION on line ",
+         "): the toolbox writes it. Give the input another name.\n"},
         // The card's other spelling names the same input.
         {"calib",
          "-c sce.in",
