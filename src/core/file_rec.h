@@ -124,7 +124,8 @@ extern int replace_line_index; // 0-based line of the replacement-values file
 
 // Fills out with the name to open (empty when the name is empty). When no
 // candidate opens it prints "Error getting new filename from <name>" and the
-// line of looked_for_line.
+// line of looked_for_line, and out is empty (or the overlong name, which
+// the opener refuses).
 void resolve_file_name(std::string& name, const char* mode, std::string& out);
 
 // The line that follows a message that a file could not be opened: where

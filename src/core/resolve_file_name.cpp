@@ -236,6 +236,12 @@ void resolve_file_name(std::string& name, const char* mode, std::string& out)
     folder_met.clear();
     probed.clear();
     if (!find_file_in_folders(output_dir, candidate, mode, write, out)) {
+        // Nothing to open: the last candidate tried is not a name that
+        // opens (a file written whole would otherwise be put in place of a
+        // read-only file by way of its temporary). An overlong one is kept
+        // for the opener, which refuses it with its own message.
+        if (out.size() <= static_cast<size_t>(file_name_capacity))
+            out.clear();
         failed_name = name;
         failed_candidate = candidate;
         failed_probes = probed;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <thread>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,6 +212,37 @@ TEST(RunEndFiles, ARunThatStopsOnAnErrorLeavesThePreviousHotstartsWhole)
         for (const char* temp : {"storm.dht.tmp", "storm.qht.tmp", "storm.ovh.tmp", "storm.vks.tmp"})
             EXPECT_FALSE(file_exists(dir.file(temp))) << stop.first << ": " << temp;
     }
+}
+
+// A file the run writes whole at its end that the user may not write (a
+// read-only file) stops the run at start-up, naming its card, and is kept:
+// before, its temporary was renamed over it at the end, with status 0. Run
+// as another user where the test runs as root (root may write the file).
+TEST(RunEndFiles, AReadOnlyFileWrittenAtTheEndIsRefusedAndKept)
+{
+    scratch_dir dir("read_only_end_file");
+    copy_hotstart_example(dir);
+    write_file(dir.file("storm.vks"), "KEEP ME\n");
+    namespace fs = std::filesystem;
+    fs::permissions(dir.file("storm.vks"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::string out;
+    std::string run = "cd '" + dir.path() + "' && '" + torva_exe() + "' storm.prj 2>&1";
+    if (::geteuid() == 0) {
+        const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        if (run_command(as_nobody + "test -x '" + torva_exe() + "' 2>&1", out) != 0)
+            GTEST_SKIP() << "running as root, and no other user can run the program here (setpriv, the "
+                            "folders' permissions)";
+        ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+        run = as_nobody + "sh -c \"" + run + "\"";
+    }
+    EXPECT_EQ(run_command(run, out), 1) << out;
+    EXPECT_EQ(read_file(dir.file("storm.vks")), "KEEP ME\n");
+    EXPECT_FALSE(file_exists(dir.file("storm.vks.tmp")));
+    EXPECT_NE(out.find("Error: Unable to open VKS hydrograph file.\n  (File: storm.vks)\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("(named by the card VKS_HYDRO on line "), std::string::npos) << out;
 }
 
 // A channel hotstart read and written under one stem: the run reads the
