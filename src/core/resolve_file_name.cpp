@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "core/platform.h"
@@ -22,6 +23,21 @@ namespace {
 
 // The first candidate of the current resolution that named a folder.
 std::string folder_met;
+
+// A file that exists in a folder that takes files but cannot itself be
+// written: the user has kept it from being written, and an output of that
+// name is not put in another folder instead (where it would replace
+// another file of that name without a word).
+bool kept_from_writing(const std::string& candidate)
+{
+    if (!regular_file_exists(candidate) || could_write_file(candidate))
+        return false;
+    const std::string folder = std::filesystem::path(follow_links(candidate)).parent_path().string();
+    return folder_takes_files(folder);
+}
+
+// The candidate of the current resolution that was kept from writing.
+std::string kept_met;
 
 // Set while a file written whole is resolved: its candidates are tried by
 // opening their temporaries, so that no file is emptied.
@@ -97,7 +113,7 @@ std::string predict_write_place(const std::string& candidate)
     if (!sub.empty() && !folder_exists(first_folder) && could_make_folder(first_folder))
         return first_folder + candidate;
     for (const std::string& c : {first_folder + candidate, candidate})
-        if (could_write_file(c)) return c;
+        if (could_write_file(c) || kept_from_writing(c)) return c;
     return project_dir + candidate;
 }
 
@@ -191,12 +207,15 @@ bool find_file_in_folders(const std::string& folder, const std::string& name, co
     std::string sub;
     if (write) {
         make_output_subfolder(folder, sub);
-        out = project_dir + sub + name;
-        if (probe(out, mode)) return true;
-        out = name;
-        if (probe(out, mode)) return true;
-        out = project_dir + name;
-        return probe(out, mode);
+        for (const std::string& c : {project_dir + sub + name, name, project_dir + name}) {
+            out = c;
+            if (probe(out, mode)) return true;
+            if (kept_from_writing(out)) {
+                kept_met = out;
+                return false;
+            }
+        }
+        return false;
     }
     out = name;
     if (probe(out, mode)) return true;
@@ -234,6 +253,7 @@ void resolve_file_name(std::string& name, const char* mode, std::string& out)
     const bool write = mode[0] == 'w' || mode[0] == 'a';
     const std::string candidate = write ? written_name(name) : name;
     folder_met.clear();
+    kept_met.clear();
     probed.clear();
     if (!find_file_in_folders(output_dir, candidate, mode, write, out)) {
         // Nothing to open: the last candidate tried is not a name that
@@ -249,6 +269,10 @@ void resolve_file_name(std::string& name, const char* mode, std::string& out)
         std::fputs(looked_for_line(candidate).c_str(), stdout);
         if (!folder_met.empty())
             std::printf("Error: %s names a folder where a file is expected.\n", folder_met.c_str());
+        if (!kept_met.empty())
+            std::printf("Error: the file %s exists and cannot be written; the output is not put in "
+                        "another folder in its place.\n",
+                        absolute_path(kept_met).c_str());
     }
 }
 

@@ -153,3 +153,29 @@ TEST(OutputFolder, AReadOnlyFolderIsNamedWithWhereTheOutputsGo)
     EXPECT_TRUE(file_exists(basin + "/tiny.sum"));
     EXPECT_FALSE(file_exists(basin + "/results/tiny.sum"));
 }
+
+// An output file that exists where the outputs go but cannot be written (a
+// read-only file in a folder that takes files) stops the run, named, and
+// the output is not put in the next folder tried, where it replaced the
+// user's file of that name with status 0.
+TEST(OutputFolder, AReadOnlyOutputIsNotWrittenInAnotherFolder)
+{
+    scratch_dir root("read_only_output");
+    const std::string basin = make_basin(root, "OUTPUT_FOLDER results\n");
+    fs::create_directory(basin + "/results");
+    write_file(basin + "/results/tiny.otl", "OLD\n");
+    fs::permissions(basin + "/results/tiny.otl", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    write_file(basin + "/tiny.otl", "KEPT\n");
+    std::string command = "cd '" + basin + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' tiny.prj 2>&1";
+    std::string why, out;
+    if (!as_unprivileged_user(basin, command, why))
+        GTEST_SKIP() << why;
+    EXPECT_EQ(run_command(command, out), 1) << out;
+    EXPECT_EQ(read_file(basin + "/results/tiny.otl"), "OLD\n");
+    EXPECT_EQ(read_file(basin + "/tiny.otl"), "KEPT\n");
+    EXPECT_NE(out.find("Error: the file " + basin +
+                       "/results/tiny.otl exists and cannot be written; the output is not put in another folder "
+                       "in its place.\n"),
+              std::string::npos)
+        << out;
+}

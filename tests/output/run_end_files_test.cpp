@@ -227,16 +227,9 @@ TEST(RunEndFiles, AReadOnlyFileWrittenAtTheEndIsRefusedAndKept)
     fs::permissions(dir.file("storm.vks"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     std::string out;
     std::string run = "cd '" + dir.path() + "' && '" + torva_exe() + "' storm.prj 2>&1";
-    if (::geteuid() == 0) {
-        const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        if (run_command(as_nobody + "test -x '" + torva_exe() + "' 2>&1", out) != 0)
-            GTEST_SKIP() << "running as root, and no other user can run the program here (setpriv, the "
-                            "folders' permissions)";
-        ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-        for (const auto& e : fs::directory_iterator(dir.path()))
-            ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
-        run = as_nobody + "sh -c \"" + run + "\"";
-    }
+    std::string why;
+    if (!as_unprivileged_user(dir.path(), run, why))
+        GTEST_SKIP() << why;
     EXPECT_EQ(run_command(run, out), 1) << out;
     EXPECT_EQ(read_file(dir.file("storm.vks")), "KEEP ME\n");
     EXPECT_FALSE(file_exists(dir.file("storm.vks.tmp")));

@@ -38,6 +38,35 @@ scratch_dir::~scratch_dir()
     fs::remove_all(path_, ec);
 }
 
+bool as_unprivileged_user(const std::string& folder, std::string& command, std::string& why)
+{
+    if (::geteuid() != 0)
+        return true;
+    const std::string prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    std::string out;
+    if (run_command(prefix + "test -x '" + torva_exe() + "' 2>&1", out) != 0) {
+        why = "running as root, and no other user can run the program here (setpriv, the folders' permissions)";
+        return false;
+    }
+    if (::chown(folder.c_str(), 65534, 65534) != 0) {
+        why = "cannot hand " + folder + " to another user";
+        return false;
+    }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (::lchown(e.path().c_str(), 65534, 65534) != 0) {
+            why = "cannot hand " + e.path().string() + " to another user";
+            return false;
+        }
+    std::string quoted;
+    for (const char c : command) {
+        if (c == '"' || c == '\\' || c == '$' || c == '`')
+            quoted += '\\';
+        quoted += c;
+    }
+    command = prefix + "sh -c \"" + quoted + "\"";
+    return true;
+}
+
 int run_command(const std::string& command, std::string& output)
 {
     output.clear();

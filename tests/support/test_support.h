@@ -27,6 +27,13 @@ int run_command(const std::string& command, std::string& output);
 // Path of the torva executable.
 std::string torva_exe();
 
+// For a run that must meet files the user may not write: the command that
+// runs `command` in the user's place. Not root: the command itself (a
+// read-only file holds). Root (who may write any file): the command run as
+// the unprivileged user 65534, to whom `folder` and its files are handed.
+// False, with the reason, where no such user can run the program here.
+bool as_unprivileged_user(const std::string& folder, std::string& command, std::string& why);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
