@@ -14,6 +14,9 @@ namespace {
 
 struct opener {
     model_state& s;
+    // The card that names a file the run needs and that no card named
+    // (reported after the failed open).
+    const char* missing_card = nullptr;
 
     // Opens one file; on failure records the code with its kind and name,
     // raises the error and returns false.
@@ -301,9 +304,8 @@ bool open_end_of_run_files(opener& o, model_state& s)
     return true;
 }
 
-void open_all(model_state& s)
+void open_all(model_state& s, opener& o)
 {
-    opener o{s};
     if (!o.open(s.watershed_mask_file, s.watershed_mask_name, "r", "watershed mask")) return;
     if (!o.open(s.elevation_file, s.elevation_name, "r", "elevation data")) return;
     if (!o.open(s.summary_file, s.summary_name, "w", "output summary")) return;
@@ -327,8 +329,11 @@ void open_all(model_state& s)
     if (!open_long_term_files(o, s)) return;
 
     if (s.precip_file_on && !o.open(s.precip_event_file, s.precip_file_name, "r", "raingage data")) return;
-    if (s.chan_explicit && !o.open(s.stream_cell_file, s.stream_cell_name, "r", "grid-stream connectivity"))
+    if (s.chan_explicit && !o.open(s.stream_cell_file, s.stream_cell_name, "r", "grid-stream connectivity")) {
+        if (s.stream_cell_name.empty())
+            o.missing_card = "STREAM_CELL";
         return;
+    }
     if (s.interception && !o.table(mt_interception)) {
         if (!o.open(s.storage_capacity_file, s.storage_capacity_name, "r", "interception storage")) return;
         if (!o.open(s.interception_coeff_file, s.interception_coeff_name, "r", "interception coeff.")) return;
@@ -369,7 +374,8 @@ void open_all(model_state& s)
 
 void open_run_files(model_state& s)
 {
-    open_all(s);
+    opener o{s};
+    open_all(s, o);
     // The failure recorded last is reported here, followed by the card
     // that named its file.
     if (!error_state.raised || error_state.code == 0)
@@ -383,4 +389,6 @@ void open_run_files(model_state& s)
                         given.line);
             break;
         }
+    if (o.missing_card)
+        std::printf("  (the run needs it: give its name with the card %s)\n", o.missing_card);
 }

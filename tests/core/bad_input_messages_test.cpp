@@ -42,6 +42,13 @@ TEST(BadInputMessages, NameTheCauseAndTheCard)
          {{"gw.prj", set_card("GW_BOUNDFILE", "nosuch.map")}},
          {"Error: Unable to open groundwater boundary file.\n  (File: nosuch.map)\n",
           "  (named by the card GW_BOUNDFILE on line "}},
+        // A file the run needs that no card names: the card to give.
+        {"no grid-stream file",
+         "channel",
+         "channel.prj",
+         {{"channel.prj", drop_card("STREAM_CELL")}},
+         {"Error: Unable to open grid-stream connectivity file.\n  (File: )\n  No file name was given.\n"
+          "  (the run needs it: give its name with the card STREAM_CELL)\n"}},
         {"folder for the mask",
          "tiny",
          "tiny.prj",
