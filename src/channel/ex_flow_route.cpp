@@ -169,8 +169,13 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
     int status = 0;
     double remaining = dt;
     double dt_sub = dt;
+    // The node that last cut the sub-step, and why: named when the
+    // sub-step has become too small.
+    int cut_link = 0, cut_node = 0;
+    const char* cut_why = "";
     while (remaining > 1e-16) {
         double C = 0.0;
+        int c_link = 0, c_node = 0;
         for (int l = 1; l <= L; ++l) {
             if (!routed_link(s, l))
                 continue;
@@ -191,8 +196,11 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
                     chan_stop();
                     return -1;
                 }
-                if (a > 1e-16)
-                    C = std::max(C, dt_sub / s.link_dx[l] * s.qp[n][l] / a);
+                if (a > 1e-16 && dt_sub / s.link_dx[l] * s.qp[n][l] / a > C) {
+                    C = dt_sub / s.link_dx[l] * s.qp[n][l] / a;
+                    c_link = l;
+                    c_node = n;
+                }
             }
         }
         if (C >= max_c) {
@@ -201,6 +209,9 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
             dt_sub /= std::floor(C / max_c) + 1.0;
             if (dt_sub < 0.001)
                 dt_sub = 0.0015;
+            cut_link = c_link;
+            cut_node = c_node;
+            cut_why = "its Courant number";
         }
         // Seepage of the sub-step (and the lake-bed rates) from the stages
         // at its start.
@@ -232,6 +243,9 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
                 std::printf("less than 1/1000 of a second\n");
                 std::printf("Reduce the model time step and/or MAX_COURANT_NUMBER (default=0.04) \n");
                 std::printf("Program stopped.\n");
+                if (cut_link > 0)
+                    std::printf("  (the sub-step was last cut at link %d, node %d: %s)\n", cut_link, cut_node,
+                                cut_why);
                 chan_stop();
                 return -1;
             }
@@ -274,8 +288,12 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
                 E = 0.0;
                 each_routed(s, [&](int l, int n) {
                     E = std::max(E, std::fabs(s.area[n][l] - w.area_iter[n][l]));
-                    if (s.area[n][l] < -1e-8)
+                    if (s.area[n][l] < -1e-8 && !reject) {
                         reject = true;
+                        cut_link = l;
+                        cut_node = n;
+                        cut_why = "its cross-sectional area fell below zero";
+                    }
                 });
                 if (reject)
                     break;

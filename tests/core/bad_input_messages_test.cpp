@@ -145,3 +145,23 @@ TEST(BadInputMessages, ALowSpotGivenTwiceSaysSo)
                      "given a second time (first at line 6).\n"}},
                    checks);
 }
+
+// A break-point section of two points holds no water between two banks:
+// the channel's sub-step falls to nothing in the first step, and the stop
+// names the node that last cut it (it named nothing before).
+TEST(BadInputMessages, ATooSmallChannelStepNamesItsNode)
+{
+    const example_result r = run_example_variant(
+        "network", "network.prj",
+        {{"network.chn", replaced("NPAIRS 5\nNUM_INTERP 20\nX1 0.0 101.25\nX1 1.5 100.40\nX1 2.0 100.25\nX1 "
+                                  "2.5 100.40\nX1 4.0 101.25\n",
+                                  "NPAIRS 2\nNUM_INTERP 20\nX1 2.0 100.25\nX1 4.0 101.25\n")}},
+        {});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("The channel routing time step is getting really small\nless than 1/1000 of a second\n"
+                            "Reduce the model time step and/or MAX_COURANT_NUMBER (default=0.04) \nProgram "
+                            "stopped.\n  (the sub-step was last cut at link 4, node 1: its cross-sectional area "
+                            "fell below zero)\n"),
+              std::string::npos)
+        << r.output;
+}
