@@ -198,6 +198,11 @@ struct instruction_run {
         if (n >= 1 && !dry) {
             if (cursor + static_cast<std::size_t>(n) > out.size())
                 return fail("a 't' item moves past the end of the output");
+            // It moves along its line: past the line's end it would read
+            // the next line's text as this line's.
+            const std::size_t eol = out.find('\n', cursor);
+            if (eol != std::string::npos && cursor + static_cast<std::size_t>(n) > eol)
+                return fail("a 't' item moves past the end of its line");
             cursor += static_cast<std::size_t>(n);
         }
         return true;
@@ -207,7 +212,9 @@ struct instruction_run {
     {
         if (dry)
             return true;
-        while (cursor < out.size() && out[cursor] != ' ')
+        // Within its line: a word skipped at the line's end leaves the
+        // cursor there, not on the next line.
+        while (cursor < out.size() && out[cursor] != ' ' && out[cursor] != '\n')
             ++cursor;
         while (cursor < out.size() && out[cursor] == ' ')
             ++cursor;

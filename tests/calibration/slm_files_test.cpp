@@ -324,6 +324,14 @@ TEST_F(SlmInstructions, FaultsStopWithAMessage)
         {"pif @\nl1 !Q1!\n", "abc\n",
          "Error in the instruction file out.ins, line 2, over out.txt: the value of observation Q1 \"\" is "
          "missing\n"},
+        // A 't' or 'w' does not run on into the next line, whose text was
+        // read as this line's value.
+        {"pif @\nl1 t5 !Q1!\n", "1.0\n2.0\n",
+         "Error in the instruction file out.ins, line 2, over out.txt: a 't' item moves past the end of its "
+         "line\n"},
+        {"pif @\nl1 w w !Q1!\n", " 1.0\n2.0\n",
+         "Error in the instruction file out.ins, line 2, over out.txt: the value of observation Q1 \"\" is "
+         "missing\n"},
         {"pif @\nl1 (Q1)1:4\n", "1\n",
          "Semi-fixed observations are currently not supported with the calibration toolbox.\n"
          "Modify the instruction file(s) accordingly and rerun the toolbox.\n"
