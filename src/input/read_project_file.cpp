@@ -24,7 +24,12 @@ bool read_project_line(std::FILE* f, const std::string& path, std::string& line,
     too_long = false;
     if (!read_raw_line(f, line)) return false;
     if (line_number > 1 && !line.empty() && line.back() == '\r') line.pop_back();
-    if (replace_on && !replace_pairs_in_line(line, project_line_capacity)) {
+    // A comment line acts on nothing: a parameter named there holds no
+    // input, and is not counted as held (it would pass the check that every
+    // parameter is held by an input).
+    const std::size_t first = line.find_first_not_of(" \t");
+    const bool comment = line_number > 1 && first != std::string::npos && line[first] == '#';
+    if (replace_on && !comment && !replace_pairs_in_line(line, project_line_capacity)) {
         too_long = true;
         return false;
     }

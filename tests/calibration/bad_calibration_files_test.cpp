@@ -241,6 +241,16 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
              {"Error: the calibration parameter [mann] of the replacement parameter file calib.rpl is held by "
               "no input the project calib.prj read: every trial would run alike. Write [mann] where its "
               "value belongs.\n"}},
+            // Named in a comment only: the comment held it, and the search
+            // ended with status 0 on a "best" value of a parameter that did
+            // nothing.
+            {"parameter held only by a comment",
+             "calib",
+             "-c sce.in",
+             {{"calib.prj", replaced("MANNING_N       [mann]", "MANNING_N 0.05\n#MANNING_N [mann]")}},
+             {"Error: the calibration parameter [mann] of the replacement parameter file calib.rpl is held by "
+              "no input the project calib.prj read: every trial would run alike. Write [mann] where its "
+              "value belongs.\n"}},
             // Sediment scores of a project without channel sediment were
             // all 0: every trial cost the same and a search ended "best".
             {"sediment scores without channel sediment",
