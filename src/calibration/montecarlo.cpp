@@ -137,6 +137,26 @@ void montecarlo::read_input(const std::string& input_file)
                         in.name.c_str(), num_status_text(s));
             return;
         }
+        // Nothing but a comment after the bounds (which may come in either
+        // order: the samples are drawn between them).
+        const std::size_t after = rest.find_first_not_of(" \t,");
+        rest.remove_prefix(after == std::string_view::npos ? rest.size() : after);
+        if (!rest.empty() && rest.front() != '#') {
+            std::printf("Error: line %d of the Monte Carlo input file %s: \"%s\" follows the two bounds; give "
+                        "the lower and the upper bound alone.\n",
+                        i + 4, in.name.c_str(), std::string(rest.substr(0, 40)).c_str());
+            return;
+        }
+    }
+    // The file ends with the parameter lines (blank lines aside): a line
+    // more is a parameter that line 4 does not count.
+    while (read_line_rec(line, in)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        std::printf("Error: line %d of the Monte Carlo input file %s comes after the last parameter line (line 4 "
+                    "announces %d parameters).\n",
+                    in.line_no, in.name.c_str(), nparams);
+        return;
     }
     input_ok = 1;
 }

@@ -144,6 +144,12 @@ TEST_F(MonteCarlo, RefusedInputsMakeNoRunsAndNoReport)
         {5, 3, "0 1\n0 1\n",
          "ends after 2 of 3 parameter lines.\nError: unable to read the input monte carlo file.\n"},
         {5, 3, "0 1\n0 x\n0 1\n", "line 6 of the Monte Carlo input file"},
+        // A value after the bounds, and a parameter line more than line 4
+        // counts, were dropped without a word.
+        {5, 3, "0 1\n0.02 0.15 0.08\n0 1\n",
+         "Error: line 6 of the Monte Carlo input file " },
+        {5, 3, "0 1\n0 1\n0 1\n0.01 0.2\n",
+         "Error: line 8 of the Monte Carlo input file "},
         {5, 2, "0 1\n0 1\n", "lists 3 parameters, but 2 trial values are given.\n"},
     };
     for (const refused& c : cases) {
