@@ -196,8 +196,11 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
                     chan_stop();
                     return -1;
                 }
-                if (a > 1e-16 && dt_sub / s.link_dx[l] * s.qp[n][l] / a > C) {
-                    C = dt_sub / s.link_dx[l] * s.qp[n][l] / a;
+                if (a <= 1e-16)
+                    continue;
+                const double courant = dt_sub / s.link_dx[l] * s.qp[n][l] / a;
+                if (courant > C) {
+                    C = courant;
                     c_link = l;
                     c_node = n;
                 }
