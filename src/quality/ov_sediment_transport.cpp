@@ -137,8 +137,12 @@ struct step_view {
     double dx;
     double V;
     bool block;
+    // Where the outlet's water leaves: over its east or south edge, or
+    // (`outlet_elsewhere`) over its west or north edge or from inside the
+    // grid, through an exit of its own after its faces.
     bool outlet_right = false;
     bool outlet_down = false;
+    bool outlet_elsewhere = false;
     bool lakes = false; // channel lakes with their wash-load arrays
 };
 
@@ -185,13 +189,21 @@ void detach_pass(step_view& w, int k)
         t.q_out_mag[k] = 0.0;
         return;
     }
+    // The outlet's exit slope stands in for the slope along its exit: the
+    // x slope of an outlet on the east or west edge, else the y slope.
+    double Sx = t.ws_slope_x[k];
+    double Sy = t.ws_slope_y[k];
     if (k == s.outlet_cell) {
         if (w.outlet_right)
-            t.ws_slope_x[k] = s.outslope;
+            Sx = t.ws_slope_x[k] = s.outslope;
         else if (w.outlet_down)
-            t.ws_slope_y[k] = s.outslope;
+            Sy = t.ws_slope_y[k] = s.outslope;
+        else if (w.outlet_elsewhere && !s.leftcon[k])
+            Sx = s.outslope;
+        else if (w.outlet_elsewhere)
+            Sy = s.outslope;
     }
-    const double S = std::sqrt(t.ws_slope_x[k] * t.ws_slope_x[k] + t.ws_slope_y[k] * t.ws_slope_y[k]);
+    const double S = std::sqrt(Sx * Sx + Sy * Sy);
     const double h = s.ov_depth[k];
     const double I = s.interception && s.ri_eff.size() >= k ? s.ri_eff[k] : cell_value(s.rain_rate, k, 0.0);
     double a = 0.0;
@@ -380,6 +392,11 @@ void transport_pass(step_view& w)
             if (k == outlet && w.outlet_down)
                 book_outlet(w);
         }
+        if (k == outlet && w.outlet_elsewhere) {
+            double qs = 0.0;
+            face_transfer(w, k, k, 0, 0, 1.0, s.qout, s.outslope, &qs, nullptr);
+            book_outlet(w);
+        }
     }
     // Anything a face without a neighbour sent outside the outlet rule goes
     // back to the outlet cell rather than vanish.
@@ -501,6 +518,8 @@ void ov_sediment_transport(model_state& s, double dt)
             w.outlet_right = true;
         else if (!s.belowcon[outlet])
             w.outlet_down = true;
+        else
+            w.outlet_elsewhere = true;
     }
 
     parallel_for(1, n + 1, n >= parallel_min_cells, [&](int k) { detach_pass(w, k); });

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -45,7 +46,95 @@ double summary_value(const std::string& text, const std::string& label, bool las
     return v;
 }
 
+// The grid file's values turned: the value at row r, column c of the
+// result (rows x cols) is that at from(r, c) of the file (rows and columns
+// from 0). The header's extents follow the new shape at 10 m cells.
+std::string turned_grid(const std::string& text, int rows, int cols, void (*from)(int, int, int&, int&))
+{
+    std::istringstream in(text);
+    std::string line;
+    for (int k = 0; k < 6; ++k)
+        std::getline(in, line);
+    std::vector<std::vector<std::string>> v;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        v.emplace_back();
+        for (std::string w; words >> w;)
+            v.back().push_back(w);
+    }
+    std::ostringstream out;
+    out << "north: " << 10 * rows << ".00\nsouth: 0.00\neast: " << 10 * cols << ".00\nwest: 0.00\nrows: " << rows
+        << "\ncols: " << cols << "\n";
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            int fr = 0;
+            int fc = 0;
+            from(r, c, fr, fc);
+            out << (c ? " " : "") << v.at(static_cast<size_t>(fr)).at(static_cast<size_t>(fc));
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
 } // namespace
+
+// The example's plane turned so that its outlet lies on the east (as
+// given), west, south and north edge: each time every class leaves through
+// the outlet, about as much as in the example (the transport runs cell by
+// cell in one order, so the four do not give the same figures), and the
+// balances close. An outlet on the west or north edge used to let no
+// sediment out: all of it settled on the plane.
+TEST(ErosionExample, SedimentLeavesThroughAnOutletOnAnyEdge)
+{
+    struct turn {
+        const char* name;
+        int rows, cols, outrow, outcol;
+        void (*from)(int, int, int&, int&); // a cell of the turned grid from one of the 5 x 8 example
+    };
+    const turn turns[] = {
+        {"east", 5, 8, 3, 8, [](int r, int c, int& fr, int& fc) { fr = r, fc = c; }},
+        {"west", 5, 8, 3, 1, [](int r, int c, int& fr, int& fc) { fr = r, fc = 7 - c; }},
+        {"south", 8, 5, 8, 3, [](int r, int c, int& fr, int& fc) { fr = c, fc = r; }},
+        {"north", 8, 5, 1, 3, [](int r, int c, int& fr, int& fc) { fr = c, fc = 7 - r; }},
+    };
+    double east_out[4] = {0.0, 0.0, 0.0, 0.0};
+    for (const turn& t : turns) {
+        SCOPED_TRACE(t.name);
+        scratch_dir dir(std::string("erosion_") + t.name);
+        for (const char* name : {"erosion.ele", "erosion.msk", "erosion_soil.idx"})
+            write_file(dir.file(name),
+                       turned_grid(read_file(std::string(TORVA_EXAMPLES) + "/erosion/" + name), t.rows, t.cols,
+                                   t.from));
+        write_file(dir.file("erosion.cmt"), read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion.cmt"));
+        std::string prj = read_file(std::string(TORVA_EXAMPLES) + "/erosion/erosion.prj");
+        for (const auto& [card, value] : {std::pair<std::string, int>{"ROWS", t.rows},
+                                          {"COLS", t.cols},
+                                          {"OUTROW", t.outrow},
+                                          {"OUTCOL", t.outcol}}) {
+            const std::size_t at = prj.find("\n" + card + " ");
+            ASSERT_NE(at, std::string::npos) << card;
+            const std::size_t end = prj.find('\n', at + 1);
+            prj.replace(at + 1, end - at - 1, card + " " + std::to_string(value));
+        }
+        write_file(dir.file("erosion.prj"), prj);
+        std::string out;
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' erosion.prj 2>&1", out), 0) << out;
+        const std::string sum = read_file(dir.file("erosion.sum"));
+        double total = 0.0;
+        for (int c = 1; c <= 3; ++c) {
+            const std::string k = std::to_string(c);
+            const double leaving = summary_value(sum, "Total sediment " + k + " routed through outlet");
+            const double eroded = summary_value(sum, "Total sediment " + k + " eroded from surface:");
+            EXPECT_GT(leaving, 0.05 * eroded) << sum;
+            EXPECT_LT(std::fabs(summary_value(sum, "Mass balance error for sediment " + k)), 1e-4) << sum;
+            total += leaving;
+            if (std::string(t.name) == "east")
+                east_out[c] = leaving;
+        }
+        EXPECT_GT(total, 0.3 * (east_out[1] + east_out[2] + east_out[3])) << sum;
+    }
+}
 
 TEST(ErosionExample, ErodesCarriesAndBalances)
 {
