@@ -102,6 +102,16 @@ bool read_sediments_table(const std::string& table_file, int& n, dvec& spec_grav
                 refuse(table_file, i, field.name, word, range);
                 return false;
             }
+            // The median grain size is found on the fraction curve taken
+            // from the last class down: the classes run from fine to coarse.
+            if (f == 1 && i > 1 && v < part_diam[i - 1]) {
+                char what[160];
+                std::snprintf(what, sizeof what,
+                              "is finer than row %d's (%g mm): list the classes from the finest to the coarsest",
+                              i - 1, part_diam[i - 1]);
+                refuse(table_file, i, field.name, word, what);
+                return false;
+            }
             *targets[f] = v;
         }
         std::string name;
