@@ -18,6 +18,33 @@ double event_start(const model_state& s, int k)
     return event_start_time(s, k);
 }
 
+// A long-term run given its start takes each hour's weather from the record
+// that closes the hour: the first hour's record must be in the file, dated
+// at most an hour after the start and at most at the last record. False,
+// with the message, when it is not (the weather would be hours or days off,
+// or missing).
+bool start_within_weather(const model_state& s, double start)
+{
+    const int* f = s.hmet_data_start;
+    const int* l = s.hmet_last_date;
+    const double first = julian_date(f[0], f[1], f[2], f[3], 0, 0.0);
+    const double last = julian_date(l[0], l[1], l[2], l[3], 0, 0.0);
+    const double hour = 1.0 / 24.0;
+    const bool early = start + hour < first - process_time_tol;
+    if (!early && start + hour <= last + process_time_tol)
+        return true;
+    std::printf("Error: the run starts on %04d-%02d-%02d at %02d:%02d (START_DATE and START_TIME), ", s.run.start_year,
+                s.run.start_month, s.run.start_day, s.run.start_hour, s.run.start_minute);
+    const int* d = early ? f : l;
+    std::printf(early ? "more than an hour before the first record of the weather file %s (%04d-%02d-%02d at "
+                        "%02d:00): its first hours would have no weather.\n"
+                      : "but the weather file %s ends with the record of %04d-%02d-%02d at %02d:00: the run's "
+                        "first hour would have no weather.\n",
+                s.hmet_file.name.c_str(), d[0], d[1], d[2], d[3]);
+    error_set(err_stop);
+    return false;
+}
+
 void copy_clock(double& next, double& last, double from_next, double from_last)
 {
     next = from_next;
@@ -49,6 +76,8 @@ void init_sim_clock(model_state& s)
             s.start_hhmm = s.cur_hour * 100 + s.cur_minute;
             s.start_yyyymmdd = s.cur_year * 10000 + s.cur_month * 100 + s.cur_day;
             s.current_time = julian_date(s.cur_year, s.cur_month, s.cur_day, s.cur_hour, s.cur_minute, 0.0);
+            if (!start_within_weather(s, s.current_time))
+                return;
             int before = 0;
             for (int k = 1; k <= s.num_events; ++k)
                 if (event_start(s, k) < s.current_time) ++before;

@@ -118,11 +118,15 @@ void longterm_hmet_step(model_state& s)
     if (!s.long_term || !process_due(s, s.hmet_next))
         return;
     const double t_snow = (s.current_time - s.hmet_last) * 86400.0; // since the last hour, s
-    // Records before the START_DATE are passed over once per run.
+    // Records up to the one dated at the START_DATE are passed over once per
+    // run; with the first record an hour after the start (the start is
+    // checked against the file) none is, and it closes the first hour.
     int result = 0;
     if (s.explicit_start == 1 && !s.hmet_start_skipped) {
         s.hmet_start_skipped = 1;
-        while (s.current_time > s.time_tol) {
+        const int* f = s.hmet_data_start;
+        const bool before_first = s.current_time < julian_date(f[0], f[1], f[2], f[3], 0, 0.0) - s.time_tol;
+        while (!before_first) {
             result = read_hmet_record(s);
             if (result == -1)
                 break;

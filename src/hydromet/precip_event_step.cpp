@@ -170,7 +170,15 @@ void precip_event_step(model_state& s)
     }
 
     if (s.long_term) {
-        const int* f = s.hmet_first_date;
+        // Against the hours the file covers: from the hour its first record
+        // closes (hmet_first_date is the record last read by now, an hour
+        // or more past an event read at its start).
+        const int* d = s.hmet_data_start;
+        int f[4];
+        int minute;
+        double second;
+        calendar_from_julian(julian_date(d[0], d[1], d[2], d[3], 0, 0.0) - 1.0 / 24.0, f[0], f[1], f[2], f[3],
+                             minute, second);
         const int* l = s.hmet_last_date;
         if (!check_rain_hmet_dates(f[0], f[1], f[2], f[3], l[0], l[1], l[2], l[3], s.event_year,
                                    s.event_month, s.event_day, s.event_hour)) {

@@ -4,8 +4,7 @@
 // below the horizon the mean potential rate matches the energy balance
 // solved independently; the temperature column is the converted station
 // value and the frozen-ground column follows the index's own recurrence.
-// A run whose START_DATE lies past the weather ends at the end of the data;
-// data that end during the last event let the event run on.
+// Data that end during the last event let the event run on.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -201,17 +200,6 @@ TEST(LongtermExample, HourlyProcessesKeepTheirHoursUnderAStepThatDoesNotDivideIt
 
 TEST(LongtermExample, TheEndOfTheDataEndsTheRunWithItsSummaryUnlessTheLastEventIsUnderWay)
 {
-    // A START_DATE past the weather: the first hourly step ends the run.
-    {
-        scratch_dir dir("longterm_data_end");
-        copy_example(dir, "longterm.prj",
-                     {{"START_DATE         1998 07 01", "START_DATE         1998 07 05"}});
-        std::string out;
-        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
-        EXPECT_NE(out.find("End of meteorology data reached.  TORVA terminated\n"), std::string::npos) << out;
-        const std::string summary = read_file(dir.file("longterm.sum"));
-        EXPECT_NE(summary.find("Total amount of precip="), std::string::npos) << summary;
-    }
     // Weather up to 08:00 on 3 July and no END_TIME: the data end during
     // the drizzle, which runs on to its end (24 mm on 8,100 m2) with the
     // last hour's weather, and nothing is printed about the data.
@@ -231,6 +219,70 @@ TEST(LongtermExample, TheEndOfTheDataEndsTheRunWithItsSummaryUnlessTheLastEventI
         const std::size_t at = summary.find("Total amount of precip=");
         ASSERT_NE(at, std::string::npos) << summary;
         EXPECT_NEAR(std::atof(summary.c_str() + at + 23), 0.024 * 8100.0, 0.01);
+    }
+}
+
+// A START_DATE takes each hour's weather from the record that closes the
+// hour. A start more than an hour before the first record, or one whose
+// first hour the last record does not close, is refused naming both dates:
+// the first used to shift the weather by the gap (the first hour took the
+// second record) and refuse the rain with a wrong date, the second to end
+// the run at once with status 0. A start an hour before the first record
+// takes that record for its first hour, and rain from the start is within
+// the weather.
+TEST(LongtermExample, TheStartMustLieWithinTheWeather)
+{
+    const std::string hmet = example("longterm.hmet");
+    const auto without_lines = [&](int n) {
+        std::size_t cut = 0;
+        for (int line = 0; line < n; ++line)
+            cut = hmet.find('\n', cut) + 1;
+        return hmet.substr(cut);
+    };
+    struct start_case {
+        const char* start_date;
+        int lines_dropped; // records taken off the start of the file (one an hour from 00:00 on 1 July)
+        const char* message; // empty: the run goes
+    };
+    const start_case cases[] = {
+        {"1998 07 05", 0,
+         "Error: the run starts on 1998-07-05 at 00:00 (START_DATE and START_TIME), but the weather file "
+         "longterm.hmet ends with the record of 1998-07-03 at 23:00: the run's first hour would have no weather.\n"},
+        {"1998 07 01", 3,
+         "Error: the run starts on 1998-07-01 at 00:00 (START_DATE and START_TIME), more than an hour before the "
+         "first record of the weather file longterm.hmet (1998-07-01 at 03:00): its first hours would have no "
+         "weather.\n"},
+        {"1998 07 01", 1, ""},
+    };
+    for (const start_case& c : cases) {
+        SCOPED_TRACE(std::string(c.start_date) + ", records dropped " + std::to_string(c.lines_dropped));
+        scratch_dir dir("longterm_start");
+        copy_example(dir, "longterm.prj", {{"START_DATE         1998 07 01", std::string("START_DATE         ") + c.start_date}});
+        // The record closing the first hour of the shortened file is 50 F
+        // (10 C) where every other is 86 F (30 C).
+        std::string records = without_lines(c.lines_dropped);
+        records.replace(records.find(" 86 "), 4, " 50 ");
+        write_file(dir.file("longterm.hmet"), records);
+        // The drizzle moved to the first hour: within the weather, though
+        // the first record is dated an hour after it starts.
+        std::string rain = example("longterm.pre");
+        rain.replace(rain.find("1998 7 3 6 0"), 12, "1998 7 1 0 0");
+        write_file(dir.file("longterm.pre"), rain);
+        std::string out;
+        const int status = run_example(dir, out);
+        if (*c.message) {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(out.find(c.message), std::string::npos) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+            continue;
+        }
+        ASSERT_EQ(status, 0) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+        if (c.lines_dropped == 1) {
+            const std::vector<log_row> rows = read_log(read_file(dir.file("evap_out")));
+            ASSERT_GE(rows.size(), 2u);
+            EXPECT_EQ(rows[0].hour, 0);
+            EXPECT_NEAR(rows[0].v[6], 10.0, 1e-6); // the 01:00 record closes the first hour
+            EXPECT_NEAR(rows[1].v[6], 30.0, 1e-6);
+        }
     }
 }
 
