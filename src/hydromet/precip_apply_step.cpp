@@ -156,6 +156,9 @@ void precip_apply_step(model_state& s)
     const bool snow = s.long_term && s.snow_swe.size() >= n && s.snow_scf.size() >= n;
     const bool cell_temps = s.hmet_ascii || orog_hmet_on(s);
 
+    // Snow the correction factor adds to the gauges' catch (m3): it falls
+    // on the snowpack, so it is precipitation too.
+    double snow_correction = 0.0;
     // The step's volumes of cells 1 .. last, added to the run's totals once
     // the cells are done (or the step stops on a bad depth at cell last).
     const auto book = [&](int last) {
@@ -236,8 +239,8 @@ void precip_apply_step(model_state& s)
                 take(v);
             }
         }
-        s.precip_total += totals[0].sum;
-        s.rain_vol += totals[1].sum;
+        s.precip_total += totals[0].sum + snow_correction;
+        s.rain_vol += totals[1].sum + snow_correction;
         s.head_bc_out_total += totals[2].sum;
         s.event_rain_sum += rate_sum;
     };
@@ -301,6 +304,7 @@ void precip_apply_step(model_state& s)
             } else if (snow && air_temp(s, i, cell_temps) <= s.snow_temp_threshold + 1e-16) {
                 s.snow_present = 1;
                 s.snow_swe[i] += s.snow_scf[i] * d;
+                snow_correction += (s.snow_scf[i] - 1.0) * d * area;
             } else {
                 if (blocked && s.ov_block_frac[i] < 1.0)
                     d *= 1.0 - s.ov_block_frac[i];

@@ -286,6 +286,35 @@ TEST(LongtermExample, TheStartMustLieWithinTheWeather)
     }
 }
 
+// An hour of 2 mm/h at -5 C on 8,100 m2 falls as snow: 16.2 m3 caught,
+// and NWSRFS_SCF 1.5 makes the pack 24.3 m3. The added snow is booked as
+// precipitation, so the balances close (it used to come from nothing:
+// -20 % on the surface, -50 % in the event).
+TEST(LongtermExample, TheSnowCorrectionFactorsSnowIsPrecipitation)
+{
+    scratch_dir dir("longterm_scf");
+    copy_example(dir, "longterm.prj",
+                 {{"END_TIME           1998 07 03 12 00", "END_TIME           1998 07 01 12 00\nNWSRFS_SNOW\nNWSRFS_SCF 1.5"}});
+    std::string hmet = example("longterm.hmet");
+    for (std::size_t at = hmet.find(" 86 "); at != std::string::npos; at = hmet.find(" 86 ", at))
+        hmet.replace(at, 4, " 23 ");
+    write_file(dir.file("longterm.hmet"), hmet);
+    write_file(dir.file("longterm.pre"), "EVENT snow\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                                         "RATES 1998 7 1 10 0   2.0\nRATES 1998 7 1 11 0   0.0\n");
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+    const std::string summary = read_file(dir.file("longterm.sum"));
+    const auto value = [&](const std::string& label) {
+        const std::size_t at = summary.rfind(label);
+        return at == std::string::npos ? -1.0 : std::atof(summary.c_str() + at + label.size());
+    };
+    EXPECT_NEAR(value("Final volume of snow="), 24.3, 0.005) << summary;
+    EXPECT_NEAR(value("Total amount of precip="), 24.3, 0.005) << summary;
+    EXPECT_LT(std::fabs(value("Mass balance error of surface components =")), 1e-5) << summary;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-5) << summary;
+    EXPECT_LT(std::fabs(value("mass conservation error:")), 1e-5) << summary;
+}
+
 // The soil gives up no water below its wilting point. The example's grids
 // give no field capacity (only the GREEN_AMPT_INFILTRATION table has one),
 // and the stress factor used to test the field capacity of 0 first, so the

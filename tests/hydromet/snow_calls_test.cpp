@@ -52,7 +52,8 @@ TEST(SnowCalls, RainAtTheThresholdFallsAsSnowAndStartsTheHour)
     ASSERT_FALSE(error_state.raised);
     EXPECT_NEAR(s->snow_swe[1], 1.2 * 0.001, 1e-9);
     EXPECT_EQ(s->ov_depth[1], 0.0);
-    EXPECT_NEAR(s->rain_vol, 2 * 0.001 * 900.0, 1e-9); // the rain totals count it as rain
+    // The rain totals count it, with what the correction factor adds.
+    EXPECT_NEAR(s->rain_vol, 1.2 * 2 * 0.001 * 900.0, 1e-9);
     EXPECT_EQ(s->snow_present, 1);
     EXPECT_NEAR(s->snow_period_hours[1], 1.0 / 6.0, 1e-6); // the snow call counted its time
 
