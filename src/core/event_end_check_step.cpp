@@ -124,7 +124,10 @@ bool recession_test(model_state& s)
 
 void event_end_check_step(model_state& s)
 {
-    if (s.end_time_on && s.current_time > s.end_time_julian) {
+    // END_TIME ends the run at the first step that reaches it (within the
+    // clock's tolerance), as TOT_TIME does: a step past it would add water
+    // and outputs after the time asked for.
+    if (s.end_time_on && s.current_time >= s.end_time_julian - s.time_tol) {
         s.run_ended = 1;
         s.event_done = 1;
         s.event_active = 0;

@@ -77,7 +77,7 @@ std::vector<grid_series> grid_series_of_run(model_state& s)
 
 // The most map times the run can have. After step k the clock stands at
 // time_origin + k dt_days; an event run stops at the first step at or past
-// TOT_TIME after its start, END_TIME at the first step past it, and maps are
+// TOT_TIME after its start, END_TIME at the first step at or past it, and maps are
 // written after steps 1, 1 + F, 1 + 2F, ... A step is added for the
 // rounding of the clock. A run that its events end has no bound.
 int most_map_times(const model_state& s)

@@ -162,6 +162,12 @@ TEST(LongtermExample, EvapOutHasOneRowPerHourWithTheNightPetStationTemperatureAn
         std::string out;
         ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
         check_log(read_file(dir.file("evap_out")), 86.0, 12);
+        // The drizzle (2 mm/h from 06:00) up to END_TIME at noon on 8,100
+        // m2: 6 h x 2 mm = 97.20 m3, no step past noon (97.47 before).
+        const std::string summary = read_file(dir.file("longterm.sum"));
+        const std::size_t at = summary.rfind("Total amount of precip=");
+        ASSERT_NE(at, std::string::npos) << summary;
+        EXPECT_NEAR(std::atof(summary.c_str() + at + 23), 6 * 0.002 * 8100.0, 0.005);
     }
     // The same days at -5 deg C: the index grows from the first hour; the
     // drizzle of 3 July falls as snow from 06:00, which damps it after that.
