@@ -1,6 +1,7 @@
 // The water table and the aquifer bottom: the AQUIFER_BOTTOM grid with
 // saturated groundwater, else (Richards columns) 0.1 m below the water
-// table; a bottom at or above the ground is lowered to the ground.
+// table; a bottom at or above the ground is lowered to the ground, and a
+// table below the bottom is refused.
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -44,5 +45,20 @@ void read_water_table(model_state& s)
                     s.bottom_elev[i], i, s.ground_elev[i]);
         std::printf("Aquifer bottom elevation set to ground elevation \n");
         s.bottom_elev[i] = s.ground_elev[i];
+    }
+    // The aquifer holds porosity x (head - bottom) per unit area: a head
+    // below the bottom would be negative water, which no balance can close.
+    if (!s.gw_simulation)
+        return;
+    for (int i = 1; i <= s.bottom_elev.size() && i <= s.elevgw.size() && i <= s.num_cells; ++i) {
+        if (s.elevgw[i] >= s.bottom_elev[i])
+            continue;
+        std::printf("Error: the water table map %s, row %d, column %d (cell %d): the water table %g lies below the "
+                    "aquifer bottom %g (the map %s): the aquifer would hold less than no water.\n",
+                    s.water_table_name.c_str(), s.cell_row[i], s.cell_col[i], i, s.elevgw[i], s.bottom_elev[i],
+                    s.aquifer_bottom_name.c_str());
+        error_set(err_stop);
+        report_error(error_state);
+        return;
     }
 }

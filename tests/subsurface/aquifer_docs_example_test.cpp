@@ -157,3 +157,25 @@ TEST(AquiferDocsExample, AnInactiveCellPassesNoWater)
     EXPECT_NEAR(last[2], 98.7178, 1e-9); // the inactive cell keeps its head
     EXPECT_GT(last[1], 99.3808 + 0.005);  // the middle of the strip rises toward the fixed head
 }
+
+// A water table below the aquifer bottom would be negative water (porosity x
+// (head - bottom)): the run is refused naming the cell. Before, the strip
+// ran with its groundwater balance 5 % off. A table at the bottom is an
+// empty aquifer cell and runs.
+TEST(AquiferDocsExample, AWaterTableBelowTheBottomIsRefused)
+{
+    const std::string bnd = std::string(header) + "2 0 0 0 0 0 5\n";
+    const strip_run below = run_strip("below_bottom", {{"aquifer.wt", std::string(header) + "99 80 99 99 99 99 99\n"},
+                                                       {"aquifer.bnd", bnd},
+                                                       {"aquifer.prj", project}});
+    EXPECT_EQ(below.status, 1);
+    EXPECT_NE(below.output.find("Error: the water table map aquifer.wt, row 1, column 2 (cell 2): the water table 80 "
+                                "lies below the aquifer bottom 90 (the map bot.map): the aquifer would hold less "
+                                "than no water.\n"),
+              std::string::npos)
+        << below.output;
+    const strip_run at = run_strip("at_bottom", {{"aquifer.wt", std::string(header) + "99 90 99 99 99 99 99\n"},
+                                                 {"aquifer.bnd", bnd},
+                                                 {"aquifer.prj", project}});
+    EXPECT_EQ(at.status, 0) << at.output;
+}
