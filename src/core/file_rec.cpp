@@ -22,6 +22,13 @@ std::vector<file_rec*>& open_writes()
 
 bool watching_reads = false;
 bool inside_run = false;
+bool holding_outputs = false;
+// Held files closed before the run started: (temporary, file).
+std::vector<std::pair<std::string, std::string>>& held_closed()
+{
+    static std::vector<std::pair<std::string, std::string>> files;
+    return files;
+}
 int failed_writes_outside = 0;
 std::vector<file_read>& reads_noted()
 {
@@ -71,7 +78,7 @@ bool flush_ok(std::FILE* fp, int& err)
 // The temporary of a file written whole that was not committed is removed.
 void close_stream(file_rec& rec)
 {
-    if (!rec.temp_name.empty()) {
+    if (!rec.temp_name.empty() && !rec.held) {
         forget_write(rec);
         std::fclose(rec.fp);
         std::remove(rec.temp_name.c_str());
@@ -90,6 +97,13 @@ void close_stream(file_rec& rec)
     }
     if (!ok)
         report_write_failure(rec, err);
+    if (rec.held) {
+        // Renamed when the run starts (removed if it never does).
+        if (ok)
+            held_closed().emplace_back(rec.temp_name, rec.name);
+        else
+            std::remove(rec.temp_name.c_str());
+    }
 }
 
 void report_corrupt(const file_rec& rec)
@@ -107,6 +121,7 @@ void clear_fields(file_rec& rec)
     rec.write_failed = false;
     rec.temp_name.clear();
     rec.opened_in_run = false;
+    rec.held = false;
 }
 
 // Makes the record hold a stream just opened; a stream written to is
@@ -195,10 +210,35 @@ bool prepare_open(file_rec& rec, std::string& name, const char* mode, bool whole
     return !resolved.empty() && !folder_exists(resolved); // a folder: the resolver said so
 }
 
+// file_rec_open while outputs are held: an existing regular file is
+// written under its temporary, resolved as a file written whole is so that
+// no candidate is emptied.
+bool open_held(file_rec& rec, std::string& name, const char* mode)
+{
+    std::string resolved;
+    if (!prepare_open(rec, name, mode, true, resolved)) return false;
+    const std::string target = follow_links(resolved);
+    const bool hold = regular_file_exists(target);
+    // A new file is created at once: the temporary its probe left goes.
+    if (!hold && !any_file_exists(target))
+        std::remove(whole_file_temp(target).c_str());
+    const std::string temp = hold ? whole_file_temp(target) : resolved;
+    std::FILE* f = std::fopen(temp.c_str(), mode);
+    if (!f) return false;
+    take_stream(rec, f, hold ? target : resolved, mode);
+    if (hold) {
+        rec.temp_name = temp;
+        rec.held = true;
+    }
+    return true;
+}
+
 } // namespace
 
 bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
 {
+    if (holding_outputs && mode && mode[0] == 'w')
+        return open_held(rec, name, mode);
     std::string resolved;
     if (!prepare_open(rec, name, mode, false, resolved)) return false;
     std::FILE* f = std::fopen(resolved.c_str(), mode);
@@ -328,6 +368,7 @@ void file_rec_hand_over(file_rec& dst, file_rec& src)
     dst.write_failed = src.write_failed;
     dst.temp_name = std::move(src.temp_name);
     dst.opened_in_run = src.opened_in_run;
+    dst.held = src.held;
     for (file_rec*& r : open_writes())
         if (r == &src)
             r = &dst;
@@ -378,6 +419,45 @@ bool file_rec_writes_ok()
 void file_rec_mark_run(bool inside)
 {
     inside_run = inside;
+    if (inside)
+        return;
+    // A run that never started leaves the files it would have replaced.
+    holding_outputs = false;
+    for (const auto& [temp, file] : held_closed())
+        std::remove(temp.c_str());
+    held_closed().clear();
+}
+
+void file_rec_hold_outputs()
+{
+    holding_outputs = true;
+}
+
+bool file_rec_begin_outputs()
+{
+    holding_outputs = false;
+    bool ok = true;
+    for (file_rec* rec : open_writes()) {
+        if (!rec->held)
+            continue;
+        if (std::rename(rec->temp_name.c_str(), rec->name.c_str()) != 0) {
+            report_write_failure(*rec, errno);
+            ok = false;
+        }
+        rec->temp_name.clear();
+        rec->held = false;
+    }
+    for (const auto& [temp, file] : held_closed())
+        if (std::rename(temp.c_str(), file.c_str()) != 0) {
+            std::printf("Error: the file %s could not replace %s: %s.\n", temp.c_str(), file.c_str(),
+                        std::strerror(errno));
+            std::remove(temp.c_str());
+            error_set(err_stop);
+            error_state.raised = 1;
+            ok = false;
+        }
+    held_closed().clear();
+    return ok;
 }
 
 int file_rec_failed_writes_outside_runs()

@@ -20,6 +20,7 @@ struct file_rec {
     bool write_failed = false;     // a failed write of this open was reported
     std::string temp_name;         // a file written whole: the temporary that replaces `name`
     bool opened_in_run = false;    // opened while a model run was going on
+    bool held = false;             // written under temp_name until the run's first step (see below)
 
     file_rec() = default;
     ~file_rec();
@@ -68,6 +69,20 @@ bool file_rec_commit(file_rec& rec);
 // that the stream is closed once, by its new holder (arrays of records that
 // grow move their elements this way).
 void file_rec_hand_over(file_rec& dst, file_rec& src);
+
+// ---- outputs held until the run starts -------------------------------------
+// A run that stops before its first step (a card, a map or a table refused
+// while it is set up) must leave the outputs of the last run as they were.
+// While outputs are held, a file opened for writing ("w") that exists as a
+// regular file is written under its temporary, "<name>.tmp", as a file
+// written whole is; when the run starts, every such temporary, open or
+// already closed, is renamed over its file and the open ones go on as
+// plain streams. A run that ends before that drops them: the files they
+// were to replace are left as they were. New files are created at once.
+void file_rec_hold_outputs();
+// The run has started: the held temporaries replace their files. False
+// after the report of one that could not (the run stops).
+bool file_rec_begin_outputs();
 
 // ---- writes that fail ----------------------------------------------------
 // Writers do not check each write; the record checks what they wrote when it

@@ -238,6 +238,8 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
     const double start = processor_clock_seconds();
     const bool trial = toolbox_trial(mode);
     file_rec_mark_run(true);
+    // The outputs of the last run stay as they are until this one starts.
+    file_rec_hold_outputs();
     std::unique_ptr<model_state> state(new (std::nothrow) model_state);
     error_state_clear();
 
@@ -265,6 +267,8 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
             const double init_time = processor_clock_seconds() - start;
             if (replace_on) print_replace_usage(s.summary_file, s.calib_mode == 0);
             if (!s.super_quiet && !s.calib_mode) std::printf("total time to init(s): %8.1lf\n", init_time);
+            if (error_state.code == 0)
+                run_step([&] { file_rec_begin_outputs(); });
             if (error_state.code != 0) {
                 notify_analyzers(s, analyzer_run_error);
             } else {

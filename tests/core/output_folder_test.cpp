@@ -179,3 +179,41 @@ TEST(OutputFolder, AReadOnlyOutputIsNotWrittenInAnotherFolder)
               std::string::npos)
         << out;
 }
+
+// A run that stops while it is set up leaves an earlier run's outputs as
+// they were: here a roughness map that is not there, read after the summary
+// and the hydrograph were opened, which emptied them. A run that starts
+// replaces them, and no temporary is left either way. (out_time.out, the
+// log of run times, takes a line from every run.)
+TEST(OutputFolder, ARunThatStopsBeforeItsFirstStepKeepsTheEarlierOutputs)
+{
+    scratch_dir root("kept_outputs");
+    const std::string basin = make_basin(root, "");
+    const std::string prj = read_file(basin + "/tiny.prj");
+    const auto outputs = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : fs::directory_iterator(basin))
+            if (e.path().extension() != ".prj" && e.path().extension() != ".msk" &&
+                e.path().extension() != ".ele" && e.path().filename() != "out_time.out")
+                files.emplace_back(e.path().filename().string(), read_file(e.path().string()));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    std::string out;
+    ASSERT_EQ(run_from(basin, "tiny.prj", out), 0) << out;
+    const auto first = outputs();
+    write_file(basin + "/tiny.prj", std::string(prj).replace(prj.find("RAIN_INTENSITY  50.0"), 20, "RAIN_INTENSITY  20.0"));
+    ASSERT_EQ(run_from(basin, "tiny.prj", out), 0) << out;
+    const auto second = outputs();
+    ASSERT_EQ(second.size(), first.size());
+    std::vector<std::string> names;
+    for (const auto& [name, text] : second)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"maskmap", "tiny.otl", "tiny.sum"}));
+    EXPECT_NE(second, first); // the second run's outputs replaced the first's
+
+    write_file(basin + "/tiny.prj", std::string(prj).replace(prj.find("MANNING_N       0.05"), 20, "ROUGHNESS nosuch.map"));
+    EXPECT_EQ(run_from(basin, "tiny.prj", out), 1) << out;
+    EXPECT_NE(out.find("nosuch.map"), std::string::npos) << out;
+    EXPECT_EQ(outputs(), second);
+}
