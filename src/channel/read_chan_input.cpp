@@ -1488,6 +1488,11 @@ bool lake_tables_pass(chan_reader& r)
                 ok = chan_take_real(f, *d, row, 1, value_limit::real, s.lake_rate_elev[lake][k]) &&
                      chan_take_real(f, *d, row, 2, value_limit::nonneg, s.lake_rate_volume[lake][k]) &&
                      chan_take_real(f, *d, row, 3, value_limit::nonneg, s.lake_rate_area[lake][k]);
+                if (std::string extra; ok && pop_token(row, extra))
+                    return chan_fail(f, d,
+                                     text_format("rating row %d of lake %d holds \"%s\" after its elevation, "
+                                                 "volume and area",
+                                                 k, lake, extra.c_str()));
                 // The curve is read both ways (elevation to volume, volume to
                 // area): elevations rise and volumes do not fall.
                 if (ok && k > 1 && s.lake_rate_elev[lake][k] <= s.lake_rate_elev[lake][k - 1])
@@ -1509,8 +1514,21 @@ bool lake_tables_pass(chan_reader& r)
             if (ok && s.numpts[lake] > s.lake_search.dim3())
                 return layout_error(r, "NUMPTS");
             std::string_view row;
+            // A line of cells holds up to ten row and column pairs, the last
+            // line the rest: nothing may follow them.
+            const auto line_done = [&] {
+                std::string extra;
+                if (!pop_token(row, extra))
+                    return true;
+                return chan_fail(f, d,
+                                 text_format("\"%s\" follows the cells of this line (lake %d, %d cells: ten "
+                                             "row and column pairs a line)",
+                                             extra.c_str(), lake, s.numpts[lake]));
+            };
             for (int k = 1; ok && k <= s.numpts[lake]; ++k) {
                 if ((k - 1) % 10 == 0) {
+                    if (k > 1 && !line_done())
+                        return false;
                     if (!chan_next_line(f)) {
                         std::printf(
                             "Error in the channel input file %s: end of file in the NUMPTS cells of lake %d "
@@ -1525,6 +1543,8 @@ bool lake_tables_pass(chan_reader& r)
                 ok = chan_take_int(f, *d, row, i, value_limit::row, s.lake_search[lake][1][k]) &&
                      chan_take_int(f, *d, row, i + 1, value_limit::col, s.lake_search[lake][2][k]);
             }
+            if (ok && s.numpts[lake] > 0 && !line_done())
+                return false;
             break;
         }
         default:

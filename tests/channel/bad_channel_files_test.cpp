@@ -140,6 +140,13 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         lake("NUMRATE short of its rows", replaced("NUMRATE 4", "NUMRATE 3"),
              "Error in the channel input file chlake.chn, line 39: a row of numbers that no NUMRATE or "
              "NUMPTS card takes (does a count fall short of its rows?).\n"),
+        // Values left over on a lake's rows were dropped: the lake lost a cell.
+        lake("a rating row with a fourth value", replaced("101.0 500.0   500.0", "101.0 500.0   500.0 7"),
+             "Error in the channel input file chlake.chn, line 39, card NUMRATE (link 2): rating row 4 of lake 1 "
+             "holds \"7\" after its elevation, volume and area.\n"),
+        lake("a cell after the NUMPTS count", replaced("NUMPTS 4", "NUMPTS 3"),
+             "Error in the channel input file chlake.chn, line 41, card NUMPTS (link 2): \"2\" follows the cells "
+             "of this line (lake 1, 3 cells: ten row and column pairs a line).\n"),
         lake("NUMRATE beyond its rows", replaced("NUMRATE 4", "NUMRATE 5"),
              "Error in the channel input file chlake.chn, line 40, card NUMRATE (link 2): value 1 \"NUMPTS\" "
              "is not a number.\n"),
