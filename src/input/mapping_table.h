@@ -152,11 +152,18 @@ inline constexpr count_field table_num_ids{"NUM_IDS", 0, max_table_id, 0};
 // Reads n rows of k values into ids and values (row-major); a row that does
 // not scan, a value that is not a finite number or lies outside its column's
 // range, a number after the k values, an ID outside 1..max_table_id, or an
-// ID given twice is refused with a message naming the table, the ID and the
-// column or line (code 4000, reported). Returns the largest ID, or -1 after
-// a refusal.
+// ID given twice, or a row right after the n (the next line that is not
+// blank holding an ID in columns 1-6) is refused with a message naming the
+// table, the ID and the column or line (code 4000, reported). Returns the
+// largest ID, or -1 after a refusal.
 int read_table_rows(file_rec& file, const std::string& table_file, int code, int n, int k,
                     std::vector<int>& ids, std::vector<double>& values);
+
+// True when the next line that is not blank (the file is left where it
+// was) is not one that `belongs` to the table just read: a row, a class or
+// a constituent past the table's count, which would be dropped. False
+// leaves file.line_no on the line before that one, for the message.
+bool no_line_after_table(file_rec& file, bool (*belongs)(const std::string&));
 
 // The words of a row after its k values (rest, split as pop_token does):
 // a remark, unless the first is a number, which is refused like a number

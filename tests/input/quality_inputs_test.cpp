@@ -26,16 +26,18 @@ struct QualityInputs : InputProject {
         grid("soils.idx", "0 1 1 0\n1 1 2 2\n1 1 2 0\n");
     }
     // SEDIMENTS (classes of 0.05, 0.0625 and 0.5 mm) and SOIL_EROSION_PROPS.
-    void sediment_tables(int erosion_classes = 3, const std::string& first_gravity = "2.65")
+    void sediment_tables(int erosion_classes = 3, const std::string& first_gravity = "2.65",
+                         const std::string& after_classes = "", const std::string& after_rows = "")
     {
         const std::string pad(40, ' ');
         file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soils.idx Soils\n"
                       "SEDIMENTS\nNUM_SED 3\nNAME  SG  D  FB  OUT\n"
                       "silt" + pad.substr(4) + first_gravity + " 0.05 0.1 silt.out\n"
                       "fine sand" + pad.substr(9) + "2.65,0.0625,0.2 \"fine sand.out\"\n"
-                      "sand" + pad.substr(4) + "2.65\t0.5 0.3 sand.out\n"
+                      "sand" + pad.substr(4) + "2.65\t0.5 0.3 sand.out\n" + after_classes +
                       "SOIL_EROSION_PROPS Soils\nNUM_IDS 2\nNUM_SED " + std::to_string(erosion_classes) +
-                      "\nID\n" + mapping_row(1, "1 2 3 4 5 0.2 0.3 0.5") + mapping_row(2, "6 7 8 9 10 0.6 0.4 0"));
+                      "\nID\n" + mapping_row(1, "1 2 3 4 5 0.2 0.3 0.5") + mapping_row(2, "6 7 8 9 10 0.6 0.4 0") +
+                      after_rows);
     }
     static std::string erosion_cards(const std::string& extra = "")
     {
@@ -217,6 +219,37 @@ TEST_F(QualityInputs, SedimentTablesThatDoNotFitStopTheRun)
     sediment_tables();
     EXPECT_FALSE(load(cards_with("SOIL_EROSION 1\nSAND_SIZE 0.0625\nMAPPING_TABLE t.cmt\n")));
     EXPECT_TRUE(printed("outlet sediment hydrograph")) << out;
+}
+
+// A row, a class or a constituent past its table's count was dropped
+// without a word; text between tables is still passed over.
+TEST_F(QualityInputs, RowsPastTheirCountsAreRefused)
+{
+    const std::string pad(40, ' ');
+    sediment_tables(3, "2.65", "gravel" + pad.substr(6) + "2.65 2.0 0.0 gr.out\n");
+    EXPECT_FALSE(load(erosion_cards()));
+    EXPECT_TRUE(printed("Error: table SEDIMENTS in the mapping table file t.cmt, line 9: a class row follows the "
+                        "last class (NUM_SED 3).\n"))
+        << out;
+    sediment_tables(3, "2.65", "", mapping_row(3, "1 2 3 4 5 0.2 0.3 0.5"));
+    EXPECT_FALSE(load(erosion_cards()));
+    EXPECT_TRUE(printed("Error: table SOIL_EROSION_PROPS of the mapping table file t.cmt, line 15: a row follows "
+                        "the last of its rows (NUM_IDS 2).\n"))
+        << out;
+    sediment_tables(3, "2.65", "\nrevised 2019, sieve analysis\n", "\n2 soils mapped\n");
+    EXPECT_TRUE(load(erosion_cards())) << out;
+
+    file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soils.idx \"Soils\"\nINDEX_MAP land.idx \"Land\"\n"
+                  "CONTAMINANT_TRANSPORT\nNUM_CONTAM 1\n"
+                  "\"Nitrate\" \"Soils\" \"no3.out\"\nPRECIP_CONC 0.5\nPARTITION 2\nNUM_IDS 2\nID\n" +
+                  mapping_row(1, "1 0.1 0.01 10 1 0.5 7 0.05") + mapping_row(2, "2 0.2 0.02 20 2 0.6 8 0.06") +
+                  "\"Lead\" \"Land\" \"pb.out\"\nPRECIP_CONC 0.7\nPARTITION 0\nNUM_IDS 2\nID\n" +
+                  mapping_row(1, "5 0.5 0 50 5 0.9 9 0.09") + mapping_row(2, "6 0.6 0 60 6 1.0 9 0.10"));
+    grid("land.idx", "0 1 2 0\n2 2 2 2\n2 2 2 0\n");
+    EXPECT_FALSE(load(cards_with("OV_CON_TRANS\nMAPPING_TABLE t.cmt\n")));
+    EXPECT_TRUE(printed("Error: table CONTAMINANT_TRANSPORT in the mapping table file t.cmt, line 13: a names "
+                        "line follows the last constituent (NUM_CONTAM 1).\n"))
+        << out;
 }
 
 TEST_F(QualityInputs, ContaminantsKeepTheirOwnValues)
