@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "calibration/calibration_modes.h"
@@ -163,6 +164,11 @@ int parse_command_line(int argc, char** argv, command_line& cmd)
         count = count_after_switch(sw);
         if (count < 0) return -2;
     }
+    // One project file follows the switch: a further word would be dropped.
+    if (argc > 3 && (cmd.mode == mode_sce || cmd.mode == mode_batch || cmd.mode == mode_monte_carlo)) {
+        std::printf("Error: the switch %s takes one project file; \"%s\" follows it.\n", sw, argv[3]);
+        return -2;
+    }
     if (cmd.mode != mode_version) cmd.file = argv[2];
     return count;
 }
@@ -199,11 +205,24 @@ int torva_main(int argc, char** argv)
             group_ctx.proc_number = 0;
             group_ctx.group_size = 1;
             std::printf("TORVA is running in batch mode, and is running %d runs...\n", count);
-            for (int i = 0; i < count; ++i) {
-                replace_line_index = i;
-                run_number_prefix = 1;
-                run_number = i;
-                if (run_simulation(cmd.file, nullptr, argv[1]) != 0) status = 1;
+            {
+                std::string failed; // the numbers of the runs that stopped on an error
+                for (int i = 0; i < count; ++i) {
+                    replace_line_index = i;
+                    run_number_prefix = 1;
+                    run_number = i;
+                    if (run_simulation(cmd.file, nullptr, argv[1]) != 0) {
+                        status = 1;
+                        std::printf("Error: batch run %04d (its outputs named %04d_...) stopped on an error.\n", i,
+                                    i);
+                        char number[16];
+                        std::snprintf(number, sizeof number, "%04d", i);
+                        failed += (failed.empty() ? "" : ", ") + std::string(number);
+                    }
+                }
+                if (!failed.empty())
+                    std::printf("Error: of the %d batch runs, these stopped on an error: %s.\n", count,
+                                failed.c_str());
             }
             break;
         case mode_version:

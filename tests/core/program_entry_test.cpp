@@ -173,6 +173,15 @@ TEST(ProgramEntry, BatchNumbersItsRuns)
         EXPECT_TRUE(file_exists(dir.file(name))) << name;
     EXPECT_FALSE(file_exists(dir.file("0003_out_time.out")));
     EXPECT_FALSE(file_exists(dir.file("out_time.out")));
+    // Each run that stopped is named, then all of them at the end.
+    for (const char* run : {"0000", "0001", "0002"})
+        EXPECT_NE(out.find(std::string("Error: batch run ") + run + " (its outputs named " + run +
+                           "_...) stopped on an error.\n"),
+                  std::string::npos)
+            << out;
+    EXPECT_NE(out.find("Error: of the 3 batch runs, these stopped on an error: 0000, 0001, 0002.\n"),
+              std::string::npos)
+        << out;
 
     // A run count below 1, or one that does not fit, is refused before any run.
     scratch_dir none("batch0");
@@ -183,6 +192,16 @@ TEST(ProgramEntry, BatchNumbersItsRuns)
                   std::string::npos)
             << out;
         EXPECT_EQ(out.find("batch mode"), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(none.path()));
+
+    // A second project file after the switch's one was dropped: the runs
+    // went on the first alone.
+    for (const char* sw : {"-b2", "-m2", "-c"}) {
+        EXPECT_EQ(run_command("cd " + none.path() + " && " + torva_exe() + " " + sw + " a.prj b.prj", out), 1);
+        EXPECT_NE(out.find(std::string("Error: the switch ") + sw + " takes one project file; \"b.prj\" follows it.\n"),
+                  std::string::npos)
+            << out;
     }
     EXPECT_TRUE(std::filesystem::is_empty(none.path()));
 }
