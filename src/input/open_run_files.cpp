@@ -69,7 +69,15 @@ void write_evap_log_header(model_state& s)
 bool open_groundwater_files(opener& o, model_state& s)
 {
     if (!s.gw_simulation) return true;
-    if (!o.open(s.gw_boundary_file, s.gw_boundfile_name, "r", "groundwater boundary")) return false;
+    // Without GW_BOUNDFILE the mapping table's GROUNDWATER_BOUNDARY table
+    // gives the types; a file named is always read.
+    const bool table = s.mapping_table_given && s.mapping_table_flags[mt_groundwater_boundary];
+    if (!(s.gw_boundfile_name.empty() && table) &&
+        !o.open(s.gw_boundary_file, s.gw_boundfile_name, "r", "groundwater boundary")) {
+        if (s.gw_boundfile_name.empty())
+            o.missing_card = "GW_BOUNDFILE, or a GROUNDWATER_BOUNDARY table in the mapping table";
+        return false;
+    }
     if (s.gw_well_level) {
         if (!o.open(s.out_well_location_file, s.out_well_location_name, "r", "well location")) return false;
         if (!o.open(s.gw_well_level_file, s.gw_well_level_name, "w", "well level output")) return false;

@@ -510,3 +510,35 @@ TEST(GroundwaterExample, RechargeMapsHoldTheRechargeTheSummaryBooks)
     for (std::size_t c : {0u, 4u, 5u, 9u})
         EXPECT_EQ(last[c], 0.0) << c;
 }
+
+// The mapping table's GROUNDWATER_BOUNDARY table stands in for GW_BOUNDFILE:
+// the example's types given by a table over an index map of the same IDs
+// run as the grid does (its hydrograph and well levels the same). Before,
+// the run stopped at start-up asking for the grid. Without either, the
+// message names the card to give.
+TEST(GroundwaterExample, TheBoundaryTableStandsInForTheBoundaryGrid)
+{
+    const example_result grid = run_example_variant("groundwater", "gw.prj", {}, {"gw.otl", "gw.wel"});
+    ASSERT_EQ(grid.status, 0) << grid.output;
+    std::string rows; // ID in columns 1-6, the type from column 87
+    for (const int type : {1, 2, 4, 6})
+        rows += std::to_string(type) + std::string(85, ' ') + std::to_string(type) + "\n";
+    const file_edits table = {
+        {"gw.prj", drop_card("GW_BOUNDFILE")},
+        {"gw.prj", appended("MAPPING_TABLE gw.cmt\n")},
+        {"gw.cmt", whole("TORVA_INDEX_MAP_TABLES\nINDEX_MAP gw_bnd.map \"Types\"\n\nGROUNDWATER_BOUNDARY \"Types\"\n"
+                         "NUM_IDS 4\nID\n" + rows)}};
+    const example_result by_table = run_example_variant("groundwater", "gw.prj", table, {"gw.otl", "gw.wel"});
+    ASSERT_EQ(by_table.status, 0) << by_table.output;
+    EXPECT_NE(by_table.output.find("reading the groundwater boundary file from the mapping table"), std::string::npos);
+    for (const char* name : {"gw.otl", "gw.wel"})
+        EXPECT_EQ(by_table.files.at(name), grid.files.at(name)) << name;
+
+    const example_result neither = run_example_variant("groundwater", "gw.prj", {{"gw.prj", drop_card("GW_BOUNDFILE")}}, {});
+    EXPECT_EQ(neither.status, 1);
+    EXPECT_NE(neither.output.find("Error: Unable to open groundwater boundary file.\n  (File: )\n  No file name was "
+                                  "given.\n  (the run needs it: give its name with the card GW_BOUNDFILE, or a "
+                                  "GROUNDWATER_BOUNDARY table in the mapping table)\n"),
+              std::string::npos)
+        << neither.output;
+}
