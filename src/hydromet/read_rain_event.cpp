@@ -261,9 +261,16 @@ int read_rain_event(file_rec& rec, model_state& s)
     for (int l = 1; l <= lines; ++l) {
         std::string type;
         if (!in.word(type, 5)) {
+            name_fault(rec, s, "the file ends after " + std::to_string(l - 1) + " of the " + std::to_string(lines) +
+                                   " data lines that NRPDS gives.");
             print_last_date(last);
             return -1;
         }
+        // The next event's EVENT word: this one is short of its lines.
+        if (word_starts_with(type, "even"))
+            return refuse_event(rec, s, "Data line no. " + std::to_string(l) + " is the EVENT word of the next event: "
+                                            "this one holds " + std::to_string(l - 1) + " of the " +
+                                            std::to_string(lines) + " data lines that NRPDS gives.");
         // A number in place of the type word: the line before ran long.
         double as_number = 0.0;
         if (!type_word(type) && parse_real_word(type, as_number))

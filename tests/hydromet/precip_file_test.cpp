@@ -152,6 +152,8 @@ TEST_F(PrecipFile, FormatErrorsStopTheRunWithTheirMessages)
          "        second gauge without its coordinate card\n\n"},
         {"no_gauges.pre", "NRGAG must give at least one rain gage"},
         {"truncated.pre", "Unexpected end of file in rain gage data file.\n"},
+        // That line alone named neither the file nor what was short.
+        {"truncated.pre", "\"): the file ends after 2 of the 3 data lines that NRPDS gives.\n"},
     };
     for (const error_case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -150,6 +150,15 @@ TEST(PrecipLeftovers, StopWithStatusOneNamingTheFileAndTheCause)
                      {{pre, replaced("GAGES 1998 7 3 6 0   0.0\n", "GAGES 1998 7 3 6 0   0.0\nGAGES 1998 7 3 6 0   0.0\n")}},
                      {named + "A data line (\"GAGES\") follows the 2 data lines that NRPDS gives: NRPDS must count "
                               "every data line of the event."}),
+            // An event short of its lines read the next EVENT as a data line
+            // ("the year \"second\" is not a number").
+            leftover("event short of NRPDS",
+                     {{pre, whole("EVENT first\nNRGAG 1\nNRPDS 3\n" + coord +
+                                  "GAGES 1998 7 2 6 0 0.0\nGAGES 1998 7 2 12 0 12.0\nEVENT second\nNRGAG 1\n"
+                                  "NRPDS 2\n" +
+                                  coord + "GAGES 1998 7 3 6 0 0.0\nGAGES 1998 7 3 18 0 12.0\n")}},
+                     "Error: precipitation file longterm.pre, event 1 (\"first\"): Data line no. 3 is the EVENT "
+                     "word of the next event: this one holds 2 of the 3 data lines that NRPDS gives."),
             leftover("radar line past NRPDS",
                      {{pre, whole(radar_event + "RADAR 1998 7 3 20 0 r.asc\n")},
                       {"r.asc", radar("0", "0", "100")}},
