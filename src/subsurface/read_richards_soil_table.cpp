@@ -345,21 +345,9 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
             for (int f = 0; f < fields; ++f)
                 if (!take(t, name, id, layer + 1, field_of(model, f), slot(rec, model, f)[layer]))
                     return -1;
-            const std::string above = water_above_pores(name, layer_line, id, rec, layer);
+            const std::string above = layer_water_fault(name, layer_line, id, rec, layer);
             if (!above.empty()) {
                 stop(above.c_str());
-                return -1;
-            }
-            // The columns would start drier than the soil can be and make the
-            // missing water out of nothing (a balance error of 12 percent).
-            if (rec.init_moisture[layer] < rec.residual_sat[layer]) {
-                char msg[512];
-                std::snprintf(msg, sizeof msg,
-                              "Error: %s, soil id %d, layer %d: the initial water content %g lies below the "
-                              "residual water content %g.\n",
-                              soil_table_at(name, layer_line).c_str(), id, layer + 1, rec.init_moisture[layer],
-                              rec.residual_sat[layer]);
-                stop(msg);
                 return -1;
             }
             // Each line of the mapping-table section holds exactly its values

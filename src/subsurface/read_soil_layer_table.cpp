@@ -153,7 +153,7 @@ bool read_soil_layer_values(std::string_view v, bool have, int line, int first_f
         field_slot(rec, f)[layer] = x;
     }
     if (first_field <= 3) {
-        const std::string above = water_above_pores(file, line, id, rec, layer);
+        const std::string above = layer_water_fault(file, line, id, rec, layer);
         if (!above.empty())
             return stop(above.c_str());
     }

@@ -37,9 +37,11 @@ int read_richards_soil_table(model_state& state, file_rec& table, int retention_
 // a file that ends before it.
 std::string soil_table_at(const std::string& file, int line, bool past_end = false);
 // The message that refuses layer `layer` (from 0) of soil id `id`, given
-// from `line` on, when its initial or residual water content lies above its
-// porosity; empty when the layer's water starts, and stays, within its pores.
-std::string water_above_pores(const std::string& file, int line, int id, const soil_layer_rec& rec,
+// from `line` on, when its water contents do not fit one another: the
+// initial or residual content or the field capacity above the porosity,
+// the wilting point above the field capacity, or the initial content below
+// the residual one; empty when they fit.
+std::string layer_water_fault(const std::string& file, int line, int id, const soil_layer_rec& rec,
                               int layer);
 // The MULTI_LAYER_SOIL section of the mapping table, the file positioned
 // after its table line; the number of ids, or -1 when the run stops.

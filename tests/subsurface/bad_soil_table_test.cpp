@@ -98,6 +98,12 @@ TEST(BadSoilTables, RichardsTableStopsWithStatusOneNamingTheFileAndTheCause)
                        "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
                        {"Error: soil table richards.tab, line 3, soil id 1, layer 1: the residual water content "
                         "0.3 lies above the porosity 0.287."}),
+        richards_table("wilting point above the field capacity",
+                       "1 0\n1\n33.984 0.287 0.075 0.10 0.20 0.15 10 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0.10 0.08 0.15 20 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
+                       {"Error: soil table richards.tab, line 3, soil id 1, layer 1: the wilting point 0.2 lies "
+                        "above the field capacity 0.15."}),
         // An initial content below the residual one ran to the end with a
         // balance error of 12 percent, or 35 in the second layer.
         richards_table("initial below the residual",
@@ -186,6 +192,19 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
                           layers.substr(layers.find('\n') + 1),
                       {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the residual water content 0.5 "
                        "lies above the porosity 0.45."}),
+        // Contents that do not fit one another were taken: the stress of the
+        // evapotranspiration ran over a negative span, and a layer drier than
+        // its residual content made water out of nothing.
+        layered_table("field capacity above the porosity",
+                      head + "1\n2.0 0.25 11.0 0.45 0.50 0.12 0.05 0.15 10.0\n" +
+                          layers.substr(layers.find('\n') + 1),
+                      {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the field capacity 0.5 lies "
+                       "above the porosity 0.45."}),
+        layered_table("initial below the residual",
+                      head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.14 0.12 10.0\n" +
+                          layers.substr(layers.find('\n') + 1),
+                      {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the initial water content 0.12 "
+                       "lies below the residual water content 0.14."}),
         // A count of no soil types was taken, and stopped the run at the
         // first cell; a negative count named no line.
         layered_table("count 0", "0" + head.substr(1) + "1\n" + layers,
