@@ -79,8 +79,23 @@ void init_sim_clock(model_state& s)
             if (!start_within_weather(s, s.current_time))
                 return;
             int before = 0;
-            for (int k = 1; k <= s.num_events; ++k)
-                if (event_start(s, k) < s.current_time) ++before;
+            for (int k = 1; k <= s.num_events; ++k) {
+                const double begins = event_start(s, k);
+                if (begins >= s.current_time) continue;
+                ++before;
+                // Passed over whole, the rain after the start included: said
+                // where the user looks.
+                int y, mo, d, h, mi;
+                double sec;
+                calendar_from_julian(begins, y, mo, d, h, mi, sec);
+                char text[256];
+                std::snprintf(text, sizeof text,
+                              "Warning: rain event %d begins on %04d-%02d-%02d at %02d:%02d, before the run's start "
+                              "(START_DATE and START_TIME): it is passed over, with all its rain.\n",
+                              k, y, mo, d, h, mi);
+                std::fputs(text, stdout);
+                if (s.summary_file.fp) std::fputs(text, s.summary_file.fp);
+            }
             k_star = 1 + before;
         }
     } else if (!s.precip_unif) {

@@ -292,6 +292,26 @@ TEST(LongtermExample, TheStartMustLieWithinTheWeather)
     }
 }
 
+// A start inside the drizzle of 3 July passes the event over with all its
+// rain, as documented, and now says so on the screen and in the summary.
+TEST(LongtermExample, AnEventBeginningBeforeTheStartIsPassedOverWithAWarning)
+{
+    scratch_dir dir("longterm_late_start");
+    copy_example(dir, "longterm.prj",
+                 {{"START_DATE         1998 07 01", "START_DATE         1998 07 03"},
+                  {"START_TIME         00 00", "START_TIME         09 00"}});
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+    const std::string warning = "Warning: rain event 1 begins on 1998-07-03 at 06:00, before the run's start "
+                                "(START_DATE and START_TIME): it is passed over, with all its rain.\n";
+    EXPECT_NE(out.find(warning), std::string::npos) << out.substr(0, 3000);
+    const std::string summary = read_file(dir.file("longterm.sum"));
+    EXPECT_NE(summary.find(warning), std::string::npos) << summary;
+    const std::size_t at = summary.rfind("Total amount of precip=");
+    ASSERT_NE(at, std::string::npos) << summary;
+    EXPECT_EQ(std::atof(summary.c_str() + at + 23), 0.0);
+}
+
 // An hour of 2 mm/h at -5 C on 8,100 m2 falls as snow: 16.2 m3 caught,
 // and NWSRFS_SCF 1.5 makes the pack 24.3 m3. The added snow is booked as
 // precipitation, so the balances close (it used to come from nothing:
