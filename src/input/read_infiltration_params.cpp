@@ -251,6 +251,50 @@ bool read_layered_soil_types(model_state& s)
     return true;
 }
 
+// The redistribution soils' water limits against one another: a field capacity
+// or a wilting point above the porosity, or a wilting point above a field
+// capacity, would run the evapotranspiration's stress over a span that is
+// not there. The first cell that breaks one is refused, naming the sources.
+// A field capacity of 0 is none given (the grids give none).
+bool soil_limits_fit(const model_state& s)
+{
+    const int n = s.num_cells;
+    const bool table = table_present(s, mt_green_ampt_infiltration);
+    const std::string ga = "the GREEN_AMPT_INFILTRATION table of " + s.mapping_table_name;
+    const std::string por =
+        s.porosity_given == 1 && !s.porosity_name.empty() ? "the POROSITY map " + s.porosity_name : ga;
+    const bool wp_map = s.wilting_point_given == 1 && !s.wilting_point_name.empty();
+    const std::string wp_from = wp_map ? "the WILTING_POINT map " + s.wilting_point_name : ga;
+    const bool has_wp = (wp_map || table) && s.dist_wilting_point.size() >= n;
+    const bool has_fc = table && s.dist_inf_col6.size() >= n;
+    if (s.dist_porosity.size() < n)
+        return true;
+    for (int i = 1; i <= n; ++i) {
+        const double porosity = s.dist_porosity[i];
+        const double fc = has_fc ? s.dist_inf_col6[i] : 0.0;
+        const double wp = has_wp ? s.dist_wilting_point[i] : 0.0;
+        const char* what = nullptr;
+        double value = 0.0, limit = 0.0;
+        const std::string* from = nullptr;
+        const std::string* limit_from = nullptr;
+        if (fc > porosity) {
+            what = "field capacity", value = fc, limit = porosity, from = &ga, limit_from = &por;
+        } else if (wp > porosity) {
+            what = "wilting point", value = wp, limit = porosity, from = &wp_from, limit_from = &por;
+        } else if (fc > 0.0 && wp > fc) {
+            what = "wilting point", value = wp, limit = fc, from = &wp_from, limit_from = &ga;
+        }
+        if (!what)
+            continue;
+        std::printf("Error: row %d, column %d (cell %d): the %s %g (%s) lies above the %s %g (%s).\n",
+                    s.cell_row[i], s.cell_col[i], i, what, value, from->c_str(),
+                    limit_from == &por ? "porosity" : "field capacity", limit, limit_from->c_str());
+        stop_run();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void read_area_reduction(model_state& s)
@@ -296,6 +340,8 @@ void read_infiltration_params(model_state& s)
         s.moisture_given == 1 && (s.moisture_file.fp || table_present(s, mt_green_ampt_soil_moisture));
     read_et_and_moisture_maps(s);
     if (run_stopped())
+        return;
+    if (s.inf_redist && !soil_limits_fit(s))
         return;
     // Without a moisture grid or table every cell starts at the uniform
     // initial moisture (it started at 0, bone dry, and redistribution then

@@ -135,6 +135,34 @@ TEST_F(SoilInputs, GreenAmptWithoutAMoistureMapStartsAtTheUniformMoisture)
         << out;
 }
 
+// A field capacity or wilting point above the porosity, or a wilting point
+// above the field capacity, ran the evapotranspiration's stress over a span
+// that is not there; the first cell that has one is refused (INF_REDIST,
+// which reads them).
+TEST_F(SoilInputs, RedistributionWaterLimitsMustFitOneAnother)
+{
+    grid("soils.idx", "0 1 1 0\n1 2 2 2\n1 1 2 0\n");
+    grid("m.map", "0 0.15 0.15 0\n0.15 0.15 0.15 0.15\n0.15 0.15 0.15 0\n");
+    const auto table = [&](const std::string& second) {
+        file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soils.idx Soils\nGREEN_AMPT_INFILTRATION Soils\nNUM_IDS 2\n"
+                      "ID\n" + mapping_row(1, "3.6 10 0.4 0.25 0.05 0.3 0.1") + mapping_row(2, second));
+    };
+    const std::string cards = cards_with("INF_REDIST\nMAPPING_TABLE t.cmt\nMOISTURE m.map\n");
+    const std::string ga = "(the GREEN_AMPT_INFILTRATION table of t.cmt)";
+    table("3.6 10 0.4 0.25 0.05 0.5 0.1");
+    EXPECT_FALSE(load(cards));
+    EXPECT_TRUE(printed("Error: row 2, column 2 (cell 4): the field capacity 0.5 " + ga + " lies above the porosity 0.4 " +
+                        ga + ".\n"))
+        << out;
+    table("3.6 10 0.4 0.25 0.05 0.3 0.35");
+    EXPECT_FALSE(load(cards));
+    EXPECT_TRUE(printed("Error: row 2, column 2 (cell 4): the wilting point 0.35 " + ga +
+                        " lies above the field capacity 0.3 " + ga + ".\n"))
+        << out;
+    table("3.6 10 0.4 0.25 0.05 0.3 0.3");
+    EXPECT_TRUE(load(cards)) << out;
+}
+
 // The redistribution profile divides by the pore-size index and spans the
 // residual to the porosity: a cell without such a soil stopped the event run
 // at its first step naming only the cell (a moisture map with a 0 did so in
