@@ -17,8 +17,11 @@ chan_point_rates chan_point_inflow_rates(const model_state& s)
         if (!routed_link(s, l))
             continue;
         for (int n = 1; n <= s.nx[l]; ++n) {
-            if (file)
-                r.in += s.chan_point_q[l * s.node_dim + n];
+            if (file) {
+                // A negative rate is a sink, booked as such.
+                const double q = s.chan_point_q[l * s.node_dim + n];
+                (q > 0.0 ? r.in : r.out) += q > 0.0 ? q : -q;
+            }
             if (nested)
                 r.in += s.xy_stream_q[n][l];
             if (series && s.stream_pointsource[n][l]) {

@@ -170,10 +170,12 @@ void event_differences(model_state& s)
         s.discharge_bc_out_event = s.discharge_bc_out_total - s.discharge_bc_out_total_start;
         s.discharge_bc_unmet_event = s.discharge_bc_unmet_total - s.discharge_bc_unmet_total_start;
     }
+    // Sinks of the POINTSOURCE series and of the point-input file.
+    if (!s.stream_pointsource.empty() || s.chan_point_on)
+        s.stream_point_sink_event = s.stream_point_sink_total - s.stream_point_sink_total_start;
     if (!s.stream_pointsource.empty()) {
         s.lake_point_source_event = s.lake_point_source_total - s.lake_point_source_total_start;
         s.lake_point_sink_event = s.lake_point_sink_total - s.lake_point_sink_total_start;
-        s.stream_point_sink_event = s.stream_point_sink_total - s.stream_point_sink_total_start;
     }
     // Point inputs, POINTSOURCE series, stream boundary points and the
     // headwater inflow.

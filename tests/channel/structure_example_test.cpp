@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -94,4 +95,22 @@ TEST(StructureExample, WeirReachesTheFreeWeirHeadAndTheBalanceCloses)
     const std::string sum = read_file(dir.file("structure.sum"));
     EXPECT_NEAR(summary_value(sum, "volume of stream point sources:"), 0.5 * 600.0 + 1.0 * 6600.0, 0.05);
     EXPECT_LT(std::fabs(summary_value(sum, "mass conservation error:")), 0.1);
+}
+
+// A point input below 0 is a sink: its volume is booked as a stream point
+// sink, as the sources are (it was netted against them and the summary's
+// sink line read 0). 1 m3/s at node 1 for the 30 minutes, and from minute
+// 15 a sink of 0.2 m3/s at node 4: 1,800 m3 in, 180 m3 out.
+TEST(StructureExample, PointInputSinksAreBookedAsSinks)
+{
+    const example_result r = run_example_variant(
+        "structure", "structure.prj",
+        {{"structure.pts", whole("NUMPT 2\nPOINT 1 1 1.0\nPOINT 4 1 0.0\nNRPDS 1\nINPUT 2000 1 1 12 15\n1.0 -0.2\n")},
+         {"structure.prj", set_card("TOT_TIME", "30")}},
+        {"structure.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("structure.sum");
+    EXPECT_NEAR(summary_value(sum, "volume of stream point sources:"), 1800.0, 0.05) << sum;
+    EXPECT_NEAR(summary_value(sum, "volume of stream point sinks:"), 180.0, 0.05) << sum;
+    EXPECT_LT(std::fabs(summary_value(sum, "mass conservation error:")), 1e-4) << sum;
 }
