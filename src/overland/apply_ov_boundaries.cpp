@@ -73,20 +73,36 @@ struct bc_sums {
 };
 
 // A cell seen by the boundaries: its depth, or the volume and stage of the
-// channel lake it belongs to.
+// channel lake or overland lake it belongs to. An overland lake's water
+// comes and goes through its inflow of the step (volume_in), which the lake
+// step turns into its stage; its cells' depths are not its water.
 struct bc_cells {
     model_state& s;
     double area;
     bool lakes;
+    bool olakes;
 
     int lake(int i) const
     {
         return lakes && s.lake_mask[i] > 0 && s.lake_mask[i] <= s.num_lakes ? s.lake_mask[i] : 0;
     }
+    int olake(int i) const
+    {
+        if (!olakes || lake(i))
+            return 0;
+        const int k = s.oland_lake_new[i];
+        return k > 0 && k < static_cast<int>(s.oland_lakes.size()) ? k : 0;
+    }
+    ov_lake& olake_rec(int k) const { return s.oland_lakes[static_cast<size_t>(k)]; }
+    // What an overland lake holds now, its inflow of the step included.
+    double olake_water(int k) const { return std::max(0.0, olake_rec(k).volume + olake_rec(k).volume_in); }
     double surface(int i) const
     {
-        const int k = lake(i);
-        return k ? s.lake_elev[k] : s.ground_elev[i] + s.ov_depth[i];
+        if (const int k = lake(i))
+            return s.lake_elev[k];
+        if (const int k = olake(i))
+            return olake_rec(k).stage;
+        return s.ground_elev[i] + s.ov_depth[i];
     }
     // Takes at most `depth` of water (as a depth over one cell) from cell i;
     // returns the depth taken.
@@ -100,6 +116,11 @@ struct bc_cells {
             s.lake_out_dv[k] += vol;
             return vol / area;
         }
+        if (const int k = olake(i)) {
+            const double vol = std::min(depth * area, olake_water(k));
+            olake_rec(k).volume_in -= vol;
+            return vol / area;
+        }
         const double d = std::max(0.0, std::min(depth, s.ov_depth[i]));
         s.ov_depth[i] -= d;
         return d;
@@ -111,7 +132,19 @@ struct bc_cells {
             s.lake_in_dv[k] += depth * area;
             return;
         }
+        if (const int k = olake(i)) {
+            olake_rec(k).volume_in += depth * area;
+            return;
+        }
         s.ov_depth[i] += depth;
+    }
+    // The water over cell i that an outflow works on: its depth, or its
+    // lake's stage over its ground.
+    double head(int i) const
+    {
+        if (lake(i) || olake(i))
+            return surface(i) - s.ground_elev[i];
+        return s.ov_depth[i];
     }
 };
 
@@ -145,15 +178,12 @@ void edge_outflow(const bc_cells& c, int i, double slope, double n_eff, double d
     if (open == 0 || !(slope > 0.0) || !(n_eff > 0.0))
         return;
     const double dx = s.gridsize;
-    if (const int k = c.lake(i)) {
-        const double head = s.lake_elev[k] - s.ground_elev[i];
+    if (c.lake(i) || c.olake(i)) {
+        const double head = c.head(i);
         if (head <= 0.0)
             return;
-        double vol = open * std::pow(head, manning_power) * std::sqrt(slope) * dx / n_eff * dt;
-        vol = std::min(vol, std::max(0.0, s.lake_volume[k]));
-        s.lake_volume[k] -= vol;
-        s.lake_out_dv[k] += vol;
-        sum.slope_out += vol;
+        const double vol = open * std::pow(head, manning_power) * std::sqrt(slope) * dx / n_eff * dt;
+        sum.slope_out += c.take(i, vol / c.area) * c.area;
         return;
     }
     const double h = s.ov_depth[i];
@@ -175,15 +205,12 @@ void specified_discharge(const bc_cells& c, int i, double q, double dt, bc_sums&
 {
     model_state& s = c.s;
     const double vol = q * dt;
-    if (const int k = c.lake(i)) {
+    if (c.lake(i) || c.olake(i)) {
         if (vol >= 0.0) {
-            s.lake_volume[k] += vol;
-            s.lake_in_dv[k] += vol;
+            c.give(i, vol / c.area);
             sum.discharge_in += vol;
         } else {
-            const double taken = std::min(-vol, std::max(0.0, s.lake_volume[k]));
-            s.lake_volume[k] -= taken;
-            s.lake_out_dv[k] += taken;
+            const double taken = c.take(i, -vol / c.area) * c.area;
             sum.discharge_out += taken;
             sum.unmet += -vol - taken;
         }
@@ -257,14 +284,14 @@ void depth_outflow(const bc_cells& c, int i, double dt)
     model_state& s = c.s;
     int nb[5];
     side_cells(s, i, nb);
-    const int k = c.lake(i);
-    double head = k ? s.lake_elev[k] - s.ground_elev[i] : s.ov_depth[i];
+    const bool lake = c.lake(i) || c.olake(i);
+    double head = c.head(i);
     if (!(head > 1e-16))
         return;
     for (int side = 1; side <= 4; ++side) {
         if (!receiving(s, nb[side]))
             continue;
-        if (!k)
+        if (!lake)
             head = s.ov_depth[i];
         const double d = rating(s, i, head) * dt / c.area;
         if (lookup_failed())
@@ -305,7 +332,8 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
     const bool lakes = s.chan_lakes && s.num_lakes > 0 && s.lake_mask.size() >= n &&
                        s.lake_elev.size() >= s.num_lakes && s.lake_volume.size() >= s.num_lakes &&
                        s.lake_in_dv.size() >= s.num_lakes && s.lake_out_dv.size() >= s.num_lakes;
-    const bc_cells c{s, area, lakes};
+    const bool olakes = s.overland_lake_on && s.oland_lake_new.size() >= n && s.oland_lakes.size() > 1;
+    const bc_cells c{s, area, lakes, olakes};
     bc_sums sum;
 
     if (s.xybdyinput_ovdep && s.cards.xy_in.num_ov_points > 0)
@@ -336,7 +364,10 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
         case 3: {
             if (s.boundary_type[i] == 2 && !first)
                 break;
-            if (s.boundary_type[i] == 3 && c.lake(i))
+            // A lake holds its own stage: a fixed head (or first-step
+            // fill) on one of its cells sets nothing (the depth of an
+            // overland lake's cell is not its water).
+            if ((s.boundary_type[i] == 3 && c.lake(i)) || c.olake(i))
                 break;
             const double target = std::max(0.0, v - s.ground_elev[i]);
             // Only the water the fill adds or removes is booked, not the
