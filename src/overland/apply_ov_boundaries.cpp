@@ -365,9 +365,9 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
             if (s.boundary_type[i] == 2 && !first)
                 break;
             // A lake holds its own stage: a fixed head (or first-step
-            // fill) on one of its cells sets nothing (the depth of an
-            // overland lake's cell is not its water).
-            if ((s.boundary_type[i] == 3 && c.lake(i)) || c.olake(i))
+            // fill) on one of its cells sets nothing (the depth of a lake's
+            // cell is not its water).
+            if (c.lake(i) || c.olake(i))
                 break;
             const double target = std::max(0.0, v - s.ground_elev[i]);
             // Only the water the fill adds or removes is booked, not the
