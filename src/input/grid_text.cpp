@@ -242,7 +242,7 @@ bool grid_ends_after_values(std::FILE* fp, const std::string& name, std::string_
 int_scanner::result int_scanner::next(int& value)
 {
     for (;;) {
-        while (pos_ < line_.size() && is_space(line_[pos_]))
+        while (pos_ < line_.size() && is_row_separator(line_[pos_]))
             ++pos_;
         if (pos_ < line_.size())
             break;
@@ -251,7 +251,7 @@ int_scanner::result int_scanner::next(int& value)
         pos_ = 0;
     }
     const std::size_t begin = pos_;
-    while (pos_ < line_.size() && !is_space(line_[pos_]))
+    while (pos_ < line_.size() && !is_row_separator(line_[pos_]))
         ++pos_;
     const char* p = line_.data() + begin;
     const char* e = line_.data() + pos_;

@@ -67,7 +67,8 @@ bool text_beyond_grid(std::string_view text, const std::string& name, int line_n
 // (code 4000, reported) and returns false.
 bool grid_ends_after_values(std::FILE* fp, const std::string& name, std::string_view rest, int rows, int cols);
 
-// Integers separated by any white space, line ends included.
+// Integers separated by blanks, tabs or commas, line ends included (as the
+// values of the real grids are).
 class int_scanner
 {
   public:

@@ -216,6 +216,13 @@ TEST_F(GridMap, IntegerStreamsWrapAnywhere)
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 4; ++c)
             EXPECT_EQ(mask[r][c], want[r - 1][c - 1]) << r << "," << c;
+    // Commas separate integers as they separate the real values (they were
+    // refused: "the value \"0,\" ... is not an integer").
+    read(std::string(header_3x4) + "0, 1,1,0\n1 ,1\t1,1\n-9999,1, 1 ,0\n", grid_full_ints, nullptr, nullptr);
+    EXPECT_EQ(error_state.raised, 0) << out;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_EQ(mask[r][c], want[r - 1][c - 1]) << r << "," << c;
 }
 
 TEST_F(GridMap, CategoriesAreCountedAndRangeChecked)
