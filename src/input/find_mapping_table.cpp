@@ -402,14 +402,14 @@ int read_table_rows(file_rec& file, const std::string& table_file, int code, int
         return -1;
     }
     // A row past the count would be dropped without a word.
-    if (!no_line_after_table(file, [](const std::string& line) {
+    if (const int extra = line_after_table(file, [](const std::string& line) {
             int id = 0;
             std::string field;
             return table_row_id(line, id, field) == num_status::ok;
         })) {
         std::printf("Error: table %s of the mapping table file %s, line %d: a row follows the last "
                     "of its rows (NUM_IDS %d).\n",
-                    table.c_str(), table_file.c_str(), file.line_no + 1, n);
+                    table.c_str(), table_file.c_str(), extra, n);
         error_set(err_stop);
         report_error(error_state);
         return -1;
@@ -417,26 +417,25 @@ int read_table_rows(file_rec& file, const std::string& table_file, int code, int
     return largest;
 }
 
-bool no_line_after_table(file_rec& file, bool (*belongs)(const std::string&))
+int line_after_table(file_rec& file, bool (*belongs)(const std::string&))
 {
     if (!file.fp)
-        return true;
+        return 0;
     const long at = std::ftell(file.fp);
     const int line_no = file.line_no;
     std::string line;
-    bool found = false;
+    int found = 0;
     while (read_line_rec(line, file)) {
         if (line.find_first_not_of(" \t\r\n") == std::string::npos)
             continue;
-        found = belongs(line);
+        if (belongs(line))
+            found = file.line_no;
         break;
     }
-    // Where the line stands, for the caller's message: on the line before it.
-    const int found_at = file.line_no;
     if (at >= 0)
         std::fseek(file.fp, at, SEEK_SET);
-    file.line_no = found ? found_at - 1 : line_no;
-    return !found;
+    file.line_no = line_no;
+    return found;
 }
 
 bool read_precip_conc_line(file_rec& file, const std::string& table_file, int code, int p, dvec& target)

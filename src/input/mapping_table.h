@@ -159,11 +159,10 @@ inline constexpr count_field table_num_ids{"NUM_IDS", 0, max_table_id, 0};
 int read_table_rows(file_rec& file, const std::string& table_file, int code, int n, int k,
                     std::vector<int>& ids, std::vector<double>& values);
 
-// True when the next line that is not blank (the file is left where it
-// was) is not one that `belongs` to the table just read: a row, a class or
-// a constituent past the table's count, which would be dropped. False
-// leaves file.line_no on the line before that one, for the message.
-bool no_line_after_table(file_rec& file, bool (*belongs)(const std::string&));
+// The line number of the next line that is not blank when it `belongs` to
+// the table just read (a row, a class or a constituent past the table's
+// count, which would be dropped), else 0. The file is left where it was.
+int line_after_table(file_rec& file, bool (*belongs)(const std::string&));
 
 // The words of a row after its k values (rest, split as pop_token does):
 // a remark, unless the first is a number, which is refused like a number

@@ -364,12 +364,12 @@ int read_contam_table(model_state& s)
             std::printf("found and read index map\n");
         }
         // A constituent past the NUM_CONTAM count would be dropped.
-        if (!no_line_after_table(table, [](const std::string& line) {
+        if (const int extra = line_after_table(table, [](const std::string& line) {
                 return std::count(line.begin(), line.end(), '"') >= 6;
             })) {
             std::printf("Error: table CONTAMINANT_TRANSPORT in the mapping table file %s, line %d: a names line "
                         "follows the last constituent (NUM_CONTAM %d).\n",
-                        table_file.c_str(), table.line_no + 1, m);
+                        table_file.c_str(), extra, m);
             stop_run();
             return 0;
         }

@@ -273,22 +273,25 @@ bool soil_limits_fit(const model_state& s)
         const double porosity = s.dist_porosity[i];
         const double fc = has_fc ? s.dist_inf_col6[i] : 0.0;
         const double wp = has_wp ? s.dist_wilting_point[i] : 0.0;
-        const char* what = nullptr;
-        double value = 0.0, limit = 0.0;
-        const std::string* from = nullptr;
-        const std::string* limit_from = nullptr;
+        // The content that breaks a limit, and the limit, each with its source.
+        struct side {
+            const char* name;
+            double value;
+            const std::string* from;
+        };
+        side what{nullptr, 0.0, nullptr}, limit{nullptr, 0.0, nullptr};
         if (fc > porosity) {
-            what = "field capacity", value = fc, limit = porosity, from = &ga, limit_from = &por;
+            what = {"field capacity", fc, &ga}, limit = {"porosity", porosity, &por};
         } else if (wp > porosity) {
-            what = "wilting point", value = wp, limit = porosity, from = &wp_from, limit_from = &por;
+            what = {"wilting point", wp, &wp_from}, limit = {"porosity", porosity, &por};
         } else if (fc > 0.0 && wp > fc) {
-            what = "wilting point", value = wp, limit = fc, from = &wp_from, limit_from = &ga;
+            what = {"wilting point", wp, &wp_from}, limit = {"field capacity", fc, &ga};
         }
-        if (!what)
+        if (!what.name)
             continue;
         std::printf("Error: row %d, column %d (cell %d): the %s %g (%s) lies above the %s %g (%s).\n",
-                    s.cell_row[i], s.cell_col[i], i, what, value, from->c_str(),
-                    limit_from == &por ? "porosity" : "field capacity", limit, limit_from->c_str());
+                    s.cell_row[i], s.cell_col[i], i, what.name, what.value, what.from->c_str(), limit.name,
+                    limit.value, limit.from->c_str());
         stop_run();
         return false;
     }

@@ -120,7 +120,7 @@ bool read_sediments_table(const std::string& table_file, int& n, dvec& spec_grav
     }
     // A class row past the NUM_SED count (three numbers from column 41)
     // would be dropped.
-    if (!no_line_after_table(table, [](const std::string& line) {
+    if (const int extra = line_after_table(table, [](const std::string& line) {
             std::string_view rest(line);
             rest.remove_prefix(rest.size() < class_value_column ? rest.size() : class_value_column);
             for (int f = 0; f < 3; ++f) {
@@ -133,7 +133,7 @@ bool read_sediments_table(const std::string& table_file, int& n, dvec& spec_grav
         })) {
         std::printf("Error: table SEDIMENTS in the mapping table file %s, line %d: a class row follows the "
                     "last class (NUM_SED %d).\n",
-                    table_file.c_str(), table.line_no + 1, n);
+                    table_file.c_str(), extra, n);
         error_set(err_stop);
         report_error(error_state);
         return false;
