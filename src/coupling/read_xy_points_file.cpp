@@ -4,6 +4,7 @@
 // last point stop the run, as does a point off this model's grid.
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/check_count.h"
 #include "core/error_state.h"
@@ -41,6 +42,9 @@ void read_xy_points_file(xy_output& out)
         return;
     }
     std::string line, extra;
+    // The line that named each inset cell first: the inset takes one value
+    // a cell, and refuses a file that names one twice.
+    std::unordered_map<int, int> named_on;
     int n = 0;
     std::string_view view;
     if (read_line_rec(line, rec))
@@ -87,6 +91,14 @@ void read_xy_points_file(xy_output& out)
                 std::printf("Error: line %d of the xy output file %s: a value %s (x, y and the cell id are "
                             "expected).\n",
                             k + 1, out.points_file.c_str(), num_status_text(st));
+            stop_run();
+            out.points.clear();
+            return;
+        }
+        const auto [first, fresh] = named_on.emplace(p.id, k + 1);
+        if (!fresh) {
+            std::printf("Error: lines %d and %d of the xy output file %s both name inset cell %d.\n",
+                        first->second, k + 1, out.points_file.c_str(), p.id);
             stop_run();
             out.points.clear();
             return;

@@ -43,6 +43,8 @@ TEST(BadXyPointsFiles, StopTheRunNamingTheFileAndTheLine)
                "model (x 0 to 400, y 0 to 30).\n"),
         points("a word after the count", "2 points\n205 15 1\n215 15 2\n",
                "Error: line 1 of the xy output file pts.txt: \"points\" follows the point count.\n"),
+        points("one inset cell named twice", "3\n205 15 1\n215 15 2\n225 15 1\n",
+               "Error: lines 2 and 4 of the xy output file pts.txt both name inset cell 1.\n"),
         points("two points and blank lines", "2\n205 15 1\n215 15 2\n\n  \n", "Running....", 0),
     });
 }
