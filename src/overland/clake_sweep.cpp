@@ -84,9 +84,13 @@ int clake_sweep(const ov_explicit_grid& g, const clake_view& v, bool right_face,
             const double S = clamp_slope((v.z[i] + h[i] - L) / g.dx + 1e-20);
             qi = lake_face(g, i, S, L - v.z[i], h, true);
         } else {
-            if (!(g.wetland && g.wetland[i] >= 1) && h[i] < (g.retent ? g.retent[i] : 0.0))
-                return; // cut off below the retention depth, and not tested
             qi = ov_explicit_cell_q(g, i, j, right_face, h);
+            // Water leaving a cell under its retention depth is cut off, and
+            // not tested; a higher neighbour still drains into it.
+            if (qi >= 0.0 && !(g.wetland && g.wetland[i] >= 1) && h[i] < (g.retent ? g.retent[i] : 0.0)) {
+                q[i] = 0.0;
+                return;
+            }
         }
         q[i] = qi;
         if (small)

@@ -53,9 +53,10 @@ inline double ov_explicit_roughness(const ov_explicit_grid& g, int i, const doub
 ov_explicit_grid ov_explicit_grid_from_state(model_state& state);
 
 // Unit discharge (m2/s, positive from i to j) across the face between cell
-// i and its right (right_face) or lower neighbour j, from depths h. `tested`
-// is false when the face is cut off by a depth below the retention depth
-// and so takes no part in the stability test.
+// i and its right (right_face) or lower neighbour j, from depths h; the
+// flow depth is the upstream cell's water above its retention depth.
+// `tested` is false when water would leave i from below its retention
+// depth: the face is cut off and takes no part in the stability test.
 double ov_explicit_face_q(const ov_explicit_grid& g, int i, int j, bool right_face, const double* h,
                           bool& tested);
 

@@ -275,11 +275,14 @@ double ov_explicit_face_q(const ov_explicit_grid& g, int i, int j, bool right_fa
     tested = true;
 
     if (wi < 1) {
-        if (h[i] < ri) {
+        // Water leaves a cell only above its own retention depth, in either
+        // direction: a cell under its retention depth still takes water
+        // from a higher neighbour.
+        if (down && h[i] < ri) {
             tested = false;
             return 0.0;
         }
-        const double d = down ? h[i] - ri : h[j] - ri;
+        const double d = down ? h[i] - ri : h[j] - (g.retent ? g.retent[j] : 0.0);
         if (d <= 0.0)
             return 0.0;
         const double q = ov_manning(std::fabs(S), ov_explicit_roughness(g, i, h), d);

@@ -224,3 +224,43 @@ TEST(ExplicitRun, ARunDoesNotInheritTheRoutingStateOfTheRunBefore)
         EXPECT_EQ(run_here(again_dir, scheme), fresh) << scheme;
     }
 }
+
+// A plane with 2 mm of retention drains for ten hours after its rain: every
+// cell but the outlet is left holding its retention depth, whichever side of
+// the outlet it lies on, and the outlet carries the rest of the rain (50 mm/h
+// for 10 minutes on 1,200 m2 is 10 m3, of which 11 cells x 100 m2 x 2 mm =
+// 2.2 m3 stay). The explicit scheme kept 6.2 mm on the cell below the
+// outlet: a cell under its retention depth took nothing across its lower or
+// right face, so the neighbour there could never drain into it.
+TEST(ExplicitRun, RetentionHoldsItsDepthOnEverySideOfTheOutlet)
+{
+    for (const char* scheme : {"explicit", "ade", "ade-pc"}) {
+        scratch_dir dir("retention_plane");
+        for (const char* f : {"tiny.msk", "tiny.ele"})
+            write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/tiny/" + f));
+        std::string prj = read_file(std::string(TORVA_EXAMPLES) + "/tiny/tiny.prj");
+        prj.replace(prj.find("TOT_TIME        30"), 18, "TOT_TIME        600");
+        write_file(dir.file("tiny.prj"), prj + "RETENTION 2\nOVERTYPE " + scheme +
+                                             "\nQUIET\nWRITE_OV_HOTSTART end.dep\n");
+        run_in(dir, "tiny.prj");
+        std::istringstream grid(read_file(dir.file("end.dep")));
+        std::string line;
+        for (int k = 0; k < 6; ++k)
+            std::getline(grid, line);
+        double stored = 0.0;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 4; ++c) {
+                double h = -1.0;
+                ASSERT_TRUE(grid >> h) << scheme;
+                stored += h * 100.0;
+                if (r == 2 && c == 4)
+                    EXPECT_LT(h, 0.002) << scheme << " outlet";
+                else
+                    EXPECT_NEAR(h, 0.00205, 0.0001) << scheme << " row " << r << " col " << c;
+            }
+        EXPECT_NEAR(stored, 2.2, 0.03) << scheme; // the last column still drains
+        const std::string summary = read_file(dir.file("tiny.sum"));
+        EXPECT_NEAR(value_after(summary, "volume of discharge:"), 10.0 - 2.2, 0.051) << scheme;
+        EXPECT_LT(std::fabs(value_after(summary, "mass conservation error:")), 1e-4) << scheme;
+    }
+}
