@@ -79,6 +79,72 @@ linknode_file read_linknode(const std::string& text)
     return f;
 }
 
+// The 2 km trapezoidal link below (40 nodes 50 m apart, slope 0.001,
+// bottom 2 m, 1:1 banks, n 0.03) on the channel example's plane, fed 2 m3/s
+// at its head by FIRST_ORDER_CHAN_Q for four hours, with `extra` cards.
+void run_steady_link(const scratch_dir& dir, const std::string& extra)
+{
+    for (const char* f : {"channel.msk", "channel.ele"})
+        write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/channel/" + f));
+    const int points = 41;
+    std::string chn = "TORVA_CHAN\nALPHA 1\nBETA 1\nTHETA 0.5\nLINKS 1\nMAXNODES 41\nCONNECT 1 0 0\nLINK 1\n"
+                      "TRAPEZOID\nMANNINGS_N 0.03\nDX 50\nNODES 41\n";
+    char buf[64];
+    for (int k = 1; k <= points; ++k) {
+        std::snprintf(buf, sizeof buf, "NODE %d\nELEV %.3f\n", k, 100.0 - 0.05 * (k - 1));
+        chn += buf;
+        if (k == 1)
+            chn += "XSEC\nBOTTOM_WIDTH 2\nSIDE_SLOPE 1\nBANKFULL_DEPTH 5\n";
+    }
+    write_file(dir.file("s.chn"), chn);
+    write_file(dir.file("s.gst"),
+               "GRIDSTREAMFILE\nSTREAMCELLS 1\nCELLIJ 1 1\nNUMNODES 1\nLINKNODE 1 1 1.0\n");
+    write_file(dir.file("s.prj"),
+               "TORVAPROJECT\nWATERSHED_MASK channel.msk\nELEVATION channel.ele\nGRIDSIZE 10\n"
+               "ROWS 3\nCOLS 5\nTOT_TIME 240\nTIMESTEP 10\nOUTROW 3\nOUTCOL 5\nOUTSLOPE 0.005\n"
+               "MANNING_N 0.05\nPRECIP_UNIF\nRAIN_INTENSITY 1.0\nRAIN_DURATION 1\n"
+               "START_DATE 2000 01 01\nSTART_TIME 00 00\nHYD_FREQ 30\nMAP_FREQ 240\n"
+               "SUMMARY s.sum\nOUTLET_HYDRO s.otl\nSIG_OUTLET_HYDRO s6.otl\nMETRIC\n"
+               "CHAN_EXPLIC\nCHANNEL_INPUT s.chn\nSTREAM_CELL s.gst\nFIRST_ORDER_CHAN_Q 2.0\n"
+               "CHAN_DEPTH s.cdp\nCHAN_DISCHARGE s.cdq\n" +
+                   extra);
+    std::string out;
+    ASSERT_EQ(run_command(
+                  "cd '" + dir.path() + "' && OMP_WAIT_POLICY=passive '" + torva_exe() + "' s.prj 2>&1", out),
+              0)
+        << out;
+}
+
+// Manning conveyance A R^(2/3) / n of the link's trapezoid at depth y.
+double link_conveyance(double y)
+{
+    const double b = 2.0, z = 1.0, n = 0.03;
+    const double A = (b + z * y) * y, P = b + 2.0 * y * std::sqrt(1.0 + z * z);
+    return A * std::pow(A / P, 2.0 / 3.0) / n;
+}
+
+// The last outlet discharge of a SIG_OUTLET_HYDRO file.
+double last_discharge(const std::string& text)
+{
+    std::istringstream in(text);
+    double t = 0.0, qo = 0.0, last = -1.0;
+    while (in >> t >> qo)
+        last = qo;
+    return last;
+}
+
+// The event's mass conservation error, percent.
+double event_error(const std::string& sum)
+{
+    const std::size_t at = sum.find("mass conservation error:");
+    EXPECT_NE(at, std::string::npos) << sum;
+    double err = 100.0;
+    if (at != std::string::npos) {
+        EXPECT_EQ(std::sscanf(sum.c_str() + at, "mass conservation error: %lf", &err), 1);
+    }
+    return err;
+}
+
 } // namespace
 
 TEST(ChannelExample, RunsEndToEndAndClosesItsBalance)
@@ -233,40 +299,12 @@ TEST(ChannelRun, TiltedVCatchmentReachesEquilibrium)
 TEST(ChannelRun, HeadInflowReachesNormalDepthOnceOverlandWaterWakesTheNetwork)
 {
     scratch_dir dir("steady_run");
-    for (const char* f : {"channel.msk", "channel.ele"})
-        write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/channel/" + f));
-    const int points = 41;
-    std::string chn = "TORVA_CHAN\nALPHA 1\nBETA 1\nTHETA 0.5\nLINKS 1\nMAXNODES 41\nCONNECT 1 0 0\nLINK 1\n"
-                      "TRAPEZOID\nMANNINGS_N 0.03\nDX 50\nNODES 41\n";
-    char buf[64];
-    for (int k = 1; k <= points; ++k) {
-        std::snprintf(buf, sizeof buf, "NODE %d\nELEV %.3f\n", k, 100.0 - 0.05 * (k - 1));
-        chn += buf;
-        if (k == 1)
-            chn += "XSEC\nBOTTOM_WIDTH 2\nSIDE_SLOPE 1\nBANKFULL_DEPTH 5\n";
-    }
-    write_file(dir.file("s.chn"), chn);
-    write_file(dir.file("s.gst"),
-               "GRIDSTREAMFILE\nSTREAMCELLS 1\nCELLIJ 1 1\nNUMNODES 1\nLINKNODE 1 1 1.0\n");
-    write_file(dir.file("s.prj"),
-               "TORVAPROJECT\nWATERSHED_MASK channel.msk\nELEVATION channel.ele\nGRIDSIZE 10\n"
-               "ROWS 3\nCOLS 5\nTOT_TIME 240\nTIMESTEP 10\nOUTROW 3\nOUTCOL 5\nOUTSLOPE 0.005\n"
-               "MANNING_N 0.05\nPRECIP_UNIF\nRAIN_INTENSITY 1.0\nRAIN_DURATION 1\n"
-               "START_DATE 2000 01 01\nSTART_TIME 00 00\nHYD_FREQ 30\nMAP_FREQ 240\n"
-               "SUMMARY s.sum\nOUTLET_HYDRO s.otl\nSIG_OUTLET_HYDRO s6.otl\nMETRIC\n"
-               "CHAN_EXPLIC\nCHANNEL_INPUT s.chn\nSTREAM_CELL s.gst\nFIRST_ORDER_CHAN_Q 2.0\n"
-               "CHAN_DEPTH s.cdp\nCHAN_DISCHARGE s.cdq\n");
-    std::string out;
-    ASSERT_EQ(run_command(
-                  "cd '" + dir.path() + "' && OMP_WAIT_POLICY=passive '" + torva_exe() + "' s.prj 2>&1", out),
-              0)
-        << out;
-    const double Q = 2.0, b = 2.0, z = 1.0, n = 0.03, S = 0.001;
+    run_steady_link(dir, "");
+    const double Q = 2.0, S = 0.001;
     double lo = 0.0, hi = 20.0; // Manning's normal depth by bisection
     for (int i = 0; i < 200; ++i) {
         const double y = (lo + hi) / 2.0;
-        const double A = (b + z * y) * y, P = b + 2.0 * y * std::sqrt(1.0 + z * z);
-        (A * std::pow(A / P, 2.0 / 3.0) * std::sqrt(S) / n < Q ? lo : hi) = y;
+        (link_conveyance(y) * std::sqrt(S) < Q ? lo : hi) = y;
     }
     const double yn = (lo + hi) / 2.0;
     const linknode_file depth = read_linknode(read_file(dir.file("s.cdp")));
@@ -280,19 +318,53 @@ TEST(ChannelRun, HeadInflowReachesNormalDepthOnceOverlandWaterWakesTheNetwork)
         EXPECT_NEAR(d[k - 1], yn, 0.01 * yn) << "node " << k;
     for (int k = 1; k <= 40; ++k)
         EXPECT_NEAR(q[k - 1], Q, 0.005 * Q) << "node " << k;
-    std::istringstream in(read_file(dir.file("s6.otl")));
-    double t = 0.0, qo = 0.0, last = -1.0;
-    while (in >> t >> qo)
-        last = qo;
-    EXPECT_NEAR(last, Q, 0.005 * Q);
+    EXPECT_NEAR(last_discharge(read_file(dir.file("s6.otl"))), Q, 0.005 * Q);
     // The head inflow is booked with the stream point sources: the balance
     // closes.
-    const std::string sum = read_file(dir.file("s.sum"));
-    const std::size_t at = sum.find("mass conservation error:");
-    ASSERT_NE(at, std::string::npos) << sum;
-    double err = 100.0;
-    ASSERT_EQ(std::sscanf(sum.c_str() + at, "mass conservation error: %lf", &err), 1);
-    EXPECT_LT(std::fabs(err), 0.1);
+    EXPECT_LT(std::fabs(event_error(read_file(dir.file("s.sum")))), 0.1);
+}
+
+// The same link held at 2 m at its outlet (HEAD_BOUND), more than twice
+// its normal depth: the water backs up along an M1 profile. The diffusive
+// wave keeps dH/dx = -Sf, Sf = (Q / K(y))^2, which integrated upstream from
+// the outlet node (fourth-order Runge-Kutta, 0.5 m steps) gives each node's
+// depth; the nodes meet it within 1 % (the face conveyances are the upstream
+// node's) and carry the inflow. The flat surface needs a small Courant
+// number (0.005) to settle; at the default 0.04 the outlet discharge swings
+// between 1.6 and 5.5 m3/s.
+TEST(ChannelRun, HeldOutletBacksWaterUpAlongTheDiffusiveProfile)
+{
+    scratch_dir dir("backwater_run");
+    run_steady_link(dir, "HEAD_BOUND\nBOUND_DEPTH 2.0\nMAX_COURANT_NUMBER 0.005\n");
+    const double Q = 2.0, S0 = 0.001, dx = 50.0;
+    std::vector<double> expect(41, 0.0);
+    double y = 2.0;
+    expect[40] = y;
+    // Rise of the depth per metre upstream.
+    const auto rise = [&](double yy) { return (Q / link_conveyance(yy)) * (Q / link_conveyance(yy)) - S0; };
+    for (int k = 39; k >= 1; --k) {
+        const double h = 0.5;
+        for (int i = 0; i < static_cast<int>(dx / h); ++i) {
+            const double k1 = rise(y), k2 = rise(y + h / 2 * k1), k3 = rise(y + h / 2 * k2),
+                         k4 = rise(y + h * k3);
+            y += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+        }
+        expect[k] = y;
+    }
+    ASSERT_LT(expect[1], 0.95); // the profile reaches down towards normal depth
+    const linknode_file depth = read_linknode(read_file(dir.file("s.cdp")));
+    const linknode_file flow = read_linknode(read_file(dir.file("s.cdq")));
+    ASSERT_EQ(depth.steps.size(), 9u);
+    ASSERT_EQ(flow.steps.size(), 9u);
+    const std::vector<double>& d = depth.steps.back();
+    const std::vector<double>& q = flow.steps.back();
+    ASSERT_GE(d.size(), 40u);
+    for (int k = 1; k <= 40; ++k) {
+        EXPECT_NEAR(d[k - 1], expect[k], 0.01 * expect[k]) << "node " << k;
+        EXPECT_NEAR(q[k - 1], Q, 0.005 * Q) << "node " << k;
+    }
+    EXPECT_NEAR(last_discharge(read_file(dir.file("s6.otl"))), Q, 0.005 * Q);
+    EXPECT_LT(std::fabs(event_error(read_file(dir.file("s.sum")))), 1e-4);
 }
 
 // IN_CELLDEPDIS_LOCATION in whole runs of the channel example, with and
