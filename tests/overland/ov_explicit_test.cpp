@@ -112,6 +112,43 @@ TEST(ExplicitFaceLaw, ManningAndWetlandVariants)
     EXPECT_NEAR(ov_explicit_face_q(g, 1, 3, false, s->ov_depth.data(), tested), -man(s1, 0.1, 0.5), 1e-12);
 }
 
+// The sweep next to channel lakes takes the plain law between two ordinary
+// cells: nothing leaves a cell under its retention depth, and a higher
+// neighbour still drains into it on its own depth above its own retention.
+TEST(ExplicitFaceLaw, SweepNextToChannelLakesCutsOffOnlyTheWaterLeaving)
+{
+    plane_desc desc;
+    desc.cols = 2;
+    desc.slope_x = 0.0;
+    auto s = explicit_plane(desc);
+    s->retent_dep[1] = 0.002;
+    s->retent_dep[2] = 0.001;
+    const ov_explicit_grid g = ov_explicit_grid_from_state(*s);
+    const std::vector<int> no_lake(3, 0);
+    std::vector<double> stage(2, 0.0), volume(2, 0.0), in(2, 0.0), out(2, 0.0);
+    clake_view v;
+    v.lake = no_lake.data();
+    v.z = s->ground_elev.data();
+    v.stage = stage.data();
+    v.volume = volume.data();
+    v.in = in.data();
+    v.out = out.data();
+    v.count = 1;
+    const double n = 0.05;
+    struct sweep_case {
+        double h1, h2, expected;
+    };
+    for (const sweep_case& c : {sweep_case{0.001, 0.0, 0.0},
+                                sweep_case{0.001, 0.5, -std::sqrt(0.499 / 10.0) / n * std::pow(0.499, 5.0 / 3.0)}}) {
+        s->ov_depth[1] = c.h1;
+        s->ov_depth[2] = c.h2;
+        std::vector<double> q(3, 0.0);
+        int too_small = 0;
+        clake_sweep(g, v, true, 1.0, s->ov_depth.data(), q.data(), true, too_small);
+        EXPECT_NEAR(q[1], c.expected, 1e-12) << c.h2;
+    }
+}
+
 TEST(ExplicitRoute, OneDivisionRemembersTheSubStepForFourCalls)
 {
     // A 10 s step whose first face moves 0.13 m: divided once to 10/3 s.
