@@ -243,3 +243,50 @@ TEST(HotstartSplit, ALongTermRunRestartedFromItsSoilMoistureHotstartEndsAsTheWho
         EXPECT_NEAR(split_value(a, total) + split_value(b, total), split_value(w, total), 0.016);
     }
 }
+
+// An event run with redistribution keeps its soil water in the accounting
+// column as a long-term run does: examples/redist (25 mm/h from 12:30 to
+// 13:30 and from 14:00) stopped at 13:30 and restarted from its soil-moisture
+// hotstart holds the 249.9 m3 the first half infiltrated, not the wet surface
+// content of the wetting profile spread over the whole column.
+TEST(HotstartSplit, AnEventRunWithRedistributionRestartedFromItsSoilMoistureKeepsTheSoilWater)
+{
+    scratch_dir dir("redist_split");
+    std::string out;
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/redist/.' '" + dir.path() + "'", out), 0)
+        << out;
+    const std::string redist = read_file(dir.file("redist.prj"));
+    std::string first = split_card(redist, "TOT_TIME", "90");
+    first = split_card(first, "SUMMARY", "first.sum");
+    first = split_card(first, "OUTLET_HYDRO", "first.otl");
+    write_file(dir.file("first.prj"), first + "WRITE_SM_HOTSTART first.smh\n");
+    std::string second = split_card(redist, "TOT_TIME", "90");
+    second = split_card(second, "START_TIME", "13 30");
+    second = split_card(second, "SUMMARY", "second.sum");
+    second = split_card(second, "OUTLET_HYDRO", "second.otl");
+    write_file(dir.file("second.prj"), second + "READ_SM_HOTSTART first.smh\n");
+    for (const char* project : {"redist.prj", "first.prj", "second.prj"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(split_run(dir, project, out), 0) << out;
+    }
+    const std::string w = read_file(dir.file("redist.sum"));
+    const std::string a = read_file(dir.file("first.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    const char* soil_start = "Initial volume in soil over simple soil depth";
+    const char* soil_end = "Final volume in soil over simple soil depth";
+    // 0.15 x 0.4 m x 10,000 m2 at the start; 25 mm over 10,000 m2 in each half.
+    EXPECT_NEAR(split_value(a, soil_start), 600.0, 0.005);
+    EXPECT_NEAR(split_value(a, "Total amount of precip="), 250.0, 0.005);
+    EXPECT_NEAR(split_value(b, "Total amount of precip="), 250.0, 0.005);
+    // The restart starts with the first half's soil water, to the hotstart's
+    // six decimals of content over 4000 m3 of column ...
+    EXPECT_NEAR(split_value(b, soil_start), split_value(a, soil_end), 0.006);
+    // ... and the two halves book the whole run's water. The hotstart holds
+    // one content per cell, not the wetting profile, so the second half's
+    // infiltration differs a little from the whole run's.
+    EXPECT_NEAR(split_value(b, soil_end), split_value(w, soil_end), 0.01 * split_value(w, soil_end));
+    EXPECT_NEAR(split_value(a, "Total amount of infiltration=") + split_value(b, "Total amount of infiltration="),
+                split_value(w, "Total amount of infiltration="), 0.01 * split_value(w, "Total amount of infiltration="));
+    for (const std::string* sum : {&w, &a, &b})
+        EXPECT_LT(std::fabs(split_value(*sum, "Simple soil moisture mass balance =")), 1e-4) << "percent";
+}
