@@ -177,6 +177,25 @@ void lake_stages_not_kept(const model_state& s, const std::string& hotstart, con
                         hotstart.c_str(), static_cast<int>(k), input, static_cast<int>(k), stages[k]));
 }
 
+// No hotstart holds the snow pack: a run that leaves hotstarts and snow
+// says how much snow water a run started from them would not have.
+void snow_not_kept(const model_state& s)
+{
+    std::string names;
+    for (const std::string* name : {s.cards.write_ov_hotstart_given ? &s.write_ov_hotstart_name : nullptr,
+                                    s.cards.write_sm_hotstart_given ? &s.write_sm_hotstart_name : nullptr,
+                                    s.chan_hotstart_write ? &s.chan_depth_hotstart_out_name : nullptr})
+        if (name)
+            names += (names.empty() ? "" : ", ") + *name;
+    if (names.empty() || !s.snow_present || s.snow_final_volume_run <= 0.005)
+        return;
+    reader_echo(s, echo_rule::always,
+                text_format("Warning: the hotstarts of this run (%s) hold no snow: a run started from them starts "
+                            "with the snow of its INIT_SWE_DEPTH card, none without it. This run ended with "
+                            "%.2lf m3 of snow water.\n",
+                            names.c_str(), s.snow_final_volume_run));
+}
+
 } // namespace
 
 void write_optimize_end(model_state& s)
@@ -268,6 +287,8 @@ bool write_run_end_files(model_state& s)
     if (s.cards.write_sm_hotstart_given && cell_values(s, s.soil_moisture))
         write_cell_grid(s, s.sm_hotstart_out_file, s.write_sm_hotstart_name, sm_hotstart_values(s).data(),
                         "Can't open soil moisture hotstart file for writing: %s\n");
+
+    snow_not_kept(s);
 
     if (s.sed.soil_erosion && s.chan_sed_on && s.cards.fyssi_given)
         write_fyssi_file(s);

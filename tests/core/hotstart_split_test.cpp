@@ -290,3 +290,36 @@ TEST(HotstartSplit, AnEventRunWithRedistributionRestartedFromItsSoilMoistureKeep
     for (const std::string* sum : {&w, &a, &b})
         EXPECT_LT(std::fabs(split_value(*sum, "Simple soil moisture mass balance =")), 1e-4) << "percent";
 }
+
+// No hotstart holds the snow pack. examples/snowmelt starts with 3.5 mm of
+// snow water on 9 cells of 900 m2 (28.35 m3): stopped at 01:00 with part of
+// it left, the run names the snow water a run started from its hotstarts
+// would not have (the summary's final snow); stopped at 03:00, when the snow
+// has melted, it says nothing.
+TEST(HotstartSplit, SnowThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
+{
+    for (const char* stop : {"01", "03"}) {
+        SCOPED_TRACE(stop);
+        const example_result r = run_example_variant(
+            "snowmelt", "snowmelt.prj",
+            {{"snowmelt.prj", appended(std::string("END_TIME 1998 06 01 ") + stop +
+                                       " 00\nWRITE_OV_HOTSTART end.ovh\nWRITE_SM_HOTSTART end.smh\n")}},
+            {"snowmelt.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("snowmelt.sum");
+        EXPECT_NEAR(split_value(sum, "Initial volume of snow="), 28.35, 0.005);
+        const double snow = split_value(sum, "Final volume of snow=");
+        const std::string head = "Warning: the hotstarts of this run (end.ovh, end.smh) hold no snow: a run started "
+                                 "from them starts with the snow of its INIT_SWE_DEPTH card, none without it. This "
+                                 "run ended with ";
+        if (std::string(stop) == "01") {
+            EXPECT_GT(snow, 1.0);
+            char volume[32];
+            std::snprintf(volume, sizeof volume, "%.2f", snow);
+            EXPECT_NE(r.output.find(head + volume + " m3 of snow water.\n"), std::string::npos) << r.output;
+        } else {
+            EXPECT_LT(snow, 0.005);
+            EXPECT_EQ(r.output.find("hold no snow"), std::string::npos) << r.output;
+        }
+    }
+}
