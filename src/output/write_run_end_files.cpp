@@ -177,9 +177,8 @@ void lake_stages_not_kept(const model_state& s, const std::string& hotstart, con
                         hotstart.c_str(), static_cast<int>(k), input, static_cast<int>(k), stages[k]));
 }
 
-// No hotstart holds the snow pack: a run that leaves hotstarts and snow
-// says how much snow water a run started from them would not have.
-void snow_not_kept(const model_state& s)
+// The names of the hotstarts this run writes, "" when none.
+std::string hotstart_names(const model_state& s)
 {
     std::string names;
     for (const std::string* name : {s.cards.write_ov_hotstart_given ? &s.write_ov_hotstart_name : nullptr,
@@ -187,6 +186,14 @@ void snow_not_kept(const model_state& s)
                                     s.chan_hotstart_write ? &s.chan_depth_hotstart_out_name : nullptr})
         if (name)
             names += (names.empty() ? "" : ", ") + *name;
+    return names;
+}
+
+// No hotstart holds the snow pack: a run that leaves hotstarts and snow
+// says how much snow water a run started from them would not have.
+void snow_not_kept(const model_state& s)
+{
+    const std::string names = hotstart_names(s);
     if (names.empty() || !s.snow_present || s.snow_final_volume_run <= 0.005)
         return;
     reader_echo(s, echo_rule::always,
@@ -194,6 +201,27 @@ void snow_not_kept(const model_state& s)
                             "with the snow of its INIT_SWE_DEPTH card, none without it. This run ended with "
                             "%.2lf m3 of snow water.\n",
                             names.c_str(), s.snow_final_volume_run));
+}
+
+// Nor do they hold the constituents in the water: a run that leaves
+// hotstarts and dissolved mass on the land or in the channels says how much
+// of each constituent a run started from them would not have.
+void constituents_not_kept(const model_state& s)
+{
+    const std::string names = hotstart_names(s);
+    if (names.empty())
+        return;
+    for (int k = 1; k <= s.num_constituents; ++k) {
+        const double land = k + s.OV_MASS_FINAL.one_based <= s.OV_MASS_FINAL.cap ? s.OV_MASS_FINAL[k] : 0.0;
+        const double channels = value_at(s.chan_final_dissolved, k);
+        if (land <= 0.005 && channels <= 0.005)
+            continue;
+        reader_echo(s, echo_rule::always,
+                    text_format("Warning: the hotstarts of this run (%s) hold no constituents: a run started "
+                                "from them starts its water at the initial concentrations of its cards. This run "
+                                "ended with %.2lf kg of constituent %d on the land and %.2lf kg in the channels.\n",
+                                names.c_str(), land, k, channels));
+    }
 }
 
 } // namespace
@@ -289,6 +317,7 @@ bool write_run_end_files(model_state& s)
                         "Can't open soil moisture hotstart file for writing: %s\n");
 
     snow_not_kept(s);
+    constituents_not_kept(s);
 
     if (s.sed.soil_erosion && s.chan_sed_on && s.cards.fyssi_given)
         write_fyssi_file(s);

@@ -323,3 +323,30 @@ TEST(HotstartSplit, SnowThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
         }
     }
 }
+
+// Nor do the hotstarts hold the constituents in the water: the tracer of
+// examples/channel_tracer stopped at 55 minutes, after its 12 kg point input
+// and before most of it reached the outlet, names the mass a run started
+// from them would not have (the summary's final dissolved masses).
+TEST(HotstartSplit, ConstituentsThatNoHotstartHoldsAreNamedByTheRunThatWritesThem)
+{
+    const example_result r = run_example_variant(
+        "channel_tracer", "tracer.prj",
+        {{"tracer.prj", set_card("TOT_TIME", "55")}, {"tracer.prj", appended("WRITE_CHAN_HOTSTART end\n")}},
+        {"tracer.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& all = r.files.at("tracer.sum");
+    const std::string sum = all.substr(all.find("Channel Contaminant Transport Summary"));
+    const double gained = split_value(sum, "Point source mass gain ...........................");
+    const double out = split_value(sum, "Outlet mass flux .................................");
+    const double held = split_value(sum, "Final Dissolved Mass in Channels .................");
+    EXPECT_NEAR(gained, 12.0, 0.005);
+    EXPECT_NEAR(held, gained - out, 0.011);
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "Warning: the hotstarts of this run (end.dht) hold no constituents: a run started from them "
+                  "starts its water at the initial concentrations of its cards. This run ended with 0.00 kg of "
+                  "constituent 1 on the land and %.2f kg in the channels.\n",
+                  held);
+    EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+}
