@@ -2,9 +2,9 @@
 // the observations' values. The instructions move a cursor through the
 // output: newline (next output line), primary marker (search text), l (line
 // advance), t (character advance), w (next word), ! (free observation),
-// [ ] (fixed observation); '&' and blanks are ignored. The same walk, made
-// without an output file, checks every instruction file before the first
-// model run (CheckInstructionFiles).
+// [ ] (fixed observation); '&' and blanks are ignored, any other character
+// is refused. The same walk, made without an output file, checks every
+// instruction file before the first model run (CheckInstructionFiles).
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -300,6 +300,12 @@ struct instruction_run {
                     "Semi-fixed observations are currently not supported with the calibration toolbox.\n");
                 std::printf("Modify the instruction file(s) accordingly and rerun the toolbox.\n");
                 ok = fail("a semi-fixed observation \"(\" is not supported");
+            } else if (c != ' ' && c != '\t' && c != '\r' && c != '&') {
+                // A letter passed over unseen (an upper-case "L2", say) would
+                // read every later value from the wrong place.
+                ok = fail(std::string("\"") + c +
+                          "\" is not an instruction (lN, tN, w, a search text between markers, !name!, "
+                          "[name]c1:c2 or &)");
             }
         }
         return ok;

@@ -548,6 +548,19 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          "-slm case.pst",
          {{"plane.ins", replaced("l1 w w !Q15!", "lx w w !Q15!")}},
          {"Error in the instruction file plane.ins, line 4: the count of 'l' \"x\" is not a number\n"}},
+        // An unknown letter was passed over: "L2" then read every value one
+        // line too high and the search ended on a wrong n with status 0.
+        {"upper-case line advance",
+         "slm",
+         "-slm case.pst",
+         {{"plane.ins", replaced("l2 w w !Q05!", "L2 w w !Q05!")}},
+         {"Error in the instruction file plane.ins, line 2: \"L\" is not an instruction (lN, tN, w, a search "
+          "text between markers, !name!, [name]c1:c2 or &)\n"}},
+        {"stray text between items",
+         "slm",
+         "-slm case.pst",
+         {{"plane.ins", replaced("l1 w w !Q40!", "l1 w x !Q40!")}},
+         {"Error in the instruction file plane.ins, line 9: \"x\" is not an instruction"}},
         {"search text without its closing marker",
          "slm",
          "-slm case.pst",
