@@ -1,9 +1,13 @@
 // One model call of the toolbox. Each call depends only on the values it is
-// given: the values file is rewritten, old model outputs are removed, and
-// the outputs are read afresh after the run.
+// given: the values file is rewritten, old model outputs are removed (a file
+// that no run of the calibration wrote is only set aside, and put back when
+// nothing writes its name again), and the outputs are read afresh after the
+// run.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "calibration/slm_routines.h"
 #include "core/keep_caller_inputs.h"
@@ -59,6 +63,7 @@ int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int
     const int status = run(pc.project_file, tm.mode);
     remove_before_next_run({});
     if (status != 0) {
+        settle_caller_outputs(old_outputs);
         std::printf("Model run %d of the calibration stopped on an error; the search ends.\n", tm.calls);
         return 1;
     }
@@ -66,11 +71,31 @@ int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int
         std::fflush(stdout);
         const int status = std::system(pc.post_run_batch.c_str());
         if (status != 0) {
+            settle_caller_outputs(old_outputs);
             std::printf("The post-run program %s failed after model run %d (status %d); the search ends.\n",
                         pc.post_run_batch.c_str(), tm.calls, status);
             return 1;
         }
     }
+    // A file that stood at an output's name before the calibration and that
+    // nothing wrote again is the user's: it is put back, not read.
+    const std::vector<std::string> put_back = settle_caller_outputs(old_outputs);
+    for (const std::string& name : put_back) {
+        std::string reader;
+        for (const removed_output& old : old_outputs)
+            if (old.name == name)
+                reader = old.what;
+        if (pc.post_run_batch.empty())
+            std::printf("Error: model run %d did not write the model output file %s, which %s reads; the "
+                        "file that stood there is put back.\n",
+                        tm.calls, name.c_str(), reader.c_str());
+        else
+            std::printf("Error: neither model run %d nor the post-run program %s wrote the model output file "
+                        "%s, which %s reads; the file that stood there is put back.\n",
+                        tm.calls, pc.post_run_batch.c_str(), name.c_str(), reader.c_str());
+    }
+    if (!put_back.empty())
+        return 1;
     for (int k = 1; k <= pc.ninsfle; ++k)
         if (ReadModelOutput(pc, k, slot, *tm.handles) != 0)
             return 1;

@@ -1,6 +1,9 @@
 #include "core/keep_caller_inputs.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -19,6 +22,30 @@ std::vector<removed_output>& to_remove()
     return files;
 }
 
+// Names that a run or the caller's own program has written since the files
+// were kept: the caller's, removed outright before the next run.
+std::set<std::string>& produced()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+// Files found at an output's name before anything of the caller wrote it,
+// moved aside for the run: {name, the name it stands under}.
+std::vector<std::pair<std::string, std::string>>& set_aside()
+{
+    static std::vector<std::pair<std::string, std::string>> files;
+    return files;
+}
+
+bool exists(const std::string& name)
+{
+    std::FILE* fp = std::fopen(name.c_str(), "rb");
+    if (fp)
+        std::fclose(fp);
+    return fp != nullptr || errno != ENOENT;
+}
+
 } // namespace
 
 void keep_caller_inputs(const std::vector<std::pair<std::string, std::string>>& files)
@@ -28,6 +55,7 @@ void keep_caller_inputs(const std::vector<std::pair<std::string, std::string>>& 
         if (!name.empty())
             kept().push_back({name, what, locate_file(name)});
     refused = false;
+    produced().clear();
 }
 
 const std::vector<kept_input>& caller_inputs()
@@ -60,7 +88,36 @@ const std::vector<removed_output>& removed_before_next_run()
 
 void remove_caller_outputs_now()
 {
-    for (const removed_output& f : to_remove())
-        std::remove(f.name.c_str());
+    for (const removed_output& f : to_remove()) {
+        if (produced().count(f.name)) {
+            std::remove(f.name.c_str());
+            continue;
+        }
+        if (!exists(f.name))
+            continue;
+        // Not written by the caller's runs yet: perhaps a file of the user's.
+        std::string aside = f.name + ".aside";
+        for (int k = 1; exists(aside); ++k)
+            aside = f.name + ".aside" + std::to_string(k);
+        if (std::rename(f.name.c_str(), aside.c_str()) == 0)
+            set_aside().push_back({f.name, aside});
+    }
     to_remove().clear();
+}
+
+std::vector<std::string> settle_caller_outputs(const std::vector<removed_output>& files)
+{
+    for (const removed_output& f : files)
+        if (exists(f.name))
+            produced().insert(f.name);
+    std::vector<std::string> put_back;
+    for (const auto& [name, aside] : set_aside()) {
+        if (produced().count(name)) {
+            std::remove(aside.c_str());
+        } else if (std::rename(aside.c_str(), name.c_str()) == 0) {
+            put_back.push_back(name);
+        }
+    }
+    set_aside().clear();
+    return put_back;
 }

@@ -37,9 +37,9 @@ bool caller_input_refused();
 // plane.ins"). The run's output check compares each with the files the run
 // reads and keeps: one of them stops the run (and, through
 // note_caller_input_refused, the caller's runs) before anything is removed
-// or written; else the run removes them all before it opens an output. A
-// run that stops before its output check leaves them. An empty list
-// removes none.
+// or written; else the run removes them all (or moves them aside, below)
+// before it opens an output. A run that stops before its output check
+// leaves them. An empty list removes none.
 struct removed_output {
     std::string name;
     std::string what;
@@ -47,5 +47,12 @@ struct removed_output {
 void remove_before_next_run(const std::vector<removed_output>& files);
 const std::vector<removed_output>& removed_before_next_run();
 // Removes the files and forgets them (the run's output check, or a model
-// that stands in for the run in tests).
+// that stands in for the run in tests). A file that no run nor program of
+// the caller has written yet (since keep_caller_inputs) may be the user's:
+// it is moved aside ("<name>.aside") instead, until settle_caller_outputs.
 void remove_caller_outputs_now();
+// After the run and whatever the caller runs after it: each of the files
+// that exists now has been written by them (and is removed outright before
+// later runs); a file moved aside is dropped when its name was written
+// again, and put back otherwise. Returns the names put back.
+std::vector<std::string> settle_caller_outputs(const std::vector<removed_output>& files);

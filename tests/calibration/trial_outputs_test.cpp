@@ -222,6 +222,43 @@ TEST(TrialOutputs, TheToolboxRemovesNoFileTheModelReads)
     }
 }
 
+// A model output file that neither the run nor the post-run program writes
+// (an instruction file paired by mistake with a file of the user's) was
+// removed before the first run, and the search then stopped on the missing
+// file: the user's file was lost. The toolbox now sets the old outputs
+// aside and removes them only once something has written the name again;
+// otherwise it puts the file back and stops. A file that the post-run
+// program writes is read afresh after every run.
+TEST(TrialOutputs, TheToolboxLosesNoFileThatNothingWrites)
+{
+    const std::string notes = "my notes on the plane\n";
+    const example_result lost =
+        run_example_variant("slm", "-slm case.pst",
+                            {{"notes.txt", whole(notes)},
+                             {"case.pst", replaced("plane.ins plane.otl", "plane.ins notes.txt")}},
+                            {"notes.txt", "notes.txt.aside", "case.par"});
+    EXPECT_EQ(lost.status, 1) << lost.output;
+    EXPECT_EQ(lost.files.count("notes.txt") ? lost.files.at("notes.txt") : "(removed)", notes);
+    EXPECT_NE(lost.output.find("Error: neither model run 1 nor the post-run program ./post.sh wrote the model "
+                               "output file notes.txt, which the instruction file plane.ins reads; the file "
+                               "that stood there is put back.\n"),
+              std::string::npos)
+        << lost.output;
+    EXPECT_EQ(lost.files.count("notes.txt.aside"), 0u);
+
+    // The post-run program copies the hydrograph: the stale copy left by an
+    // earlier calibration is never read, and the search finds n = 0.05.
+    const example_result copied = run_example_variant(
+        "slm", "-slm case.pst",
+        {{"post.sh", whole("#!/bin/sh\ncp plane.otl copy.otl\n")},
+         {"copy.otl", whole("stale\n")},
+         {"case.pst", replaced("plane.ins plane.otl", "plane.ins copy.otl")}},
+        {"case.par", "copy.otl", "plane.otl"});
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    EXPECT_NEAR(std::stod(copied.files.at("case.par")), 0.05, 0.0005);
+    EXPECT_EQ(copied.files.at("copy.otl"), copied.files.at("plane.otl"));
+}
+
 // The files a calibration writes (or removes) itself before its first model
 // run: the toolbox's record and result files, named after the control
 // file, and the stop request it removes; the loop reports of SCE-UA. One
