@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "calibration/slm_routines.h"
 #include "core/keep_caller_inputs.h"
 #include "core/run_simulation.h"
@@ -72,8 +74,18 @@ int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int
         const int status = std::system(pc.post_run_batch.c_str());
         if (status != 0) {
             settle_caller_outputs(old_outputs);
-            std::printf("The post-run program %s failed after model run %d (status %d); the search ends.\n",
-                        pc.post_run_batch.c_str(), tm.calls, status);
+            // The program's own exit status, or the signal that ended it.
+            if (status != -1 && WIFEXITED(status))
+                std::printf("The post-run program %s failed after model run %d (status %d); the search ends.\n",
+                            pc.post_run_batch.c_str(), tm.calls, WEXITSTATUS(status));
+            else if (status != -1 && WIFSIGNALED(status))
+                std::printf("The post-run program %s was ended by signal %d after model run %d; the search "
+                            "ends.\n",
+                            pc.post_run_batch.c_str(), WTERMSIG(status), tm.calls);
+            else
+                std::printf("The post-run program %s could not be started after model run %d; the search "
+                            "ends.\n",
+                            pc.post_run_batch.c_str(), tm.calls);
             return 1;
         }
     }
