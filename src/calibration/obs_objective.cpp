@@ -27,9 +27,11 @@ double sim(const std::vector<double>& v, int i)
     return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : calib_no_value;
 }
 
+// Also a value that is not a finite number: its cost would rank among the
+// trials as no cost can.
 bool no_value(double simulated)
 {
-    return simulated < missing_below;
+    return simulated < missing_below || !std::isfinite(simulated);
 }
 
 const char* const results_log_name = "results_all.out";

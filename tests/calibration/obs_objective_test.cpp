@@ -191,6 +191,28 @@ TEST_F(ObsObjective, TableOfEdgeCases)
          12,
          110},
         {"absent arrays", "1\n10 1 100 1\n", {}, {}, fail, fail, fail, fail, none, none},
+        // A value that is not a number has no value: a cost of NaN would
+        // rank among the trials as no cost can.
+        {"simulated peak not a number",
+         "2\n10 1 100 1\n20 1 200 1\n",
+         {0, 12, std::nan(""), 0},
+         {0, 110, 190, 0},
+         fail,
+         fail,
+         fail,
+         fail,
+         12,
+         190},
+        {"simulated volume infinite",
+         "1\n10 1 100 1\n",
+         {0, 12, 0},
+         {0, HUGE_VAL, 0},
+         fail,
+         fail,
+         fail,
+         fail,
+         12,
+         none},
     };
     for (const stat_case& c : cases) {
         obs_objective o;
