@@ -152,6 +152,10 @@ struct toolbox_model {
     pest_model_runner run;
     int calls = 0; // model calls made through this record
 };
+// 0 when an input of the last model run held every adjustable parameter
+// ("[name]"); else 1 after a message, with the caller's runs stopped.
+int AdjustableParametersHeld(const pest_control& pc);
+
 // The model output files named in the control file are removed before the
 // run, so that a failed run is never read as the previous run's output.
 int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int slot);

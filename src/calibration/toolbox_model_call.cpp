@@ -3,6 +3,7 @@
 // that no run of the calibration wrote is only set aside, and put back when
 // nothing writes its name again), and the outputs are read afresh after the
 // run.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "calibration/slm_routines.h"
 #include "core/keep_caller_inputs.h"
 #include "core/run_simulation.h"
+#include "input/replace_params.h"
 
 namespace
 {
@@ -44,6 +46,30 @@ int WriteValuesFile(const pest_control& pc, pest_values which)
     return ok ? 0 : 1;
 }
 
+int AdjustableParametersHeld(const pest_control& pc)
+{
+    for (int i = 1; i <= pc.npar; ++i) {
+        const pest_param& p = pc.params[i];
+        // Fixed and tied values are not searched; an "iw_" parameter gets no
+        // derivative runs.
+        if (p.transform == "fixed" || p.transform == "tied" || p.name.compare(0, 3, "iw_") == 0)
+            continue;
+        const std::string key = "[" + p.name + "]";
+        if (std::find(replace_keys_held.begin(), replace_keys_held.end(), key) != replace_keys_held.end())
+            continue;
+        // Every run would run alike and the search end at once on the
+        // starting values; a global strategy stops its runs as well.
+        std::printf("Error: the adjustable parameter %s of the control file %s is held by no input that the "
+                    "project %s read: every model run would run alike. The project reads the values through "
+                    "REPLACE_PARAMS torva.in and REPLACE_VALS values.in and writes %s where its value "
+                    "belongs.\n",
+                    p.name.c_str(), pc.control_file.c_str(), pc.project_file.c_str(), key.c_str());
+        note_caller_input_refused();
+        return 1;
+    }
+    return 0;
+}
+
 int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int slot)
 {
     ++tm.calls;
@@ -59,8 +85,9 @@ int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int
             {pc.instructions[k].model_file, "the instruction file " + pc.instructions[k].instruction_file});
     remove_before_next_run(old_outputs);
     const pest_model_runner& run =
-        tm.run ? tm.run : pest_model_runner([](const std::string& project, const std::string& mode) {
-            return run_simulation(project, nullptr, mode);
+        tm.run ? tm.run : pest_model_runner([&pc](const std::string& project, const std::string& mode) {
+            const int status = run_simulation(project, nullptr, mode);
+            return status != 0 ? status : AdjustableParametersHeld(pc);
         });
     const int status = run(pc.project_file, tm.mode);
     remove_before_next_run({});

@@ -238,6 +238,7 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
     const double start = processor_clock_seconds();
     const bool trial = toolbox_trial(mode);
     file_rec_mark_run(true);
+    replace_keys_held.clear();
     // The outputs of the last run stay as they are until this one starts.
     file_rec_hold_outputs();
     std::unique_ptr<model_state> state(new (std::nothrow) model_state);
@@ -301,6 +302,10 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
         for (const replace_param& p : replace_param_list)
             if (!p.used)
                 sink->unused.push_back(p.key);
+    if (state && replace_on)
+        for (const replace_param& p : replace_param_list)
+            if (p.used)
+                replace_keys_held.push_back(p.key);
     if (state) close_run_files(*state);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -33,6 +33,9 @@ struct replace_param {
 extern std::vector<replace_param> replace_param_list;
 // Substitutions made since the values were loaded.
 extern int replace_count;
+// The keys of the parameters that an input of the last run held (none when
+// it replaced nothing); set as the run ends.
+extern std::vector<std::string> replace_keys_held;
 // 1 while a calibration trial of SCE-UA or Monte Carlo has set the values:
 // the project's own REPLACE_PARAMS and REPLACE_VALS would replace them.
 extern int replace_values_from_trial;

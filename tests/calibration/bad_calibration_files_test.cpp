@@ -618,6 +618,23 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
              "-mlsl case.pst",
              {removed("plane.ele")},
              {"Every MLSL sample run failed; no search could start.\n"}},
+            // Every run alike: the search ended at once on "all parameters
+            // at their limits", status 0, with n = 0.1 as the estimate.
+            {"toolbox parameter held by no input",
+             "slm",
+             "-slm case.pst",
+             {{"plane.prj", replaced("MANNING_N       [n]", "MANNING_N       0.07")}},
+             {"Error: the adjustable parameter n of the control file case.pst is held by no input that the "
+              "project plane.prj read: every model run would run alike. The project reads the values through "
+              "REPLACE_PARAMS torva.in and REPLACE_VALS values.in and writes [n] where its value belongs.\n",
+              "Model run 1 of the calibration stopped on an error; the search ends.\n"}},
+            {"toolbox project without the replacement cards",
+             "slm",
+             "-ms case.pst",
+             {{"plane.prj", replaced("REPLACE_PARAMS  torva.in\nREPLACE_VALS    values.in\n", "")},
+              {"plane.prj", replaced("MANNING_N       [n]", "MANNING_N       0.07")}},
+             {"Error: the adjustable parameter n of the control file case.pst is held by no input that the "
+              "project plane.prj read"}},
         },
         after_runs);
 }
