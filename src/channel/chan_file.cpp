@@ -69,6 +69,8 @@ std::string range_text(const range& r)
 void refuse(const chan_file& f, const chan_card_def& d, int index, const std::string& token, const char* what,
             const range* r)
 {
+    if (f.line_open)
+        std::printf("\n");
     std::printf("Error in the %s file %s, line %d, card %s%s: value %d \"%s\" %s", f.title, f.path.c_str(),
                 f.line_no, chan_card_name(d).c_str(), chan_place(f).c_str(), index, token.c_str(), what);
     if (r)
@@ -139,6 +141,23 @@ bool chan_fail(const chan_file& f, const chan_card_def* d, const std::string& ca
     chan_say(f, d, cause);
     chan_stop();
     return false;
+}
+
+bool chan_line_ends(chan_file& f, const chan_card_def& d, std::string_view values_text, int values,
+                    const std::string& note)
+{
+    std::string token;
+    for (int k = 1; pop_token(values_text, token); ++k) {
+        if (k <= values)
+            continue;
+        const std::string takes = values == 0 ? std::string("no value")
+                                              : text_format("%d value%s", values, values == 1 ? "" : "s") + note;
+        return chan_fail(f, &d,
+                         text_format("value %d \"%s\" is more than the card takes (%s); a comment stands on a line "
+                                     "of its own",
+                                     k, token.c_str(), takes.c_str()));
+    }
+    return true;
 }
 
 void chan_stop()

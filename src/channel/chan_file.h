@@ -52,6 +52,13 @@ bool chan_take_real(chan_file& f, const chan_card_def& d, std::string_view& rest
 bool chan_take_int(chan_file& f, const chan_card_def& d, std::string_view& rest, int index, int& out);
 bool chan_take_real(chan_file& f, const chan_card_def& d, std::string_view& rest, int index, double& out);
 
+// The card's values, all the line holds after its word, must be `values`
+// in number: a value after them is refused, naming it (false). A number
+// miscounted on the line (a CONNECT card with one upstream link more than
+// its count, a third value on an X1 card) is not dropped without a word.
+bool chan_line_ends(chan_file& f, const chan_card_def& d, std::string_view values_text, int values,
+                    const std::string& note = "");
+
 // Stops the run after a message the caller printed (code 4000, reported).
 void chan_stop();
 

@@ -65,6 +65,58 @@ bool has(int type, int flag)
     return (type & flag) != 0;
 }
 
+// The number of values a card of the channel input file carries, read from
+// its values where the count depends on them (the upstream links of a
+// CONNECT card, the series name of a curve or release); -1 for the cards
+// whose values are not read.
+int card_values(const chan_card_def& d, std::string_view values)
+{
+    std::string token;
+    switch (d.card) {
+    case chan_card::ignored:
+    case chan_card::streamcells:
+    case chan_card::cellij:
+    case chan_card::numnodes:
+    case chan_card::linknode:
+        return -1;
+    case chan_card::kind:
+    case chan_card::erodible:
+    case chan_card::subsurface:
+    case chan_card::overbank:
+    case chan_card::backwater:
+    case chan_card::lake:
+    case chan_card::structure:
+    case chan_card::xsec:
+    case chan_card::static_lake:
+        return 0;
+    case chan_card::x_y:
+    case chan_card::x1:
+        return 2;
+    case chan_card::pumpto:
+        return 4;
+    case chan_card::connect: {
+        int n = 0;
+        for (int k = 0; k < 3; ++k)
+            pop_token(values, token);
+        return parse_int_strict(token, n) == num_status::ok && n >= 0 ? 3 + n : -1;
+    }
+    case chan_card::structtype:
+        pop_token(values, token);
+        return struct_type_of(token) >= 6 ? 2 : 1;
+    default:
+        return 1;
+    }
+}
+
+// Nothing follows the values of a card that the reader took whole.
+bool values_end(chan_file& f, const chan_card_def& d, std::string_view values)
+{
+    const int n = card_values(d, values);
+    const std::string note =
+        d.card == chan_card::connect ? text_format(": its third value, %d, counts the upstream links", n - 3) : "";
+    return n < 0 || chan_line_ends(f, d, values, n, note);
+}
+
 // Everything one reading keeps besides the state.
 struct chan_reader {
     model_state& s;
@@ -79,6 +131,9 @@ struct chan_reader {
     int first_link_line = 0, late_connect_line = 0; // the first CONNECT card after a LINK card
     int gw_links = 0, max_numrate = 0, max_numpts = 0, pointsources = 0, pumps = 0;
     int max_xsec = 0;
+    // Named when no NUM_INTERP card is above 0: the first that is not, else
+    // the first break-point section.
+    int low_interp_line = 0, low_interp_link = 0, low_interp = 0, first_bp_npairs_line = 0, first_bp_link = 0;
     // Per link: Manning n (0 without a card), bed conductivity and thickness,
     // sections counted, the nodes of the sections.
     std::vector<double> n_link, krb_link, mrb_link;
@@ -100,6 +155,8 @@ struct chan_reader {
     std::vector<int> element_line;
     std::vector<unsigned> element_given;
     std::vector<int> initwse_line; // per lake
+    // The line of each lake cell listed, by (lake, row, column).
+    std::map<std::tuple<int, int, int>, int> lake_cell_line;
 
     explicit chan_reader(model_state& st)
         : s(st), f(st.chan_input_file, st.channel_input_name, "channel input")
@@ -184,6 +241,12 @@ bool read_globals(chan_reader& r)
                                          unused_missing ? " (ALPHA, BETA and THETA may hold any value)" : ""));
         }
         bool ok = true;
+        if (d->card == chan_card::alpha || d->card == chan_card::beta || d->card == chan_card::theta ||
+            d->card == chan_card::links || d->card == chan_card::maxnodes) {
+            const std::string_view values = rest;
+            if (!values_end(r.f, *d, values))
+                return false;
+        }
         switch (d->card) {
         case chan_card::alpha:
             ok = chan_take_real(r.f, *d, rest, 1, s.alpha);
@@ -373,9 +436,12 @@ bool counting_card(chan_reader& r, const chan_card_def& d, std::string_view& res
         r.dx_line[li] = f.line_no;
         return chan_take_real(f, d, rest, 1, s.link_dx[link]);
     case chan_card::link: {
-        if (!chan_take_int(f, d, rest, 1, link))
+        // A refused link number names no link of the block before.
+        link = f.node = 0;
+        int read = 0;
+        if (!chan_take_int(f, d, rest, 1, read))
             return false;
-        f.node = 0;
+        link = read;
         const size_t l = static_cast<size_t>(link);
         if (r.link_line[l])
             return chan_fail(f, &d, text_format("link %d has a second block; its first LINK card is at line %d",
@@ -389,6 +455,7 @@ bool counting_card(chan_reader& r, const chan_card_def& d, std::string_view& res
         r.nodes_line[li] = f.line_no;
         return chan_take_int(f, d, rest, 1, s.nx1[link]);
     case chan_card::node:
+        f.node = 0;
         return chan_take_int(f, d, rest, 1, f.node);
     case chan_card::connect: {
         int l = 0, down = 0;
@@ -476,12 +543,22 @@ bool counting_card(chan_reader& r, const chan_card_def& d, std::string_view& res
         if (!chan_take_int(f, d, rest, 1, v) || !check_count(v, npairs_count, f.path, f.line_no, f.rec.fp))
             return false;
         s.max_npairs = std::max(s.max_npairs, v);
-        if (has(s.ltype[link], 8))
+        if (has(s.ltype[link], 8)) {
             ++r.xsec_count[li];
+            if (!r.first_bp_npairs_line) {
+                r.first_bp_npairs_line = f.line_no;
+                r.first_bp_link = link;
+            }
+        }
         return true;
     case chan_card::num_interp:
         if (!chan_take_int(f, d, rest, 1, v))
             return false;
+        if (v < 1 && !r.low_interp_line) {
+            r.low_interp_line = f.line_no;
+            r.low_interp_link = link;
+            r.low_interp = v;
+        }
         s.max_interp_points = std::max(s.max_interp_points, v);
         return true;
     case chan_card::numstructs:
@@ -593,9 +670,11 @@ bool counting_pass(chan_reader& r)
     model_state& s = r.s;
     r.f.link = r.f.node = 0;
     std::string_view rest;
-    while (const chan_card_def* d = chan_next_card(r.f, rest))
-        if (!counting_card(r, *d, rest))
+    while (const chan_card_def* d = chan_next_card(r.f, rest)) {
+        const std::string_view values = rest;
+        if (!counting_card(r, *d, rest) || !values_end(r.f, *d, values))
             return false;
+    }
 
     if (r.struct_elements != r.numstructs_sum) {
         std::printf("\nThe sum of NUMSTRUCTS arguments is %lld, while the total number\n", r.numstructs_sum);
@@ -1348,8 +1427,12 @@ bool breakpoint_tables(chan_reader& r)
         std::printf(
             "Error: the number of interpolation points has not been specified for any table. Each "
             "break-point cross-section table should have a NUM_INTERP ### card below the NPAIRS card\n");
+        if (r.low_interp_line)
+            return fail_at(r, r.low_interp_line, r.low_interp_link,
+                           text_format("NUM_INTERP %d: the number of levels of a section's depth table is 1 to %d",
+                                       r.low_interp, max_table_levels));
         return fail_at(
-            r, 0, 0,
+            r, r.first_bp_npairs_line, r.first_bp_link,
             text_format("no NUM_INTERP card above 0; give each break-point cross-section NUM_INTERP "
                         "(1 to %d) right after its NPAIRS card",
                         max_table_levels));
@@ -1418,6 +1501,24 @@ void node_values(model_state& s)
 }
 
 // ---- lakes ------------------------------------------------------------------
+
+// A lake cell lies in the watershed and is listed once by its lake: a cell
+// outside the mask would be dropped without a word, and a cell listed twice
+// would count twice in the lake's area and volume.
+bool lake_cell_fits(chan_reader& r, const chan_card_def& d, int lake, int row, int col)
+{
+    if (r.s.mask[row][col] < 1)
+        return chan_fail(r.f, &d,
+                         text_format("the cell at row %d, column %d of lake %d lies outside the watershed mask; "
+                                     "list only cells of the watershed",
+                                     row, col, lake));
+    const auto [at, fresh] = r.lake_cell_line.emplace(std::make_tuple(lake, row, col), r.f.line_no);
+    if (fresh)
+        return true;
+    return chan_fail(r.f, &d,
+                     text_format("the cell at row %d, column %d is listed twice by lake %d (first on line %d)", row,
+                                 col, lake, at->second));
+}
 
 bool lake_tables_pass(chan_reader& r)
 {
@@ -1542,6 +1643,8 @@ bool lake_tables_pass(chan_reader& r)
                 const int i = 2 * ((k - 1) % 10) + 1;
                 ok = chan_take_int(f, *d, row, i, value_limit::row, s.lake_search[lake][1][k]) &&
                      chan_take_int(f, *d, row, i + 1, value_limit::col, s.lake_search[lake][2][k]);
+                if (ok && !lake_cell_fits(r, *d, lake, s.lake_search[lake][1][k], s.lake_search[lake][2][k]))
+                    return false;
             }
             if (ok && s.numpts[lake] > 0 && !line_done())
                 return false;

@@ -100,6 +100,14 @@ bool read_entries(model_state& s, chan_file& f)
     std::string_view rest;
     while (const chan_card_def* d = chan_next_card(f, rest)) {
         f.link = f.node = 0;
+        // Nothing follows a card's values: a value more is a miscounted
+        // line, not a comment.
+        const int values = d->card == chan_card::cellij     ? 2
+                           : d->card == chan_card::linknode ? 3
+                           : d->card == chan_card::numnodes || d->card == chan_card::streamcells ? 1
+                                                                                                : -1;
+        if (values >= 0 && !chan_line_ends(f, *d, rest, values))
+            return false;
         if (d->card == chan_card::cellij) {
             if (!cell_complete(s, f, cell, entry - 1, cell_line, numnodes_seen))
                 return false;

@@ -31,6 +31,11 @@ example_variant structure(const char* label, text_edit edit, std::string message
     return {label, "structure", "structure.prj", {{"structure.chn", std::move(edit)}}, {std::move(message)}};
 }
 
+example_variant net(const char* label, text_edit edit, std::string message)
+{
+    return {label, "network", "network.prj", {{"network.chn", std::move(edit)}}, {std::move(message)}};
+}
+
 example_variant lake(const char* label, text_edit edit, std::string message)
 {
     return {label, "chlake", "chlake.prj", {{"chlake.chn", std::move(edit)}}, {std::move(message)}};
@@ -230,6 +235,51 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
          {{"channel.msk", on_line(9, [](std::string) { return std::string("0 1 1 1 1"); })}},
          {"Error in the grid-stream file channel.gst, line 3, card CELLIJ: the cell at row 3, column 1 lies "
           "outside the watershed mask; list only cells of the watershed.\n"}},
+
+        // A value after a card's values is a miscounted line, not a comment:
+        // it would be dropped without a word.
+        chn("a word after an elevation", replaced("ELEV 98.90", "ELEV 98.90 m"),
+            "Error in the channel input file channel.chn, line 24, card ELEV (link 1, node 3): value 2 \"m\" is "
+            "more than the card takes (1 value); a comment stands on a line of its own.\n"),
+        chn("a word after LINKS", replaced("LINKS    1", "LINKS    1 link"),
+            "Error in the channel input file channel.chn, line 5, card LINKS: value 2 \"link\" is more than the "
+            "card takes (1 value); a comment stands on a line of its own.\n"),
+        net("an upstream link more than the count", replaced("CONNECT  3  4  2  1  2", "CONNECT  3  4  2  1  2  4"),
+            "Error in the channel input file network.chn, line 14, card CONNECT: value 6 \"4\" is more than the "
+            "card takes (5 values: its third value, 2, counts the upstream links); a comment stands on a line "
+            "of its own.\n"),
+        net("a value after a kind card", replaced("TRAPEZOID", "TRAPEZOID 1"),
+            "Error in the channel input file network.chn, line 21, card TRAPEZOID (link 1): value 1 \"1\" is "
+            "more than the card takes (no value); a comment stands on a line of its own.\n"),
+        net("a third value on an X1 card", replaced("X1 2.0 100.25", "X1 2.0 100.25 0.03"),
+            "Error in the channel input file network.chn, line 90, card X1 (link 4, node 1): value 3 \"0.03\" "
+            "is more than the card takes (2 values); a comment stands on a line of its own.\n"),
+        gst("a value after a share", replaced("LINKNODE 1 1 1.0", "LINKNODE 1 1 1.0 2"),
+            "Error in the grid-stream file channel.gst, line 5, card LINKNODE: value 4 \"2\" is more than the "
+            "card takes (3 values); a comment stands on a line of its own.\n"),
+        // A refused value names its own line, on a line of its own below
+        // the progress line of the sections.
+        net("an X1 card without its elevation", replaced("X1 0.0 101.25", "X1 0.0"),
+            "Reading and interpolating break-point cross-sections \nError in the channel input file "
+            "network.chn, line 88, card X1 (link 4, node 1): value 2 \"\" is missing.\n"),
+        {"NUM_INTERP 0 on both sections",
+         "network",
+         "network.prj",
+         {{"network.chn", replaced("NUM_INTERP 20", "NUM_INTERP 0")},
+          {"network.chn", replaced("NUM_INTERP 20", "NUM_INTERP 0")}},
+         {"Error in the channel input file network.chn, line 87: NUM_INTERP 0: the number of levels of a "
+          "section's depth table is 1 to 30000.\n"}},
+        // A lake cell outside the watershed would be dropped without a word;
+        // one listed twice would count twice in the lake's volume.
+        {"a lake cell outside the watershed",
+         "chlake",
+         "chlake.prj",
+         {{"chlake.msk", on_line(8, [](std::string) { return std::string("1 1 1 0 1 1 1"); })}},
+         {"Error in the channel input file chlake.chn, line 41, card NUMPTS (link 2): the cell at row 2, column "
+          "4 of lake 1 lies outside the watershed mask; list only cells of the watershed.\n"}},
+        lake("a lake cell listed twice", replaced("3 4 3 5 2 4 2 5", "3 4 3 5 2 4 3 4"),
+             "Error in the channel input file chlake.chn, line 41, card NUMPTS (link 2): the cell at row 3, "
+             "column 4 is listed twice by lake 1 (first on line 41).\n"),
     };
     expect_variants(variants);
 }

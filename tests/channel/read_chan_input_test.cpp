@@ -227,7 +227,7 @@ TEST_F(ChannelProject, RefusedNetworks)
         {"no num_interp", "NUM_INTERP 10\nX1 0 1", "X1 0 1",
          "Error: the number of interpolation points has not been specified for any table. Each break-point "
          "cross-section table should have a NUM_INTERP ### card below the NPAIRS card\n"
-         "Error in the channel input file c.chn: no NUM_INTERP card above 0; give each break-point "
+         "Error in the channel input file c.chn, line 45: no NUM_INTERP card above 0; give each break-point "
          "cross-section NUM_INTERP (1 to 30000) right after its NPAIRS card.\n",
          "NUM_INTERP 10\nX1 0 2", "X1 0 2"},
         // A NUM_INTERP card after the last X1 card of a link belongs to no
@@ -295,10 +295,10 @@ TEST_F(ChannelProject, RefusedNetworks)
          "Error: The time series \"nothing\" of the PUMPTO card at link 1, node 2 of the channel input "
          "file\n"},
         {"link beyond LINKS", "LINK 4\n", "LINK 7\n",
-         "Error in the channel input file c.chn, line 68, card LINK (link 3): value 1 \"7\" is out of range "
+         "Error in the channel input file c.chn, line 68, card LINK: value 1 \"7\" is out of range "
          "(allowed 1 to 6, the LINKS of the channel input file).\n"},
         {"node beyond MAXNODES", "NODE 3\nELEV 8", "NODE 6\nELEV 8",
-         "card NODE (link 1, node 2): value 1 \"6\" is out of range (allowed 1 to 5, the MAXNODES of the "
+         "card NODE (link 1): value 1 \"6\" is out of range (allowed 1 to 5, the MAXNODES of the "
          "channel input file).\n"},
         {"NODES beyond MAXNODES", "NODES 4", "NODES 9",
          "card NODES (link 2): value 1 \"9\" is out of range (allowed 1 to 5, the MAXNODES of the channel "
