@@ -222,22 +222,29 @@ const char* const shared_names[][2] = {
     {"card ROUGH_TO_ZEBO", "ROUGH_FROM_ZEBO"},
 };
 
-// Outputs written whole: each is first written under its temporary,
-// "<name>.tmp" beside the file it replaces, which would overwrite a file of
-// that name as well.
-const char* const whole_outputs[] = {
-    "card WRITE_OV_HOTSTART", "card WRITE_SM_HOTSTART", "card WRITE_CHAN_HOTSTART",
-    "card FLOOD_STREAM",      "card FLOOD_GRID",        "card ADJUST_ELEV",
-    "card VKS_HYDRO",         "card FYSSI",             "the groundwater simulation",
-    "card SOIL_EROSION",
-};
+// The run-time log is appended to after the run, in place.
+const char* const run_time_log = "the run-time log";
 
-bool written_whole(const std::string& what)
+// Every other output is, or may be, written under its temporary,
+// "<name>.tmp" beside its file: a file written whole (a hotstart, FLOOD_GRID,
+// ADJUST_ELEV, ...) always, and any other opened while the run is set up
+// over a file of its name, held there until the first step (finding where
+// a new one goes creates and removes the temporary). A file of that name
+// would be lost.
+bool has_temporary(const std::string& what)
 {
-    for (const char* w : whole_outputs)
-        if (what == w)
-            return true;
-    return false;
+    return what != run_time_log;
+}
+
+// The temporary of the output that is written at `path`; empty when there
+// is none: something other than a regular file there (a device, a pipe) is
+// written directly.
+std::string temporary_at(const std::string& path)
+{
+    const std::string target = follow_links(path);
+    if (target.empty() || (any_file_exists(target) && !regular_file_exists(target)))
+        return std::string();
+    return whole_file_temp(target);
 }
 
 bool given(const card_values& c, const card_name& n)
@@ -264,9 +271,10 @@ struct name_lists {
             return;
         const std::string path = predict_write_name(name);
         outputs.push_back({what, name, locate_file(path), fixed, std::string()});
-        if (written_whole(what))
-            outputs.push_back({what + " (its temporary)", whole_file_temp(name),
-                               locate_file(whole_file_temp(follow_links(path))), fixed, std::string()});
+        const std::string temp = temporary_at(path);
+        if (has_temporary(what) && !temp.empty())
+            outputs.push_back({what + " (its temporary)", whole_file_temp(name), locate_file(temp), fixed,
+                               std::string()});
     }
 };
 
@@ -425,7 +433,7 @@ void list_outputs(const model_state& s, name_lists& l)
     // without a name, or a calibration trial, which scores its run from it.
     if ((s.optimize || s.calib_capture) && c.optimize.empty())
         l.output("the scores of a calibration trial", optimize_default_name, true);
-    l.output("the run-time log", "out_time.out", true);
+    l.output(run_time_log, "out_time.out", true);
     if (s.gw_simulation) {
         l.output("the groundwater simulation", "hotstart_file", true);
         l.output("the groundwater simulation", "satsource_file", true);
@@ -536,13 +544,21 @@ std::string late_output_clash(const model_state& s, const std::string& name)
     name_lists l;
     list_inputs(s, l);
     list_outputs(s, l);
-    const named_file out{"", name, locate_file(predict_write_name(name)), false, std::string()};
+    const file_place project = project_place(s.run_project_path);
+    const file_place place = locate_file(predict_write_name(name));
+    const named_file out{"", name, place, false, std::string()};
     std::string whose, path;
-    if (kept_file_at(out, l, project_place(s.run_project_path), whose, path))
+    if (kept_file_at(out, l, project, whose, path))
         return whose + " (" + path + ")";
     for (const named_file& other : l.outputs)
         if (same_file(out.place, other.place))
             return "the output of " + other.what + " (" + other.place.path + ")";
+    // The late outputs are opened while the run is set up: each may be
+    // written under its temporary first.
+    const std::string temp = temporary_at(place.path);
+    const named_file held{"", temp, locate_file(temp), false, std::string()};
+    if (!temp.empty() && kept_file_at(held, l, project, whose, path))
+        return "written first as " + whole_file_temp(name) + ", which is " + whose + " (" + path + ")";
     return std::string();
 }
 
@@ -570,8 +586,10 @@ bool late_output_twin(const model_state& s, const std::string& name, std::string
     for (const auto& [what, late] : s.late_outputs)
         l.output(what, late);
     const file_place place = locate_file(predict_write_name(name));
+    const std::string temp_name = temporary_at(place.path);
+    const file_place temp = locate_file(temp_name);
     for (const named_file& o : l.outputs)
-        if (same_file(place, o.place)) {
+        if (same_file(place, o.place) || (!temp_name.empty() && same_file(temp, o.place))) {
             other = "the output of " + o.what + ", " + o.name;
             path = o.place.path;
             return true;

@@ -150,6 +150,30 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          "Error: the output of card WRITE_OV_HOTSTART (its temporary), hot.asc.tmp, is the input of card "
          "ELEVATION (",
          "hot.asc.tmp", ele},
+        // Every output opened while the run is set up is written under
+        // "<name>.tmp" until the first step (an earlier run's file stays
+        // whole until then), and finding where a new one goes creates and
+        // removes that name: an input of that name was lost either way.
+        {"a summary whose temporary is the elevation grid", "tiny", "tiny.prj",
+         {{"tiny.sum", whole("an earlier run's summary\n")},
+          {"tiny.sum.tmp", whole(ele)},
+          {"tiny.prj", set_card("ELEVATION", "tiny.sum.tmp")}},
+         "Error: the output of card SUMMARY (its temporary), tiny.sum.tmp, is the input of card ELEVATION (",
+         "tiny.sum.tmp", ele},
+        {"a hydrograph whose temporary is the mask", "tiny", "tiny.prj",
+         {{"tiny.otl.tmp", whole(msk)}, {"tiny.prj", set_card("WATERSHED_MASK", "tiny.otl.tmp")}},
+         "Error: the output of card OUTLET_HYDRO (its temporary), tiny.otl.tmp, is the input of card "
+         "WATERSHED_MASK (",
+         "tiny.otl.tmp", msk},
+        {"an analyzer's file whose temporary is the elevation grid", "channel", "channel.prj",
+         {{"w.out.tmp", whole(channel_ele)},
+          {"channel.prj", [](std::string t) {
+               return appended("ANALYZERS watch.txt\n")(set_card("ELEVATION", "w.out.tmp")(t));
+           }},
+          {"watch.txt", whole("2DS depth e > 1.0 fc w.out\n")}},
+         "Error in the analyzer file watch.txt, line 1: its output file \"w.out\" is written first as w.out.tmp, "
+         "which is the input of card ELEVATION (",
+         "w.out.tmp", channel_ele},
         // With channel constituents the run writes "con_output".
         {"a channel point input named con_output", "channel_tracer", "tracer.prj",
          {{"con_output", whole(pts)}, {"tracer.prj", set_card("CHAN_POINT_INPUT", "con_output")}},
@@ -168,6 +192,11 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          "Error: the output of card OUTLET_HYDRO, tiny.otl, and the output of card SIG_OUTLET_HYDRO, tiny.otl, "
          "are one file (",
          "", ""},
+        {"an output named as the temporary of another", "tiny", "tiny.prj",
+         {{"tiny.prj", appended("SIG_OUTLET_HYDRO tiny.otl.tmp\n")}},
+         "Error: the output of card OUTLET_HYDRO (its temporary), tiny.otl.tmp, and the output of card "
+         "SIG_OUTLET_HYDRO, tiny.otl.tmp, are one file (",
+         "", ""},
         // In a batch the outputs of run 1 carry the prefix 0001_: that is
         // the file the second run reads as its elevation grid.
         {"the run prefix of a batch", "tiny", "-b2 tiny.prj",
@@ -181,7 +210,7 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
         const example_result r = run_example_variant(c.example, c.args, c.edits, {c.kept});
         EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.label << "\n" << r.output;
-        if (c.label != "two outputs in one file") {
+        if (!c.kept.empty()) {
             EXPECT_NE(r.output.find(c.fixed ? fixed_input : is_input), std::string::npos) << c.label;
         }
         // Nothing ran (the batch's first run is fine and runs).
