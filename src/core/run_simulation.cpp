@@ -306,7 +306,10 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
         for (const replace_param& p : replace_param_list)
             if (p.used)
                 replace_keys_held.push_back(p.key);
-    if (state) close_run_files(*state);
+    if (state) {
+        close_open_datasets(*state);
+        close_run_files(*state);
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     summary_log = nullptr;

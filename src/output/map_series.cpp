@@ -87,7 +87,10 @@ map_series& map_series_construct(map_series& w)
 
 void map_series_destroy(map_series& w)
 {
-    file_rec_release(w.out);
+    if (w.format == map_format_ascii_dataset || w.format == map_format_binary_dataset)
+        close_dataset_as_written(w.out, w.format == map_format_binary_dataset);
+    else
+        file_rec_release(w.out);
 }
 
 map_series::~map_series()

@@ -66,7 +66,9 @@ void map_series_bind(map_series& w, const model_state& s, const double* values, 
 // Builds an empty writer in place; allocates nothing.
 map_series& map_series_construct(map_series& w);
 
-// Closes the file; writes no end marker.
+// Closes the file. A dataset file still open gets its end marker first, so
+// that a series no step ended (the contaminant maps, or any series of a run
+// that stopped on an error) is still a readable dataset.
 void map_series_destroy(map_series& w);
 
 // Stores the format, prefix, base, extension and name, then opens the
@@ -112,3 +114,9 @@ void write_dataset_step(std::FILE* fp, double time, int rows, int cols, const im
 // Ends an open dataset file ("ENDDS" or the 4-byte 210) and commits it; a
 // closed record is left alone.
 void write_dataset_end(file_rec& rec, int binary);
+
+// Writes the end marker to an open dataset file and closes it as it stands
+// (a file written whole that was not committed is dropped, one held until
+// the run starts is left to that; neither gets a marker). For a run that
+// stops on an error: what it wrote stays a readable dataset.
+void close_dataset_as_written(file_rec& rec, int binary);

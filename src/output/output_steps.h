@@ -41,6 +41,11 @@ void write_final_summary(model_state& state);
 // the fixed kinds (with the nutrient series), then the snow outputs.
 void write_map_dataset_ends(model_state& state);
 void write_snow_dataset_ends(model_state& state);
+// At the end of every run, before its files are closed: a dataset file of
+// the fixed kinds still open (the run stopped on an error before its end
+// markers) gets its marker and is closed, so what it holds stays readable.
+// The map series end theirs when they are destroyed.
+void close_open_datasets(model_state& state);
 // The option summary that closes every event summary: the inputs read, the
 // processes simulated and the outputs written.
 void write_option_summary(model_state& state);

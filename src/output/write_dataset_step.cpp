@@ -119,15 +119,32 @@ void write_dataset_step(std::FILE* fp, double time, int rows, int cols, const im
         }
 }
 
+namespace
+{
+
+void write_end_marker(std::FILE* fp, int binary)
+{
+    if (binary) {
+        byte_writer out(fp);
+        out.i32(binary_end_card);
+    } else {
+        std::fprintf(fp, "ENDDS\n");
+    }
+}
+
+} // namespace
+
 void write_dataset_end(file_rec& rec, int binary)
 {
     if (!rec.fp)
         return;
-    if (binary) {
-        byte_writer out(rec.fp);
-        out.i32(binary_end_card);
-    } else {
-        std::fprintf(rec.fp, "ENDDS\n");
-    }
+    write_end_marker(rec.fp, binary);
     file_rec_commit(rec);
+}
+
+void close_dataset_as_written(file_rec& rec, int binary)
+{
+    if (rec.fp && rec.temp_name.empty())
+        write_end_marker(rec.fp, binary);
+    file_rec_release(rec);
 }

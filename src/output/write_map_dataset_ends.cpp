@@ -53,3 +53,10 @@ void write_snow_dataset_ends(model_state& s)
     if (s.cards.snow_swe_file_given)
         write_dataset_end(s.swe_dataset_file, s.map_binary);
 }
+
+void close_open_datasets(model_state& s)
+{
+    for (int kind = 0; kind < map_kind_count; ++kind)
+        if (file_rec* dataset = bind_map_kind(s, kind).dataset)
+            close_dataset_as_written(*dataset, s.map_binary);
+}

@@ -274,14 +274,22 @@ TEST(MapFiles, SeriesInItsThreeFormats)
         EXPECT_EQ(d.steps.size(), 2u);
         EXPECT_TRUE(d.ended);
     }
-    // Destroying an open dataset writer closes it without a marker.
-    {
-        map_series w;
-        bind(w);
-        map_series_open(w, map_format_ascii_dataset, dir.file("snow"), "", "", 1060, "Snow_Temperature", *s);
-        map_series_write(w, 1.0);
+    // Destroying a dataset writer that no step ended (a run stopped on an
+    // error, or a series with no end step) ends it with its marker, once.
+    for (int binary = 0; binary <= 1; ++binary) {
+        {
+            map_series w;
+            bind(w);
+            map_series_open(w, binary ? map_format_binary_dataset : map_format_ascii_dataset, dir.file("snow"), "",
+                            "", 1060, "Snow_Temperature", *s);
+            map_series_write(w, 1.0);
+        }
+        const std::string text = file_text(dir.file("snow"));
+        const dataset d = binary ? read_binary_dataset(text) : read_ascii_dataset(text);
+        EXPECT_EQ(d.error, "") << binary;
+        EXPECT_TRUE(d.ended) << binary;
+        EXPECT_EQ(d.steps.size(), 1u) << binary;
     }
-    EXPECT_EQ(read_ascii_dataset(file_text(dir.file("snow"))).error, "line 33: no ENDDS");
     reset_file_name_globals();
 }
 
