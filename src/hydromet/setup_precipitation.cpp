@@ -102,8 +102,11 @@ void setup_precipitation(model_state& s)
         return;
     }
 
+    // The event list is this run's only product, and the run ends before its
+    // first step: it is written whole and put in place at once, not held
+    // back with the outputs of a run that stops while it is set up.
     file_rec summary;
-    if (host_summary && !file_rec_open(summary, std::string("exchange/QNT_PRECIP.SUM"), "w")) {
+    if (host_summary && !file_rec_open_whole(summary, std::string("exchange/QNT_PRECIP.SUM"), "w")) {
         std::printf("Unable to open file QNT_PRECIP.SUM for writing. Program terminated\n");
         stop_run();
         return;
@@ -194,7 +197,8 @@ void setup_precipitation(model_state& s)
         std::fprintf(summary.fp, "%d\n", count);
         for (const rain_period_date& d : starts)
             std::fprintf(summary.fp, "%4d %2d %2d %2d %2d\n", d.year, d.month, d.day, d.hour, d.minute);
-        file_rec_close(summary);
+        if (!file_rec_commit(summary))
+            return; // reported; the earlier list is left as it was
         std::printf("TORVA wrote precipitation data event summary to file: exchange/QNT_PRECIP.SUM\n");
         std::printf("No simulations performed.  TORVA terminated.\n\n");
         stop_run();

@@ -106,6 +106,21 @@ TEST(HostExchangeRun, OneRunJumpsFromTheFirstStormToTheSecondAndEndsWithTheEndMa
     EXPECT_EQ(read_file(p.dir.file("exchange/moist.asc")).substr(0, 7), "north: ");
 }
 
+// QNT_EVENT_NUM 0 lists the starts of the rain file's events for the host
+// and ends the run before its first step: the list replaces the one an
+// earlier call left (it was held back with the outputs of a run that
+// stops while it is set up, and dropped, while the run said it wrote it).
+TEST(HostExchangeRun, EventNumberZeroListsTheEventsOverAnEarlierList)
+{
+    plot p;
+    write_file(p.dir.file("exchange/QNT_PRECIP.SUM"), "1\n1999  7  1  0  0\n");
+    EXPECT_EQ(p.run("QNT_EVENT_NUM 0\n"), 1) << p.log;
+    EXPECT_TRUE(p.logged("TORVA wrote precipitation data event summary to file: exchange/QNT_PRECIP.SUM\n"))
+        << p.log;
+    EXPECT_EQ(read_file(p.dir.file("exchange/QNT_PRECIP.SUM")), "2\n2000  6  1 12  0\n2000  6  3 12  0\n");
+    EXPECT_FALSE(file_exists(p.dir.file("exchange/QNT_PRECIP.SUM.tmp")));
+}
+
 TEST(HostExchangeRun, EventCallsWriteTheDayNumbersAndTheNextCallTakesTheCoRunMoisture)
 {
     plot p;
