@@ -273,8 +273,8 @@ struct name_lists {
         outputs.push_back({what, name, locate_file(path), fixed, std::string()});
         const std::string temp = temporary_at(path);
         if (has_temporary(what) && !temp.empty())
-            outputs.push_back({what + " (its temporary)", whole_file_temp(name), locate_file(temp), fixed,
-                               std::string()});
+            outputs.push_back(
+                {what + " (its temporary)", whole_file_temp(name), locate_file(temp), fixed, std::string()});
     }
 };
 

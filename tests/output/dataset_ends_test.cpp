@@ -32,10 +32,11 @@ TEST(DatasetEnds, TheContaminantDatasetsEndWithTheirMarker)
     const std::vector<std::string> files = {"cons.conc", "cons.mass", "decay.conc", "decay.mass"};
     for (int binary = 0; binary <= 1; ++binary) {
         SCOPED_TRACE(binary ? "binary" : "ascii");
-        const example_result r = run_example_variant(
-            "contaminant", "contam.prj",
-            {{"contam.prj", appended(std::string("ALL_CONTAM_OUTPUT\nMAP_TYPE ") + (binary ? "2" : "1") + "\n")}},
-            files);
+        const example_result r =
+            run_example_variant("contaminant", "contam.prj",
+                                {{"contam.prj", appended(std::string("ALL_CONTAM_OUTPUT\nMAP_TYPE ") +
+                                                         (binary ? "2" : "1") + "\n")}},
+                                files);
         ASSERT_EQ(r.status, 0) << r.output;
         for (const std::string& f : files) {
             ASSERT_TRUE(r.files.count(f)) << f;
@@ -59,13 +60,16 @@ TEST(DatasetEnds, ARunStoppedOnAnErrorLeavesItsDatasetsReadable)
         SCOPED_TRACE(binary ? "binary" : "ascii");
         const example_result r = run_example_variant(
             "tiny", "tiny.prj",
-            {{"tiny.prj", [binary](std::string t) {
+            {{"tiny.prj",
+              [binary](std::string t) {
                   return appended(std::string("MAP_TYPE ") + (binary ? "2" : "1") + "\nDEPTH depth.dat\n")(
                       set_card("MAP_FREQ", "60")(set_card("TOT_TIME", "600")(t)));
               }}},
             {"depth.dat", "tiny.otl"}, 4000);
         EXPECT_EQ(r.status, 1) << r.output;
-        EXPECT_NE(r.output.find("Error: writing to the file tiny.otl failed: File too large."), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("Error: writing to the file tiny.otl failed: File too large."),
+                  std::string::npos)
+            << r.output;
         ASSERT_TRUE(r.files.count("depth.dat"));
         const dataset d = read_dataset(r.files.at("depth.dat"), binary);
         EXPECT_EQ(d.error, "");
