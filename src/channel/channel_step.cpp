@@ -89,10 +89,13 @@ void channel_step(model_state& s)
         s.head_bc_out_total += bc_out;
         s.chan_routing_active = 1;
     }
-    // The lumped soil models feed the channel at every channel time.
+    // The lumped soil models feed the channel at every channel time. The
+    // explicit routing counts their inflow with the rest of the lateral
+    // inflow of its nodes; without it the volume is counted here.
     if (s.sacramento || s.conceptual_gw) {
         const double lumped = lumped_channel_inflow(s, dt);
-        s.lateral_in_event += lumped;
+        if (!s.chan_explicit)
+            s.lateral_in_event += lumped;
         if (lumped > 0.0)
             s.chan_routing_active = 1;
     }
