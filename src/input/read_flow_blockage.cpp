@@ -9,8 +9,23 @@
 
 void read_flow_blockage(model_state& s)
 {
-    if (!s.ovr_flow_block || !s.mapping_table_given || !s.mapping_table_flags[mt_ovr_flow_block])
+    if (!s.ovr_flow_block)
         return;
+    // The blocked fractions come only from the table; without it every cell
+    // stays open, which the user is told rather than left to find out.
+    if (!s.mapping_table_given || !s.mapping_table_flags[mt_ovr_flow_block]) {
+        reader_echo(s, echo_rule::always,
+                    "Warning: OVR_FLOW_BLOCK is given without an OVR_FLOW_BLOCK table in a mapping table "
+                    "file (MAPPING_TABLE): no cell is blocked.\n");
+        return;
+    }
+    // The explicit scheme routes over whole cells; the fractions still act
+    // within each cell (rain, infiltration, evaporation, exfiltration).
+    if (s.overtype == 1)
+        reader_echo(s, echo_rule::always,
+                    "Warning: the explicit overland scheme (OVERTYPE explicit) does not narrow the flow "
+                    "between cells by the OVR_FLOW_BLOCK fractions; they act only within each cell (rain, "
+                    "infiltration, evaporation, exfiltration).\n");
     const int n = s.num_cells;
     dvec sides[4];
     for (dvec& v : sides)

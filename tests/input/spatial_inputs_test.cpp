@@ -220,6 +220,7 @@ TEST_F(InputProject, BlockageAndBoundaryTables)
                       "OVERLAND_BOUNDARY All\nNUM_IDS 2\nID\n" + table_row(1, "0 0") + table_row(2, "2 7"));
     ASSERT_TRUE(load(cards + "MAPPING_TABLE t.cmt\nOVR_FLOW_BLOCK\nOV_BOUNDARY\n")) << out;
     EXPECT_TRUE(printed("reading overland blockage table and map from master table file\n"));
+    EXPECT_FALSE(printed("Warning")) << out;
     EXPECT_DOUBLE_EQ(s->ov_block_frac[4], 0.5);
     for (int side = 1; side <= 4; ++side)
         EXPECT_DOUBLE_EQ(s->ovr_flow_block_frac[4][side], 0.1 * side);
@@ -255,6 +256,39 @@ TEST_F(InputProject, BlockageAndBoundaryTables)
         << out;
 }
 
+
+// OVR_FLOW_BLOCK takes its fractions from its table only: without the table
+// the run goes on with every cell open, and says so (it went on silently).
+// The explicit scheme does not narrow the faces by them, and says so too.
+TEST_F(InputProject, BlockageWithoutItsTableOrUnderTheExplicitSchemeIsNamed)
+{
+    grid("all.idx", "0 1 1 0\n1 2 1 1\n1 1 1 0\n");
+    file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP all.idx All\nRETENTION All\nNUM_IDS 2\nID\n" +
+                      table_row(1, "1") + table_row(2, "2"));
+    const std::string missing = "Warning: OVR_FLOW_BLOCK is given without an OVR_FLOW_BLOCK table in a mapping "
+                                "table file (MAPPING_TABLE): no cell is blocked.\n";
+    for (const char* table : {"", "MAPPING_TABLE t.cmt\nRETEN_DEPTH\n"}) {
+        ASSERT_TRUE(load(cards + table + "OVR_FLOW_BLOCK\n")) << out;
+        EXPECT_TRUE(printed(missing)) << out;
+        EXPECT_FALSE(printed("reading overland blockage table")) << out;
+        EXPECT_EQ(s->ov_block_frac[4], 0.0);
+    }
+    ASSERT_TRUE(load(cards + "MAPPING_TABLE t.cmt\nRETEN_DEPTH\n")) << out;
+    EXPECT_FALSE(printed("OVR_FLOW_BLOCK")) << out;
+
+    file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP all.idx All\nOVR_FLOW_BLOCK All\nNUM_IDS 2\nID\n" +
+                      table_row(1, "0 0 0 0 0") + table_row(2, "0.5 0.1 0.2 0.3 0.4"));
+    const std::string explicit_scheme =
+        "Warning: the explicit overland scheme (OVERTYPE explicit) does not narrow the flow between cells by the "
+        "OVR_FLOW_BLOCK fractions; they act only within each cell (rain, infiltration, evaporation, "
+        "exfiltration).\n";
+    for (const char* overtype : {"OVERTYPE explicit\n", "OVERTYPE ade\n"}) {
+        ASSERT_TRUE(load(cards + "MAPPING_TABLE t.cmt\nOVR_FLOW_BLOCK\n" + overtype)) << out;
+        EXPECT_DOUBLE_EQ(s->ov_block_frac[4], 0.5);
+        EXPECT_EQ(printed(explicit_scheme), overtype[9] == 'e') << out;
+        EXPECT_FALSE(printed(missing)) << out;
+    }
+}
 TEST_F(InputProject, HotstartDepthAndWaterLevel)
 {
     grid("h.map", "0 0.2 0.2 0\n0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0\n");
