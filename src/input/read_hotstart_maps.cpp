@@ -1,5 +1,6 @@
 // The initial surface state: snow water equivalent, the overland depth
 // hotstart and a water level over the ground.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -7,6 +8,37 @@
 #include "input/grid_map.h"
 #include "input/reader_echo.h"
 #include "input/spatial_inputs.h"
+
+namespace
+{
+
+// A lake cell's water is the lake's, at the lake's stage: a depth the
+// hotstart gives such a cell is not taken, and the user is told where and
+// how much.
+void hotstart_depths_on_lakes(const model_state& s)
+{
+    const int n = std::min(s.num_cells, s.oland_lake_mask.size());
+    int cells = 0, first = 0;
+    double volume = 0.0;
+    for (int i = 1; i <= n; ++i)
+        if (s.oland_lake_mask[i] > 0 && s.ov_depth[i] > 0.0) {
+            if (++cells == 1)
+                first = i;
+            volume += s.ov_depth[i] * s.gridsize * s.gridsize;
+        }
+    if (cells == 0)
+        return;
+    const int row = s.cell_row[first];
+    const int col = s.cell_col[first];
+    reader_echo(s, echo_rule::always,
+                text_format("Warning: the overland hotstart %s gives %d overland lake cell%s a depth (the first at "
+                            "row %d, column %d: %g m), %.3lf m3 in all; a lake cell holds the lake's water at its "
+                            "stage, so these depths are not taken.\n",
+                            s.ov_init_depth_name.c_str(), cells, cells == 1 ? "" : "s", row, col,
+                            s.ov_depth[first], volume));
+}
+
+} // namespace
 
 void read_hotstart_maps(model_state& s)
 {
@@ -55,6 +87,8 @@ void read_hotstart_maps(model_state& s)
             return;
         for (int i = 1; i <= n; ++i)
             s.ov_depth_old[i] = s.ov_depth[i];
+        if (s.overland_lake_on)
+            hotstart_depths_on_lakes(s);
         // The grid holds no lake stage: each lake starts at its LAKE card.
         for (int k = 1;
              s.overland_lake_on && k <= s.num_oland_lakes && k < static_cast<int>(s.oland_lakes.size()); ++k)

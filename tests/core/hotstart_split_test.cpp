@@ -168,6 +168,41 @@ TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
     }
 }
 
+// An overland lake's cells hold the lake's water at its stage, so a depth
+// the overland hotstart gives a lake cell is not taken: the run says where
+// and how much (it was dropped without a word). The lake example's pond is
+// its one cell at row 3, column 3 (100 m2, 100 m3 below its stage of 98 m).
+TEST(HotstartSplit, DepthOnAnOverlandLakeCellIsNamedAndNotTaken)
+{
+    std::string grid = "north: 50.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 5\ncols: 7\n";
+    for (int r = 1; r <= 5; ++r)
+        for (int c = 1; c <= 7; ++c)
+            grid += std::string(r == 3 && c == 3 ? "0.5" : r == 2 && c == 5 ? "0.2" : "0.0") +
+                    (c == 7 ? "\n" : " ");
+    const example_result r =
+        run_example_variant("lake", "lake.prj",
+                            {{"lake.prj", appended("READ_OV_HOTSTART start.ovh\n")},
+                             {"lake.prj", replaced("RAIN_INTENSITY     100.0", "RAIN_INTENSITY     0.001")},
+                             {"start.ovh", whole(grid)}},
+                            {"lake.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Warning: the overland hotstart start.ovh gives 1 overland lake cell a depth (the "
+                            "first at row 3, column 3: 0.5 m), 50.000 m3 in all; a lake cell holds the lake's "
+                            "water at its stage, so these depths are not taken.\n"),
+              std::string::npos)
+        << r.output;
+    // The lake's 100 m3 and the 0.2 m on one ordinary cell of 100 m2.
+    EXPECT_NEAR(split_value(r.files.at("lake.sum"), "initial volume of overland flow:"), 120.0, 0.05);
+
+    // Without a depth on the lake cell nothing is said.
+    grid.replace(grid.find("0.5"), 3, "0.0");
+    const example_result dry =
+        run_example_variant("lake", "lake.prj",
+                            {{"lake.prj", appended("READ_OV_HOTSTART start.ovh\n")}, {"start.ovh", whole(grid)}});
+    ASSERT_EQ(dry.status, 0) << dry.output;
+    EXPECT_EQ(dry.output.find("overland lake cell"), std::string::npos) << dry.output;
+}
+
 // A long-term run split in two by its soil-moisture hotstart keeps the soil
 // water: a 3 x 3 plot of 10 m (0.4 m accounting column at 0.25, so 90 m3)
 // under a storm on 2 July and another on 4 July, run whole and stopped at
