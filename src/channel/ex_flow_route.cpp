@@ -10,6 +10,7 @@
 #include "channel/routed_nodes.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "input/time_series.h"
 #include "coupling/coupling_services.h"
 
 void chan_route_work_reset(model_state& s)
@@ -46,6 +47,21 @@ template <class F> void each_routed(const model_state& s, F&& f)
         for (int n = 1; n <= s.nx[l]; ++n)
             f(l, n);
     }
+}
+
+// The withdrawal (m3/s) of the channel point inputs at a node now: the
+// negative rates of the point-input file and of POINTSOURCE series.
+double node_point_withdrawal(const model_state& s, int l, int n)
+{
+    double out = 0.0;
+    if (s.chan_point_on && !s.chan_point_q.empty() && s.chan_point_q[l * s.node_dim + n] < 0.0)
+        out -= s.chan_point_q[l * s.node_dim + n];
+    if (!s.stream_pointsource.empty() && s.stream_pointsource[n][l]) {
+        const double v = ts_value_at(s.current_time, s.stream_pointsource[n][l]);
+        if (v < 0.0)
+            out -= v;
+    }
+    return out;
 }
 
 bool boundary_cell(const model_state& s, int c)
@@ -173,6 +189,7 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
     // sub-step has become too small.
     int cut_link = 0, cut_node = 0;
     const char* cut_why = "";
+    bool cut_dry = false; // the last cut was for a node whose area fell below zero
     while (remaining > 1e-16) {
         double C = 0.0;
         int c_link = 0, c_node = 0;
@@ -215,6 +232,7 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
             cut_link = c_link;
             cut_node = c_node;
             cut_why = "its Courant number";
+            cut_dry = false;
         }
         // Seepage of the sub-step (and the lake-bed rates) from the stages
         // at its start.
@@ -246,9 +264,18 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
                 std::printf("less than 1/1000 of a second\n");
                 std::printf("Reduce the model time step and/or MAX_COURANT_NUMBER (default=0.04) \n");
                 std::printf("Program stopped.\n");
-                if (cut_link > 0)
+                if (cut_link > 0) {
                     std::printf("  (the sub-step was last cut at link %d, node %d: %s)\n", cut_link, cut_node,
                                 cut_why);
+                    // A shorter step cannot help a node that gives more than
+                    // it holds through a point withdrawal: name that cause.
+                    const double sink = node_point_withdrawal(s, cut_link, cut_node);
+                    if (sink > 0.0 && cut_dry)
+                        std::printf("  Link %d, node %d withdraws %g m3/s through its channel point inputs, more "
+                                    "than the node holds: lower the withdrawal or move it to a node that "
+                                    "carries the water.\n",
+                                    cut_link, cut_node, sink);
+                }
                 chan_stop();
                 return -1;
             }
@@ -296,6 +323,7 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
                         cut_link = l;
                         cut_node = n;
                         cut_why = "its cross-sectional area fell below zero";
+                        cut_dry = true;
                     }
                 });
                 if (reject)

@@ -130,3 +130,31 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
         EXPECT_EQ(r.status, 0) << r.output;
     }
 }
+
+// A point input that withdraws more than its node holds drains the node
+// below empty at any sub-step: the routing stops as before, and now names
+// the withdrawal, since a shorter time step (the general advice) cannot
+// help. The channel example's channel is dry at the start.
+TEST(BadPointInputFiles, AWithdrawalFromADryNodeIsNamedWhenTheRoutingStops)
+{
+    const std::string named = "  Link 1, node 2 withdraws 0.05 m3/s through its channel point inputs, more than "
+                              "the node holds: lower the withdrawal or move it to a node that carries the "
+                              "water.\n";
+    expect_variant({"withdrawal",
+                    "channel",
+                    "channel.prj",
+                    {{"channel.prj", appended("CHAN_POINT_INPUT p.pts\n")},
+                     {"p.pts", whole("NUMPT 1\nPOINT 2 1 -0.05\nNRPDS 0\n")}},
+                    {"(the sub-step was last cut at link 1, node 2: its cross-sectional area fell below zero)\n",
+                     named},
+                    1},
+                   {{}, {}, {}});
+    // A source there routes as ever.
+    expect_variant({"source",
+                    "channel",
+                    "channel.prj",
+                    {{"channel.prj", appended("CHAN_POINT_INPUT p.pts\n")},
+                     {"p.pts", whole("NUMPT 1\nPOINT 2 1 0.05\nNRPDS 0\n")}},
+                    {},
+                    0});
+}
