@@ -75,6 +75,22 @@ bool open_optimize_output(model_state& s)
 
 } // namespace
 
+namespace
+{
+
+// The host environment drives the run event by event: LONG_TERM is switched
+// off, and a project that gave it is told what that leaves out.
+void host_runs_events(model_state& s)
+{
+    if (s.long_term)
+        std::printf("Warning: under QNT the host environment runs the events one by one and LONG_TERM is "
+                    "switched off: the hourly weather is not used, so no evapotranspiration or snow is "
+                    "computed, and the run starts at its first event.\n");
+    s.long_term = 0;
+}
+
+} // namespace
+
 void setup_precipitation(model_state& s)
 {
     if (s.long_term) {
@@ -98,7 +114,7 @@ void setup_precipitation(model_state& s)
     }
     if (!s.precip_file_on) {
         if (s.qnt_mode)
-            s.long_term = 0;
+            host_runs_events(s);
         return;
     }
 
@@ -212,5 +228,5 @@ void setup_precipitation(model_state& s)
         return;
     }
     if (s.qnt_mode)
-        s.long_term = 0;
+        host_runs_events(s);
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -104,6 +106,31 @@ TEST(HostExchangeRun, OneRunJumpsFromTheFirstStormToTheSecondAndEndsWithTheEndMa
     EXPECT_EQ(p.log.find("reading ZEBO exchange maps\n", back + 1), std::string::npos);
     EXPECT_EQ(read_file(p.dir.file("exchange/zebo.ctl")), "999 999\n");
     EXPECT_EQ(read_file(p.dir.file("exchange/moist.asc")).substr(0, 7), "north: ");
+    EXPECT_FALSE(p.logged("LONG_TERM")) << "the plot is an event project";
+}
+
+// Under QNT the host drives the events and LONG_TERM is switched off, so the
+// long-term example's hourly weather gives no evapotranspiration (71.24 m3
+// over its two and a half days without QNT). A project that gave LONG_TERM
+// now hears of it; it was switched off without a word.
+TEST(HostExchangeRun, ALongTermProjectIsToldThatTheHostSwitchesLongTermOff)
+{
+    const example_result r =
+        run_example_variant("longterm", "longterm.prj",
+                            {{"longterm.prj", appended("QNT\nZEBO zebo.ctl\nMOIST_TO_ZEBO moist.asc\n")},
+                             {"exchange/keep", whole("")}},
+                            {"longterm.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Warning: under QNT the host environment runs the events one by one and LONG_TERM is "
+                            "switched off: the hourly weather is not used, so no evapotranspiration or snow is "
+                            "computed, and the run starts at its first event.\n"),
+              std::string::npos)
+        << r.output;
+    const std::string& sum = r.files.at("longterm.sum");
+    const std::string label = "Total amount of evaporation=";
+    const size_t at = sum.find(label);
+    ASSERT_NE(at, std::string::npos) << sum;
+    EXPECT_EQ(std::strtod(sum.c_str() + at + label.size(), nullptr), 0.0);
 }
 
 // QNT_EVENT_NUM 0 lists the starts of the rain file's events for the host
