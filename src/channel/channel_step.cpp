@@ -93,7 +93,10 @@ void channel_step(model_state& s)
     // explicit routing counts their inflow with the rest of the lateral
     // inflow of its nodes; without it the volume is counted here.
     if (s.sacramento || s.conceptual_gw) {
-        const double lumped = lumped_channel_inflow(s, dt);
+        double cgw = 0.0;
+        const double lumped = lumped_channel_inflow(s, dt, &cgw);
+        s.cgw_to_chan_event += cgw;
+        s.cgw_to_chan_total += cgw;
         if (!s.chan_explicit)
             s.lateral_in_event += lumped;
         if (lumped > 0.0)

@@ -19,8 +19,10 @@ bool open_entry(const model_state& s, int m, int e)
 
 } // namespace
 
-double lumped_channel_inflow(model_state& s, double dt)
+double lumped_channel_inflow(model_state& s, double dt, double* cgw_volume)
 {
+    if (cgw_volume)
+        *cgw_volume = 0.0;
     const double sac = s.sacramento ? s.sac_to_chan : 0.0;
     const double cgw = s.conceptual_gw ? s.cgw_to_chan : 0.0;
     if (sac == 0.0 && cgw == 0.0)
@@ -37,8 +39,11 @@ double lumped_channel_inflow(model_state& s, double dt)
                 double q = 0.0;
                 if (sac_w)
                     q += sac * s.gst_sac_weight[m][e];
-                if (cgw_w)
+                if (cgw_w) {
                     q += cgw * s.gst_cgw_weight[m][e];
+                    if (cgw_volume)
+                        *cgw_volume += cgw * s.gst_cgw_weight[m][e] * dt;
+                }
                 s.qlat[n][l] += q / s.link_dx[l];
                 volume += q * dt;
             }

@@ -305,6 +305,7 @@ void start_event_balance(model_state& s)
     s.chan_to_gw_event = s.gw_to_chan_event = s.gw_to_unsat_event = 0.0;
     s.gw_to_lake_event = s.lake_to_gw_event = 0.0;
     s.sac_aet_event = s.sac_baseflow_event = s.sac_infil_event = s.evap_event = 0.0;
+    s.cgw_to_chan_event = 0.0;
     s.chan_sand_from_ov_event = s.chan_sand_out_event = 0.0;
     s.chan_washload_out_event = s.chan_washload_peak_event = 0.0;
     s.lake_washload_in_event = s.lake_washload_settled_event = 0.0;

@@ -33,6 +33,8 @@ void event_water_balance(model_state& s)
     }
 
     s.chan_vol = channel_water_volume(s, false);
+    // The conceptual groundwater store is fed by infiltrated water, which the
+    // balance has already let go: what the store gives the channel comes in.
     if (s.sacramento) {
         s.sac_subsurface_end_event = (s.sac.uztwc + s.sac.uzfwc + s.sac.lztwc + s.sac.lzfsc + s.sac.lzfpc) * s.sac_area / 1000.0;
         s.et_volume_event = s.sac_aet_event;
@@ -40,7 +42,8 @@ void event_water_balance(model_state& s)
     const double given = s.event_lake_rain_vol + s.rain_vol + s.event_exfil_vol + s.init_chan_vol +
                          s.init_surface_vol + s.gw_to_chan_event + s.snow_initial_volume + s.ov_point_vol +
                          s.sac_baseflow_event + s.lake_run_initial_volume + s.head_bc_in_event +
-                         s.lake_point_source_event + s.stream_point_source_event + s.discharge_bc_in_event;
+                         s.lake_point_source_event + s.stream_point_source_event + s.discharge_bc_in_event +
+                         s.cgw_to_chan_event;
 
     if (s.sacramento) {
         // The lumped soil stores take the place of infiltration and the
@@ -49,7 +52,7 @@ void event_water_balance(model_state& s)
         s.event_mass_in = s.rain_vol + s.event_lake_rain_vol + s.sac_subsurface_start_event +
                           s.event_exfil_vol + s.init_chan_vol + s.init_surface_vol + s.gw_to_chan_event +
                           s.gw_to_lake_event + s.lake_initial_volume + s.snow_initial_volume +
-                          s.ov_point_vol + s.head_bc_in_event + s.discharge_bc_in_event;
+                          s.ov_point_vol + s.head_bc_in_event + s.discharge_bc_in_event + s.cgw_to_chan_event;
         s.event_mass_out = s.surface_vol + s.chan_vol + s.event_outflow_vol + s.sac_subsurface_end_event +
                            s.et_volume_event + s.snow_final_volume + s.lake_final_volume +
                            s.chan_to_gw_event + s.lake_to_gw_event + s.slope_bc_out_event +
@@ -59,7 +62,8 @@ void event_water_balance(model_state& s)
                           s.init_surface_vol + s.gw_to_chan_event + s.gw_to_lake_event +
                           s.lake_initial_volume + s.snow_initial_volume + s.ov_point_vol +
                           s.head_bc_in_event + s.lake_point_source_event + s.stream_point_source_event +
-                          s.discharge_bc_in_event + s.superlink_to_chan_event + s.superlink_to_ov_event;
+                          s.discharge_bc_in_event + s.superlink_to_chan_event + s.superlink_to_ov_event +
+                          s.cgw_to_chan_event;
         s.event_mass_out = s.infil_vol + s.surface_vol + s.chan_vol + s.event_outflow_vol +
                            s.et_volume_event + s.snow_final_volume + s.lake_final_volume +
                            s.chan_to_gw_event + s.lake_to_gw_event + s.head_bc_out_event +

@@ -124,6 +124,8 @@ void volume_table(const model_state& s, std::FILE* fp)
         std::fprintf(fp, "volume of et removed water:            %16.1lf\n", s.et_volume_event);
         std::fprintf(fp, "volume of infil water SAC recieves:    %16.1lf\n", s.sac_infil_event);
     }
+    if (s.conceptual_gw && chan)
+        std::fprintf(fp, "volume of conceptual groundwater to channels:%8.1lf\n", s.cgw_to_chan_event);
     std::fprintf(fp, "volume of direct evaporation:        %16.1lf\n", s.et_volume_event);
     std::fprintf(fp, "volume of infiltrated water:         %16.1lf\n", s.infil_vol);
     std::fprintf(fp, "volume of water exfiltrated:         %16.1lf\n", s.event_exfil_vol);

@@ -262,8 +262,10 @@ bool global_balance(model_state& s)
     s.run_initial_storage = s.surface_initial_volume + s.chan_initial_volume + s.soil_initial_volume_run +
                             s.gw_initial_volume + s.lake_run_initial_volume + s.oland_lake_initial_volume +
                             s.snow_initial_volume_run;
+    // The conceptual groundwater store is fed by infiltrated water, which
+    // the balance has already let go: what it gives the channel comes in.
     double in = s.precip_total + s.gw_boundary_flux_total + s.ov_point_vol_total + s.chan_point_total +
-                s.bc_in_total;
+                s.bc_in_total + s.cgw_to_chan_total;
     double out = s.discharge_total + s.evap_total + s.bc_out_total + s.lake_evap_total + s.stream_point_sink_total;
     // The stream and lake-bed exchange leaves the run only without the
     // aquifer; with it, the water moves between two stores of the run. An
@@ -291,7 +293,7 @@ bool global_balance(model_state& s)
 
     const double inputs = s.precip_total + s.gw_to_river_total + s.gw_to_lake_total + s.exfil_vol_total +
                           s.ov_point_vol_total + s.chan_point_total + s.superlink_to_chan_total +
-                          s.superlink_to_ov_total + s.bc_in_total;
+                          s.superlink_to_ov_total + s.bc_in_total + s.cgw_to_chan_total;
     s.surface_balance_error = 0.0;
     if (inputs > 0.0) {
         const double f = s.snow_final_volume_run + s.chan_vol + s.surface_vol + s.lake_final_volume_run;
@@ -481,6 +483,7 @@ void totals_report(const model_state& s, std::FILE* fp, bool overall_defined, bo
          s.discharge_bc_unmet_total);
     std::fprintf(fp, "\n");
     std::fprintf(fp, "Total lateral inflow into channels=             %14.2lf\n", s.lateral_inflow_total);
+    line(fp, s.conceptual_gw, "Total conceptual groundwater to channels=       %14.2lf\n", s.cgw_to_chan_total);
     std::fprintf(fp, "Total amount of discharge=                      %14.2lf\n", s.discharge_total);
     line(fp, s.stream_loss, "Total flux from river to gw=                    %14.2lf\n", s.river_to_gw_total);
     line(fp, s.stream_loss && s.water_table, "Total flux from gw to river=                    %14.2lf\n",

@@ -215,6 +215,10 @@ struct subsurface_state {
     dmat gst_cgw_weight;
     dvec sac_cell_weight;
     double cgw_to_chan = 0.0; // m3/s
+    // Volumes the conceptual groundwater store gave the channel: of the
+    // event and of the run (m3). The balances take them as an input.
+    double cgw_to_chan_event = 0.0;
+    double cgw_to_chan_total = 0.0;
     int cgw_step_count = 0;
     double cgw_inf_mark = 0.0; // cgw_inf_acc at the last step, m
 };

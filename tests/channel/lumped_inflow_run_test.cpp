@@ -69,3 +69,28 @@ TEST(LumpedChannelInflow, LateralInflowIsWhatTheChannelTookIn)
         EXPECT_NEAR(in, out, 0.15) << sum;
     }
 }
+
+// The conceptual groundwater store drains into the channel water that the
+// balance had already let go with the infiltration (here it starts full and
+// takes none): its discharge is an input of the event and run balances,
+// which read -21.575718 percent before, and the summaries name it.
+TEST(LumpedChannelInflow, ConceptualGroundwaterDischargeIsAnInputOfTheBalances)
+{
+    const example_result r = run_example_variant("channel", "channel.prj",
+                                                 {{"channel.prj", appended("CONCEPTUAL_GW c.cgw\nLINKS links.map\n")},
+                                                  {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          180")},
+                                                  {"c.cgw", whole(conceptual)},
+                                                  {"links.map", whole(links)}},
+                                                 {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("channel.sum");
+    // The rain alone gives the channel 37.5 m3 (50 mm/h for 30 minutes on
+    // 1500 m2, none of it left on the land); the rest came from the store.
+    const double store = printed_volume(sum, "volume of conceptual groundwater to channels:");
+    EXPECT_NEAR(store, printed_volume(sum, "lateral flow into channel") - 37.5, 0.15) << sum;
+    EXPECT_GT(store, 1.0);
+    EXPECT_NEAR(printed_volume(sum, "Total conceptual groundwater to channels="), store, 0.051);
+    EXPECT_NEAR(printed_volume(sum, "mass conservation error:"), 0.0, 1e-4) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
+}
