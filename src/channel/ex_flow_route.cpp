@@ -10,8 +10,8 @@
 #include "channel/routed_nodes.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
-#include "input/time_series.h"
 #include "coupling/coupling_services.h"
+#include "input/time_series.h"
 
 void chan_route_work_reset(model_state& s)
 {
@@ -271,10 +271,11 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
                     // it holds through a point withdrawal: name that cause.
                     const double sink = node_point_withdrawal(s, cut_link, cut_node);
                     if (sink > 0.0 && cut_dry)
-                        std::printf("  Link %d, node %d withdraws %g m3/s through its channel point inputs, more "
-                                    "than the node holds: lower the withdrawal or move it to a node that "
-                                    "carries the water.\n",
-                                    cut_link, cut_node, sink);
+                        std::printf(
+                            "  Link %d, node %d withdraws %g m3/s through its channel point inputs, more "
+                            "than the node holds: lower the withdrawal or move it to a node that "
+                            "carries the water.\n",
+                            cut_link, cut_node, sink);
                 }
                 chan_stop();
                 return -1;

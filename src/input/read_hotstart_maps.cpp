@@ -30,12 +30,13 @@ void hotstart_depths_on_lakes(const model_state& s)
         return;
     const int row = s.cell_row[first];
     const int col = s.cell_col[first];
-    reader_echo(s, echo_rule::always,
-                text_format("Warning: the overland hotstart %s gives %d overland lake cell%s a depth (the first at "
-                            "row %d, column %d: %g m), %.3lf m3 in all; a lake cell holds the lake's water at its "
-                            "stage, so these depths are not taken.\n",
-                            s.ov_init_depth_name.c_str(), cells, cells == 1 ? "" : "s", row, col,
-                            s.ov_depth[first], volume));
+    reader_echo(
+        s, echo_rule::always,
+        text_format("Warning: the overland hotstart %s gives %d overland lake cell%s a depth (the first at "
+                    "row %d, column %d: %g m), %.3lf m3 in all; a lake cell holds the lake's water at its "
+                    "stage, so these depths are not taken.\n",
+                    s.ov_init_depth_name.c_str(), cells, cells == 1 ? "" : "s", row, col, s.ov_depth[first],
+                    volume));
 }
 
 } // namespace

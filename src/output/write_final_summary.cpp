@@ -483,7 +483,8 @@ void totals_report(const model_state& s, std::FILE* fp, bool overall_defined, bo
          s.discharge_bc_unmet_total);
     std::fprintf(fp, "\n");
     std::fprintf(fp, "Total lateral inflow into channels=             %14.2lf\n", s.lateral_inflow_total);
-    line(fp, s.conceptual_gw, "Total conceptual groundwater to channels=       %14.2lf\n", s.cgw_to_chan_total);
+    line(fp, s.conceptual_gw, "Total conceptual groundwater to channels=       %14.2lf\n",
+         s.cgw_to_chan_total);
     std::fprintf(fp, "Total amount of discharge=                      %14.2lf\n", s.discharge_total);
     line(fp, s.stream_loss, "Total flux from river to gw=                    %14.2lf\n", s.river_to_gw_total);
     line(fp, s.stream_loss && s.water_table, "Total flux from gw to river=                    %14.2lf\n",

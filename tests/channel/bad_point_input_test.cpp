@@ -137,18 +137,19 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
 // help. The channel example's channel is dry at the start.
 TEST(BadPointInputFiles, AWithdrawalFromADryNodeIsNamedWhenTheRoutingStops)
 {
-    const std::string named = "  Link 1, node 2 withdraws 0.05 m3/s through its channel point inputs, more than "
-                              "the node holds: lower the withdrawal or move it to a node that carries the "
-                              "water.\n";
-    expect_variant({"withdrawal",
-                    "channel",
-                    "channel.prj",
-                    {{"channel.prj", appended("CHAN_POINT_INPUT p.pts\n")},
-                     {"p.pts", whole("NUMPT 1\nPOINT 2 1 -0.05\nNRPDS 0\n")}},
-                    {"(the sub-step was last cut at link 1, node 2: its cross-sectional area fell below zero)\n",
-                     named},
-                    1},
-                   {{}, {}, {}});
+    const std::string named =
+        "  Link 1, node 2 withdraws 0.05 m3/s through its channel point inputs, more than "
+        "the node holds: lower the withdrawal or move it to a node that carries the "
+        "water.\n";
+    expect_variant(
+        {"withdrawal",
+         "channel",
+         "channel.prj",
+         {{"channel.prj", appended("CHAN_POINT_INPUT p.pts\n")},
+          {"p.pts", whole("NUMPT 1\nPOINT 2 1 -0.05\nNRPDS 0\n")}},
+         {"(the sub-step was last cut at link 1, node 2: its cross-sectional area fell below zero)\n", named},
+         1},
+        {{}, {}, {}});
     // A source there routes as ever.
     expect_variant({"source",
                     "channel",

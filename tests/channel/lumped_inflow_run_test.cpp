@@ -76,12 +76,13 @@ TEST(LumpedChannelInflow, LateralInflowIsWhatTheChannelTookIn)
 // which read -21.575718 percent before, and the summaries name it.
 TEST(LumpedChannelInflow, ConceptualGroundwaterDischargeIsAnInputOfTheBalances)
 {
-    const example_result r = run_example_variant("channel", "channel.prj",
-                                                 {{"channel.prj", appended("CONCEPTUAL_GW c.cgw\nLINKS links.map\n")},
-                                                  {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          180")},
-                                                  {"c.cgw", whole(conceptual)},
-                                                  {"links.map", whole(links)}},
-                                                 {"channel.sum"});
+    const example_result r =
+        run_example_variant("channel", "channel.prj",
+                            {{"channel.prj", appended("CONCEPTUAL_GW c.cgw\nLINKS links.map\n")},
+                             {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          180")},
+                             {"c.cgw", whole(conceptual)},
+                             {"links.map", whole(links)}},
+                            {"channel.sum"});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& sum = r.files.at("channel.sum");
     // The rain alone gives the channel 37.5 m3 (50 mm/h for 30 minutes on

@@ -177,7 +177,9 @@ TEST(HotstartSplit, DepthOnAnOverlandLakeCellIsNamedAndNotTaken)
     std::string grid = "north: 50.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 5\ncols: 7\n";
     for (int r = 1; r <= 5; ++r)
         for (int c = 1; c <= 7; ++c)
-            grid += std::string(r == 3 && c == 3 ? "0.5" : r == 2 && c == 5 ? "0.2" : "0.0") +
+            grid += std::string(r == 3 && c == 3   ? "0.5"
+                                : r == 2 && c == 5 ? "0.2"
+                                                   : "0.0") +
                     (c == 7 ? "\n" : " ");
     const example_result r =
         run_example_variant("lake", "lake.prj",
@@ -186,19 +188,20 @@ TEST(HotstartSplit, DepthOnAnOverlandLakeCellIsNamedAndNotTaken)
                              {"start.ovh", whole(grid)}},
                             {"lake.sum"});
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("Warning: the overland hotstart start.ovh gives 1 overland lake cell a depth (the "
-                            "first at row 3, column 3: 0.5 m), 50.000 m3 in all; a lake cell holds the lake's "
-                            "water at its stage, so these depths are not taken.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("Warning: the overland hotstart start.ovh gives 1 overland lake cell a depth (the "
+                      "first at row 3, column 3: 0.5 m), 50.000 m3 in all; a lake cell holds the lake's "
+                      "water at its stage, so these depths are not taken.\n"),
+        std::string::npos)
         << r.output;
     // The lake's 100 m3 and the 0.2 m on one ordinary cell of 100 m2.
     EXPECT_NEAR(split_value(r.files.at("lake.sum"), "initial volume of overland flow:"), 120.0, 0.05);
 
     // Without a depth on the lake cell nothing is said.
     grid.replace(grid.find("0.5"), 3, "0.0");
-    const example_result dry =
-        run_example_variant("lake", "lake.prj",
-                            {{"lake.prj", appended("READ_OV_HOTSTART start.ovh\n")}, {"start.ovh", whole(grid)}});
+    const example_result dry = run_example_variant(
+        "lake", "lake.prj",
+        {{"lake.prj", appended("READ_OV_HOTSTART start.ovh\n")}, {"start.ovh", whole(grid)}});
     ASSERT_EQ(dry.status, 0) << dry.output;
     EXPECT_EQ(dry.output.find("overland lake cell"), std::string::npos) << dry.output;
 }

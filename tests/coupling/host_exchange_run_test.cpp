@@ -121,10 +121,11 @@ TEST(HostExchangeRun, ALongTermProjectIsToldThatTheHostSwitchesLongTermOff)
                              {"exchange/keep", whole("")}},
                             {"longterm.sum"});
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("Warning: under QNT the host environment runs the events one by one and LONG_TERM is "
-                            "switched off: the hourly weather is not used, so no evapotranspiration or snow is "
-                            "computed, and the run starts at its first event.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("Warning: under QNT the host environment runs the events one by one and LONG_TERM is "
+                      "switched off: the hourly weather is not used, so no evapotranspiration or snow is "
+                      "computed, and the run starts at its first event.\n"),
+        std::string::npos)
         << r.output;
     const std::string& sum = r.files.at("longterm.sum");
     const std::string label = "Total amount of evaporation=";

@@ -256,7 +256,6 @@ TEST_F(InputProject, BlockageAndBoundaryTables)
         << out;
 }
 
-
 // OVR_FLOW_BLOCK takes its fractions from its table only: without the table
 // the run goes on with every cell open, and says so (it went on silently).
 // The explicit scheme does not narrow the faces by them, and says so too.
@@ -265,8 +264,9 @@ TEST_F(InputProject, BlockageWithoutItsTableOrUnderTheExplicitSchemeIsNamed)
     grid("all.idx", "0 1 1 0\n1 2 1 1\n1 1 1 0\n");
     file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP all.idx All\nRETENTION All\nNUM_IDS 2\nID\n" +
                       table_row(1, "1") + table_row(2, "2"));
-    const std::string missing = "Warning: OVR_FLOW_BLOCK is given without an OVR_FLOW_BLOCK table in a mapping "
-                                "table file (MAPPING_TABLE): no cell is blocked.\n";
+    const std::string missing =
+        "Warning: OVR_FLOW_BLOCK is given without an OVR_FLOW_BLOCK table in a mapping "
+        "table file (MAPPING_TABLE): no cell is blocked.\n";
     for (const char* table : {"", "MAPPING_TABLE t.cmt\nRETEN_DEPTH\n"}) {
         ASSERT_TRUE(load(cards + table + "OVR_FLOW_BLOCK\n")) << out;
         EXPECT_TRUE(printed(missing)) << out;
@@ -279,7 +279,8 @@ TEST_F(InputProject, BlockageWithoutItsTableOrUnderTheExplicitSchemeIsNamed)
     file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP all.idx All\nOVR_FLOW_BLOCK All\nNUM_IDS 2\nID\n" +
                       table_row(1, "0 0 0 0 0") + table_row(2, "0.5 0.1 0.2 0.3 0.4"));
     const std::string explicit_scheme =
-        "Warning: the explicit overland scheme (OVERTYPE explicit) does not narrow the flow between cells by the "
+        "Warning: the explicit overland scheme (OVERTYPE explicit) does not narrow the flow between cells by "
+        "the "
         "OVR_FLOW_BLOCK fractions; they act only within each cell (rain, infiltration, evaporation, "
         "exfiltration).\n";
     for (const char* overtype : {"OVERTYPE explicit\n", "OVERTYPE ade\n"}) {
