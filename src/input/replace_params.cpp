@@ -219,6 +219,15 @@ int parse_replace_param(const std::string& line)
     p.key = line.substr(open, close - open + 1);
     std::string rest = line.substr(close + 1);
     pop_token(rest, p.format);
+    // The format is the last item of a declaration: text after it would be
+    // dropped without a word.
+    const std::size_t extra = rest.find_first_not_of(" \t");
+    if (extra != std::string::npos) {
+        std::printf("Error: the declaration of replacement parameter %s holds \"%s\" after its format \"%s\".\n",
+                    line.substr(open, close - open + 1).c_str(), printable(rest.substr(extra, 60)).c_str(),
+                    p.format.c_str());
+        return -1;
+    }
     const int type = type_from_format(p.format);
     if (type < 0) {
         std::printf("Error: Improperly formatted line in the replacement parameter file\nline:%s\n",
@@ -300,16 +309,28 @@ int read_replace_params(const std::string& file_name)
             declared_on.push_back(line_no);
         }
     }
+    // After the declarations only empty lines may follow: a further
+    // declaration beyond the count would be dropped without a word.
+    bool more = false;
+    if (read == n)
+        for (; read_plain_line(rec.fp, line); ++line_no)
+            if (line.find_first_not_of(" \t") != std::string::npos) {
+                std::printf("Error: the replacement parameter file %s declares %d parameters on line %d, but "
+                            "line %d holds more: \"%s\".\n",
+                            name.c_str(), n, count_line, line_no, printable(line.substr(0, 60)).c_str());
+                more = true;
+                break;
+            }
     file_rec_close(rec);
     if (read < n) {
         std::printf("Error: unexpected end of parameter list file after %d parameters. Expecting %d\n",
                     read, n);
-        std::printf("Error: the replacement parameter file %s declares %d parameters on line 1 but holds %d.\n",
-                    name.c_str(), n, read);
+        std::printf("Error: the replacement parameter file %s declares %d parameters on line %d but holds %d.\n",
+                    name.c_str(), n, count_line, read);
         stop_run();
         return -1;
     }
-    if (refused) {
+    if (refused || more) {
         stop_run();
         return -1;
     }

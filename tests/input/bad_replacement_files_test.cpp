@@ -87,5 +87,18 @@ TEST(BadReplacementFiles, DeclarationsAreRefusedNamingTheLineAndTheCard)
                   "00000000000000000000000000000000000000001x\n[n] \"%10.8lf\"\n",
                   "Error: line 1 of the replacement parameter file params.in: the number of parameters "
                   "\"00000000000000000000000000000000000000001x\" is not a number."),
+        // Nothing but empty lines follows the declarations: one beyond the
+        // count, or text after a format, would be dropped without a word.
+        list_file("a declaration beyond the count", "\n1\n[n] \"%10.8lf\"\n\n[t] \"%d\"\n",
+                  "Error: the replacement parameter file params.in declares 1 parameters on line 2, but line 5 "
+                  "holds more: \"[t] \"%d\"\".\n" + names_list),
+        list_file("text after a format", "1\n[n] \"%10.8lf\" 0.05\n",
+                  "Error: the declaration of replacement parameter [n] holds \"0.05\" after its format "
+                  "\"%10.8lf\".\nError: line 2 of the replacement parameter file params.in (declaration 1) is "
+                  "refused.\n" + names_list),
+        list_file("a count above the declarations", "\n\n2\n[n] \"%10.8lf\"\n",
+                  "Error: the replacement parameter file params.in declares 2 parameters on line 3 but holds 1."),
+        {"empty lines after the declarations", "pestpp", "plane.prj",
+         {{"params.in", whole("1\n[n] \"%10.8lf\"\n\n  \n\t\n")}}, {"Run time:"}, 0},
     });
 }

@@ -73,6 +73,9 @@ TEST_F(ReplaceParams, DeclarationsTable)
         {"[abcdefghijklmnopqrstuvwxyz] \"%d\"", -1, "", 0,
          "Error: the replacement parameter [abcdefghijklmnopqrstuvwxyz] is longer than 27 characters.\n"},
         {"[w] \"%0000000000d\"", -1, "", 0, "Error: the format \"%0000000000d\" of replacement parameter [w] is longer than 11"},
+        {"[q] \"%6.4f\" extra", -1, "", 0,
+         "Error: the declaration of replacement parameter [q] holds \"extra\" after its format \"%6.4f\".\n"},
+        {"[q] \"%6.4f\" \t", 0, "[q]", replace_real, ""},
     };
     for (const decl_case& c : cases) {
         free_replace_params();
