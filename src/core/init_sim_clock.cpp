@@ -1,6 +1,7 @@
 // The simulation start and the clock of every process. Every process runs
 // when its next time lies within time_tol of the current time; the step
 // clock starts at time_origin.
+#include <cmath>
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -326,7 +327,9 @@ void init_sim_clock(model_state& s)
         s.event_num = 1;
         s.rain_state = 1;
         s.event_active = 1;
-        s.num_rain_periods = static_cast<int>(s.rain_duration * 60.0 / s.ov_dt);
+        // Every overland step the rain touches, the last one possibly in
+        // part: the rain step gives that one its share of the duration.
+        s.num_rain_periods = static_cast<int>(std::ceil(s.rain_duration * 60.0 / s.ov_dt - 1e-9));
         s.rain_period_next = now;
     } else {
         if (s.qnt_event_num)

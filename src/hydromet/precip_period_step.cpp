@@ -107,6 +107,16 @@ void precip_period_step(model_state& s)
             fill(s.rain_rate, s.num_cells, s.rain_intensity);
             loaded = true;
         }
+        // The last overland step of the rain may hold only part of the
+        // duration: its rate is scaled so that the rain falls for exactly
+        // RAIN_DURATION.
+        if (s.rain_period_index == s.num_rain_periods && s.ov_dt > 0.0) {
+            const double left = s.rain_duration * 60.0 - (s.num_rain_periods - 1) * s.ov_dt;
+            if (left < s.ov_dt - 1e-9) {
+                fill(s.rain_rate, s.num_cells, s.rain_intensity * left / s.ov_dt);
+                loaded = true;
+            }
+        }
         if (s.rain_period_index == s.num_rain_periods + 1) {
             stop_rain(s);
             s.event_active = 0;
