@@ -372,10 +372,12 @@ int read_rain_event(file_rec& rec, model_state& s)
                                                                   std::to_string(gauges) + " gages that NRGAG gives."
                                                             : std::string(".")));
             }
-            if (v < 0.0 && !s.precip_accum) {
-                // Depths and rates are 0 or more; refused here so that no
-                // event of the file starts the run with a negative one.
-                const int period = s.precip_rates ? l : l - 1;
+            if (v < 0.0) {
+                // Depths, rates and accumulations are 0 or more; refused here
+                // so that no event of the file starts the run with a negative
+                // one (a -9999 for a missing first accumulation would bring
+                // 10 m of rain).
+                const int period = s.precip_rates || (s.precip_accum && l == 1) ? l : l - 1;
                 std::printf("You have a negative precip value for gage %d, rain period %d\n", g, period);
                 std::printf("Check your rainfall inputs for event %d \n", s.event_word_count);
                 name_fault(rec, s, "On line no. " + std::to_string(l) + " the value " + word + " of gage " +

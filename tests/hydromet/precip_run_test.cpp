@@ -201,5 +201,11 @@ TEST(PrecipLeftovers, NegativeValuesStopBeforeTheRunNamingTheLine)
                  "You have a negative precip value for gage 1, rain period 1\n"
                  "Check your rainfall inputs for event 1 \n" +
                      named + "On line no. 1 the value -2.0 of gage 1 is negative."),
+        // A missing first reading given as -9999 brought 10,009 mm of rain.
+        leftover("negative accumulation",
+                 {{pre, whole(head + "ACCUM 1998 7 3 6 0 -9999\nACCUM 1998 7 3 18 0 10.0\n")}},
+                 "You have a negative precip value for gage 1, rain period 1\n"
+                 "Check your rainfall inputs for event 1 \n" +
+                     named + "On line no. 1 the value -9999 of gage 1 is negative."),
     });
 }
