@@ -40,6 +40,14 @@ void name_fault(const file_rec& rec, const model_state& s, const std::string& ca
                 title.c_str(), cause.c_str());
 }
 
+// The file ends inside an event: the line that follows the file's own
+// message says where.
+int ends_within(const file_rec& rec, const model_state& s, const std::string& where)
+{
+    name_fault(rec, s, "the file ends within " + where + ".");
+    return -1;
+}
+
 // A refusal this reader adds to the file's own messages: the reason line
 // names what is wrong.
 int refuse_event(const file_rec& rec, const model_state& s, const std::string& reason)
@@ -67,6 +75,11 @@ std::string date_fault(const rain_period_date& d)
     else if (d.year < 0)
         std::snprintf(text, sizeof text, "the year %d is below 0", d.year);
     return text;
+}
+
+std::string data_line(int l, int lines)
+{
+    return "data line no. " + std::to_string(l) + " of the " + std::to_string(lines) + " that NRPDS gives";
 }
 
 bool type_word(const std::string& w)
@@ -155,12 +168,12 @@ int read_rain_event(file_rec& rec, model_state& s)
     int cards = 0;
     for (int i = 0; i < word_search_limit && cards < 2; ++i) {
         if (!in.word(w, 5))
-            return -1;
+            return ends_within(rec, s, "the event's NRGAG and NRPDS cards");
         if (word_starts_with(w, "nrga")) {
             ++cards;
             std::string token;
             if (!in.word(token, 255))
-                return -1;
+                return ends_within(rec, s, "the event's NRGAG card");
             int n = 0;
             std::string lower = token;
             for (char& c : lower)
@@ -174,7 +187,7 @@ int read_rain_event(file_rec& rec, model_state& s)
         } else if (word_starts_with(w, "nrpd")) {
             ++cards;
             if (!in.word(lines_token))
-                return -1;
+                return ends_within(rec, s, "the event's NRPDS card");
             if (!parse_int_word(lines_token, lines))
                 lines = 0;
         }
@@ -209,8 +222,9 @@ int read_rain_event(file_rec& rec, model_state& s)
         xs.assign(1, 0.0);
         ys.assign(1, 0.0);
         for (int g = 1; g <= gauges; ++g) {
+            const auto coord_line = [g] { return "the COORD line of gage " + std::to_string(g); };
             if (!in.word(w, 5))
-                return -1;
+                return ends_within(rec, s, coord_line());
             if (!word_starts_with(w, "coor")) {
                 std::printf(
                     "\nCannot find gage coordinate card in rainfall input file for event entitled:\n");
@@ -224,10 +238,10 @@ int read_rain_event(file_rec& rec, model_state& s)
             double x = 0.0, y = 0.0;
             const word_status sx = in.real(x);
             if (sx == word_status::end)
-                return -1;
+                return ends_within(rec, s, coord_line());
             const word_status sy = sx == word_status::ok ? in.real(y) : sx;
             if (sy == word_status::end)
-                return -1;
+                return ends_within(rec, s, coord_line());
             if (sy == word_status::bad)
                 return refuse_event(rec, s, "The coordinates of gage " + std::to_string(g) + " cannot be read: its " +
                                                 (sx == word_status::bad ? "x" : "y") + " coordinate \"" +
@@ -235,7 +249,7 @@ int read_rain_event(file_rec& rec, model_state& s)
                                                 in.last_fault() + ".");
             std::string name;
             if (!in.rest_of_line(name))
-                return -1;
+                return ends_within(rec, s, coord_line());
             xs.push_back(x);
             ys.push_back(y);
         }
@@ -283,7 +297,7 @@ int read_rain_event(file_rec& rec, model_state& s)
             const word_status st = in.integer(*fields[k]);
             if (st == word_status::end) {
                 print_last_date(last);
-                return -1;
+                return ends_within(rec, s, data_line(l, lines));
             }
             if (st == word_status::bad)
                 return refuse_event(rec, s, "The date on line no. " + std::to_string(l) + " cannot be read: the " +
@@ -339,7 +353,7 @@ int read_rain_event(file_rec& rec, model_state& s)
             std::string line;
             if (!in.rest_of_line(line)) {
                 print_last_date(last);
-                return -1;
+                return ends_within(rec, s, data_line(l, lines));
             }
             while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
                 line.pop_back();
@@ -359,7 +373,7 @@ int read_rain_event(file_rec& rec, model_state& s)
             std::string word;
             if (!in.word(word)) {
                 print_last_date(last);
-                return -1;
+                return ends_within(rec, s, data_line(l, lines) + ", before the value of gage " + std::to_string(g));
             }
             const num_status st = parse_double_strict(word, v);
             if (st != num_status::ok) {

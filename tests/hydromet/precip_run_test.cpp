@@ -209,3 +209,22 @@ TEST(PrecipLeftovers, NegativeValuesStopBeforeTheRunNamingTheLine)
                      named + "On line no. 1 the value -9999 of gage 1 is negative."),
     });
 }
+
+// A file that ends inside an event stops the run naming where it ends (the
+// file's own message named neither the file nor the line).
+TEST(PrecipLeftovers, FileEndingInsideAnEventNamesWhere)
+{
+    const std::string pre = "longterm.pre";
+    const std::string head = "EVENT cut short\nNRGAG 2\nNRPDS 2\nCOORD 45.0 45.0 A\n";
+    const std::string named = "Error: precipitation file longterm.pre, event 1 (\"cut short\"): the file ends within ";
+    expect_variants({
+        leftover("before NRPDS", {{pre, whole("EVENT cut short\nNRGAG 2\n")}},
+                 named + "the event's NRGAG and NRPDS cards."),
+        leftover("in a COORD line", {{pre, whole(head + "COORD 15.0")}}, named + "the COORD line of gage 2."),
+        leftover("in a date", {{pre, whole(head + "COORD 15.0 15.0 B\nGAGES 1998 7 3")}},
+                 named + "data line no. 1 of the 2 that NRPDS gives."),
+        leftover("before a value",
+                 {{pre, whole(head + "COORD 15.0 15.0 B\nGAGES 1998 7 3 6 0 0 0\nGAGES 1998 7 3 18 0 2.0\n")}},
+                 named + "data line no. 2 of the 2 that NRPDS gives, before the value of gage 2."),
+    });
+}
