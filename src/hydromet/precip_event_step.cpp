@@ -197,8 +197,12 @@ void precip_event_step(model_state& s)
             return;
         }
         if (!find_neighbor(s.num_gages, s.mask, s.gage_x, s.gage_y, s.grid_north, s.grid_west, s.nearest,
-                           s.gridsize, s.num_rows, s.num_cols))
+                           s.gridsize, s.num_rows, s.num_cols)) {
+            std::printf("Error: precipitation file %s, event %d: a cell of the watershed lies more than 900 km "
+                        "from every rain gage; check the COORD lines.\n",
+                        s.precip_file_name.c_str(), s.event_num);
             return;
+        }
     }
     s.event_read_ok = 0;
 }

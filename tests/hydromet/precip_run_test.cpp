@@ -169,6 +169,15 @@ TEST(PrecipLeftovers, StopWithStatusOneNamingTheFileAndTheCause)
                      {{pre, replaced("GAGES 1998 7 3 18 0  24.0", "GAGES 1998 7 3 18 0  24.0 5.0")}},
                      {named + "The number \"5.0\" follows the last data line: the line holds more values than "
                               "the 1 gages that NRGAG gives."}),
+            // Gauges far from the watershed (coordinates of another system):
+            // the nearest-gauge search's own lines named neither the file nor
+            // the event.
+            leftover("gauges 900 km away with RAIN_THIESSEN",
+                     {{"longterm.prj", replaced("PRECIP_FILE", "RAIN_THIESSEN\nPRECIP_FILE")},
+                      {pre, whole("EVENT far\nNRGAG 2\nNRPDS 2\nCOORD 950000 45 A\nCOORD 960000 45 B\n"
+                                         "RATES 1998 7 3 6 0 2.0 2.0\nRATES 1998 7 3 18 0 0 0\n")}},
+                     {"Error: precipitation file longterm.pre, event 1: a cell of the watershed lies more than "
+                      "900 km from every rain gage; check the COORD lines."}),
             // Radar grids that miss the watershed: the mapping's own line, then
             // the file, the cell and the grid's extent.
             leftover("radar grid far away",
