@@ -1,7 +1,9 @@
 #include "input/grid_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +150,35 @@ void print_bad_grid_header(const std::string& map_name, int position, const grid
         std::printf("The header of map %s is that of an ESRI ASCII grid (ncols, nrows, xllcorner, ...): a map's "
                     "header gives north, south, east, west, rows and cols, in this order.\n",
                     map_name.c_str());
+}
+
+bool grid_header_set(const grid_header& h)
+{
+    return h.north > h.south && h.east > h.west && h.rows >= 1 && h.cols >= 1;
+}
+
+bool grid_compared_with_mask(const grid_header& h, const grid_header& mask)
+{
+    return grid_header_set(mask) && mask.rows == h.rows && mask.cols == h.cols;
+}
+
+bool grid_lies_on_mask(const std::string& map_name, const grid_header& h, const grid_header& mask)
+{
+    if (!grid_compared_with_mask(h, mask))
+        return true;
+    const double cell = (mask.north - mask.south) / mask.rows;
+    const double tolerance = std::max(0.01 * cell, 0.01);
+    if (std::fabs(h.north - mask.north) <= tolerance && std::fabs(h.south - mask.south) <= tolerance &&
+        std::fabs(h.east - mask.east) <= tolerance && std::fabs(h.west - mask.west) <= tolerance)
+        return true;
+    std::printf("Error: map %s lies on another grid than the watershed mask: its header gives north %.10g, "
+                "south %.10g, east %.10g, west %.10g; the mask's gives north %.10g, south %.10g, east %.10g, "
+                "west %.10g.\n",
+                map_name.c_str(), h.north, h.south, h.east, h.west, mask.north, mask.south, mask.east,
+                mask.west);
+    error_set(err_stop);
+    report_error(error_state);
+    return false;
 }
 
 num_status word_real_strict(const char* begin, const char* end, double& out)

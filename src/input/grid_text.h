@@ -36,6 +36,22 @@ int read_grid_header(std::FILE* fp, grid_header& header);
 // Prints the refusal of a header that read_grid_header did not accept.
 void print_bad_grid_header(const std::string& map_name, int position, const grid_header& header);
 
+// True when the header describes a grid: north above south, east above
+// west, at least one row and one column.
+bool grid_header_set(const grid_header& header);
+
+// True when the map is to lie on the grid `mask`: the mask is set
+// (grid_header_set) and has the map's rows and cols.
+bool grid_compared_with_mask(const grid_header& map, const grid_header& mask);
+
+// A map lies on the grid of the watershed mask when its edges are the
+// mask's. The check is made only when grid_compared_with_mask. True when the map's edges agree with the
+// mask's to a hundredth of a cell (at least 0.01, the precision the
+// program writes its maps with); otherwise prints "Error: map NAME lies on
+// another grid than the watershed mask: ..." with both sets of edges,
+// stops the run (code 4000, reported) and returns false.
+bool grid_lies_on_mask(const std::string& map_name, const grid_header& map, const grid_header& mask);
+
 // Separators of the values of a real grid row.
 inline bool is_row_separator(char c)
 {

@@ -29,6 +29,7 @@ void read_index_map(file_rec& file, const std::string& name, double& north, doub
     }
     grid_header h;
     const int bad = read_grid_header(file.fp, h);
+    const grid_header mask_grid{north, south, east, west, rows, cols, false};
     north = h.north;
     south = h.south;
     east = h.east;
@@ -46,6 +47,15 @@ void read_index_map(file_rec& file, const std::string& name, double& north, doub
     if (!rows_ok || !cols_ok) {
         report_code(!cols_ok ? (!rows_ok ? err_map_rows_cols : err_map_cols) : err_map_rows, name);
         return;
+    }
+    if (!grid_lies_on_mask(name, h, mask_grid))
+        return;
+    // A map on the mask's grid keeps the mask's edges, unrounded.
+    if (grid_compared_with_mask(h, mask_grid)) {
+        north = mask_grid.north;
+        south = mask_grid.south;
+        east = mask_grid.east;
+        west = mask_grid.west;
     }
     if (!mask || mask.rows() < h.rows || mask.cols() < h.cols || largest_id < 0) {
         std::printf("Error: there is no storage for the values of map %s\n", name.c_str());

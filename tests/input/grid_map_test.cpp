@@ -270,3 +270,65 @@ TEST_F(GridMap, DestinationTooSmallIsRefusedNotOverrun)
     EXPECT_TRUE(printed("Error: there is no storage for the values of map g.map\n")) << out;
     EXPECT_EQ(error_state.raised, 1);
 }
+
+TEST_F(GridMap, MapOnAnotherGridThanTheMaskIsRefused)
+{
+    // The mask's header, read before: 3 x 4 cells of 10 m, west edge at 0.
+    // A map shifted by a cell, or of 20 m cells, would put every value on
+    // the wrong ground; the rows and cols alone cannot tell.
+    struct grid {
+        const char* header;
+        const char* message;
+    };
+    const grid cases[] = {
+        {"north: 30\nsouth: 0\neast: 50\nwest: 10\nrows: 3\ncols: 4\n",
+         "Error: map g.map lies on another grid than the watershed mask: its header gives north 30, south 0, "
+         "east 50, west 10; the mask's gives north 30, south 0, east 40, west 0.\n"},
+        {"north: 60\nsouth: 0\neast: 80\nwest: 0\nrows: 3\ncols: 4\n",
+         "Error: map g.map lies on another grid than the watershed mask: its header gives north 60, south 0, "
+         "east 80, west 0; the mask's gives north 30, south 0, east 40, west 0.\n"},
+        {"north: 30\nsouth: 0.5\neast: 40\nwest: 0\nrows: 3\ncols: 4\n",
+         "Error: map g.map lies on another grid than the watershed mask: its header gives north 30, south 0.5, "
+         "east 40, west 0; the mask's gives north 30, south 0, east 40, west 0.\n"},
+    };
+    for (const grid& g : cases) {
+        for (int kind : {grid_cell_reals, grid_cell_ints}) {
+            error_state_clear();
+            north = 30, south = 0, east = 40, west = 0, rows = 3, cols = 4;
+            dvec v;
+            v.assign(9, 0.0);
+            ivec ids;
+            ids.assign(9, 0);
+            read(std::string(g.header) + "1 1 1 1\n1 1 1 1\n1 1 1 1\n", kind, &v, &ids);
+            EXPECT_EQ(out, std::string(g.message) + "\n") << kind;
+            EXPECT_EQ(error_state.raised, 1);
+            EXPECT_EQ(v[1], 0.0) << "no value is read";
+        }
+        // The index maps of the mapping table are held to the same grid.
+        error_state_clear();
+        north = 30, south = 0, east = 40, west = 0, rows = 3, cols = 4;
+        write_file(dir.file("g.idx"), std::string(g.header) + "1 1 1 1\n1 1 1 1\n1 1 1 1\n");
+        file_rec f;
+        ASSERT_TRUE(file_rec_open(f, dir.file("g.idx"), "r"));
+        imat id_grid;
+        testing::internal::CaptureStdout();
+        read_index_map(f, "g.idx", north, south, east, west, rows, cols, mask, id_grid, 1, 3, 4, nullptr, 1,
+                       false);
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(printed("Error: map g.idx lies on another grid than the watershed mask")) << out;
+        EXPECT_EQ(error_state.raised, 1);
+    }
+
+    // A hotstart the program wrote rounds the edges to 0.01: it lies on the
+    // mask's grid, whose edges are kept as they were.
+    error_state_clear();
+    north = 30.004, south = 0, east = 40, west = -0.004, rows = 3, cols = 4;
+    dvec v;
+    v.assign(9, 0.0);
+    read("north: 30.00\nsouth: 0.00\neast: 40.00\nwest: -0.00\nrows: 3\ncols: 4\n1 1 1 1\n2 2 2 2\n3 3 3 3\n",
+         grid_cell_reals, &v, nullptr);
+    EXPECT_EQ(error_state.raised, 0) << out;
+    EXPECT_EQ(v[9], 3.0);
+    EXPECT_EQ(north, 30.004);
+    EXPECT_EQ(west, -0.004);
+}
