@@ -61,6 +61,20 @@ bool whole_int(const std::string& w, int& out)
     return true;
 }
 
+const char* const header_value_names[6] = {"north", "south", "east", "west", "rows", "cols"};
+
+// The place 1..6 of the header value a label (in lower case) names, with
+// or without its colon; 0 for any other word.
+int header_value_named(std::string label)
+{
+    if (!label.empty() && label.back() == ':')
+        label.pop_back();
+    for (int k = 0; k < 6; ++k)
+        if (label == header_value_names[k])
+            return k + 1;
+    return 0;
+}
+
 const double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
@@ -106,10 +120,16 @@ int read_grid_header(std::FILE* fp, grid_header& h)
         std::string label = read_word(fp, label_width[k]);
         if (label.empty())
             return k + 1;
-        if (k == 0) {
-            for (char& ch : label)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            h.esri_labels = label == "ncols" || label == "nrows";
+        std::string lower = label;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (k == 0)
+            h.esri_labels = lower == "ncols" || lower == "nrows";
+        const int named = header_value_named(lower);
+        if (named != 0 && named != k + 1) {
+            h.misplaced = label;
+            h.misplaced_at = k + 1;
+            return grid_label_misplaced;
         }
         skip_space(fp);
         const std::string value = read_word(fp, std::string::npos);
@@ -131,6 +151,13 @@ void print_bad_grid_header(const std::string& map_name, int position, const grid
         std::printf("Error: map %s %s.\n", map_name.c_str(), byte_order_mark_text);
         return;
     }
+    if (position == grid_label_misplaced) {
+        std::printf(
+            "Error: the header of map %s gives \"%s\" in the place of %s: a map's header gives north, "
+            "south, east, west, rows and cols, in this order.\n",
+            map_name.c_str(), h.misplaced.c_str(), header_value_names[h.misplaced_at - 1]);
+        return;
+    }
     if (position == grid_north_below_south || position == grid_east_below_west) {
         const bool ns = position == grid_north_below_south;
         std::printf("Error: the header of map %s puts the %s edge (%.6g) below the %s edge (%.6g).\n",
@@ -147,9 +174,10 @@ void print_bad_grid_header(const std::string& map_name, int position, const grid
     // The header a GIS writes most often; the labels are not read, so its
     // numbers would fall in the wrong places.
     if (h.esri_labels)
-        std::printf("The header of map %s is that of an ESRI ASCII grid (ncols, nrows, xllcorner, ...): a map's "
-                    "header gives north, south, east, west, rows and cols, in this order.\n",
-                    map_name.c_str());
+        std::printf(
+            "The header of map %s is that of an ESRI ASCII grid (ncols, nrows, xllcorner, ...): a map's "
+            "header gives north, south, east, west, rows and cols, in this order.\n",
+            map_name.c_str());
 }
 
 bool grid_header_set(const grid_header& h)
@@ -251,8 +279,9 @@ bool text_beyond_grid(std::string_view text, const std::string& name, int line_n
     while (end < text.size() && !is_space(text[end]) && end - at < 40)
         ++end;
     const std::string found(text.substr(at, end - at));
-    std::printf("Error: map %s, line %d: \"%s\" lies beyond the %d rows of %d values that its header gives.\n",
-                name.c_str(), line_no, printable(found, true).c_str(), rows, cols);
+    std::printf(
+        "Error: map %s, line %d: \"%s\" lies beyond the %d rows of %d values that its header gives.\n",
+        name.c_str(), line_no, printable(found, true).c_str(), rows, cols);
     error_set(err_stop);
     report_error(error_state);
     return true;

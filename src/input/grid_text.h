@@ -20,17 +20,23 @@ struct grid_header {
     int rows = 0;
     int cols = 0;
     bool esri_labels = false; // the first label is ncols or nrows
+    std::string misplaced;    // a label naming another value than the one at its place
+    int misplaced_at = 0;     // its place, 1..6
 };
 
 // Reads the header: six label-and-number pairs (labels of at most 6, 6, 5,
 // 5, 5, 5 characters, thrown away), then skips the white space after them.
 // Returns 0, or the position 1..6 of the value that is missing or not a
 // finite number (rows and cols must be integers), grid_north_below_south
-// or grid_east_below_west when the edges are the wrong way round, or
-// grid_byte_order_mark when the file begins with one.
+// or grid_east_below_west when the edges are the wrong way round,
+// grid_byte_order_mark when the file begins with one, or
+// grid_label_misplaced when a label is the name of another value of the
+// header (`east:` in the place of north, say: the values are taken by
+// their place, so the grid would lie elsewhere than its file says).
 constexpr int grid_north_below_south = 7;
 constexpr int grid_east_below_west = 8;
 constexpr int grid_byte_order_mark = 9; // the file begins with a UTF-8 byte-order mark
+constexpr int grid_label_misplaced = 10;
 int read_grid_header(std::FILE* fp, grid_header& header);
 
 // Prints the refusal of a header that read_grid_header did not accept.
@@ -81,7 +87,8 @@ bool text_beyond_grid(std::string_view text, const std::string& name, int line_n
 // of the line that held it, then the file is read to its end. Otherwise
 // prints "Error: map NAME, line L: ..." with the text found, stops the run
 // (code 4000, reported) and returns false.
-bool grid_ends_after_values(std::FILE* fp, const std::string& name, std::string_view rest, int rows, int cols);
+bool grid_ends_after_values(std::FILE* fp, const std::string& name, std::string_view rest, int rows,
+                            int cols);
 
 // Integers separated by blanks, tabs or commas, line ends included (as the
 // values of the real grids are).

@@ -44,7 +44,8 @@ bool size_matches(const std::string& name, int rows, int cols, int expected_rows
 void unexpected_end(const std::string& name, int r, int c)
 {
     std::printf("Unexpected end of file in file: %s\n", name.c_str());
-    std::printf("Error: row %d, column %d of map %s is missing: the file ends before it.\n", r, c, name.c_str());
+    std::printf("Error: row %d, column %d of map %s is missing: the file ends before it.\n", r, c,
+                name.c_str());
     stop_run();
 }
 
@@ -115,8 +116,7 @@ bool read_real_rows(std::FILE* fp, const std::string& name, int rows, int cols, 
             double v = 0.0;
             const num_status st = word_real_strict(w, p, v);
             if (st != num_status::ok) {
-                const std::string what =
-                    "holds \"" + std::string(w, p) + "\", which " + num_status_text(st);
+                const std::string what = "holds \"" + std::string(w, p) + "\", which " + num_status_text(st);
                 refuse_value(name, r, c, what.c_str());
                 return false;
             }
@@ -131,7 +131,8 @@ bool read_real_rows(std::FILE* fp, const std::string& name, int rows, int cols, 
         const std::string_view rest(p, static_cast<std::size_t>(end - p));
         // The line is counted (a pass over the file so far) only for a row
         // that holds more than its values.
-        if (r < rows && !blank_text(rest) && text_beyond_grid(rest, name, line_before_position(fp), rows, cols))
+        if (r < rows && !blank_text(rest) &&
+            text_beyond_grid(rest, name, line_before_position(fp), rows, cols))
             return false;
         if (r == rows)
             return grid_ends_after_values(fp, name, rest, rows, cols);
@@ -198,7 +199,7 @@ void read_grid_map(file_rec& file, const std::string& name, int type, double& no
     grid_header h;
     const int bad = read_grid_header(file.fp, h);
     // The edges on entry are the mask's, which the map must share.
-    const grid_header mask_grid{north, south, east, west, rows, cols, false};
+    const grid_header mask_grid{north, south, east, west, rows, cols, false, {}, 0};
     north = h.north;
     south = h.south;
     east = h.east;
@@ -278,9 +279,10 @@ bool hotstart_grid_whole(const file_rec& file, const char* what, const std::stri
     std::FILE* fp = file.fp;
     if (fp && std::fseek(fp, -1, SEEK_END) == 0 && std::fgetc(fp) == '\n')
         return true;
-    std::printf("Error: the %s %s ends inside its last row, without its line end: it was cut short (every row of "
-                "a hotstart ends with a line end).\n",
-                what, name.c_str());
+    std::printf(
+        "Error: the %s %s ends inside its last row, without its line end: it was cut short (every row of "
+        "a hotstart ends with a line end).\n",
+        what, name.c_str());
     stop_run();
     return false;
 }

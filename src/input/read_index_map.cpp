@@ -29,7 +29,7 @@ void read_index_map(file_rec& file, const std::string& name, double& north, doub
     }
     grid_header h;
     const int bad = read_grid_header(file.fp, h);
-    const grid_header mask_grid{north, south, east, west, rows, cols, false};
+    const grid_header mask_grid{north, south, east, west, rows, cols, false, {}, 0};
     north = h.north;
     south = h.south;
     east = h.east;
@@ -76,8 +76,8 @@ void read_index_map(file_rec& file, const std::string& name, double& north, doub
             int id = 0;
             const int_scanner::result got = in.next(id);
             if (got == int_scanner::end_of_file) {
-                std::printf("Error: row %d, column %d of index map %s is missing: the file ends before it.\n", r,
-                            c, name.c_str());
+                std::printf("Error: row %d, column %d of index map %s is missing: the file ends before it.\n",
+                            r, c, name.c_str());
                 report_code(err_unexpected_eof, name);
                 return;
             }

@@ -184,6 +184,16 @@ TEST_F(GridMap, UnreadableHeaderOrEarlyEndStopsTheRun)
          "Error: the header of map g.map puts the north edge (0) below the south edge (30).\n"},
         {"north: 30\nsouth: 0\neast: -40\nwest: 0\nrows: 3\ncols: 4\n",
          "Error: the header of map g.map puts the east edge (-40) below the west edge (0).\n"},
+        // Values are taken by their place: a label naming another value would
+        // put the grid elsewhere than its file says.
+        {"east: 40\nwest: 0\nnorth: 30\nsouth: 0\nrows: 3\ncols: 4\n",
+         "Error: the header of map g.map gives \"east:\" in the place of north: a map's header gives north, "
+         "south, east, west, rows and cols, in this order.\n"},
+        {"north: 30\nsouth: 0\neast: 40\nwest: 0\nCOLS 4\nROWS 3\n",
+         "Error: the header of map g.map gives \"COLS\" in the place of rows: a map's header gives north, "
+         "south, east, west, rows and cols, in this order.\n"},
+        {"north: 30\nsouth: 0\nnorth: 40\nwest: 0\nrows: 3\ncols: 4\n",
+         "Error: the header of map g.map gives \"north\" in the place of east"},
     };
     for (const bad& b : cases) {
         error_state_clear();
