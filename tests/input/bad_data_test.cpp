@@ -135,6 +135,15 @@ TEST_F(BadData, EachFaultStopsTheRunNamingItsPlace)
          {"Error: map tiny.msk, line 9: \"0\" lies beyond the 3 rows of 4 values that its header gives.\n"}},
         {"elevation edges reversed", family::grid, "tiny.ele", "east: 40.00\nwest: 0.00", "east: 0.00\nwest: 40.00",
          {"Error: the header of map tiny.ele puts the east edge (0) below the west edge (40).\n"}},
+        // Every map lies on the mask's grid, its labels in their places.
+        {"elevation shifted a cell east", family::grid, "tiny.ele", "east: 40.00\nwest: 0.00",
+         "east: 50.00\nwest: 10.00",
+         {"Error: map tiny.ele lies on another grid than the watershed mask: its header gives north 30, south 0, "
+          "east 50, west 10; the mask's gives north 30, south 0, east 40, west 0.\n"}},
+        {"elevation header in another order", family::grid, "tiny.ele",
+         "north: 30.00\nsouth: 0.00\neast: 40.00\nwest: 0.00", "east: 40.00\nwest: 0.00\nnorth: 30.00\nsouth: 0.00",
+         {"Error: the header of map tiny.ele gives \"east:\" in the place of north: a map's header gives north, "
+          "south, east, west, rows and cols, in this order.\n"}},
         {"infinite north edge", family::grid, "tiny.ele", "north: 30.00", "north: inf",
          {"Error: the header of map tiny.ele does not give the north edge as a number after its label.\n"}},
 
@@ -171,6 +180,10 @@ TEST_F(BadData, EachFaultStopsTheRunNamingItsPlace)
         {"row beyond the index map header", family::table, "tiny.idx", "1 1 2 2\n1 1 2 2\n1 1 2 2\n",
          "1 1 2 2\n1 1 2 2\n1 1 2 2\n1 1 2 2\n",
          {"Error: map tiny.idx, line 10: \"1\" lies beyond the 3 rows of 4 values that its header gives.\n"}},
+        {"index map of 20 m cells", family::table, "tiny.idx", "north: 30.00\nsouth: 0.00\neast: 40.00",
+         "north: 60.00\nsouth: 0.00\neast: 80.00",
+         {"Error: map tiny.idx lies on another grid than the watershed mask: its header gives north 60, south 0, "
+          "east 80, west 0; the mask's gives north 30, south 0, east 40, west 0.\n"}},
         {"index map edges reversed", family::table, "tiny.idx", "north: 30.00\nsouth: 0.00",
          "north: 0.00\nsouth: 30.00",
          {"Error: the header of map tiny.idx puts the north edge (0) below the south edge (30).\n"}},
@@ -204,13 +217,17 @@ TEST_F(BadData, EachFaultStopsTheRunNamingItsPlace)
     }
 }
 
-TEST_F(BadData, NoDataElevationOnAnActiveCellIsNamed)
+TEST_F(BadData, NoDataElevationOnAnActiveCellStopsTheRun)
 {
     scratch_dir dir("baddata");
     const std::string out =
         run(dir, family::grid, "tiny.ele", "100.3 100.2 100.1 100.0\n100.3 100.2", "100.3 100.2 100.1 100.0\n100.3 -9999");
-    EXPECT_NE(out.find("Warning: cell 6 (row 2, column 2) of elevation map tiny.ele holds -9999, the usual no-data "
-                       "value.\n"),
+    // A hole in the data, not a ground level: the run stops before it starts.
+    EXPECT_NE(out.find("Error: file tiny.ele, row 2, column 2 (cell 6): the elevation -9999 is the usual no-data "
+                       "value, on a cell of the watershed mask: give the cell its ground elevation or take it "
+                       "out of the mask.\n"),
               std::string::npos)
         << out;
+    EXPECT_EQ(error_state.raised, 1);
+    EXPECT_EQ(out.find("outlet is in grid cell"), std::string::npos) << out;
 }
