@@ -57,6 +57,15 @@ constexpr double no_upper_bound = 1e300;
 bool cell_values_within(const model_state& state, const dvec& values, const std::string& file,
                         const char* what, double low, double high, bool low_excluded = false);
 
+// After the per-cell read of an elevation grid (ground, water table,
+// aquifer bottom): true unless a cell holds -9999, the usual no-data value,
+// which is a hole in the data rather than a level; then prints "Error:
+// file F, row R, column C (cell I): the WHAT -9999 is the usual no-data
+// value, on a cell of the watershed mask: ..." for the first such cell,
+// stops the run (code 4000, reported) and returns false.
+bool cell_levels_hold_data(const model_state& state, const dvec& values, const std::string& file,
+                           const char* what);
+
 // The same check for the parameter grid of a card (its name in capitals,
 // e.g. "POROSITY"), in the range the grid's parameter has as a column of
 // its mapping table, or where no table has it the one its equations need.

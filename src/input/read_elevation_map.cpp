@@ -7,13 +7,6 @@
 #include "input/reader_echo.h"
 #include "input/spatial_inputs.h"
 
-namespace
-{
-
-constexpr double no_data_elevation = -9999.0;
-
-} // namespace
-
 void read_elevation_map(model_state& s)
 {
     // After a failed mask read the cells are not numbered: nothing to read into.
@@ -26,20 +19,10 @@ void read_elevation_map(model_state& s)
     if (run_stopped())
         return;
 
-    // -9999 is the customary no-data value: on an active cell it is a hole
-    // in the elevation data, not a ground level (all the water around would
-    // drain into a pit 10 km deep).
-    for (int i = 1; i <= s.num_cells && i <= s.ground_elev.size(); ++i)
-        if (s.ground_elev[i] == no_data_elevation) {
-            std::printf(
-                "Error: file %s, row %d, column %d (cell %d): the elevation %.0f is the usual no-data "
-                "value, on a cell of the watershed mask: give the cell its ground elevation or take it "
-                "out of the mask.\n",
-                s.elevation_name.c_str(), s.cell_row[i], s.cell_col[i], i, no_data_elevation);
-            error_set(err_stop);
-            report_error(error_state);
-            return;
-        }
+    // -9999 on an active cell is a hole in the elevation data, not a ground
+    // level: all the water around would drain into a pit 10 km deep.
+    if (!cell_levels_hold_data(s, s.ground_elev, s.elevation_name, "elevation"))
+        return;
 
     s.outlet_cell = 0;
     if (s.outrow >= 1 && s.outrow <= s.grid_rows && s.outcol >= 1 && s.outcol <= s.grid_cols)

@@ -23,14 +23,14 @@ void read_water_table(model_state& s)
     reader_echo(s, echo_rule::normal, text_format("reading water table map from file: %s\n", s.water_table_name.c_str()));
     read_cell_reals(s, s.water_table_file, s.water_table_name, s.elevgw);
     file_rec_close(s.water_table_file);
-    if (run_stopped())
+    if (run_stopped() || !cell_levels_hold_data(s, s.elevgw, s.water_table_name, "water table"))
         return;
     if (s.gw_simulation) {
         reader_echo(s, echo_rule::normal,
                     text_format("reading aquifer bottom map from file: %s\n", s.aquifer_bottom_name.c_str()));
         read_cell_reals(s, s.aquifer_bottom_file, s.aquifer_bottom_name, s.bottom_elev);
         file_rec_close(s.aquifer_bottom_file);
-        if (run_stopped())
+        if (run_stopped() || !cell_levels_hold_data(s, s.bottom_elev, s.aquifer_bottom_name, "aquifer bottom"))
             return;
     } else if (s.inf_richards) {
         // The Richards columns end on a thin aquifer just below the table.

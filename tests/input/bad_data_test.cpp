@@ -224,7 +224,7 @@ TEST_F(BadData, NoDataElevationOnAnActiveCellStopsTheRun)
         run(dir, family::grid, "tiny.ele", "100.3 100.2 100.1 100.0\n100.3 100.2", "100.3 100.2 100.1 100.0\n100.3 -9999");
     // A hole in the data, not a ground level: the run stops before it starts.
     EXPECT_NE(out.find("Error: file tiny.ele, row 2, column 2 (cell 6): the elevation -9999 is the usual no-data "
-                       "value, on a cell of the watershed mask: give the cell its ground elevation or take it "
+                       "value, on a cell of the watershed mask: give the cell its elevation or take it "
                        "out of the mask.\n"),
               std::string::npos)
         << out;

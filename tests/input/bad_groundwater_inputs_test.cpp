@@ -36,6 +36,16 @@ TEST(BadGroundwaterInputs, StopWithStatusOneNamingTheFileAndTheCause)
             "negative boundary type", "gw_bnd.map", map_head + "2 1 6 1 2\n2 1 1 1 2\n4 4 4 4 -1\n",
             {"Error: the value -1 at row 3, column 5 of map gw_bnd.map is not a category from 0 to 9999."}),
         inputs("boundary map cut short", "gw_bnd.map", map_head + "2 1 6 1 2\n2 1 1 1 2\n", {"gw_bnd.map"}),
+        // Levels of no data on cells of the mask: holes, not heads or bottoms.
+        {"water table of no data", "groundwater", "gw.prj",
+         {{"gw_wt.map", replaced("97.70 97.60\n98.00", "97.70 -9999\n98.00")}},
+         {"Error: file gw_wt.map, row 1, column 5 (cell 5): the water table -9999 is the usual no-data value, "
+          "on a cell of the watershed mask: give the cell its water table or take it out of the mask."}},
+        {"aquifer bottom of no data", "groundwater", "gw.prj",
+         {{"gw_bot.map", replaced("0.0 0.0 0.0 0.0 0.0\n", "0.0 -9999 0.0 0.0 0.0\n")}},
+         {"Error: file gw_bot.map, row 1, column 2 (cell 2): the aquifer bottom -9999 is the usual no-data "
+          "value, on a cell of the watershed mask: give the cell its aquifer bottom or take it out of the "
+          "mask."}},
         // The static flux table.
         inputs("flux count beyond the file", "gw_wells.tab", "3\n1 3 86.4\n",
                {"Error: file gw_wells.tab, line 1: the number of entries 3 is more than the 9 characters "
