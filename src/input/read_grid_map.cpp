@@ -308,15 +308,17 @@ bool cell_values_within(const model_state& s, const dvec& values, const std::str
     return true;
 }
 
-bool cell_levels_hold_data(const model_state& s, const dvec& values, const std::string& file, const char* what)
+bool cell_levels_hold_data(const model_state& s, const dvec& values, const std::string& file,
+                           const char* what)
 {
     constexpr double no_data_level = -9999.0;
     for (int i = 1; i <= s.num_cells && i <= values.size(); ++i) {
         if (values[i] != no_data_level)
             continue;
-        std::printf("Error: file %s, row %d, column %d (cell %d): the %s %.0f is the usual no-data value, on a cell "
-                    "of the watershed mask: give the cell its %s or take it out of the mask.\n",
-                    file.c_str(), s.cell_row[i], s.cell_col[i], i, what, no_data_level, what);
+        std::printf(
+            "Error: file %s, row %d, column %d (cell %d): the %s %.0f is the usual no-data value, on a cell "
+            "of the watershed mask: give the cell its %s or take it out of the mask.\n",
+            file.c_str(), s.cell_row[i], s.cell_col[i], i, what, no_data_level, what);
         stop_run();
         return false;
     }
