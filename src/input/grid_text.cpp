@@ -190,15 +190,21 @@ bool grid_compared_with_mask(const grid_header& h, const grid_header& mask)
     return grid_header_set(mask) && mask.rows == h.rows && mask.cols == h.cols;
 }
 
-bool grid_lies_on_mask(const std::string& map_name, const grid_header& h, const grid_header& mask)
+bool grid_lies_on_mask(const std::string& map_name, const grid_header& h, const grid_header& mask, double& north,
+                       double& south, double& east, double& west)
 {
     if (!grid_compared_with_mask(h, mask))
         return true;
     const double cell = (mask.north - mask.south) / mask.rows;
     const double tolerance = std::max(0.01 * cell, 0.01);
     if (std::fabs(h.north - mask.north) <= tolerance && std::fabs(h.south - mask.south) <= tolerance &&
-        std::fabs(h.east - mask.east) <= tolerance && std::fabs(h.west - mask.west) <= tolerance)
+        std::fabs(h.east - mask.east) <= tolerance && std::fabs(h.west - mask.west) <= tolerance) {
+        north = mask.north;
+        south = mask.south;
+        east = mask.east;
+        west = mask.west;
         return true;
+    }
     std::printf("Error: map %s lies on another grid than the watershed mask: its header gives north %.10g, "
                 "south %.10g, east %.10g, west %.10g; the mask's gives north %.10g, south %.10g, east %.10g, "
                 "west %.10g.\n",

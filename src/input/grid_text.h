@@ -55,8 +55,10 @@ bool grid_compared_with_mask(const grid_header& map, const grid_header& mask);
 // mask's to a hundredth of a cell (at least 0.01, the precision the
 // program writes its maps with); otherwise prints "Error: map NAME lies on
 // another grid than the watershed mask: ..." with both sets of edges,
-// stops the run (code 4000, reported) and returns false.
-bool grid_lies_on_mask(const std::string& map_name, const grid_header& map, const grid_header& mask);
+// stops the run (code 4000, reported) and returns false. A map on the
+// mask's grid gives north, south, east and west the mask's edges, unrounded.
+bool grid_lies_on_mask(const std::string& map_name, const grid_header& map, const grid_header& mask, double& north,
+                       double& south, double& east, double& west);
 
 // Separators of the values of a real grid row.
 inline bool is_row_separator(char c)

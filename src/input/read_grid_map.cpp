@@ -213,15 +213,8 @@ void read_grid_map(file_rec& file, const std::string& name, int type, double& no
     }
     if (!size_matches(name, h.rows, h.cols, expected_rows, expected_cols))
         return;
-    if (!grid_lies_on_mask(name, h, mask_grid))
+    if (!grid_lies_on_mask(name, h, mask_grid, north, south, east, west))
         return;
-    // A map on the mask's grid keeps the mask's edges, unrounded.
-    if (grid_compared_with_mask(h, mask_grid)) {
-        north = mask_grid.north;
-        south = mask_grid.south;
-        east = mask_grid.east;
-        west = mask_grid.west;
-    }
     if (!storage_fits(name, type, grid, h.rows, h.cols, first, second, int_dest))
         return;
 

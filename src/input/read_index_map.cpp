@@ -48,15 +48,8 @@ void read_index_map(file_rec& file, const std::string& name, double& north, doub
         report_code(!cols_ok ? (!rows_ok ? err_map_rows_cols : err_map_cols) : err_map_rows, name);
         return;
     }
-    if (!grid_lies_on_mask(name, h, mask_grid))
+    if (!grid_lies_on_mask(name, h, mask_grid, north, south, east, west))
         return;
-    // A map on the mask's grid keeps the mask's edges, unrounded.
-    if (grid_compared_with_mask(h, mask_grid)) {
-        north = mask_grid.north;
-        south = mask_grid.south;
-        east = mask_grid.east;
-        west = mask_grid.west;
-    }
     if (!mask || mask.rows() < h.rows || mask.cols() < h.cols || largest_id < 0) {
         std::printf("Error: there is no storage for the values of map %s\n", name.c_str());
         error_set(err_stop);
