@@ -19,8 +19,10 @@ void rain_echo(model_state& s, const char* format, ...) __attribute__((format(pr
 // Reads the next event of the precipitation file into the rainfall fields.
 // 1: an event was read; 0: the file ended before another event, or the event
 // was refused (reported with code 4000, the error record is raised); -1: the
-// file ended inside an event or a gauge value could not be read.
-int read_rain_event(file_rec& rec, model_state& s);
+// file ended inside an event or a gauge value could not be read. The
+// counting pass (`count_pass`) also names an event's cards or numbers found
+// outside every event.
+int read_rain_event(file_rec& rec, model_state& s, bool count_pass = false);
 
 // 1 when the event's start (year, month, day, hour) lies within the
 // hydrometeorological data from first to last; 0 after printing why not.

@@ -129,9 +129,34 @@ void print_last_date(const rain_period_date& d)
                 d.day, d.hour, d.minute);
 }
 
+// A word of an event's cards (NRGAG, NRPDS, COORD or a record type), or a
+// number.
+bool looks_like_event_data(const std::string& w)
+{
+    for (const char* key : {"nrga", "nrpd", "coor", "rada", "gage", "rate", "accu"})
+        if (word_starts_with(w, key))
+            return true;
+    double v = 0.0;
+    return parse_real_word(w, v);
+}
+
+void name_skipped_word(const file_rec& rec, const model_state& s, const std::string& w)
+{
+    const std::string where = s.event_word_count == 0 ? std::string("before its first EVENT word")
+                                                      : "after event " + std::to_string(s.event_word_count);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Warning: precipitation file %s: \"%s\" %s lies outside every event and is passed over with "
+                  "all up to the next EVENT word. Is an EVENT word missing or misspelt there?\n",
+                  rec.name.c_str(), w.c_str(), where.c_str());
+    std::fputs(text, stdout);
+    if (s.summary_file.fp)
+        std::fputs(text, s.summary_file.fp);
+}
+
 } // namespace
 
-int read_rain_event(file_rec& rec, model_state& s)
+int read_rain_event(file_rec& rec, model_state& s, bool count_pass)
 {
     s.precip_radar = s.precip_gages = s.precip_rates = s.precip_accum = 0;
     if (!rec.fp)
@@ -139,12 +164,20 @@ int read_rain_event(file_rec& rec, model_state& s)
     precip_word_reader in(rec.fp);
     std::string w;
 
-    // The EVENT word and the title.
+    // The EVENT word and the title. What lies before it is passed over,
+    // as comments may; but an event's own cards or numbers there are most
+    // likely an event whose EVENT word is missing or misspelt, and are
+    // named once (when the events are counted).
     bool found = false;
+    bool named = !count_pass;
     for (int i = 0; i < word_search_limit && !found; ++i) {
         if (!in.word(w, 5))
             return 0;
         found = word_starts_with(w, "even");
+        if (!found && !named && looks_like_event_data(w)) {
+            named = true;
+            name_skipped_word(rec, s, w);
+        }
     }
     if (!found) {
         std::printf("There is a problem with your rainfall input file.  TORVA cannot\n");

@@ -135,7 +135,7 @@ void setup_precipitation(model_state& s)
     int result = 0;
     rain_period_date prev_end;
     double prev_end_time = 0.0;
-    while ((result = read_rain_event(s.precip_event_file, s)) == 1) {
+    while ((result = read_rain_event(s.precip_event_file, s, true)) == 1) {
         const rain_period_date& d = s.rain_period_dates[1];
         const double start = julian_date(d.year, d.month, d.day, d.hour, d.minute, 0.0);
         // The next event is read only once the rain of the one before has

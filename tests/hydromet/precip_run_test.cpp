@@ -30,10 +30,14 @@ struct PrecipRun : testing::Test {
 
     void run(const std::string& precip_file)
     {
+        run_path(rain_test::fixture(precip_file));
+    }
+    void run_path(const std::string& precip_path)
+    {
         reset_file_name_globals();
         error_state_clear();
         const std::string project =
-            write_tiny_project(dir.path(), "PRECIP_FILE " + rain_test::fixture(precip_file) + "\n");
+            write_tiny_project(dir.path(), "PRECIP_FILE " + precip_path + "\n");
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         run_simulation(project, nullptr, "");
@@ -66,6 +70,46 @@ TEST_F(PrecipRun, FirstEventOfTheFileRunsForTheSimulationTime)
     EXPECT_NE(summary.find("using precipitation data from file: " + rain_test::fixture("three_events.pre")),
               std::string::npos)
         << summary;
+}
+
+// Text between events is passed over as comments; an event's own cards or a
+// number there, most likely an event whose EVENT word is missing or
+// misspelt, is named once, with the file and the event before it, on the
+// screen and in the summary.
+TEST_F(PrecipRun, EventDataOutsideEveryEventIsNamed)
+{
+    const std::string first = "EVENT first storm\nNRGAG 1\nNRPDS 2\nCOORD 0 0 one\n"
+                              "RATES 2000 6 1 10 0 5\nRATES 2000 6 1 11 0 0\n";
+    const std::string second = "NRGAG 1\nNRPDS 2\nCOORD 0 0 one\nRATES 2000 6 3 8 30 5\nRATES 2000 6 3 9 0 0\n";
+    const std::string tail = " lies outside every event and is passed over with all up to the next EVENT word. Is "
+                             "an EVENT word missing or misspelt there?\n";
+    struct row {
+        const char* label;
+        std::string text;
+        std::string warning; // "" for none
+    };
+    const row rows[] = {
+        {"misspelt EVENT", first + "EVNT second storm\n" + second, "\"NRGAG\" after event 1"},
+        {"the cards of a second event without its EVENT line", first + second, "\"NRGAG\" after event 1"},
+        {"cards before the first EVENT", "NRGAG 1\n" + first, "\"NRGAG\" before its first EVENT word"},
+        {"comment words between events", first + "then a dry spell\nEVENT second\n" + second, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const std::string path = dir.file("storms.pre");
+        write_file(path, r.text);
+        run_path(path);
+        const std::string summary = read_file(dir.file("run.sum"));
+        if (r.warning.empty()) {
+            EXPECT_FALSE(printed("lies outside every event")) << out;
+        } else {
+            const std::string line = "Warning: precipitation file " + path + ": " + r.warning + tail;
+            EXPECT_TRUE(printed(line)) << out;
+            EXPECT_NE(summary.find(line), std::string::npos) << summary;
+        }
+        // The event before it runs as it did.
+        EXPECT_TRUE(printed("event  1 elapsed time    30.00   6/01/2000 10:30:00 Qout=")) << out;
+    }
 }
 
 TEST_F(PrecipRun, FileWithAnErrorStopsBeforeTheTimeLoop)
