@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "channel/chan_file.h"
@@ -64,9 +65,13 @@ double structure_link_flow(model_state& s, int i, double dt)
             break;
         }
     }
-    // No more than the water on the side the flow draws from.
-    if (!h_lake && !captured(s.ltype[h])) {
-        const double up_vol = s.area[hn][h] * s.link_dx[h];
+    // No more than the water on the side the flow draws from: the last
+    // node of the channel above, or the whole of the lake above (a crest or
+    // an invert below the lake's bottom, or a release, would otherwise take
+    // water it does not hold).
+    if (h_lake || !captured(s.ltype[h])) {
+        const double up_vol =
+            h_lake ? std::max(s.lake_volume[s.lake2link[h]], 0.0) : s.area[hn][h] * s.link_dx[h];
         const double down_vol = s.area[1][ds] * s.link_dx[ds];
         if (Q > 1e-16 && up_vol < Q * dt)
             Q = up_vol / dt;

@@ -10,12 +10,13 @@
 #include <string>
 
 #include "channel/chan_routing.h"
-#include "channel/channel_services.h"
 #include "channel/channel_fixture.h"
+#include "channel/channel_services.h"
 #include "channel/channel_steps.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "core/run_simulation.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -168,4 +169,41 @@ TEST_F(ChannelProject, PointSourceOnALakeLinkIsRefused)
     EXPECT_NE(printed.find("Point sources on channel lakes (POINTSOURCE on lake link 2) are not available yet."),
               std::string::npos)
         << printed;
+}
+
+// A pond whose weir crest lies 1 m below the bottom of its rating (no
+// inflow but a trace of rain) empties through the weir and stops there: the
+// weir passes no more than the pond holds. It passed 3,700 m3 from a 60 m3
+// pond and left it at -3,640 m3.
+TEST(ChannelLakeExample, PondEmptiedThroughItsWeirStopsAtNoWater)
+{
+    auto lowered = [](std::string t) {
+        const size_t at = t.find("LINK 4");
+        for (const char* bed : {"99.30", "99.25", "99.20"})
+            t.replace(t.find(std::string("ELEV ") + bed, at), 10, std::string("ELEV 97") + (bed + 2));
+        return replaced("CREST_LOW_ELEV 99.40", "CREST_LOW_ELEV 98.00")(t);
+    };
+    const example_result r = run_example_variant("channel_lake_tracer", "lake_tracer.prj",
+                                                 {{"lake_tracer.chn", lowered},
+                                                  {"lake_tracer.ele", replaced("99.85 99.80", "97.85 97.80")},
+                                                  {"lake_tracer.prj", set_card("RAIN_INTENSITY", "0.001")},
+                                                  {"lake_tracer.prj", drop_card("CHAN_POINT_INPUT")}},
+                                                 {"lake_tracer.sum", "lake_tracer_lakes.out"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    std::istringstream rows(r.files.at("lake_tracer_lakes.out"));
+    std::string line;
+    double stage = 0.0, volume = 0.0;
+    while (std::getline(rows, line)) {
+        double t = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &t, &stage, &volume), 3) << line;
+        EXPECT_GE(volume, 0.0) << line;
+    }
+    // Empty: the stage of the rating's first row (0 m3 at 99.0 m).
+    EXPECT_EQ(volume, 0.0);
+    EXPECT_EQ(stage, 99.0);
+    const std::string& sum = r.files.at("lake_tracer.sum");
+    const double in = number_after(sum, "Volume of flow into lakes=");
+    const double out = number_after(sum, "Volume of flow from lakes=");
+    EXPECT_NEAR(out, 60.0 + in, 0.01) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
 }
