@@ -1659,16 +1659,37 @@ bool lake_tables_pass(chan_reader& r)
     return true;
 }
 
-// Marks a cell of lake j (cell 0, outside the watershed, is not a cell).
-void mark_lake_cell(chan_reader& r, int j, int cell)
+// Marks a cell of lake j (cell 0, outside the watershed, is not a cell),
+// listed at entry k of its search list. A cell under two lakes at the start
+// is refused: each would count its water, and its rain would reach one.
+bool mark_lake_cell(chan_reader& r, int j, int k, int cell)
 {
     model_state& s = r.s;
     if (cell < 1 || cell > s.lake_mask.size())
-        return;
+        return true;
+    if (s.lake_mask[cell] != 0 && s.lake_mask[cell] != j) {
+        const int other = s.lake_mask[cell];
+        const int row = s.lake_search[j][1][k];
+        const int col = s.lake_search[j][2][k];
+        const auto line = [&](int lake) {
+            const auto at = r.lake_cell_line.find(std::make_tuple(lake, row, col));
+            return at == r.lake_cell_line.end() ? 0 : at->second;
+        };
+        int link = 0;
+        for (int l = 1; l <= s.num_links; ++l)
+            if (s.lake2link[l] == j)
+                link = l;
+        return fail_at(
+            r, line(j), link,
+            text_format("the cell at row %d, column %d lies below the INITWSE of lake %d and of lake %d "
+                        "(listed on line %d): a cell starts in one lake only",
+                        row, col, j, other, line(other)));
+    }
     s.lake_mask[cell] = j;
     ++s.lake_cells[j];
     if (r.mlake && s.calc_loss[j] && s.gw_simulation && cell <= s.gwbound.size())
         s.gwbound[cell] = 7;
+    return true;
 }
 
 bool lake_initial_state(chan_reader& r)
@@ -1704,8 +1725,9 @@ bool lake_initial_state(chan_reader& r)
             s.prevlake_volume[j] = s.lake_volume[j];
             for (int k = 1; k <= s.numpts[j]; ++k) {
                 const int cell = cell_of(k);
-                if (s.yes_static_lake[j] || ground(cell) + 1e-7 < s.initwse[j])
-                    mark_lake_cell(r, j, cell);
+                if ((s.yes_static_lake[j] || ground(cell) + 1e-7 < s.initwse[j]) &&
+                    !mark_lake_cell(r, j, k, cell))
+                    return false;
             }
             continue;
         }
@@ -1713,7 +1735,8 @@ bool lake_initial_state(chan_reader& r)
             const int cell = cell_of(k);
             if (cell < 1 || ground(cell) + 1e-7 >= s.initwse[j])
                 continue;
-            mark_lake_cell(r, j, cell);
+            if (!mark_lake_cell(r, j, k, cell))
+                return false;
             s.lake_volume[j] += (s.initwse[j] - ground(cell)) * cell_area;
         }
         s.lake_elev[j] = s.initwse[j];

@@ -280,6 +280,24 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         lake("a lake cell listed twice", replaced("3 4 3 5 2 4 2 5", "3 4 3 5 2 4 3 4"),
              "Error in the channel input file chlake.chn, line 41, card NUMPTS (link 2): the cell at row 3, "
              "column 4 is listed twice by lake 1 (first on line 41).\n"),
+        // A cell under two lakes at the start was counted in both volumes
+        // (110 m3 for the pond's 60 m3 and 50 m3 over one cell).
+        {"a cell under two lakes at the start",
+         "chlake",
+         "chlake.prj",
+         {{"chlake.chn", replaced("LINKS    3", "LINKS    4")},
+          {"chlake.chn", replaced("CONNECT  1 2 0\nCONNECT  2 3 1 1\nCONNECT  3 0 1 2",
+                                  "CONNECT  1 2 0\nCONNECT  2 4 1 1\nCONNECT  3 4 0\nCONNECT  4 0 2 2 3")},
+          {"chlake.chn",
+           replaced("LINK 3\nTRAPEZOID", "LINK 3\nLAKE\nINITWSE 99.5\nNUMPTS 2\n3 4 2 4\nLINK 4\nTRAPEZOID")},
+          {"chlake.gst",
+           [](std::string t) {
+               for (size_t at; (at = t.find("LINKNODE 3 ")) != std::string::npos;)
+                   t.replace(at, 11, "LINKNODE 4 ");
+               return t;
+           }}},
+         {"Error in the channel input file chlake.chn, line 47: the cell at row 3, column 4 lies below the "
+          "INITWSE of lake 2 and of lake 1 (listed on line 42): a cell starts in one lake only.\n"}},
     };
     expect_variants(variants);
 }
