@@ -1,6 +1,7 @@
 // The explicit overland routing next to overland lakes: one pass over the
 // whole step, right faces first and then lower faces, each direction
-// applied before the next. A face between a cell and a lake moves water
+// applied before the next; a step whose faces would draw a cell below zero
+// is passed in three, nine, ... pieces instead. A face between a cell and a lake moves water
 // between the cell's depth and the lake's step inflow, on the slope from
 // the cell's water surface to the lake's stage; faces inside a lake carry
 // nothing and lake cells keep their depth.
@@ -110,24 +111,82 @@ double ov_explicit_cell_q(const ov_explicit_grid& g, int i, int j, bool right_fa
     return S >= 0.0 ? q : -q;
 }
 
-ov_explicit_sums olake_explicit_pass(model_state& s, const ov_explicit_grid& g, double step)
+namespace
+{
+
+constexpr double split_negative = -0.0001; // m
+constexpr int max_divisions = 5;
+
+// True when the faces of one direction would leave an ordinary cell below
+// zero over dt (its faces draw more than it holds), or a discharge is not a
+// number.
+bool overdraws(const ov_explicit_grid& g, const int* lake, bool right_face, const double* q, double dt,
+               const double* h)
+{
+    const int* up = right_face ? g.left : g.above;
+    const double scale = dt / g.dx;
+    for (int i = 1; i <= g.n; ++i) {
+        if (!std::isfinite(q[i]))
+            return true;
+        if (lake[i] > 0 || g.fixed_head(i))
+            continue;
+        if (h[i] + (q[up[i]] - q[i]) * scale < split_negative)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, const ov_explicit_grid& g,
+                                     double step)
 {
     const int* lake = s.oland_lake_new.data();
     const double* z = s.ground_elev.data();
     double* h = s.ov_depth.data();
     double* qx = s.ov_qx.data();
     double* qy = s.ov_qy.data();
+    std::vector<ov_lake>& lakes = s.oland_lakes;
+    // The depths were saved at the call's entry; the lakes' inflow is saved
+    // here, so that a step cut into pieces starts again from both.
+    st.saved_lake_inflow.resize(lakes.size());
+    for (size_t k = 0; k < lakes.size(); ++k)
+        st.saved_lake_inflow[k] = lakes[k].volume_in;
     ov_explicit_sums sums;
-    for (int k = 0; k < 2; ++k) {
-        const bool right_face = k == 0;
-        double* q = right_face ? qx : qy;
-        lake_sweep(g, z, lake, s.oland_lakes, right_face, h, q);
-        book_lake_faces(g, lake, right_face, q, step, s.oland_lakes);
-        const ov_explicit_sums d =
-            ov_explicit_apply(g, step, right_face ? qx : nullptr, right_face ? nullptr : qy, lake, h);
-        sums.bc_in += d.bc_in;
-        sums.bc_out += d.bc_out;
-        sums.cleanup += d.cleanup;
+    // A step whose faces would draw more than a cell holds is cut into
+    // three, nine, ... pieces (at most five times), each piece a pass of
+    // both directions; the water left below zero after the last cut is
+    // booked as clean-up.
+    int pieces = 1;
+    for (int divisions = 0;; ++divisions) {
+        const bool last = divisions == max_divisions;
+        const double dt = step / pieces;
+        bool cut = false;
+        sums = ov_explicit_sums();
+        for (int p = 0; p < pieces && !cut; ++p) {
+            for (int k = 0; k < 2 && !cut; ++k) {
+                const bool right_face = k == 0;
+                double* q = right_face ? qx : qy;
+                lake_sweep(g, z, lake, lakes, right_face, h, q);
+                if (!last && overdraws(g, lake, right_face, q, dt, h)) {
+                    cut = true;
+                    break;
+                }
+                book_lake_faces(g, lake, right_face, q, dt, lakes);
+                const ov_explicit_sums d =
+                    ov_explicit_apply(g, dt, right_face ? qx : nullptr, right_face ? nullptr : qy, lake, h);
+                sums.bc_in += d.bc_in;
+                sums.bc_out += d.bc_out;
+                sums.cleanup += d.cleanup;
+            }
+        }
+        if (!cut)
+            break;
+        for (int i = 1; i <= g.n; ++i)
+            h[i] = st.saved_depth[static_cast<size_t>(i)];
+        for (size_t k = 0; k < lakes.size(); ++k)
+            lakes[k].volume_in = st.saved_lake_inflow[k];
+        pieces *= 3;
     }
     return sums;
 }

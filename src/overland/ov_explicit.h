@@ -78,10 +78,6 @@ ov_explicit_sums ov_explicit_apply(const ov_explicit_grid& g, double dt, const d
 // slope S: unit discharge, m2/s.
 double wetland_blend(const wetland_rec& w, double S, double e);
 
-// The single pass of a step next to overland lakes: every face once over
-// the whole step, right faces first; the lakes' exchanges go to their
-// step inflow.
-ov_explicit_sums olake_explicit_pass(model_state& state, const ov_explicit_grid& g, double step);
 
 // Discharge between two ordinary cells in the lake variants: the water
 // comes from the higher surface and its depth above that cell's retention
@@ -124,7 +120,15 @@ struct ov_explicit_state {
     long long sweeps = 0; // directional sweeps made, restarts included
     std::vector<double> saved_depth;
     std::vector<double> saved_lake_volume; // channel lakes at the call's entry
+    std::vector<double> saved_lake_inflow; // overland lakes' step inflow at the call's entry
 };
+
+// The pass of a step next to overland lakes: every face once over the
+// step, right faces first; the lakes' exchanges go to their step inflow.
+// A step whose faces would draw a cell below zero is passed in pieces,
+// from the depths saved in st at the call's entry.
+ov_explicit_sums olake_explicit_pass(model_state& state, ov_explicit_state& st, const ov_explicit_grid& g,
+                                     double step);
 
 // The process-wide instance used by the overland step.
 ov_explicit_state& ov_explicit_process_state();

@@ -386,7 +386,7 @@ double ov_explicit_route(model_state& s, ov_explicit_state& st, double step)
         while (!attempt(s, st, g, step, dt, divisions, too_small, sums, &v)) {
         }
     } else if (s.overland_lake_on && s.oland_lake_new.size() >= n) {
-        sums = olake_explicit_pass(s, g, step);
+        sums = olake_explicit_pass(s, st, g, step);
     } else {
         while (!attempt(s, st, g, step, dt, divisions, too_small, sums, nullptr)) {
         }

@@ -369,3 +369,22 @@ TEST(OverlandLakeExample, LakeRisenOverItsRimDrainsBackToIt)
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << sum;
     }
 }
+
+TEST(OverlandLakeExample, ExplicitSchemeInLongStepsKeepsThePond)
+{
+    // The example's pond with the explicit scheme in steps of 60 s: the
+    // pass next to the lake moved every face over the whole step whatever
+    // the cells held, and the clean-up of the depths it drew below zero
+    // grew without bound (an outlet discharge of 1e200 m3/s, then a stop
+    // at minute 28 on a depth that was not a number). Cut where a cell
+    // would be overdrawn, the pond ends as in steps of 5 s: back on its
+    // one cell at 98.10 m with 110.08 m3.
+    using namespace torva_test;
+    const example_result r =
+        run_example_variant("lake", "lake.prj", {{"lake.prj", set_card("TIMESTEP", "60")}}, {"lake.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    const std::string& sum = r.files.at("lake.sum");
+    EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 110.08, 0.05) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 0.01) << sum;
+}
