@@ -62,13 +62,15 @@ void lake_bed_volumes(model_state& s, double dt)
     for (int lake = 1; lake <= s.num_lakes; ++lake) {
         if (lake > s.calc_loss.size() || !s.calc_loss[lake])
             continue;
-        for (int k = 1; k <= s.lake_cells[lake]; ++k) {
+        // The cells of the search list that the lake holds, wherever they
+        // stand in the list.
+        for (int k = 1; k <= s.numpts[lake]; ++k) {
             const int row = s.lake_search[lake][1][k];
             const int col = s.lake_search[lake][2][k];
             if (row < 1 || col < 1 || row > s.mask.rows() || col > s.mask.cols())
                 continue;
             const int cell = s.mask[row][col];
-            if (cell < 1 || cell > s.num_cells)
+            if (cell < 1 || cell > s.num_cells || cell > s.lake_mask.size() || s.lake_mask[cell] != lake)
                 continue;
             const double v = dt * s.lake_gw_rate[cell] * dx;
             book(s, lake, v);

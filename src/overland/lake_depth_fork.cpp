@@ -1,7 +1,5 @@
 // The depth map: the overland depth of every cell, and over the flooded
 // cells of each channel lake the lake's depth (stage minus ground).
-#include <algorithm>
-
 #include "core/model_state.h"
 #include "core/parallel.h"
 #include "overland/overland_steps.h"
@@ -9,17 +7,18 @@
 void lake_depth_fork(const model_state& s, const double* depth, double* out, int n)
 {
     parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) { out[i] = depth[i]; });
-    if (!s.chan_lakes || s.lake_cells.size() < s.num_lakes || s.ground_elev.size() < n)
+    if (!s.chan_lakes || s.lake_mask.size() < n || s.ground_elev.size() < n)
         return;
+    // The cells of the search list that the lake holds, wherever they stand
+    // in the list.
     for (int k = 1; k <= s.num_lakes; ++k) {
-        const int cells = std::min(s.lake_cells[k], s.numpts[k]);
-        for (int e = 1; e <= cells; ++e) {
+        for (int e = 1; e <= s.numpts[k]; ++e) {
             const int row = s.lake_search[k][1][e];
             const int col = s.lake_search[k][2][e];
             if (row < 1 || col < 1 || row > s.mask.rows() || col > s.mask.cols())
                 continue;
             const int cell = s.mask[row][col];
-            if (cell >= 1 && cell <= n)
+            if (cell >= 1 && cell <= n && s.lake_mask[cell] == k)
                 out[cell] = s.lake_elev[k] - s.ground_elev[cell];
         }
     }

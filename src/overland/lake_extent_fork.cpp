@@ -101,7 +101,6 @@ void rating_lake(model_state& s, int k, double& V, double W, int& C, double& P, 
     A = lake_rating_interp(k, V, n, s.lake_rate_volume[k], s.lake_rate_area[k], &s.lake_rating_warned[k]);
     if (s.yes_static_lake[k])
         return;
-    const int C0 = C;
     if (W >= 0.0) {
         for (int e = 1; e <= s.numpts[k]; ++e) {
             const int cell = search_cell(s, k, e);
@@ -112,7 +111,8 @@ void rating_lake(model_state& s, int k, double& V, double W, int& C, double& P, 
         }
         return;
     }
-    for (int e = 1; e <= C0 && e <= s.numpts[k]; ++e) {
+    // Any cell the lake holds, wherever it stands in the search list.
+    for (int e = 1; e <= s.numpts[k]; ++e) {
         const int cell = search_cell(s, k, e);
         if (cell && s.lake_mask[cell] == k && s.ground_elev[cell] > P) {
             release_cell(s, cell);

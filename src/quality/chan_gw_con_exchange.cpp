@@ -65,13 +65,15 @@ void lake_gw_con_exchange(model_state& s, int i)
     for (int k = 1; k <= s.num_lakes; ++k) {
         if (k > s.calc_loss.size() || !s.calc_loss[k])
             continue;
-        for (int e = 1; e <= s.lake_cells[k] && e <= s.numpts[k]; ++e) {
+        // The cells of the search list that the lake holds, wherever they
+        // stand in the list.
+        for (int e = 1; e <= s.numpts[k]; ++e) {
             const int row = s.lake_search[k][1][e];
             const int col = s.lake_search[k][2][e];
             if (row < 1 || col < 1 || row > s.mask.rows() || col > s.mask.cols())
                 continue;
             const int c = s.mask[row][col];
-            if (c < 1 || c > s.num_cells)
+            if (c < 1 || c > s.num_cells || c > s.lake_mask.size() || s.lake_mask[c] != k)
                 continue;
             if (s.gw_simulation && (c > s.gwbound.size() || s.gwbound[c] != 7))
                 continue;

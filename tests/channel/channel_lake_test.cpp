@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "channel/chan_routing.h"
 #include "channel/channel_fixture.h"
@@ -206,4 +207,47 @@ TEST(ChannelLakeExample, PondEmptiedThroughItsWeirStopsAtNoWater)
     const double out = number_after(sum, "Volume of flow from lakes=");
     EXPECT_NEAR(out, 60.0 + in, 0.01) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
+}
+
+// The pond's cells listed high cells first: the depth maps showed the two
+// dry cells above the pond at -0.60 m (stage less their ground) and the
+// pond's own cells at 0. The maps of a lake follow the cells it holds,
+// wherever they stand in its list, as with the list in rising order.
+TEST(ChannelLakeExample, DepthMapsShowTheLakeWhateverTheOrderOfItsCells)
+{
+    const file_edits maps = {
+        {"chlake.prj", set_card("MAP_FREQ", "30")},
+        {"chlake.prj", appended("DEPTH d\nMAP_TYPE 0\n")},
+    };
+    file_edits reversed = maps;
+    reversed.push_back({"chlake.chn", replaced("3 4 3 5 2 4 2 5", "2 4 2 5 3 4 3 5")});
+    const std::vector<std::string> kept = {"d/depth.0001.asc", "d/depth.0002.asc", "d/depth.0003.asc",
+                                           "chlake_lakes.out"};
+    const example_result rising = run_example_variant("chlake", "chlake.prj", maps, kept);
+    const example_result falling = run_example_variant("chlake", "chlake.prj", reversed, kept);
+    ASSERT_EQ(rising.status, 0) << rising.output.substr(0, 3000);
+    ASSERT_EQ(falling.status, 0) << falling.output.substr(0, 3000);
+    for (const std::string& name : kept)
+        EXPECT_EQ(falling.files.at(name), rising.files.at(name)) << name;
+
+    // At minute 30 (the second map) the pond's cells at row 3, columns 4
+    // and 5 (ground 99.00 and 99.20 m) show the stage of the lake series
+    // less their ground.
+    std::istringstream rows(falling.files.at("chlake_lakes.out"));
+    std::string line;
+    double stage_30 = 0.0;
+    while (std::getline(rows, line)) {
+        double t = 0.0, stage = 0.0, volume = 0.0;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf", &t, &stage, &volume) == 3 && t == 30.0)
+            stage_30 = stage;
+    }
+    const std::string& map_30 = falling.files.at("d/depth.0002.asc");
+    std::istringstream map(map_30);
+    for (int k = 0; k < 6 + 2; ++k)
+        std::getline(map, line); // header and rows 1, 2
+    double row3[7] = {};
+    map >> row3[0] >> row3[1] >> row3[2] >> row3[3] >> row3[4] >> row3[5] >> row3[6];
+    EXPECT_GT(stage_30, 99.6);
+    EXPECT_NEAR(row3[3], stage_30 - 99.0, 0.0011) << map_30;
+    EXPECT_NEAR(row3[4], stage_30 - 99.2, 0.0011) << map_30;
 }

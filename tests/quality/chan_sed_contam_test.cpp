@@ -273,6 +273,7 @@ TEST(ChannelGroundwaterLoads, LakeBedLoadsAndRainOnLakesOnTheirClocks)
     s.mask[1][2] = 2;
     s.numpts.assign(1, 2);
     s.lake_cells.assign(1, 2);
+    s.lake_mask.assign(2, 1);
     s.calc_loss.assign(1, 1);
     s.lake_search.assign(1, 2, 2, 0);
     for (int e = 1; e <= 2; ++e) {
