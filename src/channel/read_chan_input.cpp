@@ -1731,6 +1731,30 @@ bool lake_initial_state(chan_reader& r)
             }
             continue;
         }
+        // Without a rating the lake floods its cells one after another in
+        // list order, and the cells under water at the start must be the
+        // first of the list: a lower cell after a higher one would lower
+        // the stage as the lake rises (and was taken for another lake's).
+        for (int k = 2; k <= s.numpts[j]; ++k) {
+            const int before = cell_of(k - 1);
+            const int cell = cell_of(k);
+            if (ground(cell) >= ground(before))
+                continue;
+            const int row = s.lake_search[j][1][k];
+            const int col = s.lake_search[j][2][k];
+            const auto at = r.lake_cell_line.find(std::make_tuple(j, row, col));
+            int link = 0;
+            for (int l = 1; l <= s.num_links; ++l)
+                if (s.lake2link[l] == j)
+                    link = l;
+            const std::string why =
+                text_format("the cell at row %d, column %d (ground %g m) follows the cell at row %d, "
+                            "column %d (ground %g m) in the NUMPTS list of lake %d: a lake without a NUMRATE "
+                            "rating floods its cells in list order; list them by rising ground",
+                            row, col, ground(cell), s.lake_search[j][1][k - 1], s.lake_search[j][2][k - 1],
+                            ground(before), j);
+            return fail_at(r, at == r.lake_cell_line.end() ? 0 : at->second, link, why);
+        }
         for (int k = 1; k <= s.numpts[j]; ++k) {
             const int cell = cell_of(k);
             if (cell < 1 || ground(cell) + 1e-7 >= s.initwse[j])

@@ -298,6 +298,18 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
            }}},
          {"Error in the channel input file chlake.chn, line 47: the cell at row 3, column 4 lies below the "
           "INITWSE of lake 2 and of lake 1 (listed on line 42): a cell starts in one lake only.\n"}},
+        // A lake without a rating whose cells are not listed by rising
+        // ground stopped at its first step on a merge with another lake
+        // (its own cell).
+        lake("a lake without a rating listing a high cell first",
+             [](std::string t) {
+                 const size_t from = t.find("NUMRATE 4");
+                 t.erase(from, t.find("NUMPTS 4") - from);
+                 return replaced("3 4 3 5 2 4 2 5", "2 4 2 5 3 4 3 5")(t);
+             },
+             "Error in the channel input file chlake.chn, line 36: the cell at row 3, column 4 (ground 99 m) "
+             "follows the cell at row 2, column 5 (ground 100.1 m) in the NUMPTS list of lake 1: a lake "
+             "without a NUMRATE rating floods its cells in list order; list them by rising ground.\n"),
     };
     expect_variants(variants);
 }
