@@ -187,9 +187,10 @@ template <class Add> void junction_matrix(model_state& s, superlink_solver_work&
             add(dn, up, -w.alpha_dn[m]);
             w.F_rhs[dn] += w.chi_dn[m];
         }
-        // A superlink whose two ends are one superjunction counts only as
-        // arriving there.
-        if (up != dn && !s.bound[up]) {
+        // A superlink whose two ends are one superjunction both takes from
+        // it and gives to it: counted only as arriving, what its upstream
+        // end took came from nowhere.
+        if (!s.bound[up]) {
             add(up, up, w.alpha_up[m]);
             add(up, dn, w.beta_up[m]);
             w.F_rhs[up] -= w.chi_up[m];

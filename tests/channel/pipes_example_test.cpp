@@ -162,6 +162,10 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
              return e;
          }()},
         {"a time step of 60 s", {{"pipes.prj", replaced("TIMESTEP          5", "TIMESTEP          60")}}},
+        // A superlink from the manhole back into it: counted only as
+        // arriving there, the 1.2 m3 it took made 252,000 m3 in the pipes.
+        {"a superlink from the manhole back into it",
+         {{"pipes.pip", replaced("CONNECT 1 1 2", "CONNECT 1 1 1")}}},
         {"node plan areas of 20 m2",
          {{"pipes.pip", replaced("98.67 0 0", "98.67 20 0")},
           {"pipes.pip", replaced("98.58 0 0", "98.58 20 0")}}},
