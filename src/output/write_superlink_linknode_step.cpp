@@ -9,8 +9,11 @@
 namespace
 {
 
-// One output time of a file. A row states nnodes + 1 entries; a quantity
-// that has values only for nodes 1..nnodes fills the last entry as absent.
+// One output time of a file. A row states nnodes + 1 entries, the nodes of
+// the pipe-network file; with SUPERLINK_C_OPT each is found among the
+// computational nodes (the last node of a cut pipe is the last of its
+// segments). A quantity that has values only for nodes 1..nnodes fills the
+// last entry as absent.
 void write_superlink_step(const model_state& s, file_rec& f, int& step, const dmat& values, bool end_node)
 {
     if (!f.fp)
@@ -20,10 +23,11 @@ void write_superlink_step(const model_state& s, file_rec& f, int& step, const dm
         const int n = s.nnodes[l];
         std::fprintf(f.fp, "%d   ", n + 1);
         const double* row = values[l];
+        const int* comp = s.superlink_c_opt ? s.otc_node[l] : nullptr;
         for (int j = 1; j <= n; ++j)
-            std::fprintf(f.fp, "1  %6.5lf   ", row[j]);
+            std::fprintf(f.fp, "1  %6.5lf   ", row[comp ? comp[j] : j]);
         if (end_node)
-            std::fprintf(f.fp, "1  %6.5lf   ", row[n + 1]);
+            std::fprintf(f.fp, "1  %6.5lf   ", row[comp ? comp[n + 1] : n + 1]);
         else
             std::fprintf(f.fp, "0  -999.999   ");
         std::fprintf(f.fp, "\n");

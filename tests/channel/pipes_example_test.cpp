@@ -189,3 +189,35 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-3) << sum;
     }
 }
+
+TEST(PipesExample, CutPipeHeadsAreThoseOfTheFileNodes)
+{
+    // One pipe of 32 m, cut into five segments (5, 5, 12, 5, 5 m), from the
+    // manhole to a second one without outlet, whose inverts lie 0.25 m
+    // apart. Once the rain has gone the water stands level in both, so the
+    // depth of the file's node 2 is that of node 1 plus 0.25 m. The file's
+    // node 2 is the sixth computational node: the second, 5 m down the
+    // pipe, lies only 0.04 m lower than node 1.
+    const file_edits edits = {
+        {"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
+                            "SJUNC 2 100.05 98.50 1.0 0 3 5 0 0\n"
+                            "CONNECT 1 1 2\n"
+                            "SLINK 1 1\n"
+                            "NODE 1 100.25 98.75 0 0 1 2 0 0\n"
+                            "NODE 2 100.05 98.50 0 0 3 5 0 0\n"
+                            "PIPE 1 1 0.3 0 0.0078 0.013 32 0 0\n")},
+        {"pipes.prj", appended("SUPERLINK_C_OPT\nPIPE_HEAD pipes.phd\n")}};
+    const example_result r = run_example_variant("pipes", "pipes.prj", edits, {"pipes.phd", "pipes.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& head = r.files.at("pipes.phd");
+    const size_t at = head.find("TS    10\n");
+    ASSERT_NE(at, std::string::npos) << head;
+    int count = 0, s1 = 0, s2 = 0;
+    double y1 = 0.0, y2 = 0.0;
+    ASSERT_EQ(std::sscanf(head.c_str() + at + 9, "%d %d %lf %d %lf", &count, &s1, &y1, &s2, &y2), 5)
+        << head.substr(at);
+    EXPECT_EQ(count, 2);
+    EXPECT_GT(y1, 0.001); // the manhole holds water above node 1
+    EXPECT_NEAR(y2 - y1, 0.25, 0.002) << head.substr(at);
+    EXPECT_GT(number_after(r.files.at("pipes.sum"), "Final volume in drains="), 1.0);
+}
