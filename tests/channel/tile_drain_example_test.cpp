@@ -152,6 +152,20 @@ TEST(TileDrainExample, AquiferFeedsTheDrainsWithClosedBalances)
         EXPECT_NEAR(gw_residual, 0.0, fixed ? 0.02 : 0.01) << sum;
         // The overall balance keeps nothing beyond the two residuals.
         expect_overall_residual_is_the_drains(sum, 0.0, fixed ? gw_residual : 0.0, fixed ? 0.03 : 0.0075);
+
+        // The event's surface balance: the ground water the drains took
+        // reaches the surface only with what the outlet releases (it was
+        // booked as leaving the surface too, an error of -13.5 %).
+        const double ev_in = summary_value(sum, "volume of rainfall to overland:") +
+                          summary_value(sum, "volume of water exfiltrated:") +
+                          summary_value(sum, "volume of superlink to overland:");
+        const double ev_out = summary_value(sum, "volume of infiltrated water:") +
+                           summary_value(sum, "volume of discharge:") +
+                           summary_value(sum, "overland inputs to superlink:") +
+                           summary_value(sum, "volume remaining on surface:");
+        EXPECT_GT(summary_value(sum, "volume of gw to tile drains:"), 1.0) << sum;
+        EXPECT_NEAR(ev_in, ev_out, 0.3) << sum; // seven values printed to 0.1 m3
+        EXPECT_NEAR(summary_value(sum, "mass conservation error:"), 0.0, 0.1) << sum;
     }
 }
 
