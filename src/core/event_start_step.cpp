@@ -330,8 +330,9 @@ void start_event_balance(model_state& s)
     s.lateral_in_event_b = s.lateral_in_event;
     s.lateral_out_event_b = s.lateral_out_event;
     s.lateral_net_event_b = s.lateral_inflow_total;
+    // The pipe network holds now what its last call left in it.
     if (s.storm_sewer)
-        s.superlink_initial_volume = s.superlink_storage_volume;
+        s.superlink_initial_volume = s.superlink_volume_remaining;
 }
 
 // Ponded water at the event's start: a wetland cell starts at its wetland's

@@ -272,7 +272,7 @@ void event_summary_step(model_state& s)
     // The pipe network's storage now is what the next event starts with; it
     // is taken after the summary, which reports this event's initial volume.
     if (s.storm_sewer)
-        s.superlink_initial_volume = s.superlink_storage_volume;
+        s.superlink_initial_volume = s.superlink_volume_remaining;
 
     if (!super_quiet_on && !s.super_quiet && !s.calib_mode)
         std::printf("finished event \n");

@@ -1,0 +1,84 @@
+// The pipe example run long-term over two storms a day apart, its manhole
+// given a sump 2 m deep below the first pipe: the sump keeps what the first
+// storm's runoff brings it, and the second event starts with that water in
+// the drains.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/example_variant.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+
+namespace
+{
+
+const char* const project = "TORVAPROJECT\n"
+                            "WATERSHED_MASK pipes.msk\nELEVATION pipes.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 6\n"
+                            "TIMESTEP 10\nOUTROW 2\nOUTCOL 6\nOUTSLOPE 0.005\nMANNING_N 0.05\n"
+                            "LONG_TERM\nSTART_DATE 1998 07 01\nSTART_TIME 00 00\nEND_TIME 1998 07 03 00 00\n"
+                            "LATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nHMET_KTR lt.hmet\nPRECIP_FILE two.pre\n"
+                            "ET_CALC_PENMAN\nALBEDO alb.map\nVHEIGHT vh.map\nTCOEFF tc.map\nCANOPY cr.map\n"
+                            "WILTING_POINT wp.map\nINF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY hc.map\n"
+                            "POROSITY por.map\nMOISTURE m0.map\nPORE_INDEX pi.map\nRESIDUAL_SAT rs.map\n"
+                            "HYD_FREQ 60\nSUMMARY lt.sum\nOUTLET_HYDRO lt.otl\nMETRIC\nSTORM_SEWER pipes.pip\n";
+
+// 40 mm in an hour on each of the first two mornings.
+const char* const storms = "EVENT first\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"A\"\n"
+                           "GAGES 1998 7 1 6 0 0.0\nGAGES 1998 7 1 7 0 40.0\n"
+                           "EVENT second\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"A\"\n"
+                           "GAGES 1998 7 2 6 0 0.0\nGAGES 1998 7 2 7 0 40.0\n";
+
+std::string constant_map(const std::string& value)
+{
+    std::string text = "north: 30.00\nsouth: 0.00\neast: 60.00\nwest: 0.00\nrows: 3\ncols: 6\n";
+    for (int r = 0; r < 3; ++r)
+        text += value + " " + value + " " + value + " " + value + " " + value + " " + value + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(PipesLongTerm, NextEventStartsWithTheWaterLeftInThePipes)
+{
+    file_edits edits = {
+        {"pipes.prj", whole(project)},
+        {"two.pre", whole(storms)},
+        {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/longterm/longterm.hmet"))},
+        {"pipes.pip", replaced("SJUNC 1 100.25 98.75", "SJUNC 1 100.25 96.75")},
+    };
+    const char* const maps[][2] = {{"alb.map", "0.2"}, {"vh.map", "0.1"},  {"tc.map", "0.5"},
+                                   {"cr.map", "100"},  {"wp.map", "0.1"},  {"k.map", "0.01"},
+                                   {"hc.map", "11"},   {"por.map", "0.45"}, {"m0.map", "0.15"},
+                                   {"pi.map", "0.25"}, {"rs.map", "0.05"}};
+    for (const auto& m : maps)
+        edits.push_back({m[0], whole(constant_map(m[1]))});
+    const example_result r = run_example_variant("pipes", "pipes.prj", edits, {"lt.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("lt.sum");
+
+    // Each event's summary, from its initial volumes on.
+    const std::string label = "initial volume in sub-surface drains:";
+    const size_t first = sum.find(label);
+    ASSERT_NE(first, std::string::npos) << sum;
+    const size_t second = sum.find(label, first + 1);
+    ASSERT_NE(second, std::string::npos) << sum;
+    const std::string one = sum.substr(first, second - first), two = sum.substr(second);
+
+    // The first storm fills less than the sump's 2 m3, which releases
+    // nothing: the pipes keep all they took.
+    const double taken = number_after(one, "overland inputs to superlink:");
+    EXPECT_GT(taken, 1.0) << one;
+    EXPECT_DOUBLE_EQ(number_after(one, label), 0.0);
+    EXPECT_DOUBLE_EQ(number_after(one, "volume of superlink to overland:"), 0.0) << one;
+    EXPECT_NEAR(number_after(one, "volume remaining in drains:"), taken, 0.1) << one;
+
+    // The second event starts with it (it reported nothing) and its drains
+    // balance: initial + taken - released = remaining.
+    EXPECT_NEAR(number_after(two, label), taken, 0.1) << two;
+    EXPECT_NEAR(number_after(two, label) + number_after(two, "overland inputs to superlink:") -
+                    number_after(two, "volume of superlink to overland:"),
+                number_after(two, "volume remaining in drains:"), 0.2)
+        << two;
+}
