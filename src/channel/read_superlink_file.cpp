@@ -88,6 +88,8 @@ struct reader {
                     token.c_str(), why);
         if (lo <= hi && lo == -DBL_MAX)
             std::printf(" (allowed at most %.15g)", hi);
+        else if (lo <= hi && hi == DBL_MAX)
+            std::printf(" (allowed at least %.15g)", lo);
         else if (lo <= hi)
             std::printf(" (allowed %.15g to %.15g)", lo, hi);
         std::printf(".\n");

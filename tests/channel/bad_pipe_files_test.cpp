@@ -101,6 +101,9 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "Error in the pipe-network file pipes.pip, line 29: pipe 2 of superlink 1: section 2 (arch) is "
             "not supported: the pipe solver cannot carry water in an arch; give the pipe a circular (1) or "
             "box (3) section.\n"),
+        pip("a negative width", replaced("PIPE 2 1 0.3 0", "PIPE 2 3 0.3 -0.4"),
+            "Error in the pipe-network file pipes.pip, line 29: width \"-0.4\" is out of range (allowed at "
+            "least 0).\n"),
         pip("a pipe too long to cut", replaced("0.013 12 0 0", "0.013 1e300 0 0"),
             "Error in the pipe-network file pipes.pip, line 29: length \"1e300\" is out of range (allowed at "
             "most 1000000).\n"),
