@@ -84,6 +84,9 @@ void read_superlink_input(model_state& s)
     }
     if (!make_arrays(s))
         return;
+    if (s.pipe_tile_given && !s.tile_drains)
+        std::printf("Warning: PIPE_TILE is given for a pipe network without leaky pipes (a wall conductivity "
+                    "above 0): the file holds only its header.\n");
     if (!s.super_quiet)
         std::printf("read superlink pipe file, %d junctions, %d links\n", s.num_sjunc, s.num_slink);
     if (s.num_sjunc > 10000)

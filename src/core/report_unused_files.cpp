@@ -202,8 +202,14 @@ const unused_file unused_files[] = {
      no_pipes},
     {"SUPERLINK_JUNC_LOCATION", [](const project_cards& c) { return c.superlink_junc_location_given != 0; },
      pipe_network, pipe_switch, no_pipes},
+    {"SUPERLINK_JUNC_LOCATION", [](const project_cards& c) { return c.superlink_junc_location_given != 0; },
+     [](const model_state& s) { return s.cards.superlink_junc_flow_given != 0; },
+     "the superjunction flow output (SUPERLINK_JUNC_FLOW)", nullptr, "no superjunction flow is written"},
     {"SUPERLINK_NODE_LOCATION", [](const project_cards& c) { return c.superlink_node_location_given != 0; },
      pipe_network, pipe_switch, no_pipes},
+    {"SUPERLINK_NODE_LOCATION", [](const project_cards& c) { return c.superlink_node_location_given != 0; },
+     [](const model_state& s) { return s.cards.superlink_node_flow_given != 0; },
+     "the superlink node flow output (SUPERLINK_NODE_FLOW)", nullptr, "no node flow is written"},
 
     // Contaminants.
     {"CONTAM_MAP", [](const project_cards& c) { return c.contam_map_given != 0; }, land_contaminants,
@@ -319,8 +325,14 @@ const unused_file unused_files[] = {
      nullptr, not_written},
     {"SUPERLINK_JUNC_FLOW", [](const project_cards& c) { return c.superlink_junc_flow_given != 0; },
      pipe_network, pipe_switch, nullptr, left_empty},
+    {"SUPERLINK_JUNC_FLOW", [](const project_cards& c) { return c.superlink_junc_flow_given != 0; },
+     [](const model_state& s) { return s.cards.superlink_junc_location_given != 0; },
+     "its superjunction list (SUPERLINK_JUNC_LOCATION)", nullptr, left_empty},
     {"SUPERLINK_NODE_FLOW", [](const project_cards& c) { return c.superlink_node_flow_given != 0; },
      pipe_network, pipe_switch, nullptr, left_empty},
+    {"SUPERLINK_NODE_FLOW", [](const project_cards& c) { return c.superlink_node_flow_given != 0; },
+     [](const model_state& s) { return s.cards.superlink_node_location_given != 0; },
+     "its node list (SUPERLINK_NODE_LOCATION)", nullptr, left_empty},
 
     // A switch whose process has nothing to act on without erosion.
     {"SEDIMENT_CONTAM", [](const project_cards& c) { return c.sediment_contam != 0; }, erosion,

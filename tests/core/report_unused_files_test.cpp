@@ -221,6 +221,20 @@ TEST(ReportUnusedFiles, EachOutputNamedForAProcessThatIsOffIsReportedAndTheRunGo
           unwritten("ROUGH_TO_ZEBO", "the host environment exchange (QNT and ZEBO)", not_written),
           "finished event"},
          0},
+        // Pipe series without their lists, a list without its series, and
+        // drain inflows of a network whose pipes do not leak.
+        {"pipe series and lists without each other",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.prj", appended("SUPERLINK_JUNC_FLOW j.out\nSUPERLINK_NODE_LOCATION n.lc\nPIPE_TILE t.out\n")},
+          {"n.lc", whole("1\n1 2\n")}},
+         {"Warning: SUPERLINK_NODE_LOCATION is given without the superlink node flow output "
+          "(SUPERLINK_NODE_FLOW): no node flow is written.\n",
+          unwritten("SUPERLINK_JUNC_FLOW", "its superjunction list (SUPERLINK_JUNC_LOCATION)", left_empty),
+          "Warning: PIPE_TILE is given for a pipe network without leaky pipes (a wall conductivity above 0): "
+          "the file holds only its header.\n",
+          "finished event"},
+         0},
         // An event run writes no snow step into the dataset file.
         {"snow dataset of an event run",
          "tiny",
