@@ -231,6 +231,19 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
             if (!g.take(rest, "superlink", 1, L, link) ||
                 !g.take(rest, "pipe", 1, links[static_cast<size_t>(link)].file_n, node))
                 return -9;
+            // The drain's depth under the ground is taken from the ground
+            // of the cells of the pipe's two nodes: a node on no cell of the
+            // watershed would put the drain tens of metres above the table.
+            const superlink_file_link& sl = links[static_cast<size_t>(link)];
+            for (int k = node; k <= node + 1; ++k) {
+                const int at = sl.otc_node.empty() ? k : sl.otc_node[static_cast<size_t>(k)];
+                const superlink_node_row& nr = sl.nodes[static_cast<size_t>(at)];
+                if (s.mask[nr.row][nr.col] < 1)
+                    return g.refuse(text_format(
+                        "pipe %d of superlink %d has its node %d at row %d, column %d, on no cell of the "
+                        "watershed: a drain's depth is taken from the ground of the cells of its two nodes",
+                        node, link, k, nr.row, nr.col));
+            }
             const num_status fst = pop_double_strict(rest, pct);
             if (fst != num_status::ok || pct < 0.0 || pct > 1.0) {
                 std::printf("Error in the grid-pipe file %s, line %d: factor %s.\n", g.path.c_str(), g.line_no,

@@ -176,6 +176,19 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
           {"pipes.msk", replaced("1 1 1 1 1 1\n", "1 1 0 1 1 1\n")}},
          {"Error in the grid-pipe file pipes.gpi, line 3: the cell at row 1, column 3 lies outside the "
           "watershed mask.\n"}},
+        // A drain's depth comes from the ground of its nodes' cells: with
+        // node 2 on no cell, pipes 1 and 2 lay 48 m above the table and
+        // took 2.9 m3 of the 7.1 m3 the drains take with it on its cell.
+        {"a leaky pipe's node on no cell",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip", leaky()},
+          {"pipes.pip", replaced("NODE 2 100.20 98.67 0 0 1 3 0 0", "NODE 2 100.20 98.67 0 0 0 0 0 0")},
+          {"pipes.prj", appended("GRID_PIPE pipes.gpi\n")},
+          {"pipes.gpi", whole(good_gpi)}},
+         {"Error in the grid-pipe file pipes.gpi, line 5: pipe 1 of superlink 1 has its node 2 at row 0, "
+          "column 0, on no cell of the watershed: a drain's depth is taken from the ground of the cells of its "
+          "two nodes.\n"}},
     };
     expect_variants(variants);
 }
