@@ -342,8 +342,14 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
     // its continuity counted.
     for (int l = 1; l <= s.num_slink; ++l) {
         const int up = s.us_sjunc[l], dn = s.ds_sjunc[l];
-        if (s.superlink_cnodes[l] != 1 || up == dn || s.bound[up])
+        if (s.superlink_cnodes[l] != 1 || up == dn)
             continue;
+        if (s.bound[up]) {
+            // An outlet upstream gives or takes what the superlink passes
+            // on at its downstream end.
+            w.Q_up[l] = w.Q[l][1] = w.Q_dn[l];
+            continue;
+        }
         if (!s.bound[dn])
             w.lu.rhs[dn] += (w.Q_up[l] - w.Q_dn[l]) * dtau / s.sjunc_area[dn];
         w.Q_dn[l] = w.Q[l][1] = w.Q_up[l];
@@ -357,17 +363,15 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
     }
 
     // Outlets: a 999 superjunction passes what arrives to its channel node,
-    // a 888 one releases it onto its cell.
+    // a 888 one releases it onto its cell. A superlink may also leave an
+    // outlet: what flows back out of its upstream end reaches the outlet
+    // the same way (unbooked, it left the network for nowhere).
     bool any_999 = false;
     for (int j = 1; j <= J; ++j)
         any_999 = any_999 || s.sjunc_inlet_type[j] == 999;
     const double cell_area = s.gridsize * s.gridsize;
-    for (int m = 1; m <= s.num_slink; ++m) {
-        const int j = s.ds_sjunc[m];
-        const double qd = w.Q_dn[m];
-        const double v = dtau * qd;
-        if (any_999 && qd > 1e-8)
-            s.superlink_chan_flag = 1;
+    const auto to_outlet = [&](int j, double q) {
+        const double v = dtau * q;
         if (s.sjunc_inlet_type[j] == 999) {
             s.sjunc_to_chan_vol[j] += v;
             s.sjunc_flow[j] -= v;
@@ -379,8 +383,20 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
             s.cell_superlink_vol[c] -= v;
             s.sjunc_flow[j] -= v;
             tot.vout += v;
-            if (std::fabs(qd) > 1e-8)
+            if (std::fabs(q) > 1e-8)
                 s.superlink_surcharge_flag = 1;
+        }
+    };
+    for (int m = 1; m <= s.num_slink; ++m) {
+        const double qd = w.Q_dn[m];
+        if (any_999 && qd > 1e-8)
+            s.superlink_chan_flag = 1;
+        to_outlet(s.ds_sjunc[m], qd);
+        const int up = s.us_sjunc[m];
+        if (s.bound[up]) {
+            if (s.sjunc_inlet_type[up] == 999 && -w.Q_up[m] > 1e-8)
+                s.superlink_chan_flag = 1;
+            to_outlet(up, -w.Q_up[m]);
         }
     }
     return ok;

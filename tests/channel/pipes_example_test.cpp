@@ -166,6 +166,29 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
         // arriving there, the 1.2 m3 it took made 252,000 m3 in the pipes.
         {"a superlink from the manhole back into it",
          {{"pipes.pip", replaced("CONNECT 1 1 2", "CONNECT 1 1 1")}}},
+        // The superlink numbered from the outlet up to the manhole: the water
+        // leaving it at its upstream end went to the outlet unbooked, and
+        // 0.38 of the 1.17 m3 taken was lost.
+        {"a superlink leaving the outlet",
+         {{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
+                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
+                              "CONNECT 1 2 1\n"
+                              "SLINK 1 3\n"
+                              "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
+                              "NODE 2 100.10 98.58 0 0 2 4 0 0\n"
+                              "NODE 3 100.20 98.67 0 0 1 3 0 0\n"
+                              "NODE 4 100.25 98.75 0 0 1 2 0 0\n"
+                              "PIPE 1 1 0.3 0 -0.008 0.013 10 0 0\n"
+                              "PIPE 2 1 0.3 0 -0.008 0.013 12 0 0\n"
+                              "PIPE 3 1 0.3 0 -0.008 0.013 10 0 0\n")}}},
+        {"a single pipe leaving the outlet",
+         {{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
+                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
+                              "CONNECT 1 2 1\n"
+                              "SLINK 1 1\n"
+                              "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
+                              "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
+                              "PIPE 1 1 0.3 0 -0.002 0.013 32 0 0\n")}}},
         {"node plan areas of 20 m2",
          {{"pipes.pip", replaced("98.67 0 0", "98.67 20 0")},
           {"pipes.pip", replaced("98.58 0 0", "98.58 20 0")}}},
