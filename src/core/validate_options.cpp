@@ -98,6 +98,16 @@ bool check_infiltration(model_state& s)
         clear_green_ampt_flags(s);
     }
     if (s.green_ampt && s.inf_redist) return fail(err_ga_and_redist);
+    // The soil constituents live in the layers of the infiltration's soil
+    // column: without one the top layer's concentration would read as no
+    // mass, and the sorbed mass the sediment lays down would vanish.
+    if (s.soil_con_trans && !(s.green_ampt || s.inf_redist || s.inf_layered_soil || s.inf_richards)) {
+        std::fputs("Error: SOIL_CON_TRANS moves the constituents through the soil column of the infiltration, "
+                   "but the run has none: give GREEN_AMPT, INF_REDIST, INF_LAYERED_SOIL or INF_RICHARDS, or "
+                   "remove SOIL_CON_TRANS.\n",
+                   stdout);
+        return fail(err_stop);
+    }
     return false;
 }
 

@@ -106,6 +106,14 @@ TEST_F(RunSetup, OptionConflictsStopWithTheirMessages)
         {"CHAN_EXPLIC\nSOIL_EROSION 3\n",
          "Error: channel sediment transport (CHAN_EXPLIC with SOIL_EROSION) needs SAND_SIZE, the grain diameter "
          "(mm) of the channel sand: the classes finer than it are carried as wash load.\n"},
+        // Soil constituents without a soil column: the table's soil
+        // concentration read as no mass, and with SEDIMENT_CONTAM the sorbed
+        // mass the sediment laid down vanished (10.5 % of an eroding plane's
+        // rain-borne contaminant, exit 0).
+        {"OV_CON_TRANS\nSOIL_CON_TRANS\nSOIL_EROSION 3\nSEDIMENT_CONTAM\n",
+         "Error: SOIL_CON_TRANS moves the constituents through the soil column of the infiltration, but the run "
+         "has none: give GREEN_AMPT, INF_REDIST, INF_LAYERED_SOIL or INF_RICHARDS, or remove SOIL_CON_TRANS.\n"},
+        {"SOIL_CONTAM\n", "Error: SOIL_CON_TRANS moves the constituents through the soil column"},
         {"CHAN_DRAIN\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
         {"CHAN_BACKWATER\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
         {"WATER_TABLE w.map\nGW_SIMULATION\nGW_POROSITY_MAP p\nGW_UNIF_POROSITY 0.3\n",
