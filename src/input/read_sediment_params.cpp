@@ -119,11 +119,16 @@ void read_sediment_params(model_state& s)
         return;
 
     reader_echo(s, echo_rule::with_trials, "Reading sediments table from mapping table file\n");
+    int n = 0;
     if (!table_present(s, mt_sediments)) {
+        // A SEDIMENTS table of no classes counts as absent; its reader names
+        // the NUM_SED line that says so.
+        if (s.mapping_table_given && !read_sediments_table(s.mapping_table_name, n, s.spec_grav, s.part_diam,
+                                                           s.sed_output_names, s.f_bind))
+            return;
         stop_with(err_no_sediments_table);
         return;
     }
-    int n = 0;
     if (!read_sediments_table(s.mapping_table_name, n, s.spec_grav, s.part_diam, s.sed_output_names,
                               s.f_bind))
         return;

@@ -136,6 +136,9 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
         // Sediment classes and the soil erosion properties.
         erosion("NUM_SED far too large", replaced("SEDIMENTS\nNUM_SED 3", "SEDIMENTS\nNUM_SED 2000000000"),
                 {"Error: file erosion.cmt, line 4: the NUM_SED 2000000000 lies outside 1 to 10000.\n"}),
+        // No classes read as no table at all ("sediments table missing").
+        erosion("NUM_SED 0", replaced("SEDIMENTS\nNUM_SED 3", "SEDIMENTS\nNUM_SED 0"),
+                {"Error: file erosion.cmt, line 4: the NUM_SED 0 lies outside 1 to 10000.\n"}),
         erosion("NUM_SED beyond the file", replaced("SEDIMENTS\nNUM_SED 3", "SEDIMENTS\nNUM_SED 500"),
                 {"Error: file erosion.cmt, line 4: the NUM_SED 500 is more than the "}),
         erosion("NUM_SED as a fraction", replaced("SEDIMENTS\nNUM_SED 3", "SEDIMENTS\nNUM_SED 3.7"),
