@@ -1,5 +1,7 @@
 // The sediment output files, opened in a fixed order; the first that does
 // not open stops the run with its description and name.
+#include <cstdio>
+
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "input/quality_inputs.h"
@@ -34,6 +36,13 @@ void open_sediment_outputs(model_state& s)
         if (!file_rec_open(*o.file, *o.name, o.mode)) {
             error_set(err_open_file, o.what, o.name->c_str());
             error_state.raised = 1;
+            // Erosion always writes the outlet series: without its card the
+            // message would name no file and no card.
+            if (o.file == &s.sed.outlet_sed_file && o.name->empty()) {
+                report_error(error_state);
+                std::printf("  (the run needs it with SOIL_EROSION: give its name with the card "
+                            "OUTLET_SED_FLUX)\n");
+            }
             return;
         }
     }

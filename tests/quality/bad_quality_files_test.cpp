@@ -153,6 +153,14 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
                  "specified in the SED_EROS_PROPS table is 2. The values must match.\n",
                  "Error: table SOIL_EROSION_PROPS of the mapping table file erosion.cmt, line 11: NUM_SED is "
                  "2, but table SEDIMENTS has 3 classes and each takes one fraction column here.\n"}),
+        // Erosion always writes the outlet series; without its card the
+        // message named neither a file nor the card.
+        {"erosion without OUTLET_SED_FLUX",
+         "erosion",
+         "erosion.prj",
+         {{"erosion.prj", replaced("OUTLET_SED_FLUX erosion.sed\n", "")}},
+         {"Error: Unable to open outlet sediment hydrograph file.\n  (File: )\n  No file name was given.\n"
+          "  (the run needs it with SOIL_EROSION: give its name with the card OUTLET_SED_FLUX)\n"}},
         erosion("soil ID without a row", replaced("\n     2    ", "\n     3    "),
                 {"Error: cell 5 (row 1, column 5) of index map erosion_soil.idx has the ID 2, for which "
                  "table SOIL_EROSION_PROPS of the mapping table file erosion.cmt has no row.\n"}),
