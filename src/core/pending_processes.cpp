@@ -31,6 +31,14 @@ const pending_process pending_table[] = {
     // the second overland scheme (classes carried as constituents) is not.
     {"SOIL_EROSION 11 to 16", "Soil erosion carried as overland constituents",
      ON(s.sed.soil_erosion&& s.cards.soil_erosion > 9)},
+    // An overland lake's water is the lake's volume, not the depth of its
+    // cells, and no constituent is kept for it: what rain and runoff brought
+    // into the pond went onto its cells as mass on the land, and the pond let
+    // out clean water.
+    {"OV_CON_TRANS with OVERLAND_LAKE_MAP", "Constituent transport in overland lakes",
+     ON(s.ov_con_trans&& s.overland_lake_on)},
+    {"NUTRIENTS with OVERLAND_LAKE_MAP", "Constituent transport in overland lakes",
+     ON(s.nutrients&& s.overland_lake_on)},
     // Cards that name a process, a file or a variant that no step has: each
     // would otherwise be read and silently change nothing. A card is asked
     // for only where it would act (a blocked fraction above 0, a hotstart

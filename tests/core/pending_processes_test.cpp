@@ -51,6 +51,15 @@ TEST(PendingProcesses, CardsWithoutAProcessStopTheRunByName)
         tiny_with("WAT_SURF_PROFILE_OUT wse.out\n",
                   "Water-surface profiles (WAT_SURF_PROFILE_OUT) is not available yet.\n"),
         tiny_with("MAP_TYPE 3\n", "Map format 3 (MAP_TYPE 3) is not available yet.\n"),
+        // A pond keeps no constituent: on examples/lake a tracer at 1,000
+        // mg/L in 175 m3 of rain sent 20 kg out of the outlet with 165 m3 of
+        // water and left 155 kg "undissolved" on the pond's cells (exit 0).
+        tiny_with("OVERLAND_LAKE_MAP l.map\nOVERLAND_LAKE_FILE l.lak\nOV_CON_TRANS\n",
+                  "Constituent transport in overland lakes (OV_CON_TRANS with OVERLAND_LAKE_MAP) is not available "
+                  "yet.\n"),
+        tiny_with("OVERLAND_LAKE_MAP l.map\nOVERLAND_LAKE_FILE l.lak\nNUTRIENTS\nAQ_ENV a.env\n",
+                  "Constituent transport in overland lakes (NUTRIENTS with OVERLAND_LAKE_MAP) is not available "
+                  "yet.\n"),
         tiny_with("CHAN_PREISS\n", preissmann),
         tiny_with("CHAN_DRAIN\n", preissmann),
         tiny_with("CHAN_BACKWATER\n", preissmann),
