@@ -284,18 +284,21 @@ void precip_apply_step(model_state& s)
                     continue;
                 }
             }
+            const double rate = icep ? s.ri_eff[i] : rates[i];
+            double d = t * rate / mm_h_seconds;
             bool on_lake = false; // the lake takes the rain, the cell's depth none of it
             if (ov_lake_on) {
                 const int k = s.oland_lake_new[i];
                 if (k > 0 && k <= ov_lakes) {
-                    s.oland_lakes[static_cast<std::size_t>(k)].step_rain += gross;
+                    // The rain past the canopy, as the totals book it: what
+                    // the canopy held is the interception's.
+                    const double net = icep ? area * rate * t / mm_h_seconds : gross;
+                    s.oland_lakes[static_cast<std::size_t>(k)].step_rain += net;
                     s.oland_lake_changed = 1;
-                    s.oland_lake_inflow_volume += gross;
+                    s.oland_lake_inflow_volume += net;
                     on_lake = true;
                 }
             }
-            const double rate = icep ? s.ri_eff[i] : rates[i];
-            double d = t * rate / mm_h_seconds;
             const int type = boundary ? s.boundary_type[i] : 0;
             if (type == 2 || type == 3 || type == 9) {
                 // The head boundary takes the rain (booked below).

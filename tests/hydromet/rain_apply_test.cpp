@@ -12,6 +12,8 @@
 #include "hydromet/hydromet_steps.h"
 #include "hydromet/rain_fixture.h"
 #include "hydromet/rain_services.h"
+#include "support/example_variant.h"
+#include "support/test_support.h"
 
 using namespace rain_test;
 
@@ -256,4 +258,33 @@ TEST(RainApply, TheRunsRainVolumeIsTheRainTheCellsTook)
     for (int i = 1; i <= cells; ++i)
         depths += s->ov_depth[i] * 900.0;
     EXPECT_NEAR(depths, want, 1e-12 * want);
+}
+
+TEST(RainApply, AnOverlandLakeUnderACanopyTakesTheRainPastIt)
+{
+    // examples/lake (35 cells of 10 m, 50 mm of rain, a pond over the
+    // middle) under a canopy that holds 5 mm and a fifth of the rest: each
+    // cell holds 5 + 0.2 x 45 = 14 mm, 35 x 1.4 = 49 m3, and 175 - 49 = 126
+    // m3 reach the ground and the pond. The pond took the rain whole, the
+    // canopy's share with it, and the run gained 1.2 m3 (-0.96 %).
+    using namespace torva_test;
+    const std::string head = "north: 50.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 5\ncols: 7\n";
+    std::string cap, coeff;
+    for (int r = 0; r < 5; ++r) {
+        cap += "5.0 5.0 5.0 5.0 5.0 5.0 5.0\n";
+        coeff += "0.2 0.2 0.2 0.2 0.2 0.2 0.2\n";
+    }
+    const file_edits edits = {
+        {"cap.map", whole(head + cap)},
+        {"coeff.map", whole(head + coeff)},
+        {"lake.prj", appended("STORAGE_CAPACITY cap.map\nINTERCEPTION_COEFF coeff.map\n")},
+    };
+    const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("lake.sum");
+    EXPECT_NEAR(number_after(sum, "Total amount of interception="), 49.0, 0.005) << sum;
+    EXPECT_NEAR(number_after(sum, "Total amount of precip="), 126.0, 0.005) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
 }
