@@ -319,7 +319,7 @@ int scan_ncdc(model_state& s)
     std::FILE* fp = s.hmet_file.fp;
     std::string line, prev_code;
     ncdc_line r;
-    int line_no = 0, records = 0;
+    int line_no = 0, records = 0, prev_line = 0;
     long data_lines = 0;
     int counts[ncdc_elements] = {};
     int first_line[ncdc_elements] = {};
@@ -335,8 +335,24 @@ int scan_ncdc(model_state& s)
             too_long();
             return 1;
         }
-        if (data_lines > 0 && hmet_field(line, ncdc_code) == prev_code)
+        if (data_lines > 0 && hmet_field(line, ncdc_code) == prev_code) {
+            // The repeated code marks the end of the file: a line after it
+            // would be dropped with every day it holds.
+            const int repeat_line = line_no;
+            while (hmet_read_line(fp, line)) {
+                ++line_no;
+                if (hmet_blank_line(line))
+                    continue;
+                hmet_refuse(s, repeat_line,
+                            "the element code \"" + printable(prev_code, true) + "\" repeats that of line " +
+                                std::to_string(prev_line) + ", which ends the data, but line " +
+                                std::to_string(line_no) +
+                                " follows it; a day gives one line of each element, and only a repeated last "
+                                "line may close the file");
+                return 1;
+            }
             break;
+        }
         const hmet_column_fault fault = parse_ncdc_line(line, r);
         if (fault.col) {
             bad_line(s, line_no, fault);
@@ -366,6 +382,7 @@ int scan_ncdc(model_state& s)
         if (data_lines == 0)
             first_data_line = line_no;
         prev_code = r.code;
+        prev_line = line_no;
         ++data_lines;
     }
     if (!day_ends(s, gaps))

@@ -183,6 +183,10 @@ TEST_F(HmetNcdc, DaysOutOfOrderAndValuesOutOfRangeStopTheScan)
         {day(1) + ncdc_line("RHUM", 1998, 6, 2, wet),
          "line 5: the relative humidity (%) \"500\" is out of range: it must be from 0 to 100 (columns 95-100)."},
         {ncdc_line("RHUM", 1998, 2, 30, v), "line 1: the day 30 is not a day of month 2 of 1998."},
+        // A line given twice ends the data: the days after it were dropped
+        // and the run ended early with status 0.
+        {day(1) + day(2) + ncdc_line("WIND", 1998, 6, 2, v) + day(3),
+         "line 9: the element code \"WIND\" repeats that of line 8, which ends the data, but line 10 follows it"},
         {"", "holds no records."},
     };
     for (const auto& c : cases) {
