@@ -89,6 +89,34 @@ void host_runs_events(model_state& s)
     s.long_term = 0;
 }
 
+// A long-term run ends when its weather ends: an event that starts after
+// the last record (and before END_TIME) is never read, and its rain does
+// not fall. A warning names the first such event and how many there are.
+void warn_events_after_weather(const model_state& s, const std::vector<rain_period_date>& starts)
+{
+    const int* l = s.hmet_last_date;
+    const double last = julian_date(l[0], l[1], l[2], l[3], 0, 0.0);
+    int first = 0, count = 0;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const rain_period_date& d = starts[k];
+        if (s.end_time_on &&
+            julian_date(d.year, d.month, d.day, d.hour, d.minute, 0.0) >= s.end_time_julian - s.time_tol)
+            continue; // the run ends before it
+        if (julian_date(d.year, d.month, d.day, d.hour, 0, 0.0) <= last + process_time_tol)
+            continue;
+        if (count++ == 0)
+            first = static_cast<int>(k);
+    }
+    if (count == 0)
+        return;
+    const rain_period_date& d = starts[static_cast<std::size_t>(first)];
+    std::printf("Warning: file %s: rain event %d starts at %04d-%02d-%02d %02d:%02d, after the last record of the "
+                "weather file %s (%04d-%02d-%02d hour %d): the run ends with its weather, and the rain of %d "
+                "event%s from it on does not fall.\n",
+                s.precip_file_name.c_str(), first + 1, d.year, d.month, d.day, d.hour, d.minute,
+                s.hmet_file.name.c_str(), l[0], l[1], l[2], l[3], count, count == 1 ? "" : "s");
+}
+
 } // namespace
 
 void setup_precipitation(model_state& s)
@@ -193,6 +221,8 @@ void setup_precipitation(model_state& s)
         }
     }
     s.num_events = s.long_term || s.qnt_mode ? count : 1;
+    if (s.long_term && !s.qnt_mode)
+        warn_events_after_weather(s, starts);
 
     if (radar_files) {
         radar_grid& r = s.radar;

@@ -164,3 +164,25 @@ TEST(BadWeatherFile, AFileEndingBeforeTheEndTimeStillEndsTheRun)
     EXPECT_NE(r.output.find("End of meteorology data reached.  TORVA terminated\n"), std::string::npos)
         << r.output;
 }
+
+TEST(BadWeatherFile, AnEventAfterTheLastRecordIsNamedInAWarning)
+{
+    // The weather of examples/snowmelt ends at 1 June 1998, hour 23; an
+    // event of 5 mm on 3 June is never read (the run ends with its weather),
+    // and its rain was dropped without a word.
+    const std::string later = "EVENT after the weather\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                              "ACCUM 1998 6 3 18 0  0.0\nACCUM 1998 6 3 18 30 5.0\n";
+    const example_result r = run_example_variant("snowmelt", "snowmelt.prj", {{"snowmelt.pre", appended(later)}});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Warning: file snowmelt.pre: rain event 2 starts at 1998-06-03 18:00, after the last "
+                            "record of the weather file snowmelt.hmet (1998-06-01 hour 23): the run ends with its "
+                            "weather, and the rain of 1 event from it on does not fall.\n"),
+              std::string::npos)
+        << r.output;
+    // With END_TIME before the event the run never reaches it: no warning.
+    const example_result ended = run_example_variant(
+        "snowmelt", "snowmelt.prj",
+        {{"snowmelt.pre", appended(later)}, {"snowmelt.prj", appended("END_TIME 1998 06 01 23 00\n")}});
+    EXPECT_EQ(ended.status, 0) << ended.output;
+    EXPECT_EQ(ended.output.find("Warning: file snowmelt.pre"), std::string::npos) << ended.output;
+}

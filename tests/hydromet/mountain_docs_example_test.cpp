@@ -144,7 +144,15 @@ TEST(MountainDocsExample, TheHourlyGridsGiveTheSameTemperaturesAndTheSameMelt)
     EXPECT_NE(r.output.find("End of meteorology data reached.  TORVA terminated\n"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("Error:"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+    // The 09:00 shower of mountain.pre comes after the grids: the one warning
+    // says that its rain does not fall.
+    const std::string shower = "Warning: file mountain.pre: rain event 1 starts at 1998-06-01 09:00, after the last "
+                               "record of the weather file mountain.hrs (1998-06-01 hour 2): the run ends with its "
+                               "weather, and the rain of 1 event from it on does not fall.\n";
+    const std::size_t warned = r.output.find(shower);
+    EXPECT_NE(warned, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Warning"), warned) << r.output;
+    EXPECT_EQ(r.output.find("Warning", warned + 1), std::string::npos) << r.output;
     // The three stamps are three hours: (30.2 - 32) x 5/9 = -1, 2 and 5 deg C.
     expect_row_melt(r, "grid_maps", 3);
     EXPECT_EQ(r.files.count(swe_map_name("grid_maps", 4)), 0u);
