@@ -3,8 +3,10 @@
 
 #include "channel/chan_file.h"
 #include "channel/chan_routing.h"
+#include "channel/channel_steps.h"
 #include "channel/hydraulic_structures.h"
 #include "core/model_state.h"
+#include "input/time_series.h"
 
 namespace
 {
@@ -65,6 +67,12 @@ int chan_link_flows(model_state& s, dnode_mat& q, double dt_sub)
                     q[n][i] += s.xy_stream_q[n][i];
                 if (s.stream_loss)
                     q[n][i] += s.qriv[n][i] * dx;
+                // POINTSOURCE series and pipe outlets there pass on as well:
+                // the held node stores nothing.
+                if (!s.stream_pointsource.empty() && s.stream_pointsource[n][i])
+                    q[n][i] += ts_value_at(s.current_time, s.stream_pointsource[n][i]);
+                if (s.storm_sewer)
+                    q[n][i] += superlink_chan_inflow(s, i, n);
             } else {
                 const double S0 = (s.bel[n - 1][i] - s.bel[n][i]) / dx;
                 if (S0 < 0.0) {

@@ -33,14 +33,15 @@ double chan_node_continuity(model_state& s, const dnode_mat& q, dnode_mat& area,
                 B = 0.0;
             else if (j > 1)
                 B += (q[j - 1][i] - q[j][i]) * t;
-            // The held outlet passes its point input on in its discharge.
+            // The held outlet passes its point inputs, series and pipe
+            // outlets on in its discharge.
             if (s.chan_point_on && !held_outlet)
                 B += t * s.chan_point_q[i * s.node_dim + j];
             if (!s.xy_stream_q.empty() && !held_outlet)
                 B += t * s.xy_stream_q[j][i];
-            if (s.storm_sewer)
+            if (s.storm_sewer && !held_outlet)
                 B += t * superlink_chan_inflow(s, i, j);
-            if (!s.stream_pointsource.empty()) {
+            if (!s.stream_pointsource.empty() && !held_outlet) {
                 time_series* ts = s.stream_pointsource[j][i];
                 if (ts)
                     B += t * ts_value_at(s.current_time, ts);

@@ -189,3 +189,41 @@ TEST_F(PointInput, HeldOutletPassesItsPointInputOn)
     chan_node_continuity(m, q, area, 1.0, lateral_out);
     EXPECT_DOUBLE_EQ(area[5][1], m.area[5][1]);
 }
+
+// A POINTSOURCE series at the held outlet node leaves with the outlet
+// discharge too: the node keeps its boundary depth and the channel's volume
+// closes on the series' inflow.
+TEST_F(PointInput, HeldOutletPassesItsPointSourceSeriesOn)
+{
+    file("ts.txt", "TORVA_TS\ninflow\nABSOLUTE\n2000 1 1 0 0 0.5\n2000 1 2 0 0 0.5\nEND_TS\n");
+    const std::string net = edited(one_link, "NODE 5\nELEV 99.6\n", "NODE 5\nELEV 99.6\nPOINTSOURCE inflow\n");
+    ASSERT_TRUE(load_network(net, gst, "HEAD_BOUND\nBOUND_DEPTH 0.5\nMAX_COURANT_NUMBER 0.005\n")) << out;
+    model_state& m = *s;
+    init_channel_state(m);
+    ASSERT_EQ(error_state.raised, 0);
+    m.current_time = julian_date(2000, 1, 1, 12, 0, 0.0);
+    dnode_mat q;
+    q.assign(m.node_dim, m.link_dim, 0.0);
+    ASSERT_EQ(chan_link_flows(m, q, 1.0), 0);
+    EXPECT_DOUBLE_EQ(q[5][1], q[4][1] + 0.5);
+    dnode_mat area = m.area;
+    double lateral_out = 0.0;
+    chan_node_continuity(m, q, area, 1.0, lateral_out);
+    EXPECT_DOUBLE_EQ(area[5][1], m.area[5][1]);
+
+    // Routed for half an hour the outlet stays at 0.5 m (0.75 m2 in a 1 m
+    // bottom with 1:1 banks) and passes the 900 m3 on.
+    const double held = m.area[5][1], start = channel_water_volume(m, false);
+    double outlet = 0.0, in = 0.0;
+    for (int k = 0; k < 30; ++k) {
+        route_volumes v;
+        ASSERT_EQ(ex_flow_route(m, 60.0, v), 0);
+        outlet += v.outlet;
+        in += v.point_in;
+    }
+    EXPECT_NEAR(held, 0.75, 1e-12);
+    EXPECT_DOUBLE_EQ(m.area[5][1], held);
+    EXPECT_NEAR(in, 1800.0 * 0.5, 1e-9);
+    EXPECT_NEAR(channel_water_volume(m, false) + outlet, start + in, 1e-9 * (start + in));
+    EXPECT_GT(outlet, 0.0);
+}
