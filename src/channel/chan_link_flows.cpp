@@ -80,6 +80,9 @@ int chan_link_flows(model_state& s, dnode_mat& q, double dt_sub)
                     std::printf("elevation of the most downstream node is lower than\n");
                     std::printf("the bed elevation of the node just upstream from it.\n");
                     std::printf("Program stopped.\n");
+                    std::printf("  Channel input file %s, link %d: node %d has its bed at %.4f m, above node %d "
+                                "at %.4f m.\n",
+                                s.channel_input_name.c_str(), i, n, s.bel[n][i], n - 1, s.bel[n - 1][i]);
                     chan_stop();
                     return -1;
                 }

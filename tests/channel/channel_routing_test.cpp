@@ -410,6 +410,15 @@ TEST_F(ChannelProject, NegativeOutletSlopeStops)
                      "Program stopped.\n"),
               std::string::npos)
         << o;
+    // The link, the two nodes and their beds are named with the file: node 3
+    // lies between points 3 and 4, (99.98 + 100.5) / 2.
+    char names[200];
+    std::snprintf(names, sizeof names,
+                  "  Channel input file %s, link 1: node 3 has its bed at 100.2400 m, above node 2 at "
+                  "99.9850 m.\n",
+                  s->channel_input_name.c_str());
+    EXPECT_NE(s->channel_input_name, "");
+    EXPECT_NE(o.find(names), std::string::npos) << o;
 }
 
 TEST_F(ChannelProject, NanAreaStops)
