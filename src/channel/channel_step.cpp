@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "channel/chan_routing.h"
+#include "channel/channel_services.h"
 #include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
 #include "core/error_state.h"
@@ -68,6 +69,23 @@ void chan_point_mass(model_state& s, double dt)
     }
 }
 
+// A BOUND_TS series sets the held outlet's depth at every channel time.
+// The water the node gains or loses by it comes in or goes out through
+// the outlet: the change of its volume (m3) is returned for the outlet
+// volume.
+double follow_bound_series(model_state& s)
+{
+    const int L = s.num_links;
+    if (!s.head_bound || !s.bound_series || L < 1 || !routed_link(s, L) || s.nx[L] < 1)
+        return 0.0;
+    const int n = s.nx[L];
+    const double before = s.area[n][L];
+    stream_head_boundary(s);
+    if (!ex_section_node(state_xsec_arrays(s), 2, L, n))
+        return 0.0;
+    return (s.area[n][L] - before) * s.link_dx[L];
+}
+
 } // namespace
 
 void channel_step(model_state& s)
@@ -119,10 +137,11 @@ void channel_step(model_state& s)
 
     if (s.chan_explicit && s.chan_routing_active) {
         ++s.chan_route_calls;
+        const double held = follow_bound_series(s);
         route_volumes v;
         s.superlink_chan_dt = dt; // the pipe outlets spread their volume over it
         s.stream_gw_status = ex_flow_route(s, dt, v);
-        s.chan_outflow_vol = v.outlet;
+        s.chan_outflow_vol = v.outlet - held;
         s.lateral_in_event += v.lateral_in;
         s.lateral_out_event += v.lateral_out;
         s.lateral_inflow_total = s.lateral_in_event + s.lateral_out_event;

@@ -367,6 +367,25 @@ TEST(ChannelRun, HeldOutletBacksWaterUpAlongTheDiffusiveProfile)
     EXPECT_LT(std::fabs(event_error(read_file(dir.file("s.sum")))), 1e-4);
 }
 
+// A BOUND_TS series moves the held outlet: 1 m at the start rising to 3 m
+// at two hours and holding. The outlet node's depth follows the series at
+// every output time, and the water the rising boundary holds back in the
+// node comes in through the outlet, so the balance still closes.
+TEST(ChannelRun, HeldOutletFollowsItsDepthSeries)
+{
+    scratch_dir dir("bound_series_run");
+    write_file(dir.file("b.ts"), "TORVA_TS\ntide\nRELATIVE\n0 0 0 0 0 1.0\n0 0 0 2 0 3.0\nEND_TS\n");
+    run_steady_link(dir, "TIME_SERIES_FILE b.ts\nHEAD_BOUND\nBOUND_TS tide\nMAX_COURANT_NUMBER 0.005\n");
+    const linknode_file depth = read_linknode(read_file(dir.file("s.cdp")));
+    ASSERT_EQ(depth.steps.size(), 9u);
+    for (std::size_t k = 0; k < depth.steps.size(); ++k) {
+        ASSERT_GE(depth.steps[k].size(), 40u);
+        const double minutes = 30.0 * static_cast<double>(k);
+        EXPECT_NEAR(depth.steps[k][39], 1.0 + 2.0 * std::fmin(minutes, 120.0) / 120.0, 1e-4) << "step " << k;
+    }
+    EXPECT_LT(std::fabs(event_error(read_file(dir.file("s.sum")))), 1e-4);
+}
+
 // IN_CELLDEPDIS_LOCATION in whole runs of the channel example, with and
 // without its channel: the cells are found by row and column (printed as
 // found), and every output time writes the time, the depth of each cell and
