@@ -28,14 +28,15 @@ double wave_q(double slope, double conv_up, double conv_down)
 int chan_link_flows(model_state& s, dnode_mat& q, double dt_sub)
 {
     const int L = s.num_links;
+    // Structures first: a channel link ending at a structure passes on the
+    // structure's discharge of this call, whatever the two links' numbers.
+    for (int i = L; i >= 1; --i)
+        if ((s.ltype[i] & 64) && !(s.ltype[i] & 32) && !captured(s.ltype[i]))
+            q[1][i] = q[2][i] = structure_link_flow(s, i, dt_sub);
     for (int i = L; i >= 1; --i) {
         const int type = s.ltype[i];
-        if ((type & 32) || captured(type))
+        if ((type & 32) || (type & 64) || captured(type))
             continue;
-        if (type & 64) {
-            q[1][i] = q[2][i] = structure_link_flow(s, i, dt_sub);
-            continue;
-        }
         const int n = s.nx[i];
         if (n < 1)
             continue;

@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "channel/chan_routing.h"
 #include "channel/channel_fixture.h"
+#include "channel/channel_services.h"
 #include "channel/channel_steps.h"
 #include "channel/hydraulic_structures.h"
+#include "channel/routed_nodes.h"
 #include "core/error_state.h"
 #include "core/julian.h"
 #include "core/model_state.h"
@@ -156,4 +159,50 @@ TEST_F(StructureLink, ElementsAndLinksTheRoutingCannotEvaluateAreRefused)
             "downstream.\n"),
         std::string::npos)
         << said;
+}
+
+// The structure numbered below the link that feeds it (weir link 1 between
+// link 2 upstream and link 3): the feeding link's last node passes on the
+// weir's discharge of the same evaluation, and the water routed through
+// the three links is all accounted for.
+TEST_F(ChannelProject, StructureNumberedBelowItsFeedingLinkPassesItsOwnDischarge)
+{
+    std::string net = structure_network("STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 100.2\n"
+                                        "DISCHARGE_COEFF_FORWARD 0.6\nDISCHARGE_COEFF_REVERSE 0.6\n");
+    net = edited(net, "CONNECT 1 2 0\nCONNECT 2 3 1 1\nCONNECT 3 0 1 2\n",
+                 "CONNECT 2 1 0\nCONNECT 1 3 1 2\nCONNECT 3 0 1 1\n");
+    net = edited(net, "LINK 1\nTRAPEZOID", "LINK 2\nTRAPEZOID");
+    net = edited(net, "LINK 2\nSTRUCTURE", "LINK 1\nSTRUCTURE");
+    ASSERT_TRUE(load_network(net, "GRIDSTREAMFILE\nSTREAMCELLS 1\nCELLIJ 2 2\nNUMNODES 1\nLINKNODE 2 1 1.0\n",
+                             "FIRST_ORDER_CHAN_Q 0.5\n"))
+        << out;
+    model_state& m = *s;
+    init_channel_state(m);
+    ASSERT_EQ(error_state.raised, 0);
+    ASSERT_TRUE(m.ltype[1] & 64);
+    const int n = m.nx[2];
+    // Water above the crest behind the weir, none below it.
+    m.chan_depth[n][2] = 0.6;
+    m.yp[n][2] = m.bel[n][2] + 0.6;
+    ex_section(m, 2);
+    dnode_mat q;
+    q.assign(m.node_dim, m.link_dim, 0.0);
+    ASSERT_EQ(chan_link_flows(m, q, 1.0), 0);
+    EXPECT_GT(q[1][1], 0.0);
+    EXPECT_DOUBLE_EQ(q[n][2], q[1][1]);
+
+    for (int l : {2, 3})
+        for (int k = 1; k <= m.nx[l]; ++k)
+            m.area[k][l] = 0.0;
+    ex_section(m, 1);
+    const double start = channel_water_volume(m, false);
+    double outlet = 0.0;
+    for (int k = 0; k < 60; ++k) {
+        route_volumes v;
+        ASSERT_EQ(ex_flow_route(m, 60.0, v), 0);
+        outlet += v.outlet;
+    }
+    const double in = 0.5 * 3600.0;
+    EXPECT_GT(outlet, 0.0);
+    EXPECT_NEAR(channel_water_volume(m, false) + outlet, start + in, 1e-9 * in);
 }
