@@ -12,6 +12,7 @@
 #include "output/summary_writers.h"
 #include "overland/olake_extent.h"
 #include "quality/chan_sed_contam.h"
+#include "subsurface/groundwater.h"
 
 namespace
 {
@@ -75,11 +76,7 @@ void last_drainage(model_state& s)
 
 void groundwater_report(model_state& s, std::FILE* fp)
 {
-    const int n = s.num_cells;
-    const double area = s.gridsize * s.gridsize;
-    if (s.elevgw.size() >= n && s.bottom_elev.size() >= n && s.gw_porosity.size() >= n)
-        for (int m = 1; m <= n; ++m)
-            s.gw_final_volume += (s.elevgw[m] - s.bottom_elev[m]) * s.gw_porosity[m] * area;
+    s.gw_final_volume += aquifer_volume(s);
     const bool defined = s.gw_initial_volume > 0.0;
     s.gw_balance_error = defined ? (s.gw_final_volume - s.gw_initial_volume - s.gw_inputs_total -
                                     s.gw_boundary_flux_total - s.xy_gw_gain_total + s.xy_gw_loss_total) /

@@ -55,6 +55,14 @@ double groundwater_solve(model_state& state, int cells, double dt);
 // moved through since the sub-step began.
 void gw_storage_from_nodes(model_state& state, int j);
 
+// Volume (m3) of water the aquifer of cell i holds above its bottom with
+// the given head, valued with the storage its solve uses: the aquifer's
+// porosity, the accounting column's soil porosity where the head lies
+// within the column, 1 above the ground.
+double aquifer_cell_volume(const model_state& state, int i, double head);
+// The sum of aquifer_cell_volume over all cells; 0 without groundwater.
+double aquifer_volume(const model_state& state);
+
 // Storage coefficient of every cell from the accounting column's soil (or
 // the aquifer's below it) and the head at the start of the step.
 void gw_storage_from_column(model_state& state);

@@ -21,6 +21,8 @@ namespace
 constexpr double min_thickness = 0.001;    // m, floor of the saturated thickness
 constexpr double well_thickness = 0.01;    // m, below it no leakage or pumping
 constexpr double picard_tolerance = 0.001; // m
+// Water depth a pass's storages may miss before another pass is made.
+constexpr double storage_tolerance = 1e-7; // m
 constexpr int picard_warning_pass = 49;
 constexpr int picard_pass_limit = 1000;
 // Grids up to this many cells are assembled on the calling thread: the
@@ -326,6 +328,31 @@ double largest_change(model_state& s, int n)
     return c;
 }
 
+// Under the soil-water accounting column the storage changes where the
+// table crosses into the column or above the ground: each cell takes the
+// storage of the water its head moved through since the sub-step began
+// (the change of its volume over the change of its head), so that the
+// solve moves the water its volume gains or loses. Returns the largest
+// water depth (m) the storages of the pass missed.
+double storage_from_volume(model_state& s, int n)
+{
+    const double area = s.gridsize * s.gridsize;
+    double missed = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        if (fixed_or_inactive(s.gwbound[i]))
+            continue;
+        const double rise = s.elevgw[i] - s.gw_head_substep[i];
+        if (!(std::fabs(rise) > 1e-9))
+            continue;
+        const double storage =
+            (aquifer_cell_volume(s, i, s.elevgw[i]) - aquifer_cell_volume(s, i, s.gw_head_substep[i])) / area /
+            rise;
+        missed = std::max(missed, std::fabs((storage - s.gw_spec_yield[i]) * rise));
+        s.gw_spec_yield[i] = storage;
+    }
+    return missed;
+}
+
 // Picard passes of one sub-step of length h; false when the run stops.
 bool picard_passes(model_state& s, int n, double h)
 {
@@ -352,7 +379,9 @@ bool picard_passes(model_state& s, int n, double h)
         ++s.gw_pass_count;
         s.gw_sweep_count += sweeps;
         const double c = largest_change(s, n);
-        if (!(c > picard_tolerance))
+        const bool column = !richards && s.soil_water_acct && s.gw_porosity.size() >= n;
+        const double missed = column ? storage_from_volume(s, n) : 0.0;
+        if (!(c > picard_tolerance) && !(missed > storage_tolerance))
             return true; // a head that is not a number is caught by the next scan
         if (richards)
             for (int j = 1; j <= n; ++j)

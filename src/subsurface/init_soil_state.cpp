@@ -8,6 +8,7 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "core/parallel.h"
+#include "subsurface/groundwater.h"
 #include "subsurface/soil_accounting.h"
 #include "subsurface/subsurface_steps.h"
 
@@ -236,16 +237,6 @@ double unsaturated_volume(const model_state& s)
         });
     }
     return volume;
-}
-
-double aquifer_volume(const model_state& s)
-{
-    const int n = s.num_cells;
-    if (!s.gw_simulation || s.elevgw.size() < n || s.bottom_elev.size() < n || s.gw_porosity.size() < n)
-        return 0.0;
-    const double area = s.gridsize * s.gridsize;
-    return parallel_sum(1, n + 1, n >= parallel_min_cells, 0.0,
-                        [&](int i) { return (s.elevgw[i] - s.bottom_elev[i]) * s.gw_porosity[i] * area; });
 }
 
 } // namespace

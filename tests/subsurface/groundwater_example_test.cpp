@@ -542,3 +542,95 @@ TEST(GroundwaterExample, TheBoundaryTableStandsInForTheBoundaryGrid)
               std::string::npos)
         << neither.output;
 }
+
+// A water table within the soil-water column moves with the storage of the
+// soil there (its porosity), and one above the ground with storage 1; the
+// aquifer's volumes are valued with that storage, and a head that crosses
+// from one to the other within a step moves with the storage of the water
+// it moved through, so the aquifer's balance and the run's close. Valued
+// with the aquifer's porosity alone, a table half a metre down in the
+// example left the aquifer's balance 0.08 % open and the run's -0.083 %, a
+// table above the ground 0.07 %, and the layered scheme over a table 5 to
+// 23 cm down -0.21 % (62 m3).
+TEST(GroundwaterExample, ShallowTableBalancesClose)
+{
+    // The example's ground (gw.ele), its 1 m column of porosity 0.45 over an
+    // aquifer of porosity 0.3 whose bottom lies at 0 m.
+    const double ground[3][5] = {{100.20, 100.15, 100.10, 100.05, 100.00},
+                                 {100.10, 100.05, 100.00, 99.95, 99.90},
+                                 {100.00, 99.95, 99.90, 99.85, 99.80}};
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    auto table = [&](double below, double raised) {
+        std::string t = header;
+        double volume = 0.0;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 5; ++c) {
+                const double g = ground[r][c];
+                const double head = r == 0 && c == 1 ? g + raised : g - below;
+                char v[32];
+                std::snprintf(v, sizeof v, "%.2f%s", head, c < 4 ? " " : "\n");
+                t += v;
+                // Aquifer below the column, the column's soil, above the ground.
+                volume += 0.3 * std::fmin(head, g - 1.0) +
+                          0.45 * std::fmax(0.0, std::fmin(head, g) - (g - 1.0)) + std::fmax(0.0, head - g);
+            }
+        return std::make_pair(t, volume * 100.0);
+    };
+    struct variant {
+        const char* label;
+        double below, raised;
+    };
+    const variant variants[] = {{"table 0.5 m down", 0.5, -0.5},
+                                {"one table 0.25 m above the ground", 2.0, 0.25}};
+    for (const variant& v : variants) {
+        SCOPED_TRACE(v.label);
+        const auto [wt, volume] = table(v.below, v.raised);
+        const example_result r =
+            run_example_variant("groundwater", "gw.prj", {{"gw_wt.map", whole(wt)}}, {"gw.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("gw.sum");
+        auto value = [&](const char* label) { return summary_value(sum, label); };
+        const double start = value("GW volume start =");
+        EXPECT_NEAR(start, volume, 0.005) << sum;
+        EXPECT_NEAR(start + value("Total inputs to groundwater=") + value("Flux across head boundaries="),
+                    value("GW volume end ="), 0.02)
+            << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-3) << sum;
+    }
+
+    // The layered scheme's column is its soil type's two layers (10 cm of
+    // porosity 0.45 over 20 cm of 0.46), the table 5 to 23 cm down between
+    // a fixed head on the west and no-flow sides.
+    const std::string grid = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+    std::string wt = grid, bottom = grid, bounds = grid;
+    double volume = 0.0;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const double depth = 0.05 + 0.02 * c;
+            char h[32];
+            std::snprintf(h, sizeof h, "%.3f%s", 100.0 - depth, c < 9 ? " " : "\n");
+            wt += h;
+            bottom += std::string("90") + (c < 9 ? " " : "\n");
+            bounds += std::string(c == 0 ? "2" : "0") + (c < 9 ? " " : "\n");
+            volume += 0.3 * (9.7) + 0.46 * std::fmin(0.2, 0.3 - depth) + 0.45 * std::fmax(0.0, 0.1 - depth);
+        }
+    const example_result r = run_example_variant(
+        "layered", "layered.prj",
+        {{"wt.map", whole(wt)},
+         {"bot.map", whole(bottom)},
+         {"bnd.map", whole(bounds)},
+         {"layered.prj",
+          [](std::string p) {
+              return p + "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                         "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\n";
+          }}},
+        {"layered.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("layered.sum");
+    auto value = [&](const char* label) { return summary_value(sum, label); };
+    const double start = value("GW volume start =");
+    EXPECT_NEAR(start, volume * 100.0, 0.005) << sum;
+    EXPECT_NEAR(start + value("Total inputs to groundwater=") + value("Flux across head boundaries="),
+                value("GW volume end ="), 0.02)
+        << sum;
+}

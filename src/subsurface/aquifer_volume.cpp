@@ -1,0 +1,71 @@
+// The water the aquifer holds, valued with the storage its solve uses: the
+// aquifer's porosity below the soil-water accounting column, the soil's
+// porosity where the water table lies within the column, and 1 above the
+// ground. Valued with the aquifer's porosity alone, a table moving within
+// the column or above the ground left the balances open.
+#include <algorithm>
+
+#include "core/model_state.h"
+#include "core/parallel.h"
+#include "subsurface/groundwater.h"
+
+namespace
+{
+
+// Length of [lo, hi] within [a, b].
+double overlap(double lo, double hi, double a, double b)
+{
+    return std::max(0.0, std::min(hi, b) - std::max(lo, a));
+}
+
+// A storage that is not positive is replaced by the aquifer's porosity, as
+// the solve replaces it.
+double usable(double storage, double porosity)
+{
+    return storage > 0.0 ? storage : porosity;
+}
+
+} // namespace
+
+double aquifer_cell_volume(const model_state& s, int i, double head)
+{
+    const double area = s.gridsize * s.gridsize;
+    const double p = s.gw_porosity[i];
+    const double bottom = s.bottom_elev[i];
+    double v = (head - bottom) * p;
+    const bool column = s.soil_water_acct && !s.inf_richards && s.ground_elev.size() >= s.num_cells;
+    if (!column || head <= bottom)
+        return v * area;
+    const double g = s.ground_elev[i];
+    double top_depth = s.top_layer_depth, depth = s.soil_moist_depth; // cm
+    double top_sat = 0.0, low_sat = 0.0;
+    if (s.inf_layered_soil) {
+        const int t = s.soiltype.size() >= s.num_cells ? s.soiltype[i] : -1;
+        if (t < 0 || t >= soil_type_count)
+            return v * area;
+        const soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(t)];
+        top_depth = r.depth[0];
+        depth = r.depth[0] + r.depth[1];
+        top_sat = usable(r.porosity[0], p);
+        low_sat = usable(r.porosity[1], p);
+    } else {
+        if (s.dist_porosity.size() < s.num_cells)
+            return v * area;
+        top_sat = low_sat = usable(s.dist_porosity[i], p);
+    }
+    const double split = g - std::min(top_depth, depth) / 100.0;
+    const double foot = g - depth / 100.0;
+    v += (low_sat - p) * overlap(bottom, head, foot, split);
+    v += (top_sat - p) * overlap(bottom, head, split, g);
+    v += (1.0 - p) * overlap(bottom, head, g, head);
+    return v * area;
+}
+
+double aquifer_volume(const model_state& s)
+{
+    const int n = s.num_cells;
+    if (!s.gw_simulation || s.elevgw.size() < n || s.bottom_elev.size() < n || s.gw_porosity.size() < n)
+        return 0.0;
+    return parallel_sum(1, n + 1, n >= parallel_min_cells, 0.0,
+                        [&](int i) { return aquifer_cell_volume(s, i, s.elevgw[i]); });
+}
