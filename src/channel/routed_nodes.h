@@ -15,6 +15,16 @@ inline bool routed_link(const model_state& s, int link)
     return !((type & 128) && (type & (4 | 8 | 16)));
 }
 
+// True for a link of the channel hotstart pair: a routed link as the
+// channel file gives it. A channel lake that takes all of its nodes during
+// the run does not remove it from the pair, whose lines the next run reads
+// by the network as read.
+inline bool hotstart_link(const model_state& s, int link)
+{
+    const int type = link >= 1 && link <= s.ltype.size() ? s.ltype[link] : 0;
+    return !(type & (32 | 64));
+}
+
 // Calls f(link, node, volume) for nodes 1..nx of every routed link, the
 // volume being node flow area times node spacing (0 where the area is not
 // held). With lake_nodes_out, nodes above the link's node count as read

@@ -24,12 +24,6 @@
 namespace
 {
 
-// Hotstart links: every routed link, in link and node order.
-bool hotstart_link(const model_state& s, int l)
-{
-    return routed_link(s, l);
-}
-
 // A hotstart stage may lie below its node's bed by the rounding of the
 // written file (six decimals); a lower stage belongs to another network or
 // datum.

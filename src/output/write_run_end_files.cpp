@@ -244,13 +244,19 @@ void write_channel_hotstart(model_state& s)
     std::FILE* qht = s.chan_flow_hotstart_out.fp;
     if (!dht || !qht)
         return;
+    // One line for every node of the network as read, which the next run
+    // reads by their order. A node a channel lake has taken holds no water
+    // of its own (its water is the lake's): it is written dry, at its bed.
     const int links = std::min(s.num_links, s.nx.size());
     for (int l = 1; l <= links; ++l) {
-        if (!routed_link(s, l))
+        if (!hotstart_link(s, l))
             continue;
-        for (int n = 1; n <= s.nx[l]; ++n) {
-            std::fprintf(dht, "%d %d %lf \n", n, l, s.yp[n][l]);
-            std::fprintf(qht, "%d %d %lf\n", n, l, s.qp[n][l]);
+        const int held = routed_link(s, l) ? s.nx[l] : 0;
+        const int nodes = l <= s.og_nx1.size() ? s.og_nx1[l] : s.nx[l];
+        for (int n = 1; n <= nodes; ++n) {
+            const bool taken = n > held;
+            std::fprintf(dht, "%d %d %lf \n", n, l, taken ? s.bel[n][l] : s.yp[n][l]);
+            std::fprintf(qht, "%d %d %lf\n", n, l, taken ? 0.0 : s.qp[n][l]);
         }
     }
     // The pair replaces the earlier pair only when both were written.

@@ -6,6 +6,7 @@
 // the rain and the discharge of the whole with both balances closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -387,4 +388,46 @@ TEST(HotstartSplit, ConstituentsThatNoHotstartHoldsAreNamedByTheRunThatWritesThe
                   "constituent 1 on the land and %.2f kg in the channels.\n",
                   held);
     EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+}
+
+// A channel lake that rises over the cell of a channel node takes the node
+// (its water joins the lake). The channel hotstart still holds a line for
+// every node of the network as read, the taken node dry at its bed, so the
+// next run reads it: examples/chlake with the pond's search list reaching
+// the cell of link 1's third node (ground lowered to 99.6 m, bed 99.375 m),
+// which the pond takes as it rises past 99.6 m. The pair had one line less
+// and the next run refused it ("line 3 ... (link 1 node 3): the stage
+// 99.278575 lies below the node's bed 99.375000").
+TEST(HotstartSplit, ANodeAChannelLakeTookKeepsItsLineDryAtItsBed)
+{
+    const file_edits taking = {
+        {"chlake.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5\n", "NUMPTS 5\n3 4 3 5 2 4 2 5 3 3\n")},
+        {"chlake.ele", replaced("100.00 99.95 99.90 99.00", "100.00 99.95 99.60 99.00")},
+        {"chlake.prj", set_card("TOT_TIME", "40")},
+    };
+    file_edits first_edits = taking;
+    first_edits.push_back({"chlake.prj", appended("WRITE_CHAN_HOTSTART end\n")});
+    const example_result first =
+        run_example_variant("chlake", "chlake.prj", first_edits, {"end.dht", "end.qht", "chlake.sum"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_NE(first.output.find("node taken: [3][1]"), std::string::npos) << first.output;
+    const std::string& dht = first.files.at("end.dht");
+    const std::string& qht = first.files.at("end.qht");
+    // Links 1 (three nodes) and 3 (two nodes); the lake link 2 has none.
+    const std::size_t taken = dht.find("\n3 1 ");
+    ASSERT_NE(taken, std::string::npos) << dht;
+    EXPECT_EQ(dht.substr(taken + 1, dht.find('\n', taken + 1) - taken), "3 1 99.375000 \n");
+    EXPECT_NE(qht.find("\n3 1 0.000000\n"), std::string::npos) << qht;
+    EXPECT_EQ(std::count(dht.begin(), dht.end(), '\n'), 5);
+    EXPECT_EQ(std::count(qht.begin(), qht.end(), '\n'), 5);
+
+    file_edits second_edits = taking;
+    second_edits.push_back({"chlake.prj", appended("READ_CHAN_HOTSTART end\n")});
+    second_edits.push_back({"end.dht", whole(dht)});
+    second_edits.push_back({"end.qht", whole(qht)});
+    const example_result second = run_example_variant("chlake", "chlake.prj", second_edits, {"chlake.sum"});
+    ASSERT_EQ(second.status, 0) << second.output;
+    // The restart starts with the channel water the first run ended with.
+    EXPECT_NEAR(split_value(second.files.at("chlake.sum"), "Initial volume in channels="),
+                split_value(first.files.at("chlake.sum"), "Final volume in channels="), 0.006);
 }
