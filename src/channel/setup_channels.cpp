@@ -15,6 +15,7 @@
 #include "input/grid_text.h"
 #include "input/read_location_list.h"
 #include "input/reader_echo.h"
+#include "input/spatial_inputs.h"
 #include "input/word_reader.h"
 #include "quality/chan_sediment.h"
 #include "quality/qbn_services.h"
@@ -315,6 +316,10 @@ void setup_channels(model_state& s)
         // A cell a lake releases gets its boundary type as read back.
         if (s.gw_simulation)
             s.og_gwbound_type = s.gwbound;
+        // The lake's cells hold its water at its stage: an initial depth
+        // on one would sit there unrouted and uncounted.
+        if (s.lake_mask.size() >= s.num_cells)
+            initial_depths_on_lakes(s, s.lake_mask.data(), "channel", true);
     }
     for (dnode_mat* m : {&s.chan_depth, &s.area, &s.area_old, &s.conv, &s.dconv, &s.stdummy, &s.topw})
         m->assign(nd, ld, 0.0);

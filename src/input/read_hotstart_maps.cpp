@@ -2,6 +2,7 @@
 // hotstart and a water level over the ground.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/error_state.h"
 #include "core/model_state.h"
@@ -9,37 +10,40 @@
 #include "input/reader_echo.h"
 #include "input/spatial_inputs.h"
 
-namespace
+void initial_depths_on_lakes(model_state& s, const int* lake_mask, const char* kind, bool clear)
 {
-
-// A lake cell's water is the lake's, at the lake's stage: a depth the
-// hotstart gives such a cell is not taken, and the user is told where and
-// how much.
-void hotstart_depths_on_lakes(const model_state& s)
-{
-    const int n = std::min(s.num_cells, s.oland_lake_mask.size());
+    const bool hotstart = !s.ov_init_depth_name.empty() && s.cards.ov_init_depth_given;
+    if (!lake_mask || (!hotstart && !s.cards.init_elev_head_given))
+        return;
+    const int n = std::min(s.num_cells, s.ov_depth.size());
     int cells = 0, first = 0;
     double volume = 0.0;
     for (int i = 1; i <= n; ++i)
-        if (s.oland_lake_mask[i] > 0 && s.ov_depth[i] > 0.0) {
+        if (lake_mask[i] > 0 && s.ov_depth[i] > 0.0) {
             if (++cells == 1)
                 first = i;
             volume += s.ov_depth[i] * s.gridsize * s.gridsize;
         }
     if (cells == 0)
         return;
-    const int row = s.cell_row[first];
-    const int col = s.cell_col[first];
+    std::string source = hotstart ? "the overland hotstart " + s.ov_init_depth_name : std::string();
+    if (s.cards.init_elev_head_given)
+        source += hotstart ? " and INIT_ELEV_HEAD" : "INIT_ELEV_HEAD";
     reader_echo(
         s, echo_rule::always,
-        text_format("Warning: the overland hotstart %s gives %d overland lake cell%s a depth (the first at "
-                    "row %d, column %d: %g m), %.3lf m3 in all; a lake cell holds the lake's water at its "
-                    "stage, so these depths are not taken.\n",
-                    s.ov_init_depth_name.c_str(), cells, cells == 1 ? "" : "s", row, col, s.ov_depth[first],
-                    volume));
+        text_format("Warning: %s gives %d %s lake cell%s a depth (the first at row %d, column %d: %g m), %.3lf m3 "
+                    "in all; a lake cell holds the lake's water at its stage, so these depths are not taken.\n",
+                    source.c_str(), cells, kind, cells == 1 ? "" : "s", s.cell_row[first], s.cell_col[first],
+                    s.ov_depth[first], volume));
+    if (!clear)
+        return;
+    for (int i = 1; i <= n; ++i)
+        if (lake_mask[i] > 0) {
+            s.ov_depth[i] = 0.0;
+            if (i <= s.ov_depth_old.size())
+                s.ov_depth_old[i] = 0.0;
+        }
 }
-
-} // namespace
 
 void read_hotstart_maps(model_state& s)
 {
@@ -88,8 +92,6 @@ void read_hotstart_maps(model_state& s)
             return;
         for (int i = 1; i <= n; ++i)
             s.ov_depth_old[i] = s.ov_depth[i];
-        if (s.overland_lake_on)
-            hotstart_depths_on_lakes(s);
         // The grid holds no lake stage: each lake starts at its LAKE card.
         for (int k = 1;
              s.overland_lake_on && k <= s.num_oland_lakes && k < static_cast<int>(s.oland_lakes.size()); ++k)
@@ -109,6 +111,10 @@ void read_hotstart_maps(model_state& s)
         for (int i = 1; i <= n; ++i)
             s.ov_depth_old[i] = s.ov_depth[i];
     }
+    // The overland lakes are read; the channel lakes mark their cells with
+    // the channel network, which checks its own.
+    if (s.overland_lake_on && s.oland_lake_mask.size() >= n)
+        initial_depths_on_lakes(s, s.oland_lake_mask.data(), "overland", false);
 
     if (s.long_term == 1) {
         for (int i = 1; i <= n; ++i)

@@ -38,3 +38,10 @@ void read_flow_blockage(model_state& state);
 // Initial snow, overland depth hotstart and water level; soil moisture hotstart.
 void read_hotstart_maps(model_state& state);
 void read_soil_moisture_hotstart(model_state& state);
+
+// After the lakes have marked their cells (lake_mask, one lake number per
+// cell, 0 outside lakes): a lake cell holds the lake's water at its stage,
+// so an initial depth the overland hotstart or INIT_ELEV_HEAD gives one is
+// not taken. A warning names the cells ("overland" or "channel" lakes), the
+// first of them and the volume; with clear the depths are set to 0.
+void initial_depths_on_lakes(model_state& state, const int* lake_mask, const char* kind, bool clear);

@@ -207,6 +207,69 @@ TEST(HotstartSplit, DepthOnAnOverlandLakeCellIsNamedAndNotTaken)
     EXPECT_EQ(dry.output.find("overland lake cell"), std::string::npos) << dry.output;
 }
 
+// A channel lake's cells hold the lake's water at its stage too: an initial
+// depth the overland hotstart or INIT_ELEV_HEAD gives one is not taken, and
+// the run says where and how much. examples/chlake's pond covers the cells
+// at row 3, columns 4 and 5 (ground 99.0 and 99.2 m). The depth sat on the
+// cell unrouted while the event counted it as initial overland water, so
+// the event's balance lost it (0.5 m there: "mass conservation error:
+// 28.901734 percent"). An overland lake's cell given a depth by
+// INIT_ELEV_HEAD is named as one the hotstart gives.
+TEST(HotstartSplit, DepthOnAChannelLakeCellIsNamedAndNotTaken)
+{
+    std::string grid = "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n"
+                       "0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0.1 0.5 0 0 0\n";
+    const struct {
+        const char* label;
+        const char* example;
+        const char* project;
+        file_edits edits;
+        const char* warning;
+        double initial; // m3 of overland water the event starts with
+    } cases[] = {
+        {"hotstart on a channel lake",
+         "chlake",
+         "chlake.prj",
+         {{"chlake.prj", appended("READ_OV_HOTSTART start.ovh\n")}, {"start.ovh", whole(grid)}},
+         "Warning: the overland hotstart start.ovh gives 1 channel lake cell a depth (the first at row 3, "
+         "column 4: 0.5 m), 50.000 m3 in all; a lake cell holds the lake's water at its stage, so these depths "
+         "are not taken.\n",
+         10.0},
+        {"water level over a channel lake",
+         "chlake",
+         "chlake.prj",
+         {{"chlake.prj", appended("INIT_ELEV_HEAD 99.6\n")}},
+         // 0.6 m and 0.4 m over 100 m2.
+         "Warning: INIT_ELEV_HEAD gives 2 channel lake cells a depth (the first at row 3, column 4: 0.6 m), "
+         "100.000 m3 in all; a lake cell holds the lake's water at its stage, so these depths are not taken.\n",
+         0.0},
+        {"water level over an overland lake",
+         "lake",
+         "lake.prj",
+         {{"lake.prj", appended("INIT_ELEV_HEAD 98.5\n")},
+          {"lake.prj", replaced("RAIN_INTENSITY     100.0", "RAIN_INTENSITY     0.001")},
+          {"lake.prj", drop_card("OVERTYPE")}},
+         // The pond's cell at 97.0 m; seven cells below 98.5 m hold 390 m3
+         // and the lake 100 m3 at its stage of 98 m. (The explicit scheme
+         // of the example is left for the implicit one: with 5 s steps it
+         // does not hold water 0.9 m deep on 10 m cells.)
+         "Warning: INIT_ELEV_HEAD gives 1 overland lake cell a depth (the first at row 3, column 3: 1.5 m), "
+         "150.000 m3 in all; a lake cell holds the lake's water at its stage, so these depths are not taken.\n",
+         490.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string sum_name = std::string(c.example) + ".sum";
+        const example_result r = run_example_variant(c.example, c.project, c.edits, {sum_name});
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(c.warning), std::string::npos) << r.output;
+        const std::string& sum = r.files.at(sum_name);
+        EXPECT_NEAR(split_value(sum, "initial volume of overland flow:"), c.initial, 0.05);
+        EXPECT_LT(std::fabs(split_value(sum, "mass conservation error:")), 1e-4) << "percent";
+        EXPECT_LT(std::fabs(split_value(sum, "Overall mass balance error =")), 1e-4) << "percent";
+    }
+}
+
 // A long-term run split in two by its soil-moisture hotstart keeps the soil
 // water: a 3 x 3 plot of 10 m (0.4 m accounting column at 0.25, so 90 m3)
 // under a storm on 2 July and another on 4 July, run whole and stopped at
