@@ -203,6 +203,20 @@ void snow_not_kept(const model_state& s)
                             names.c_str(), s.snow_final_volume_run));
 }
 
+// Nor the water in the pipe network: a run started from them starts its
+// pipes and junctions empty.
+void pipe_water_not_kept(const model_state& s)
+{
+    const std::string names = hotstart_names(s);
+    if (names.empty() || !s.storm_sewer || s.superlink_volume_remaining <= 0.005)
+        return;
+    reader_echo(s, echo_rule::always,
+                text_format("Warning: the hotstarts of this run (%s) hold no water of the pipe network: a run "
+                            "started from them starts its pipes empty. This run ended with %.2lf m3 in the "
+                            "drains.\n",
+                            names.c_str(), s.superlink_volume_remaining));
+}
+
 // Nor do they hold the constituents in the water: a run that leaves
 // hotstarts and dissolved mass on the land or in the channels says how much
 // of each constituent a run started from them would not have.
@@ -323,6 +337,7 @@ bool write_run_end_files(model_state& s)
                         "Can't open soil moisture hotstart file for writing: %s\n");
 
     snow_not_kept(s);
+    pipe_water_not_kept(s);
     constituents_not_kept(s);
 
     if (s.sed.soil_erosion && s.chan_sed_on && s.cards.fyssi_given)

@@ -426,6 +426,27 @@ TEST(HotstartSplit, SnowThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
     }
 }
 
+// Nor the water in the pipe network, which a run started from them starts
+// empty: examples/pipes stopped at 20 minutes, while its pipes still carry
+// the runoff the manhole captured, names the water in the drains (the
+// summary's final volume in drains); it went unsaid.
+TEST(HotstartSplit, PipeWaterThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
+{
+    const example_result r = run_example_variant(
+        "pipes", "pipes.prj",
+        {{"pipes.prj", set_card("TOT_TIME", "20")}, {"pipes.prj", appended("WRITE_OV_HOTSTART end.ovh\n")}},
+        {"pipes.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const double drains = split_value(r.files.at("pipes.sum"), "Final volume in drains=");
+    EXPECT_GT(drains, 0.005);
+    char line[300];
+    std::snprintf(line, sizeof line,
+                  "Warning: the hotstarts of this run (end.ovh) hold no water of the pipe network: a run started "
+                  "from them starts its pipes empty. This run ended with %.2f m3 in the drains.\n",
+                  drains);
+    EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+}
+
 // Nor do the hotstarts hold the constituents in the water: the tracer of
 // examples/channel_tracer stopped at 55 minutes, after its 12 kg point input
 // and before most of it reached the outlet, names the mass a run started
