@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <ctime>
@@ -31,6 +32,11 @@ int processor_count()
 void platform_override_processor_count(int count)
 {
     processor_count_override = count > 0 ? count : 0;
+}
+
+void report_oversize_writes()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int default_thread_count()

@@ -23,6 +23,12 @@ int default_thread_count();
 void set_thread_count(int count);
 int thread_count();
 
+// A write that would take a file past the process's file size limit
+// (`ulimit -f`) fails with "File too large" and is reported like a full
+// disk, naming the file; by default the system would kill the program
+// instead, with no word and with its buffered output lost.
+void report_oversize_writes();
+
 // Environment lookup; returns false when the variable is absent.
 bool platform_getenv(const char* name, std::string& value);
 

@@ -175,6 +175,7 @@ int parse_command_line(int argc, char** argv, command_line& cmd)
 
 int torva_main(int argc, char** argv)
 {
+    report_oversize_writes();
     if (invocation_name(argc > 0 ? argv[0] : nullptr).find("web") != std::string::npos) {
         start_web_page();
     } else {

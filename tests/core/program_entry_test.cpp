@@ -2,6 +2,7 @@
 // through the parser.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -234,4 +235,25 @@ TEST(ProgramEntry, WebModeWrapsTheOutputAndEchoesTheRequest)
 
     EXPECT_EQ(run_command("printf 'abc' | env -u CONTENT_LENGTH " + link + " -h x", out), 0);
     EXPECT_EQ(out, page_head + "<P>Error in invocation - wrong FORM probably." + "</P></body>\n");
+}
+
+// A user's file size limit (`ulimit -f`) reached mid-run is a full disk:
+// the run stops naming the file, with status 1. The system's default for
+// such a write is to kill the program, without a word and with status 153.
+TEST(ProgramEntry, AFileSizeLimitStopsTheRunNamingTheFile)
+{
+    scratch_dir dir("fsize");
+    const std::string project = write_tiny_project(dir.path(), "");
+    std::string text = read_file(project);
+    text.replace(text.find("TOT_TIME 30\n"), 12, "TOT_TIME 3000\n"); // some 90 kB of hydrograph
+    write_file(project, text);
+    // The limit's signal as a user's shell leaves it (a test may have it ignored).
+    void (*const earlier)(int) = std::signal(SIGXFSZ, SIG_DFL);
+    std::string out;
+    const int rc = run_command("cd " + dir.path() + " && ulimit -f 16 && exec " + torva_exe() + " p.prj 2>&1", out);
+    std::signal(SIGXFSZ, earlier);
+    EXPECT_EQ(rc, 1) << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+    EXPECT_NE(out.find("Error: writing to the file " + dir.file("run.otl") + " failed: File too large.\n"),
+              std::string::npos)
+        << out.substr(out.size() > 400 ? out.size() - 400 : 0);
 }
