@@ -155,8 +155,14 @@ int parse_command_line(int argc, char** argv, command_line& cmd)
         cmd.mode = mode_version;
     else {
         // An unknown switch is a mistake, not a request for help: the usage
-        // text, and the program fails.
+        // text, the word that was not taken, and the program fails.
         print_usage();
+        if (sw[0] == '-')
+            std::printf("Error: unknown switch %s.\n", sw);
+        else
+            std::printf("Error: \"%s\" is not a switch: give the project file alone, or a switch and its "
+                        "file.\n",
+                        sw);
         return -2;
     }
     int count = 1;

@@ -87,7 +87,9 @@ TEST(ProgramEntry, ParsesSwitchesInTheirOrder)
         EXPECT_EQ(cmd.mode, c.mode) << label;
         EXPECT_EQ(cmd.file, c.file) << label;
         if (c.count == -2 && c.mode == mode_none)
-            EXPECT_EQ(printed, usage_text) << label;
+            EXPECT_EQ(printed, usage_text + std::string("Error: \"run\" is not a switch: give the project file "
+                                                        "alone, or a switch and its file.\n"))
+                << label;
         else if (c.count == -2)
             EXPECT_EQ(printed.rfind("Error: the run count of the switch " + c.args[0], 0), 0u) << printed;
         else
@@ -109,7 +111,7 @@ TEST(ProgramEntry, UsageVersionAndHelpTexts)
     EXPECT_NE(out.find("Intended for use with VKS Version 9.0 or higher\n \n"), std::string::npos);
 
     EXPECT_EQ(run_command(torva_exe() + " -unknown x", out), 1);
-    EXPECT_EQ(out, b + usage_text);
+    EXPECT_EQ(out, b + usage_text + "Error: unknown switch -unknown.\n");
 }
 
 TEST(ProgramEntry, CalibrationModesStopOnMissingFilesOrSayTheyAreNotAvailable)
