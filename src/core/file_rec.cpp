@@ -225,6 +225,7 @@ bool open_held(file_rec& rec, std::string& name, const char* mode)
     const std::string temp = hold ? whole_file_temp(target) : resolved;
     std::FILE* f = std::fopen(temp.c_str(), mode);
     if (!f) return false;
+    if (hold) keep_file_permissions(f, target); // a private file stays private
     take_stream(rec, f, hold ? target : resolved, mode);
     if (hold) {
         rec.temp_name = temp;
@@ -289,6 +290,7 @@ bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode)
     const bool append = mode[0] == 'a';
     std::FILE* f = std::fopen(temp.c_str(), append ? "wb" : mode);
     if (!f) return false;
+    keep_file_permissions(f, target);
     if (append && regular_file_exists(target) && !copy_file_into(target, f)) {
         std::fclose(f);
         std::remove(temp.c_str());

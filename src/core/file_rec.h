@@ -54,8 +54,8 @@ int file_rec_release(file_rec& rec);
 // each candidate is tried by opening its temporary. A name that leads
 // (through symbolic links) to something other than a regular file, such as
 // a device or a pipe, is opened for writing directly. With mode "a" the
-// temporary starts as a copy of the file. rec.name is the file that the
-// temporary replaces.
+// temporary starts as a copy of the file. The temporary takes the file's
+// permissions. rec.name is the file that the temporary replaces.
 bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode);
 bool file_rec_open_whole(file_rec& rec, const std::string& name, const char* mode);
 
@@ -77,8 +77,9 @@ void file_rec_hand_over(file_rec& dst, file_rec& src);
 // regular file is written under its temporary, "<name>.tmp", as a file
 // written whole is; when the run starts, every such temporary, open or
 // already closed, is renamed over its file and the open ones go on as
-// plain streams. A run that ends before that drops them: the files they
-// were to replace are left as they were. New files are created at once.
+// plain streams; each keeps the permissions of the file it replaces. A run
+// that ends before that drops them: the files they were to replace are left
+// as they were. New files are created at once.
 void file_rec_hold_outputs();
 // The run has started: the held temporaries replace their files. False
 // after the report of one that could not (the run stops).

@@ -224,3 +224,10 @@ bool sync_file(std::FILE* fp)
 {
     return fp && ::fsync(::fileno(fp)) == 0;
 }
+
+void keep_file_permissions(std::FILE* fp, const std::string& from)
+{
+    struct stat st {};
+    if (fp && ::stat(from.c_str(), &st) == 0)
+        ::fchmod(::fileno(fp), st.st_mode & 0777);
+}

@@ -80,3 +80,7 @@ bool could_read_file(const std::string& path);
 // Writes what the system holds of an open stream's file to the disk; false
 // (with errno set) when the disk refused it.
 bool sync_file(std::FILE* fp);
+// Gives the file of an open stream the permissions of the file at `from`
+// (who may read and write it), so that a file written anew to replace it
+// keeps them; nothing when `from` does not exist.
+void keep_file_permissions(std::FILE* fp, const std::string& from);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -290,6 +291,40 @@ TEST_F(FileRec, FilesWrittenWholeReplaceTheEarlierFileOnlyWhenCommitted)
                   std::string::npos);
         error_state_clear();
     }
+}
+
+// A file replaced by its temporary (a file written whole, an output held
+// while the run is set up) keeps who may read and write it: a private
+// summary stays private, a group's file stays the group's.
+TEST_F(FileRec, ReplacedFilesKeepTheirPermissions)
+{
+    namespace fs = std::filesystem;
+    const mode_t earlier_mask = ::umask(022); // a new file would be rw-r--r--
+    const auto mode_of = [](const std::string& f) { return fs::status(f).permissions() & fs::perms::all; };
+    const std::string hot = dir.file("run.hot");
+    write_file(hot, "earlier\n");
+    fs::permissions(hot, fs::perms::owner_read | fs::perms::owner_write);
+    file_rec rec;
+    ASSERT_TRUE(file_rec_open_whole(rec, hot, "w"));
+    std::fputs("later\n", rec.fp);
+    EXPECT_TRUE(file_rec_commit(rec));
+    EXPECT_EQ(read_file(hot), "later\n");
+    EXPECT_EQ(mode_of(hot), fs::perms::owner_read | fs::perms::owner_write);
+
+    const std::string sum = dir.file("run.sum");
+    write_file(sum, "earlier\n");
+    const fs::perms group_rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write;
+    fs::permissions(sum, group_rw);
+    file_rec_hold_outputs();
+    ASSERT_TRUE(file_rec_open(rec, sum, "w"));
+    ASSERT_TRUE(rec.held);
+    std::fputs("later\n", rec.fp);
+    EXPECT_TRUE(file_rec_begin_outputs());
+    file_rec_close(rec);
+    EXPECT_EQ(read_file(sum), "later\n");
+    EXPECT_EQ(mode_of(sum), group_rw);
+    ::umask(earlier_mask);
 }
 
 // A disk that fills while the file is written (a file-size limit in a child
