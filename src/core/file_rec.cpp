@@ -225,7 +225,8 @@ bool open_held(file_rec& rec, std::string& name, const char* mode)
     const std::string temp = hold ? whole_file_temp(target) : resolved;
     std::FILE* f = std::fopen(temp.c_str(), mode);
     if (!f) return false;
-    if (hold) keep_file_permissions(f, target); // a private file stays private
+    if (hold)
+        keep_file_permissions(f, target); // a private file stays private
     take_stream(rec, f, hold ? target : resolved, mode);
     if (hold) {
         rec.temp_name = temp;

@@ -313,8 +313,8 @@ TEST_F(FileRec, ReplacedFilesKeepTheirPermissions)
 
     const std::string sum = dir.file("run.sum");
     write_file(sum, "earlier\n");
-    const fs::perms group_rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                               fs::perms::group_write;
+    const fs::perms group_rw =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
     fs::permissions(sum, group_rw);
     file_rec_hold_outputs();
     ASSERT_TRUE(file_rec_open(rec, sum, "w"));

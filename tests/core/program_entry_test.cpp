@@ -87,8 +87,9 @@ TEST(ProgramEntry, ParsesSwitchesInTheirOrder)
         EXPECT_EQ(cmd.mode, c.mode) << label;
         EXPECT_EQ(cmd.file, c.file) << label;
         if (c.count == -2 && c.mode == mode_none)
-            EXPECT_EQ(printed, usage_text + std::string("Error: \"run\" is not a switch: give the project file "
-                                                        "alone, or a switch and its file.\n"))
+            EXPECT_EQ(printed,
+                      usage_text + std::string("Error: \"run\" is not a switch: give the project file "
+                                               "alone, or a switch and its file.\n"))
                 << label;
         else if (c.count == -2)
             EXPECT_EQ(printed.rfind("Error: the run count of the switch " + c.args[0], 0), 0u) << printed;
@@ -252,7 +253,8 @@ TEST(ProgramEntry, AFileSizeLimitStopsTheRunNamingTheFile)
     // The limit's signal as a user's shell leaves it (a test may have it ignored).
     void (*const earlier)(int) = std::signal(SIGXFSZ, SIG_DFL);
     std::string out;
-    const int rc = run_command("cd " + dir.path() + " && ulimit -f 16 && exec " + torva_exe() + " p.prj 2>&1", out);
+    const int rc =
+        run_command("cd " + dir.path() + " && ulimit -f 16 && exec " + torva_exe() + " p.prj 2>&1", out);
     std::signal(SIGXFSZ, earlier);
     EXPECT_EQ(rc, 1) << out.substr(out.size() > 400 ? out.size() - 400 : 0);
     EXPECT_NE(out.find("Error: writing to the file " + dir.file("run.otl") + " failed: File too large.\n"),
