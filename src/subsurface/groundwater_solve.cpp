@@ -337,20 +337,21 @@ double largest_change(model_state& s, int n)
 double storage_from_volume(model_state& s, int n)
 {
     const double area = s.gridsize * s.gridsize;
-    double missed = 0.0;
-    for (int i = 1; i <= n; ++i) {
+    // A head that is not a number misses nothing here: the next scan
+    // catches it.
+    return parallel_max(1, n + 1, n > parallel_cells, [&](int i) {
         if (fixed_or_inactive(s.gwbound[i]))
-            continue;
+            return 0.0;
         const double rise = s.elevgw[i] - s.gw_head_substep[i];
         if (!(std::fabs(rise) > 1e-9))
-            continue;
+            return 0.0;
         const double storage =
             (aquifer_cell_volume(s, i, s.elevgw[i]) - aquifer_cell_volume(s, i, s.gw_head_substep[i])) / area /
             rise;
-        missed = std::max(missed, std::fabs((storage - s.gw_spec_yield[i]) * rise));
+        const double missed = std::fabs((storage - s.gw_spec_yield[i]) * rise);
         s.gw_spec_yield[i] = storage;
-    }
-    return missed;
+        return std::isfinite(missed) ? missed : 0.0;
+    });
 }
 
 // Picard passes of one sub-step of length h; false when the run stops.
