@@ -23,10 +23,15 @@ std::vector<file_rec*>& open_writes()
 bool watching_reads = false;
 bool inside_run = false;
 bool holding_outputs = false;
-// Held files closed before the run started: (temporary, file).
-std::vector<std::pair<std::string, std::string>>& held_closed()
+// Held files closed before the run started.
+struct held_file {
+    std::string temp;
+    std::string file;
+    bool no_error; // a failure to replace the file does not stop the run
+};
+std::vector<held_file>& held_closed()
 {
-    static std::vector<std::pair<std::string, std::string>> files;
+    static std::vector<held_file> files;
     return files;
 }
 int failed_writes_outside = 0;
@@ -100,7 +105,7 @@ void close_stream(file_rec& rec)
     if (rec.held) {
         // Renamed when the run starts (removed if it never does).
         if (ok)
-            held_closed().emplace_back(rec.temp_name, rec.name);
+            held_closed().push_back({rec.temp_name, rec.name, rec.no_error});
         else
             std::remove(rec.temp_name.c_str());
     }
@@ -122,6 +127,7 @@ void clear_fields(file_rec& rec)
     rec.temp_name.clear();
     rec.opened_in_run = false;
     rec.held = false;
+    rec.no_error = false;
 }
 
 // Makes the record hold a stream just opened; a stream written to is
@@ -372,6 +378,7 @@ void file_rec_hand_over(file_rec& dst, file_rec& src)
     dst.temp_name = std::move(src.temp_name);
     dst.opened_in_run = src.opened_in_run;
     dst.held = src.held;
+    dst.no_error = src.no_error;
     for (file_rec*& r : open_writes())
         if (r == &src)
             r = &dst;
@@ -426,8 +433,8 @@ void file_rec_mark_run(bool inside)
         return;
     // A run that never started leaves the files it would have replaced.
     holding_outputs = false;
-    for (const auto& [temp, file] : held_closed())
-        std::remove(temp.c_str());
+    for (const held_file& h : held_closed())
+        std::remove(h.temp.c_str());
     held_closed().clear();
 }
 
@@ -450,11 +457,16 @@ bool file_rec_begin_outputs()
         rec->temp_name.clear();
         rec->held = false;
     }
-    for (const auto& [temp, file] : held_closed())
-        if (std::rename(temp.c_str(), file.c_str()) != 0) {
-            std::printf("Error: the file %s could not replace %s: %s.\n", temp.c_str(), file.c_str(),
-                        std::strerror(errno));
-            std::remove(temp.c_str());
+    for (const held_file& h : held_closed())
+        if (std::rename(h.temp.c_str(), h.file.c_str()) != 0) {
+            const char* reason = std::strerror(errno);
+            std::remove(h.temp.c_str());
+            if (h.no_error) {
+                std::printf("Warning: the file %s could not replace %s: %s; the run goes on without it.\n",
+                            h.temp.c_str(), h.file.c_str(), reason);
+                continue;
+            }
+            std::printf("Error: the file %s could not replace %s: %s.\n", h.temp.c_str(), h.file.c_str(), reason);
             error_set(err_stop);
             error_state.raised = 1;
             ok = false;

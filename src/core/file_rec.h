@@ -21,6 +21,7 @@ struct file_rec {
     std::string temp_name;         // a file written whole: the temporary that replaces `name`
     bool opened_in_run = false;    // opened while a model run was going on
     bool held = false;             // written under temp_name until the run's first step (see below)
+    bool no_error = false;         // held: a failure to replace its file is no error (see below)
 
     file_rec() = default;
     ~file_rec();
@@ -82,7 +83,10 @@ void file_rec_hand_over(file_rec& dst, file_rec& src);
 // as they were. New files are created at once.
 void file_rec_hold_outputs();
 // The run has started: the held temporaries replace their files. False
-// after the report of one that could not (the run stops).
+// after the report of one that could not (the run stops), unless its record
+// was marked `no_error` before its close: such a file (the cell numbering,
+// which only informs) is named in a warning and the run goes on without it
+// (another run in the same folder may have put its own in place).
 bool file_rec_begin_outputs();
 
 // ---- writes that fail ----------------------------------------------------

@@ -50,6 +50,7 @@ void write_maskmap(const model_state& s)
         std::printf("Error: unable to open mask map file for writing\n");
         return;
     }
+    out.no_error = true;
     std::fprintf(out.fp, "north: %9.2lf\n", s.grid_north);
     std::fprintf(out.fp, "south: %9.2lf\n", s.grid_south);
     std::fprintf(out.fp, "east: %9.2lf\n", s.grid_east);

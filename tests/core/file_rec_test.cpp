@@ -327,6 +327,44 @@ TEST_F(FileRec, ReplacedFilesKeepTheirPermissions)
     ::umask(earlier_mask);
 }
 
+// A held file whose temporary is gone when the run starts (another run in
+// the same folder put its own in place first): the cell numbering, whose
+// failure is no error, is named and the run goes on; any other output
+// stops the run. Either way the file there is left as it was.
+TEST_F(FileRec, AHeldFileThatCannotReplaceItsFileStopsTheRunUnlessItIsNoError)
+{
+    for (const bool no_error : {true, false}) {
+        SCOPED_TRACE(no_error ? "no error" : "an output");
+        error_state_clear();
+        const std::string map = dir.file("maskmap");
+        write_file(map, "the other run's\n");
+        file_rec_hold_outputs();
+        file_rec rec;
+        ASSERT_TRUE(file_rec_open(rec, map, "w"));
+        ASSERT_TRUE(rec.held);
+        rec.no_error = no_error;
+        std::fputs("this run's\n", rec.fp);
+        const std::string temp = rec.temp_name;
+        file_rec_close(rec);
+        ASSERT_EQ(std::remove(temp.c_str()), 0);
+        testing::internal::CaptureStdout();
+        const bool ok = file_rec_begin_outputs();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string named = "the file " + temp + " could not replace " + map + ": No such file or directory";
+        if (no_error) {
+            EXPECT_TRUE(ok);
+            EXPECT_FALSE(run_stopped());
+            EXPECT_EQ(out, "Warning: " + named + "; the run goes on without it.\n");
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(run_stopped());
+            EXPECT_EQ(out, "Error: " + named + ".\n");
+        }
+        EXPECT_EQ(read_file(map), "the other run's\n");
+    }
+    error_state_clear();
+}
+
 // A disk that fills while the file is written (a file-size limit in a child
 // process, with SIGXFSZ ignored so that the write fails instead): the commit
 // fails naming the file, the earlier file is whole and the temporary gone.
