@@ -894,7 +894,7 @@ const card_def card_table[] = {
     REAL("first_order_chan_q", first_order_chan_q, non_negative),
     REAL("chan_ph", chan_ph, from_to(0.0, 14.0)),
     REAL_GIVEN("manning_n", manning_n, positive),
-    REAL_GIVEN("overbank_max_dv", overbank_max_dv, non_negative),
+    REAL_GIVEN("overbank_max_dv", overbank_max_dv, fraction),
     REAL_GIVEN("retention", retention, non_negative),
     REAL_GIVEN("unif_area_reduction", unif_area_reduction, fraction),
     REAL_GIVEN("snow_roughness", snow_roughness, positive),

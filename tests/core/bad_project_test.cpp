@@ -136,6 +136,9 @@ std::vector<example_variant> cases()
                      "the value \"-2\" of card RETEN_DEPTH is out of range: it must be 0 or above."));
     c.push_back(tiny("organic-carbon fraction above 1", appended("NUTRIENTS\nOV_DOC_FOC 1.5\n"),
                      "the value \"1.5\" of card OV_DOC_FOC is out of range: it must be from 0 to 1."));
+    // A fraction of a bank's volume per step: more than the whole bank is no limit.
+    c.push_back(tiny("overbank share above 1", appended("OVERBANK_MAX_DV 2\n"),
+                     "the value \"2\" of card OVERBANK_MAX_DV is out of range: it must be from 0 to 1."));
     c.push_back(tiny("month past December", appended("SEASONAL_RS\nSEASONAL_RS_SPRING 13\n"),
                      "the value \"13\" of card SEASONAL_RS_SPRING is out of range: it must be from 0 to 12."));
     c.push_back(tiny("month below 0", appended("SEASONAL_RS_SUMMER_END -1\n"),
