@@ -89,6 +89,17 @@ void init_channel_state(model_state& s)
                 error_set(err_head_series_missing, s.bound_ts_name.c_str());
                 return;
             }
+            // The outlet's depth: a negative one would stop the routing later
+            // with a message that names no series.
+            const std::vector<double>& v = s.bound_series->values;
+            for (std::size_t k = 0; k < v.size(); ++k)
+                if (!(v[k] >= 0.0)) {
+                    std::printf("Error: the BOUND_TS series \"%s\" gives the outlet node the depth %g m at its "
+                                "value %zu: a depth is 0 or more.\n",
+                                s.bound_series->name.c_str(), v[k], k + 1);
+                    chan_stop();
+                    return;
+                }
         }
         stream_head_boundary(s);
         s.chan_routing_active = 1;

@@ -82,7 +82,7 @@ linknode_file read_linknode(const std::string& text)
 // The 2 km trapezoidal link below (40 nodes 50 m apart, slope 0.001,
 // bottom 2 m, 1:1 banks, n 0.03) on the channel example's plane, fed 2 m3/s
 // at its head by FIRST_ORDER_CHAN_Q for four hours, with `extra` cards.
-void run_steady_link(const scratch_dir& dir, const std::string& extra)
+void run_steady_link(const scratch_dir& dir, const std::string& extra, int status = 0, std::string* output = nullptr)
 {
     for (const char* f : {"channel.msk", "channel.ele"})
         write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/channel/" + f));
@@ -111,8 +111,10 @@ void run_steady_link(const scratch_dir& dir, const std::string& extra)
     std::string out;
     ASSERT_EQ(run_command(
                   "cd '" + dir.path() + "' && OMP_WAIT_POLICY=passive '" + torva_exe() + "' s.prj 2>&1", out),
-              0)
+              status)
         << out;
+    if (output)
+        *output = out;
 }
 
 // Manning conveyance A R^(2/3) / n of the link's trapezoid at depth y.
@@ -384,6 +386,16 @@ TEST(ChannelRun, HeldOutletFollowsItsDepthSeries)
         EXPECT_NEAR(depth.steps[k][39], 1.0 + 2.0 * std::fmin(minutes, 120.0) / 120.0, 1e-4) << "step " << k;
     }
     EXPECT_LT(std::fabs(event_error(read_file(dir.file("s.sum")))), 1e-4);
+
+    // A negative depth in the series stops the run at start-up naming it.
+    write_file(dir.file("b.ts"), "TORVA_TS\ntide\nRELATIVE\n0 0 0 0 0 1.0\n0 0 0 2 0 -0.5\nEND_TS\n");
+    std::string out;
+    run_steady_link(dir, "TIME_SERIES_FILE b.ts\nHEAD_BOUND\nBOUND_TS tide\n", 1, &out);
+    EXPECT_NE(out.find("Error: the BOUND_TS series \"tide\" gives the outlet node the depth -0.5 m at its value 2: a "
+                       "depth is 0 or more.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Running...."), std::string::npos) << out;
 }
 
 // IN_CELLDEPDIS_LOCATION in whole runs of the channel example, with and
