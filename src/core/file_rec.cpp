@@ -216,6 +216,47 @@ bool prepare_open(file_rec& rec, std::string& name, const char* mode, bool whole
     return !resolved.empty() && !folder_exists(resolved); // a folder: the resolver said so
 }
 
+// Another run writes the file now (two runs at once in one folder with the
+// same outputs): the file is left to it and this run stops, where both would
+// write into one file and each report success. A file whose failure is no
+// error (the cell numbering, which any two runs in a folder share) is left
+// out with a warning.
+void report_busy(const file_rec& rec, const std::string& name)
+{
+    if (rec.no_error) {
+        std::printf("Warning: the file %s is being written by another run at this moment; this run goes on "
+                    "without it.\n",
+                    name.c_str());
+        return;
+    }
+    std::printf("Error: the file %s is being written by another run at this moment (two runs at once write "
+                "the same output); it is left to that run. Give each run its own folder, or its outputs "
+                "their own names.\n",
+                name.c_str());
+    std::fflush(stdout);
+    error_set(err_stop);
+    error_state.raised = 1;
+}
+
+// The temporary that finding where the file goes left, when no other run
+// writes it.
+void drop_probe_temp(const std::string& temp)
+{
+    if (!file_locked_elsewhere(temp))
+        std::remove(temp.c_str());
+}
+
+// Opens a file for writing under its lock, or reports that another run holds it.
+std::FILE* open_writing(const file_rec& rec, const std::string& path, const char* mode,
+                        const std::string& reported)
+{
+    bool busy = false;
+    std::FILE* f = open_for_writing_locked(path, mode, busy);
+    if (busy)
+        report_busy(rec, reported);
+    return f;
+}
+
 // file_rec_open while outputs are held: an existing regular file is
 // written under its temporary, resolved as a file written whole is so that
 // no candidate is emptied.
@@ -229,7 +270,12 @@ bool open_held(file_rec& rec, std::string& name, const char* mode)
     if (!hold && !any_file_exists(target))
         std::remove(whole_file_temp(target).c_str());
     const std::string temp = hold ? whole_file_temp(target) : resolved;
-    std::FILE* f = std::fopen(temp.c_str(), mode);
+    if (hold && file_locked_elsewhere(target)) {
+        report_busy(rec, target);
+        drop_probe_temp(temp);
+        return false;
+    }
+    std::FILE* f = open_writing(rec, temp, mode, hold ? target : resolved);
     if (!f) return false;
     if (hold)
         keep_file_permissions(f, target); // a private file stays private
@@ -249,7 +295,7 @@ bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
         return open_held(rec, name, mode);
     std::string resolved;
     if (!prepare_open(rec, name, mode, false, resolved)) return false;
-    std::FILE* f = std::fopen(resolved.c_str(), mode);
+    std::FILE* f = mode[0] == 'w' ? open_writing(rec, resolved, mode, resolved) : std::fopen(resolved.c_str(), mode);
     if (!f) {
         rec.fp = nullptr;
         rec.fp_check = nullptr;
@@ -295,7 +341,12 @@ bool file_rec_open_whole(file_rec& rec, std::string& name, const char* mode)
     }
     const std::string temp = whole_file_temp(target);
     const bool append = mode[0] == 'a';
-    std::FILE* f = std::fopen(temp.c_str(), append ? "wb" : mode);
+    if (file_locked_elsewhere(target)) {
+        report_busy(rec, target);
+        drop_probe_temp(temp);
+        return false;
+    }
+    std::FILE* f = open_writing(rec, temp, append ? "wb" : mode, target);
     if (!f) return false;
     keep_file_permissions(f, target);
     if (append && regular_file_exists(target) && !copy_file_into(target, f)) {

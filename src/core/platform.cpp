@@ -3,9 +3,12 @@
 #include "core/text_parse.h"
 
 #include <omp.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
@@ -223,6 +226,58 @@ bool could_read_file(const std::string& path)
 bool sync_file(std::FILE* fp)
 {
     return fp && ::fsync(::fileno(fp)) == 0;
+}
+
+std::FILE* open_for_writing_locked(const std::string& path, const char* mode, bool& busy)
+{
+    busy = false;
+    const bool plus = std::string_view(mode).find('+') != std::string_view::npos;
+    const bool append = mode[0] == 'a';
+    int flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC;
+    if (append)
+        flags |= O_APPEND;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    // A device or a pipe keeps nothing to lock or empty.
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        busy = err == EWOULDBLOCK;
+        errno = err;
+        return nullptr;
+    }
+    if (regular && mode[0] == 'w' && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* fp = ::fdopen(fd, mode);
+    if (!fp)
+        ::close(fd);
+    return fp;
+}
+
+bool file_locked_elsewhere(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+bool touch_for_writing(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 void keep_file_permissions(std::FILE* fp, const std::string& from)

@@ -84,3 +84,15 @@ bool sync_file(std::FILE* fp);
 // (who may read and write it), so that a file written anew to replace it
 // keeps them; nothing when `from` does not exist.
 void keep_file_permissions(std::FILE* fp, const std::string& from);
+// Opens a file for writing as std::fopen does, but takes an exclusive
+// advisory lock on it before anything is emptied: with a "w" mode the file
+// is emptied only once the lock is held. Null with `busy` set when another
+// open of the file (another run writing it) holds the lock; the file is
+// then left as it is. The lock goes with the stream when it is closed.
+std::FILE* open_for_writing_locked(const std::string& path, const char* mode, bool& busy);
+// True when the file exists and another open of it holds its lock: a run
+// is writing it now.
+bool file_locked_elsewhere(const std::string& path);
+// Makes sure a file may be opened for writing, creating it when missing,
+// without emptying it.
+bool touch_for_writing(const std::string& path);

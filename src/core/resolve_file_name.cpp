@@ -62,11 +62,12 @@ bool probe(const std::string& candidate, const char* mode)
     }
     if (whole_probe && !(any_file_exists(candidate) && !regular_file_exists(candidate))) {
         if (!could_write_file(candidate)) return false;
-        std::FILE* t = std::fopen(whole_file_temp(follow_links(candidate)).c_str(), "w");
-        if (!t) return false;
-        std::fclose(t);
-        return true;
+        // Nothing is emptied: the temporary may be another run's, still
+        // being written.
+        return touch_for_writing(whole_file_temp(follow_links(candidate)));
     }
+    if (mode[0] == 'w' && !(any_file_exists(candidate) && !regular_file_exists(candidate)))
+        return touch_for_writing(candidate); // the open empties it, under its lock
     std::FILE* f = std::fopen(candidate.c_str(), mode);
     if (!f) return false;
     std::fclose(f);

@@ -46,6 +46,7 @@ bool cell_size_agrees(const model_state& s, double size, bool north_south)
 void write_maskmap(const model_state& s)
 {
     file_rec out;
+    out.no_error = true; // it only informs
     if (!file_rec_open(out, std::string("maskmap"), "w")) {
         std::printf("Error: unable to open mask map file for writing\n");
         return;

@@ -4,6 +4,8 @@
 // together with the folder they go to instead.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -216,4 +218,48 @@ TEST(OutputFolder, ARunThatStopsBeforeItsFirstStepKeepsTheEarlierOutputs)
     EXPECT_EQ(run_from(basin, "tiny.prj", out), 1) << out;
     EXPECT_NE(out.find("nosuch.map"), std::string::npos) << out;
     EXPECT_EQ(outputs(), second);
+}
+
+// Two runs at once in one folder with the same outputs: a file that the
+// other run holds open for writing (here this test holds its lock, as a
+// run does) is left to it. Its hydrograph, written after its set-up, and the
+// temporary of its summary, written during it, stop this run before its
+// first step, with status 1, naming the file: both runs wrote into one file
+// and each ended with status 0, the hydrograph of one under the name of
+// both. The cell numbering, which any two runs in a folder share, is left
+// out with a warning and the run goes on.
+TEST(OutputFolder, AnOutputThatAnotherRunIsWritingIsLeftToIt)
+{
+    scratch_dir root("busy_outputs");
+    const std::string basin = make_basin(root, "");
+    std::string out;
+    ASSERT_EQ(run_from(basin, "tiny.prj", out), 0) << out;
+    const std::string summary = read_file(basin + "/tiny.sum");
+    struct busy_case {
+        const char* file;
+        int status;
+        const char* named;
+    };
+    for (const busy_case& c :
+         {busy_case{"tiny.otl", 1, "tiny.otl is being written by another run at this moment"},
+          busy_case{"tiny.sum.tmp", 1, "tiny.sum is being written by another run at this moment"},
+          busy_case{"maskmap.tmp", 0,
+                    "maskmap is being written by another run at this moment; this run goes on without it."}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = basin + "/" + c.file;
+        write_file(path, "the other run's\n");
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(run_from(basin, "tiny.prj", out), c.status) << out;
+        ::close(fd);
+        EXPECT_NE(out.find(c.named), std::string::npos) << out;
+        EXPECT_EQ(read_file(path), "the other run's\n");
+        for (const auto& e : fs::directory_iterator(basin))
+            EXPECT_TRUE(e.path().extension() != ".tmp" || e.path().filename() == c.file) << e.path();
+        if (c.status == 1) {
+            EXPECT_EQ(read_file(basin + "/tiny.sum"), summary);
+        }
+        fs::remove(path);
+    }
 }
