@@ -19,6 +19,7 @@
 #include "core/file_rec.h"
 #include "core/model_state.h"
 #include "input/input_steps.h"
+#include "input/reader_echo.h"
 #include "output/map_kinds.h"
 #include "output/map_series.h"
 #include "output/output_steps.h"
@@ -34,6 +35,7 @@ struct grid_series {
     std::string folder;
     std::string head;
     std::string tail;
+    int written = 0; // the grids this run has written so far
 };
 
 // The water constituents of the nutrient maps, in the module's order.
@@ -43,7 +45,7 @@ const char* const nutrient_species[qbn_constituent_count] = {"NO2", "NO3", "NH4"
 void add_series(std::vector<grid_series>& all, const map_series& w, const std::string& what)
 {
     if (w.format == map_format_grids)
-        all.push_back({what, w.folder, w.kind_name + w.base + ".", w.ext});
+        all.push_back({what, w.folder, w.kind_name + w.base + ".", w.ext, w.seq - 1});
 }
 
 // Every quantity the run writes as grid files: the fixed kinds, the snow
@@ -57,7 +59,8 @@ std::vector<grid_series> grid_series_of_run(model_state& s)
         const map_kind_binding k = bind_map_kind(s, kind);
         if (word && k.on)
             all.push_back(
-                {std::string("card ") + map_kind_card(kind), *k.prefix, std::string(word) + ".", ".asc"});
+                {std::string("card ") + map_kind_card(kind), *k.prefix, std::string(word) + ".", ".asc",
+                 s.map_output_count});
     }
     add_series(all, s.snow_temp_series, "card SNOW_TEMP");
     if (s.qbn_object) {
@@ -221,4 +224,27 @@ void check_map_names(model_state& s)
                                  std::to_string(grids[i].time) + ", " + grids[i].name + ", is " + clashes[i] +
                                  ": the run would overwrite it. Give the maps another folder, or that file "
                                  "another name.\n");
+}
+
+void name_earlier_run_grids(model_state& s)
+{
+    if (!s.map_type_grids || s.map_freq_steps < 1)
+        return;
+    std::map<std::string, std::vector<std::string>> listed;
+    for (const grid_series& g : grid_series_of_run(s)) {
+        std::vector<int> left;
+        for (int n : grids_there(g, INT_MAX, listed))
+            if (n > g.written)
+                left.push_back(n);
+        if (left.empty())
+            continue;
+        const std::string first = numbered_map_name(g.folder, g.head, left.front(), g.tail);
+        const std::string range =
+            left.size() == 1 ? first : first + " to " + numbered_map_name(g.folder, g.head, left.back(), g.tail);
+        reader_echo(s, echo_rule::always,
+                    text_format("Warning: the maps of %s hold %d grid%s numbered past this run's last (%d): %s, "
+                                "left by an earlier run; they are not this run's.\n",
+                                g.what.c_str(), static_cast<int>(left.size()), left.size() == 1 ? "" : "s",
+                                g.written, range.c_str()));
+    }
 }

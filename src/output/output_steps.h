@@ -33,6 +33,11 @@ void check_map_names(model_state& state);
 // "the map of card DEPTH at map time 2, grids/depth.0002.asc"; empty when
 // none (or the maps are not grid files).
 std::string map_grid_at(model_state& state, const std::string& name);
+// With one grid file per output time, at the end of the run: grids in the
+// maps' folders numbered past this run's last map time were left by an
+// earlier, longer run; a warning names them (they are kept: they may be the
+// user's).
+void name_earlier_run_grids(model_state& state);
 void write_qbn_outputs(model_state& state);
 // The nutrient outlet series rows of one time-series output time.
 void write_qbn_series(model_state& state);

@@ -610,6 +610,7 @@ void write_final_summary(model_state& s)
     write_optimize_end(s);
     write_flood_stream_step(s);
     write_map_dataset_ends(s);
+    name_earlier_run_grids(s);
     if (!write_run_end_files(s))
         return;
     write_snow_dataset_ends(s);
