@@ -242,11 +242,11 @@ std::FILE* open_for_writing_locked(const std::string& path, const char* mode, bo
     // A device or a pipe keeps nothing to lock or empty.
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
+    // A file system that keeps no locks leaves the file unlocked.
+    if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        busy = err == EWOULDBLOCK;
-        errno = err;
+        busy = true;
+        errno = EWOULDBLOCK;
         return nullptr;
     }
     if (regular && mode[0] == 'w' && ::ftruncate(fd, 0) != 0) {
