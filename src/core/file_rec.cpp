@@ -295,7 +295,8 @@ bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
         return open_held(rec, name, mode);
     std::string resolved;
     if (!prepare_open(rec, name, mode, false, resolved)) return false;
-    std::FILE* f = mode[0] == 'w' ? open_writing(rec, resolved, mode, resolved) : std::fopen(resolved.c_str(), mode);
+    std::FILE* f =
+        mode[0] == 'w' ? open_writing(rec, resolved, mode, resolved) : std::fopen(resolved.c_str(), mode);
     if (!f) {
         rec.fp = nullptr;
         rec.fp_check = nullptr;

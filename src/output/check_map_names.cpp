@@ -58,9 +58,8 @@ std::vector<grid_series> grid_series_of_run(model_state& s)
         const char* word = map_kind_grid_word(kind);
         const map_kind_binding k = bind_map_kind(s, kind);
         if (word && k.on)
-            all.push_back(
-                {std::string("card ") + map_kind_card(kind), *k.prefix, std::string(word) + ".", ".asc",
-                 s.map_output_count});
+            all.push_back({std::string("card ") + map_kind_card(kind), *k.prefix, std::string(word) + ".",
+                           ".asc", s.map_output_count});
     }
     add_series(all, s.snow_temp_series, "card SNOW_TEMP");
     if (s.qbn_object) {
@@ -240,11 +239,13 @@ void name_earlier_run_grids(model_state& s)
             continue;
         const std::string first = numbered_map_name(g.folder, g.head, left.front(), g.tail);
         const std::string range =
-            left.size() == 1 ? first : first + " to " + numbered_map_name(g.folder, g.head, left.back(), g.tail);
-        reader_echo(s, echo_rule::always,
-                    text_format("Warning: the maps of %s hold %d grid%s numbered past this run's last (%d): %s, "
-                                "left by an earlier run; they are not this run's.\n",
-                                g.what.c_str(), static_cast<int>(left.size()), left.size() == 1 ? "" : "s",
-                                g.written, range.c_str()));
+            left.size() == 1 ? first
+                             : first + " to " + numbered_map_name(g.folder, g.head, left.back(), g.tail);
+        reader_echo(
+            s, echo_rule::always,
+            text_format("Warning: the maps of %s hold %d grid%s numbered past this run's last (%d): %s, "
+                        "left by an earlier run; they are not this run's.\n",
+                        g.what.c_str(), static_cast<int>(left.size()), left.size() == 1 ? "" : "s", g.written,
+                        range.c_str()));
     }
 }

@@ -243,8 +243,9 @@ TEST(OutputFolder, AnOutputThatAnotherRunIsWritingIsLeftToIt)
     for (const busy_case& c :
          {busy_case{"tiny.otl", 1, "tiny.otl is being written by another run at this moment"},
           busy_case{"tiny.sum.tmp", 1, "tiny.sum is being written by another run at this moment"},
-          busy_case{"maskmap.tmp", 0,
-                    "maskmap is being written by another run at this moment; this run goes on without it."}}) {
+          busy_case{
+              "maskmap.tmp", 0,
+              "maskmap is being written by another run at this moment; this run goes on without it."}}) {
         SCOPED_TRACE(c.file);
         const std::string path = basin + "/" + c.file;
         write_file(path, "the other run's\n");

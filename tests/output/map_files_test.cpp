@@ -388,10 +388,13 @@ TEST(MapFiles, GridsLeftByALongerEarlierRunAreNamedAndKept)
     ASSERT_EQ(run("11", out), 0) << out;
     const std::string summary = file_text(dir.file("maps.sum"));
     for (const char* kind : {"DEPTH", "DISCHARGE", "DIS_RAIN"}) {
-        const std::string word = std::string(kind) == "DEPTH" ? "depth" : std::string(kind) == "DISCHARGE" ? "discharge" : "rain";
+        const std::string word = std::string(kind) == "DEPTH"       ? "depth"
+                                 : std::string(kind) == "DISCHARGE" ? "discharge"
+                                                                    : "rain";
         const std::string warning = std::string("Warning: the maps of card ") + kind +
                                     " hold 4 grids numbered past this run's last (3): grids/" + word +
-                                    ".0004.asc to grids/" + word + ".0007.asc, left by an earlier run; they are "
+                                    ".0004.asc to grids/" + word +
+                                    ".0007.asc, left by an earlier run; they are "
                                     "not this run's.\n";
         EXPECT_NE(out.find(warning), std::string::npos) << out;
         EXPECT_NE(summary.find(warning), std::string::npos) << summary;
