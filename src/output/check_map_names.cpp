@@ -237,10 +237,10 @@ void name_earlier_run_grids(model_state& s)
                 left.push_back(n);
         if (left.empty())
             continue;
-        const std::string first = numbered_map_name(g.folder, g.head, left.front(), g.tail);
+        // Named where they are, with a batch run's prefix.
+        const auto grid = [&](int n) { return predict_write_name(numbered_map_name(g.folder, g.head, n, g.tail)); };
         const std::string range =
-            left.size() == 1 ? first
-                             : first + " to " + numbered_map_name(g.folder, g.head, left.back(), g.tail);
+            left.size() == 1 ? grid(left.front()) : grid(left.front()) + " to " + grid(left.back());
         reader_echo(
             s, echo_rule::always,
             text_format("Warning: the maps of %s hold %d grid%s numbered past this run's last (%d): %s, "

@@ -363,42 +363,47 @@ TEST(MapFiles, MapTimesFollowMapFreqFromTheFirstStep)
 // A shorter run over the grid folders of a longer one: maps 1 to 3 are its
 // own (after steps 1, 6 and 11 of one minute, MAP_FREQ 5, TOT_TIME 11), and
 // maps 4 to 7 of the 31-minute run stay beside them. They are kept, and the
-// run names them for each kind, on the screen and in its summary: nothing
-// told them apart from the run's own.
+// run names them for each kind, where they are (in a batch, in the run's
+// own folder), on the screen and in its summary: nothing told them apart
+// from the run's own.
 TEST(MapFiles, GridsLeftByALongerEarlierRunAreNamedAndKept)
 {
-    scratch_dir dir("earlier_grids");
-    const std::string maps = std::string(TORVA_EXAMPLES) + "/maps/";
-    for (const char* f : {"maps.msk", "maps.ele"})
-        write_file(dir.file(f), file_text(maps + f));
-    const std::string prj = file_text(maps + "maps.prj");
-    const auto run = [&](const char* tot_time, std::string& out) {
-        std::string text = prj;
-        const size_t at = text.find("TOT_TIME ");
-        text.replace(at, text.find('\n', at) - at, std::string("TOT_TIME ") + tot_time);
-        write_file(dir.file("maps.prj"), text);
-        return run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' maps.prj 2>&1", out);
-    };
-    std::string out;
-    ASSERT_EQ(run("31", out), 0) << out;
-    EXPECT_TRUE(file_exists(dir.file("grids/depth.0007.asc")));
-    EXPECT_FALSE(file_exists(dir.file("grids/depth.0008.asc")));
-    EXPECT_EQ(out.find("left by an earlier run"), std::string::npos) << out;
-    const std::string map4 = file_text(dir.file("grids/depth.0004.asc"));
-    ASSERT_EQ(run("11", out), 0) << out;
-    const std::string summary = file_text(dir.file("maps.sum"));
-    for (const char* kind : {"DEPTH", "DISCHARGE", "DIS_RAIN"}) {
-        const std::string word = std::string(kind) == "DEPTH"       ? "depth"
-                                 : std::string(kind) == "DISCHARGE" ? "discharge"
-                                                                    : "rain";
-        const std::string warning = std::string("Warning: the maps of card ") + kind +
-                                    " hold 4 grids numbered past this run's last (3): grids/" + word +
-                                    ".0004.asc to grids/" + word +
-                                    ".0007.asc, left by an earlier run; they are "
-                                    "not this run's.\n";
-        EXPECT_NE(out.find(warning), std::string::npos) << out;
-        EXPECT_NE(summary.find(warning), std::string::npos) << summary;
+    for (const std::string prefix : {"", "0000_"}) {
+        SCOPED_TRACE(prefix.empty() ? "single run" : "batch");
+        scratch_dir dir("earlier_grids");
+        const std::string maps = std::string(TORVA_EXAMPLES) + "/maps/";
+        for (const char* f : {"maps.msk", "maps.ele"})
+            write_file(dir.file(f), file_text(maps + f));
+        const std::string prj = file_text(maps + "maps.prj");
+        const auto run = [&](const char* tot_time, std::string& out) {
+            std::string text = prj;
+            const size_t at = text.find("TOT_TIME ");
+            text.replace(at, text.find('\n', at) - at, std::string("TOT_TIME ") + tot_time);
+            write_file(dir.file("maps.prj"), text);
+            return run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' " +
+                                   (prefix.empty() ? "" : "-b1 ") + "maps.prj 2>&1",
+                               out);
+        };
+        const std::string grids = prefix + "grids/";
+        std::string out;
+        ASSERT_EQ(run("31", out), 0) << out;
+        EXPECT_TRUE(file_exists(dir.file(grids + "depth.0007.asc")));
+        EXPECT_FALSE(file_exists(dir.file(grids + "depth.0008.asc")));
+        EXPECT_EQ(out.find("left by an earlier run"), std::string::npos) << out;
+        const std::string map4 = file_text(dir.file(grids + "depth.0004.asc"));
+        ASSERT_EQ(run("11", out), 0) << out;
+        const std::string summary = file_text(dir.file(prefix + "maps.sum"));
+        for (const auto& [card, word] : {std::pair<std::string, std::string>{"DEPTH", "depth"},
+                                         {"DISCHARGE", "discharge"},
+                                         {"DIS_RAIN", "rain"}}) {
+            const std::string warning = "Warning: the maps of card " + card +
+                                        " hold 4 grids numbered past this run's last (3): " + grids + word +
+                                        ".0004.asc to " + grids + word +
+                                        ".0007.asc, left by an earlier run; they are not this run's.\n";
+            EXPECT_NE(out.find(warning), std::string::npos) << out;
+            EXPECT_NE(summary.find(warning), std::string::npos) << summary;
+        }
+        EXPECT_EQ(file_text(dir.file(grids + "depth.0004.asc")), map4);
+        EXPECT_TRUE(file_exists(dir.file(grids + "rain.0007.asc")));
     }
-    EXPECT_EQ(file_text(dir.file("grids/depth.0004.asc")), map4);
-    EXPECT_TRUE(file_exists(dir.file("grids/rain.0007.asc")));
 }
