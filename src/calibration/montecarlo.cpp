@@ -71,7 +71,7 @@ montecarlo::montecarlo(int run_count, const std::string& input_file, proc_group&
     proc_number = group.proc_number;
     sampling = group.member == 0 ? 1 : 0;
     best.assign(static_cast<std::size_t>(nparams) + 1, 0.0);
-    obs_ok = objective.read(obs_file) == 1 ? 1 : 0;
+    obs_ok = objective.read(obs_file) == 1 && observations_weighted(objective, obs_file) ? 1 : 0;
 }
 
 void montecarlo::read_input(const std::string& input_file)

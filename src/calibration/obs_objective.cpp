@@ -189,6 +189,15 @@ int obs_objective::read(const std::string& path)
         file_rec_close(rec);
         return -1;
     }
+    std::string after_count;
+    if (pop_token(view, after_count)) {
+        std::printf("Error: line 1 of the observation file %s holds \"%s\" after the number of entries; the "
+                    "entries follow on lines of their own.\n",
+                    rec.name.c_str(), after_count.c_str());
+        file_rec_close(rec);
+        error_state.code = err_obs_format;
+        return -1;
+    }
     obs_peak.assign(1, 0.0);
     obs_volume.assign(1, 0.0);
     peak_weight.assign(1, 0.0);
@@ -247,10 +256,36 @@ int obs_objective::read(const std::string& path)
         obs_volume.push_back(v[2]);
         volume_weight.push_back(v[3]);
     }
+    // The file ends with its entries (blank lines aside): a line more is an
+    // entry that line 1 does not count, and would be left out of every score.
+    while (read_line_rec(line, rec)) {
+        if (line.find_first_not_of(" \t\r,") == std::string::npos)
+            continue;
+        std::printf("Error: line %d of the observation file %s comes after the last entry (line 1 gives %d "
+                    "entries); count every entry on line 1.\n",
+                    rec.line_no, rec.name.c_str(), n);
+        file_rec_close(rec);
+        error_state.code = err_obs_format;
+        return -1;
+    }
     nevents = n;
     file_rec_close(rec);
     scale = observation_scale();
     return 1;
+}
+
+bool observations_weighted(const obs_objective& o, const std::string& path)
+{
+    for (int k = 1; k <= o.nevents; ++k)
+        if (counts(o.peak_weight[static_cast<std::size_t>(k)]) ||
+            counts(o.volume_weight[static_cast<std::size_t>(k)]))
+            return true;
+    // Every trial would score -1, a search would keep its first point and
+    // Monte Carlo its first run as the "best".
+    std::printf("Error: the observation file %s gives every peak and volume a weight of 0 (1e-6 or less), so "
+                "no trial could be scored: give a weight above 0 to the values to be fitted.\n",
+                path.c_str());
+    return false;
 }
 
 double obs_objective::observation_scale() const

@@ -83,6 +83,10 @@ struct obs_objective {
     void write_obs_log(const std::vector<double>& peaks, const std::vector<double>& volumes, int rank) const;
 };
 
+// True when at least one observed peak or volume has a weight that counts;
+// else the calibration reading `path` is refused with a message.
+bool observations_weighted(const obs_objective& o, const std::string& path);
+
 struct file_rec;
 
 // Opens an output file for appending; when it is new (or empty) it is

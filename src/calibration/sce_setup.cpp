@@ -268,5 +268,6 @@ bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
 
 int sce_read_observations(sce_ctx& ctx)
 {
-    return ctx.objective.read(ctx.obs_file);
+    const int r = ctx.objective.read(ctx.obs_file);
+    return r == 1 && !observations_weighted(ctx.objective, ctx.obs_file) ? -1 : r;
 }

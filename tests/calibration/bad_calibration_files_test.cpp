@@ -184,6 +184,27 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          {{"calib.obs", replaced("52.387893 1.0", "-52.387893 1.0")}},
          {"Error: line 2 of the observation file calib.obs: the volume -52.3879 is negative; a discharge "
           "peak or volume is 0 or more.\n"}},
+        // Nothing weighted: every trial scored -1 and the first point was
+        // reported "best", with status 0.
+        {"every observation weight 0 (SCE-UA)",
+         "calib",
+         "-c sce.in",
+         {{"calib.obs", replaced("0.020552 1.0 52.387893 1.0", "0.020552 0 52.387893 0.0000001")}},
+         {"Error: the observation file calib.obs gives every peak and volume a weight of 0 (1e-6 or "
+          "less), so no trial could be scored: give a weight above 0 to the values to be fitted.\n",
+          "Error: unable to open the observation file for reading or problem while reading it.\n"}},
+        {"every observation weight 0 (Monte Carlo)",
+         "calib",
+         "-m3 mc.in",
+         {{"calib.obs", replaced("0.020552 1.0 52.387893 1.0", "0.020552 0 52.387893 0")}},
+         {"Error: the observation file calib.obs gives every peak and volume a weight of 0"}},
+        // An entry that line 1 does not count was left out of every score.
+        {"observation beyond the count",
+         "calib",
+         "-m3 mc.in",
+         {{"calib.obs", appended("0.03 1.0 60 1.0\n")}},
+         {"Error: line 3 of the observation file calib.obs comes after the last entry (line 1 gives 1 "
+          "entries); count every entry on line 1.\n"}},
         {"observation row cut short",
          "calib",
          "-c sce.in",

@@ -248,6 +248,11 @@ TEST_F(ObsObjective, ReaderRefusesBadFiles)
         {"2\n1 1 1 1\n", "ends after 1 of 2 entries", 0},
         {"1\n1 1 1\n", "needs four numbers", err_obs_format},
         {"1\n1 1 nan 1\n", "value 3 is not finite", err_obs_format},
+        // An entry that line 1 does not count would be left out unseen.
+        {"1\n1 1 1 1\n\n2 1 2 1\n", "Error: line 4 of the observation file ", err_obs_format},
+        {"1\n1 1 1 1\n\n2 1 2 1\n", "bad.in comes after the last entry (line 1 gives 1 entries)",
+         err_obs_format},
+        {"1 2\n1 1 1 1\n", "holds \"2\" after the number of entries", err_obs_format},
     };
     for (const bad& c : cases) {
         error_state_clear();
@@ -263,6 +268,10 @@ TEST_F(ObsObjective, ReaderRefusesBadFiles)
     error_state_clear();
     obs_objective o;
     EXPECT_EQ(o.read(dir.file("missing.in")), -1);
+    // Blank lines after the last entry are no entries.
+    write_file(dir.file("blank.in"), "1\n1 1 1 1\n\n \n");
+    EXPECT_EQ(o.read(dir.file("blank.in")), 1);
+    EXPECT_EQ(o.nevents, 1);
 }
 
 } // namespace
