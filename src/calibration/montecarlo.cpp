@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "calibration/calib_objective.h"
 #include "core/check_count.h"
 #include "core/keep_caller_inputs.h"
@@ -26,6 +28,59 @@ const char* const best_name = "best.out";
 std::string run_log_name(int proc_number)
 {
     return "log_file_p" + std::to_string(proc_number) + ".log";
+}
+
+// The first line of the run log: the columns of its lines.
+std::string run_log_header(const std::vector<std::string>& keys)
+{
+    std::string header = "Cost  \t";
+    for (const std::string& key : keys)
+        header += key + "\t";
+    return header;
+}
+
+// A run log left by an earlier Monte Carlo run is appended to only when its
+// header names the parameters of this one, in the same order: lines of other
+// parameters under it would be read for the wrong ones.
+bool run_log_matches(const std::string& name, const std::vector<std::string>& keys)
+{
+    // Only a file can hold runs: a device (/dev/null, say) has no header.
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    std::FILE* fp = std::fopen(name.c_str(), "r");
+    if (!fp)
+        return true;
+    // The first line, as far as this calibration's header reaches (and a
+    // little more, for a CR-LF line end or blanks an editor added).
+    const std::string header = run_log_header(keys);
+    std::vector<char> buf(header.size() + 64, '\0');
+    const bool has_line = std::fgets(buf.data(), static_cast<int>(buf.size()), fp) != nullptr;
+    std::fclose(fp);
+    if (!has_line)
+        return true; // empty: it gets the header
+    std::string first(buf.data());
+    while (!first.empty() && (first.back() == '\n' || first.back() == '\r'))
+        first.pop_back();
+    // The columns of both, blank-separated (an editor may have dropped the
+    // last tab or written CR-LF line ends).
+    const auto columns = [](const std::string& line) {
+        std::string words;
+        std::string_view rest(line);
+        std::string word;
+        while (pop_token(rest, word))
+            words += (words.empty() ? "" : " ") + word;
+        return words;
+    };
+    if (columns(first) == columns(header))
+        return true;
+    std::printf(
+        "Error: the Monte Carlo run log %s, to which this calibration would add its runs, was begun for "
+        "other columns (\"%s\"; this calibration's are \"%s\"): move it away or rename it, and this "
+        "calibration starts a new one.\n",
+        name.c_str(), printable(columns(first).substr(0, 200)).c_str(),
+        printable(columns(header).substr(0, 200)).c_str());
+    return false;
 }
 
 long long calendar_seconds()
@@ -201,6 +256,9 @@ int montecarlo::run()
     if (!calib_project_found(project_file, "on line 1 of the Monte Carlo input file " + input_name) ||
         !replace_list_matches(replace_file, nparams, &param_keys))
         return 0;
+    if (sampling &&
+        !run_log_matches(predict_numbered_write_name(run_log_name(proc_number), group.rank), param_keys))
+        return 0;
     // The files the runs must not overwrite are kept from the model's
     // outputs while they run; a run that refused one ends the calibration.
     keep_calib_inputs({input_name, "the Monte Carlo input file"}, replace_file, obs_file);
@@ -241,12 +299,8 @@ void montecarlo::log_run(double cost)
         bool created = false;
         if (!open_log_for_append(log, run_log_name(proc_number), created))
             return;
-        if (created) {
-            std::fprintf(log.fp, "Cost  \t");
-            for (const std::string& key : param_keys)
-                std::fprintf(log.fp, "%s\t", key.c_str());
-            std::fprintf(log.fp, "\n");
-        }
+        if (created)
+            std::fprintf(log.fp, "%s\n", run_log_header(param_keys).c_str());
     }
     std::fprintf(log.fp, "%lf\t", cost);
     for (int i = 1; i <= nparams; ++i)

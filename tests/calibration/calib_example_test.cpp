@@ -140,6 +140,38 @@ TEST(CalibExample, MonteCarloTwentyRuns)
     EXPECT_EQ(read_file(dir.file("0000_best.out")), expected);
 }
 
+// A later Monte Carlo calibration in the same folder adds its runs to the run
+// log only when the log's header names its parameters: a log begun for a
+// list of [mann] and [rain] got lines of [mann] alone under that header, and
+// the lowest cost read from it came with values of the wrong parameters.
+TEST(CalibExample, MonteCarloAddsToARunLogOfItsOwnParametersOnly)
+{
+    scratch_dir dir("calib_mc_log");
+    copy_example(dir);
+    const std::string other = "Cost  \t[mann]\t[rain]\t\n0.500000\t1.000000e-01\t4.000000e+01\t\n";
+    write_file(dir.file("0000_log_file_p0.log"), other);
+    const auto before = folder_files(dir);
+    std::string out;
+    EXPECT_EQ(run_in(dir, "-m2 mc.in", out), 1);
+    EXPECT_NE(out.find("Error: the Monte Carlo run log 0000_log_file_p0.log, to which this calibration "
+                       "would add its runs, was begun for other columns (\"Cost [mann] [rain]\"; this "
+                       "calibration's are \"Cost [mann]\"): move it away or rename it, and this "
+                       "calibration starts a new one.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Run time:"), std::string::npos) << out;
+    EXPECT_EQ(changed_files(before, folder_files(dir)), std::vector<std::string>{});
+
+    // Its own header: the two runs follow the line already there.
+    const std::string own = "Cost  \t[mann]\t\n0.500000\t1.000000e-01\t\n";
+    write_file(dir.file("0000_log_file_p0.log"), own);
+    ASSERT_EQ(run_in(dir, "-m2 mc.in", out), 0) << out;
+    const std::string log = read_file(dir.file("0000_log_file_p0.log"));
+    EXPECT_EQ(log.substr(0, own.size()), own);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
+    EXPECT_EQ(log.find("Cost", 1), std::string::npos) << log;
+}
+
 // A file that SCE-UA or Monte Carlo writes, under the name and in the folder
 // it is written to (the prefix 0000_ of the files opened after the first
 // trial included), that is a file the mode reads stops the mode before it
