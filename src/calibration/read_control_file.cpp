@@ -444,6 +444,20 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
                            "the group \"" + o.group + "\" of observation " + o.name +
                                " is not declared in the observation groups");
     }
+    // A search over nothing weighted starts and ends at phi 0 on the
+    // starting values, reported as an optimum.
+    bool weighted = false;
+    for (int i = 1; i <= pc.nobs; ++i)
+        weighted = weighted || pc.obs[i].weight > 0.0;
+    for (int i = 1; i <= pc.nprior; ++i)
+        weighted = weighted || pc.priors[i].weight > 0.0;
+    if (!weighted && pc.noptmax > 0)
+        return fail_at(cs, "observation data", pc.obs[1].line,
+                       "every observation" + std::string(pc.nprior > 0 ? " and prior item" : "") +
+                           " has the weight 0, so phi is 0 whatever the parameters and the search (NOPTMAX " +
+                           std::to_string(pc.noptmax) +
+                           ") would end at once on the starting values: give a weight above 0 to the "
+                           "observations to be fitted");
     for (int i = 1; i <= pc.nprior; ++i) {
         const pest_prior& pr = pc.priors[i];
         for (std::size_t t = 1; t < pr.param_names.size(); ++t) {

@@ -321,6 +321,20 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {{"case.pst", replaced(counts, "9000 12 1 0 1\n")}, {"case.pst", appended(filler)}},
          {"Error in the control file case.pst, control data, line 4: the matrices of NOBS + NPRIOR = 12 rows "
           "and NPAR = 9000 columns would hold more than the 67108864 values a calibration may hold\n"}},
+        // Nothing weighted: phi 0 at the start ended the search there with
+        // "the objective function equals zero" and status 0.
+        {"every observation weight 0",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst",
+           [](std::string text) {
+               for (std::size_t at; (at = text.find(" 1.0 flows")) != std::string::npos;)
+                   text.replace(at, 10, " 0.0 flows");
+               return text;
+           }}},
+         {"Error in the control file case.pst, observation data, line 18: every observation has the "
+          "weight 0, so phi is 0 whatever the parameters and the search (NOPTMAX 30) would end at once on "
+          "the starting values: give a weight above 0 to the observations to be fitted\n"}},
         {"NUMLAM beyond its limit",
          "slm",
          "-slm case.pst",
