@@ -81,10 +81,12 @@ struct instruction_run {
     }
 
     // Instruction text up to (not including) the terminator, which is consumed.
+    // The terminator is on the item's own line: one taken from a later line
+    // made a name or search text of the line end and the items after it.
     bool ins_until(char term, std::string& text, const char* what)
     {
         const std::size_t end = ins.find(term, ip);
-        if (end == std::string::npos)
+        if (end == std::string::npos || ins.find('\n', ip) < end)
             return fail(std::string("the closing character of ") + what + " is missing");
         text = ins.substr(ip, end - ip);
         ip = end + 1;

@@ -602,6 +602,14 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {{"plane.ins", replaced("l1 w w !Q15!", "@Q15 !Q15!")}},
          {"Error in the instruction file plane.ins, line 4: the closing character of a search text is "
           "missing\n"}},
+        // The next line's marker closed it: the message named line 3 and
+        // its "Q" as no instruction.
+        {"observation name without its closing marker",
+         "slm",
+         "-slm case.pst",
+         {{"plane.ins", replaced("l2 w w !Q05!", "l2 w w !Q05")}},
+         {"Error in the instruction file plane.ins, line 2: the closing character of an observation name is "
+          "missing\n"}},
         {"instruction header",
          "slm",
          "-tr case.pst",
