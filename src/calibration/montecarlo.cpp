@@ -88,17 +88,23 @@ long long calendar_seconds()
     return static_cast<long long>(std::time(nullptr));
 }
 
-// The first token of a line, at most 199 characters.
-bool read_name(file_rec& in, std::string& name)
+// The first token of a line, at most 199 characters: false at the end of
+// the file, and after a message for a longer name (cut, it named another
+// file).
+bool read_name(file_rec& in, std::string& name, bool& too_long)
 {
     std::string line;
     name.clear();
     if (!read_line_rec(line, in))
         return false;
     pop_token(line, name);
-    if (name.size() > 199)
-        name.resize(199);
-    return true;
+    too_long = name.size() > 199;
+    if (!too_long)
+        return true;
+    std::printf("Error: line %d of the Monte Carlo input file %s gives a file name of %zu characters; a name "
+                "there holds at most 199.\n",
+                in.line_no, in.name.c_str(), name.size());
+    return false;
 }
 
 } // namespace
@@ -138,7 +144,11 @@ void montecarlo::read_input(const std::string& input_file)
         return;
     }
     input_name = in.name;
-    if (!read_name(in, project_file) || !read_name(in, replace_file) || !read_name(in, obs_file)) {
+    bool too_long = false;
+    if (!read_name(in, project_file, too_long) || !read_name(in, replace_file, too_long) ||
+        !read_name(in, obs_file, too_long)) {
+        if (too_long)
+            return;
         std::printf("Error: the Monte Carlo input file %s ends before its three file names.\n",
                     in.name.c_str());
         return;

@@ -69,13 +69,21 @@ template <class T> bool read_or_say(token_reader& in, const char* what, T& out)
     return fault.empty();
 }
 
-// The first token of a name line.
-void read_name(file_rec& control, std::string& name)
+// The first token of a name line, at most 206 characters. A longer name is
+// refused: cut, it named another file, and the rest of its line was read
+// as the next line.
+bool read_name(file_rec& control, std::string& name)
 {
     std::string line;
     name.clear();
-    if (read_line_rec(line, control, 207))
+    if (read_line_rec(line, control))
         pop_token(line, name);
+    if (name.size() <= 206)
+        return true;
+    std::printf("Error: line %d of the SCE input file %s gives a file name of %zu characters; a name there "
+                "holds at most 206.\n",
+                control.line_no, control.name.c_str(), name.size());
+    return false;
 }
 
 const char* const settings_names[7] = {"maxn", "kstop", "pcento", "ngs", "iseed", "ideflt", "nopt"};
@@ -86,10 +94,11 @@ const char* const option_names[6] = {"npg", "nps", "nspl", "mings", "iniflg", "i
 int SCEIN(sce_ctx& ctx, file_rec& control)
 {
     std::printf(" ENTER THE SCEIN SUBROUTINE --- \n");
-    read_name(control, ctx.project_file);
+    if (!read_name(control, ctx.project_file))
+        return -1;
     find_project_folder(ctx.project_file);
-    read_name(control, ctx.replace_file);
-    read_name(control, ctx.obs_file);
+    if (!read_name(control, ctx.replace_file) || !read_name(control, ctx.obs_file))
+        return -1;
 
     token_reader in{control, {}, {}};
     ctx.ideflt = 0;

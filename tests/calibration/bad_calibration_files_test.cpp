@@ -157,6 +157,21 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          {"Error: the SCE input file sce.in holds \"0.5\" after the values of its 1 parameters; nopt must "
           "count every parameter line.\n"}},
         {"control file missing", "calib", "-c none.in", {}, {"Can't open SCE input file none.in\n"}},
+        // A name longer than its line holds was cut: the rest of the line
+        // was read as the next name and the settings one line late.
+        {"SCE-UA file name of 260 characters",
+         "calib",
+         "-c sce.in",
+         {{"sce.in", replaced("calib.prj", std::string(250, 'd') + "/calib.prj")}},
+         {"Error: line 1 of the SCE input file sce.in gives a file name of 260 characters; a name there "
+          "holds at most 206.\n"}},
+        {"Monte Carlo file name of 254 characters",
+         "calib",
+         "-m3 mc.in",
+         {{"mc.in", replaced("calib.obs", std::string(250, 'o') + ".obs")}},
+         {"Error: line 3 of the Monte Carlo input file mc.in gives a file name of 254 characters; a name "
+          "there holds at most 199.\n",
+          "Error: unable to read the input monte carlo file.\n"}},
 
         // The observation file.
         {"no observations",
