@@ -175,6 +175,18 @@ int parse_command_line(int argc, char** argv, command_line& cmd)
         std::printf("Error: the switch %s takes one project file; \"%s\" follows it.\n", sw, argv[3]);
         return -2;
     }
+    // The toolbox takes its control file and, to resume a search, "/r": any
+    // other word (a "/R", say) was dropped, and the search began anew over
+    // the record and the restart file of the one it was to resume.
+    const bool toolbox = cmd.mode == mode_slm || cmd.mode == mode_multistart || cmd.mode == mode_trajrep ||
+                         cmd.mode == mode_mlsl;
+    if (toolbox && argc > 3 && (argc > 4 || std::strcmp(argv[3], "/r") != 0)) {
+        std::printf("Error: the switch %s takes a control file and, to resume a search, /r; \"%s\" follows "
+                    "%s.\n",
+                    sw, std::strcmp(argv[3], "/r") != 0 ? argv[3] : argv[4],
+                    std::strcmp(argv[3], "/r") != 0 ? "the control file" : "/r");
+        return -2;
+    }
     if (cmd.mode != mode_version) cmd.file = argv[2];
     return count;
 }

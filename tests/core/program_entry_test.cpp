@@ -54,6 +54,7 @@ TEST(ProgramEntry, ParsesSwitchesInTheirOrder)
         {{"-v", "x"}, mode_version, 1, ""},
         {{"-s", "c.pst"}, mode_slm, 1, "c.pst"},
         {{"-slm", "c.pst"}, mode_slm, 1, "c.pst"},
+        {{"-slm", "c.pst", "/r"}, mode_slm, 1, "c.pst"},
         {{"-sensitivity", "c.pst"}, mode_slm, 1, "c.pst"},
         {{"-ms", "c.pst"}, mode_multistart, 1, "c.pst"},
         {{"-msx", "c.in"}, mode_monte_carlo, -2, ""}, // longer than -ms: Monte Carlo, "sx" no count
@@ -206,6 +207,32 @@ TEST(ProgramEntry, BatchNumbersItsRuns)
         EXPECT_NE(out.find(std::string("Error: the switch ") + sw + " takes one project file; \"b.prj\" follows it.\n"),
                   std::string::npos)
             << out;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(none.path()));
+}
+
+// The toolbox takes "/r" alone after its control file: a "/R" was
+// dropped, and the search began anew over the record and the restart file
+// of the search it was to resume.
+TEST(ProgramEntry, TheToolboxTakesOnlyAResumeAfterItsControlFile)
+{
+    std::string out;
+    scratch_dir none("toolbox_words");
+    struct toolbox_case {
+        const char* args;
+        const char* message;
+    };
+    const toolbox_case toolbox[] = {
+        {"-slm case.pst /R", "Error: the switch -slm takes a control file and, to resume a search, /r; "
+                             "\"/R\" follows the control file.\n"},
+        {"-ms case.pst restart", "Error: the switch -ms takes a control file and, to resume a search, /r; "
+                                 "\"restart\" follows the control file.\n"},
+        {"-slm case.pst /r /r", "Error: the switch -slm takes a control file and, to resume a search, /r; "
+                                "\"/r\" follows /r.\n"},
+    };
+    for (const toolbox_case& c : toolbox) {
+        EXPECT_EQ(run_command("cd " + none.path() + " && " + torva_exe() + " " + c.args, out), 1) << c.args;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
     }
     EXPECT_TRUE(std::filesystem::is_empty(none.path()));
 }
