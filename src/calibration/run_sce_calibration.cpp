@@ -26,6 +26,7 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
         (!calib_project_found(ctx.project_file, "on line 1 of the SCE input file " + control_file) ||
          !replace_list_matches(ctx.replace_file, ctx.nopt)))
         ctx.input_ok = 0;
+    sce_open_output(ctx, "sce_output.out");
     keep_calib_inputs({ctx.control_name, "the SCE input file"}, ctx.replace_file, ctx.obs_file);
     const int r = SCEUA(ctx);
     keep_caller_inputs({});

@@ -63,10 +63,14 @@ struct sce_ctx {
     int stopped = 0;
 };
 
-// Reads the control file, checks the settings and opens the output file;
-// sets input_ok. False when a file the calibration writes is one of the
-// files it reads (after the message): nothing was opened for writing.
+// Reads the control file and checks the settings; sets input_ok. False when
+// a file the calibration writes is one of the files it reads (after the
+// message). Nothing is opened for writing.
 bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string& output_file);
+// Opens the output file of the loop reports once input_ok holds after every
+// check before the first trial: a calibration refused at its start leaves
+// the reports of the last one as they were.
+void sce_open_output(sce_ctx& ctx, const std::string& output_file);
 // Reads the control file from its open record: 0, or -1 after a message.
 int SCEIN(sce_ctx& ctx, file_rec& control);
 // Applies the defaults and the rules; the number of warnings, or -1 for an

@@ -258,8 +258,7 @@ bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
     else
         ctx.input_ok = 1;
     file_rec_close(control);
-    // Compared whether or not the control file was read whole: the output
-    // file is opened either way.
+    // Compared whether or not the control file was read whole.
     if (!calib_outputs_clear("the SCE calibration", {ctx.control_name, "the SCE input file"},
                              ctx.project_file, ctx.replace_file, ctx.obs_file,
                              {{output_file, "loop reports"}},
@@ -267,12 +266,18 @@ bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
         ctx.input_ok = 0;
         return false;
     }
+    return true;
+}
+
+void sce_open_output(sce_ctx& ctx, const std::string& output_file)
+{
+    if (!ctx.input_ok)
+        return;
     ctx.out_open = 1;
     if (!file_rec_open(ctx.out_file, output_file, "w")) {
         std::printf("Can't open output file %s\n", output_file.c_str());
         ctx.input_ok = 0;
     }
-    return true;
 }
 
 int sce_read_observations(sce_ctx& ctx)

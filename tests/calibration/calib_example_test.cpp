@@ -140,6 +140,37 @@ TEST(CalibExample, MonteCarloTwentyRuns)
     EXPECT_EQ(read_file(dir.file("0000_best.out")), expected);
 }
 
+// A SCE-UA calibration refused before its first trial (a word among the
+// settings, observations that cannot be read, a project that is not there)
+// leaves the loop reports of the last calibration as they were: it emptied
+// them first.
+TEST(CalibExample, ARefusedSceCalibrationKeepsTheLastLoopReports)
+{
+    struct refusal {
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const refusal cases[] = {
+        {"sce.in", "80 3 0.001", "80 x 0.001",
+         "Error: kstop \"x\" in the SCE input file sce.in is not a number.\n"},
+        {"sce.in", "calib.obs", "none.obs", "Attempted to read file: none.obs\n"},
+        {"sce.in", "calib.prj", "none.prj", "Error: the project file \"none.prj\" named on line 1"},
+    };
+    const std::string reports = "the loop reports of the last calibration\n";
+    for (const refusal& c : cases) {
+        scratch_dir dir("calib_sce_kept");
+        copy_example(dir);
+        edit_file(dir, c.file, c.from, c.to);
+        write_file(dir.file("sce_output.out"), reports);
+        std::string out;
+        EXPECT_EQ(run_in(dir, "-c sce.in", out), 1) << c.to;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(read_file(dir.file("sce_output.out")), reports) << c.to;
+    }
+}
+
 // A later Monte Carlo calibration in the same folder adds its runs to the run
 // log only when the log's header names its parameters: a log begun for a
 // list of [mann] and [rain] got lines of [mann] alone under that header, and

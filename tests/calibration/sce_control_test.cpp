@@ -49,7 +49,10 @@ TEST_F(SceControl, ReadsNamesSettingsAndBoundsWithDefaults)
     EXPECT_EQ(ctx.lower[3], -2.0);
     EXPECT_EQ(ctx.upper[2], 1.0);
     EXPECT_EQ(ctx.initial[1], 1.0);
-    // The output file lands in the project folder.
+    // The output file, opened once every check has passed, lands in the
+    // project folder.
+    EXPECT_TRUE(ctx.out_file.fp == nullptr);
+    sce_open_output(ctx, "sce_output.out");
     EXPECT_TRUE(ctx.out_file.fp != nullptr);
     EXPECT_EQ(ctx.out_file.name, dir.file("sce_output.out"));
 }
