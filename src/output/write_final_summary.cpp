@@ -74,6 +74,19 @@ void last_drainage(model_state& s)
     }
 }
 
+// The recharge the soil columns handed down since the last groundwater
+// step has left the soil; the aquifer takes it in only at its next solve,
+// so at the run's end it is drainage that has not reached the aquifer.
+void last_recharge(model_state& s)
+{
+    const int n = s.num_cells;
+    if (!s.gw_simulation || !(s.inf_richards || s.soil_water_acct) || s.soil_recharge_gw.size() < n)
+        return;
+    const double area = s.gridsize * s.gridsize;
+    for (int i = 1; i <= n; ++i)
+        s.unsat_down_flux_total += s.soil_recharge_gw[i] / 100.0 * area;
+}
+
 void groundwater_report(model_state& s, std::FILE* fp)
 {
     s.gw_final_volume += aquifer_volume(s);
@@ -587,6 +600,7 @@ void write_final_summary(model_state& s)
     lake_totals(s);
     last_direct_evaporation(s);
     last_drainage(s);
+    last_recharge(s);
     if (s.gw_simulation)
         groundwater_report(s, fp);
     surface_and_soil(s);

@@ -40,7 +40,6 @@ struct column_flux {
     double from_gw = 0.0;   // the part of it taken from the recharge
     double top_drain = 0.0; // out of the upper layer
     double bottom = 0.0;    // out of the column bottom
-    bool updated = false;   // the column took in its input (false for an exfiltrating cell)
     bool now_exfil = false; // a column of no depth: the cell exfiltrates from now on
 };
 

@@ -97,14 +97,11 @@ column_flux soil_column_step(const column_soil& p, column_water& w, double input
     }
     f.et = et_up + et_low + gw;
 
-    if (exfiltrating) {
-        f.from_gw = f.et;
-        return f;
-    }
-    f.updated = true;
-    if (wc < 1e-16) {
-        // No column: the input passes straight down to the groundwater.
-        f.now_exfil = true;
+    if (exfiltrating || wc < 1e-16) {
+        // No column, or the water table stands at the ground: the input
+        // passes straight down to the groundwater (held back until the table
+        // fell, it belonged to neither the column nor the aquifer).
+        f.now_exfil = !exfiltrating;
         f.from_gw = f.et;
         f.top_drain = f.bottom = input;
         return f;

@@ -154,8 +154,6 @@ double book_column(const et_arrays& a, int i, const column_water& w, const colum
     if (a.recharge_gw)
         a.recharge_gw[i] -= f.from_gw;
     a.et_gw[i] += f.from_gw / 100.0;
-    if (!f.updated)
-        return f.et / 100.0;
     if (f.now_exfil)
         a.exfil[i] = 1;
     a.top[i] = w.top;

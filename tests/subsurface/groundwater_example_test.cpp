@@ -634,3 +634,61 @@ TEST(GroundwaterExample, ShallowTableBalancesClose)
                 value("GW volume end ="), 0.02)
         << sum;
 }
+
+// The layered scheme's soil-water column over a table 5 to 23 cm down: the
+// rain brings the table to the ground in the shallower cells, whose
+// infiltrated water then passes straight down to the aquifer, and the run
+// ends between two groundwater steps with the columns' last drainage not
+// yet taken in by the aquifer. The soil's balance and the run's close. The
+// infiltration on cells with the table at the ground was held back until
+// the table fell and belonged to neither store (with groundwater steps of
+// 60 s: 28.0 m3 of 375.1 infiltrated, the soil balance 4.31 % and the run's
+// 0.093 % open), and the last drainage was counted by neither.
+TEST(GroundwaterExample, LayeredSoilOverAShallowTableBalancesClose)
+{
+    const std::string grid = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+    std::string wt = grid, bottom = grid, bounds = grid;
+    double soil = 0.0; // m3: 10 cm of loam at 0.15 over clay loam at 0.30, down to the table
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const double depth = 5.0 + 2.0 * c; // cm
+            char h[32];
+            std::snprintf(h, sizeof h, "%.3f%s", 100.0 - depth / 100.0, c < 9 ? " " : "\n");
+            wt += h;
+            bottom += std::string("90") + (c < 9 ? " " : "\n");
+            bounds += std::string(c == 0 ? "2" : "0") + (c < 9 ? " " : "\n");
+            soil += (0.15 * std::fmin(depth, 10.0) + 0.30 * std::fmax(0.0, depth - 10.0)) / 100.0 * 100.0;
+        }
+    struct variant {
+        const char* label;
+        const char* step; // s
+    };
+    for (const variant& v : {variant{"groundwater every minute", "60"}, variant{"every 25 minutes", "1500"}}) {
+        SCOPED_TRACE(v.label);
+        const example_result r = run_example_variant(
+            "layered", "layered.prj",
+            {{"wt.map", whole(wt)},
+             {"bot.map", whole(bottom)},
+             {"bnd.map", whole(bounds)},
+             {"layered.prj",
+              [&](std::string p) {
+                  return p + "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                             "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP " +
+                             v.step + "\n";
+              }}},
+            {"layered.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("layered.sum");
+        auto value = [&](const char* label) { return summary_value(sum, label); };
+        EXPECT_NEAR(value("Initial volume in soils="), soil, 0.005) << sum;
+        // Some of the rain reached cells with the table at the ground.
+        EXPECT_GT(value("Total amount of infiltration="), 300.0) << sum;
+        EXPECT_NEAR(value("Initial volume in soils=") + value("Total amount of infiltration=") -
+                        value("Total downward flux from unsaturated zone="),
+                    value("Final volume in soils="), 0.02)
+            << sum;
+        EXPECT_LT(std::fabs(value("Simple soil moisture mass balance =")), 1e-4) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+        EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
+    }
+}

@@ -39,7 +39,7 @@ struct column_case {
     bool deardorff, exfil;
     // expected
     double top, low, et, from_gw, bottom;
-    bool updated, now_exfil;
+    bool now_exfil;
 };
 
 // Drainage of the upper and lower layers at water content 0.3: Se = 0.625,
@@ -64,7 +64,6 @@ TEST(SoilColumn, TableOfSteps)
          0.0,
          0.0,
          k03,
-         true,
          false},
         // The input enters the upper layer before it drains.
         {"input enters the top",
@@ -79,7 +78,6 @@ TEST(SoilColumn, TableOfSteps)
          0.0,
          0.0,
          k03,
-         true,
          false},
         // At field capacity neither layer drains.
         {"field capacity stops drainage",
@@ -94,7 +92,6 @@ TEST(SoilColumn, TableOfSteps)
          0.0,
          0.0,
          0.0,
-         true,
          false},
         // A saturated upper layer passes its input on; a saturated lower
         // layer passes on what it receives.
@@ -110,7 +107,6 @@ TEST(SoilColumn, TableOfSteps)
          0.0,
          0.0,
          1.0,
-         true,
          false},
         // No column: the cell exfiltrates and the input goes straight down;
         // the ET is drawn from the recharge.
@@ -126,9 +122,9 @@ TEST(SoilColumn, TableOfSteps)
          0.3,
          0.3,
          1.2,
-         true,
          true},
-        // An exfiltrating cell keeps its column; all ET comes from groundwater.
+        // An exfiltrating cell (the table at the ground) keeps its column:
+        // its input passes straight down and all ET comes from groundwater.
         {"exfiltrating cell",
          loam(),
          {40.0, 3.0, 9.0},
@@ -140,8 +136,7 @@ TEST(SoilColumn, TableOfSteps)
          9.0,
          0.2,
          0.2,
-         0.0,
-         false,
+         0.7,
          false},
         // Both layers at field capacity: ET shares by thickness, 1/4 and 3/4.
         {"ET shares by layer",
@@ -156,7 +151,6 @@ TEST(SoilColumn, TableOfSteps)
          0.4,
          0.0,
          0.0,
-         true,
          false},
         // Halfway between wilting point and field capacity: half the demand.
         {"ET ramps above the wilting point",
@@ -171,7 +165,6 @@ TEST(SoilColumn, TableOfSteps)
          0.2,
          0.0,
          0.0,
-         true,
          false},
         // Under Deardorff the upper layer stops at its residual water (0.5
         // cm), the lower too (1.5 cm).
@@ -187,7 +180,6 @@ TEST(SoilColumn, TableOfSteps)
          0.07,
          0.0,
          0.0,
-         true,
          false},
         // Deardorff: ET factor is water / field capacity, the lower layer
         // taking the upper layer's ratio.
@@ -203,7 +195,6 @@ TEST(SoilColumn, TableOfSteps)
          0.2,
          0.0,
          0.0,
-         true,
          false},
         // A lower layer pushed above saturation spills into the drainage.
         {"lower layer spills over",
@@ -218,7 +209,6 @@ TEST(SoilColumn, TableOfSteps)
          0.0,
          0.0,
          0.4,
-         true,
          false},
         // A water table 25 cm down supplies what the soil cannot give.
         {"shallow table supplies the rest",
@@ -233,7 +223,6 @@ TEST(SoilColumn, TableOfSteps)
          0.4,
          0.15,
          0.0,
-         true,
          false},
     };
     for (const column_case& c : cases) {
@@ -245,10 +234,9 @@ TEST(SoilColumn, TableOfSteps)
         EXPECT_NEAR(f.et, c.et, 1e-12);
         EXPECT_NEAR(f.from_gw, c.from_gw, 1e-12);
         EXPECT_NEAR(f.bottom, c.bottom, 1e-12);
-        EXPECT_EQ(f.updated, c.updated);
         EXPECT_EQ(f.now_exfil, c.now_exfil);
         // The column keeps its water: storage change = input - soil ET - bottom.
-        if (f.updated && c.before.depth > 0.0) {
+        if (c.before.depth > 0.0) {
             EXPECT_NEAR(w.top + w.low - c.before.top - c.before.low, c.input - (f.et - f.from_gw) - f.bottom,
                         1e-12);
         }
