@@ -77,13 +77,15 @@ void event_soil_volumes(model_state& s)
     const int n = s.num_cells;
     const double area = s.gridsize * s.gridsize;
 
-    const int nf = std::min(n, s.unsat_down_flux.size());
+    // With groundwater the groundwater step books the recharge as the
+    // aquifer takes it in; the cells' drainage is then a running total of
+    // the run, and adding it here counted the event's recharge twice (and
+    // every earlier event's again).
+    const int nf = s.gw_simulation ? 0 : std::min(n, s.unsat_down_flux.size());
     for (int m = 1; m <= nf; ++m) {
         s.richards_volume_event += s.unsat_down_flux[m];
-        if (!s.gw_simulation) {
-            s.unsat_down_flux_total += s.unsat_down_flux[m] / 100.0 * area;
-            s.unsat_down_flux[m] = 0.0;
-        }
+        s.unsat_down_flux_total += s.unsat_down_flux[m] / 100.0 * area;
+        s.unsat_down_flux[m] = 0.0;
     }
     s.et_volume_event = 0.0;
     s.infil_volume_event = 0.0;

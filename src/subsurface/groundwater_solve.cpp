@@ -430,7 +430,9 @@ double head_floor(model_state& s, int n, double dt, double remaining)
 
 // The columns follow the new water table; with time left in the step the
 // water they handed over is spread over the rest of it. Returns the volume
-// that entered the aquifer that way.
+// that entered the aquifer that way. That water is booked as the re-fit's
+// exchange (gw_refit_exchange), not as recharge: booked as both, the
+// Richards balance counted it twice.
 double refit_columns(model_state& s, int n, double remaining)
 {
     double v = 0.0;
@@ -447,7 +449,6 @@ double refit_columns(model_state& s, int n, double remaining)
             s.gw_sink[c] += u;
             v -= u * remaining * s.gw_cell_dx[c] * s.gw_cell_dy[c];
         }
-        s.soil_recharge_gw[c] += s.gw_unsat_gain[c];
         s.gw_unsat_gain[c] = 0.0;
     }
     return v;

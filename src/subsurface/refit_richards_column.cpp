@@ -43,12 +43,18 @@ void merge_up(model_state& s, int c, int j, double water, int model)
     head_or_saturated(s, c, j - 1, model);
 }
 
-} // namespace
-
-double refit_richards_column(model_state& s, int c, double table)
+// Water held by the column's nodes above the table (cm).
+double column_water(const model_state& s, int c)
 {
-    if (s.gwbound.size() >= c && (s.gwbound[c] == 2 || s.gwbound[c] == 5))
-        return 0.0;
+    double w = 0.0;
+    for (int j = 1; j <= s.numcells[c] - 1; ++j)
+        w += s.THETA[c][j] * s.DZ[c][j];
+    return w;
+}
+
+// The column's nodes re-fitted to the table.
+void refit_nodes(model_state& s, int c, double table)
+{
     const int model = s.richards_c_option;
     const int type = s.soiltype[c];
     const soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(type)];
@@ -76,7 +82,7 @@ double refit_richards_column(model_state& s, int c, double table)
     const double* dzl = r.node_spacing;
     if (table >= ground) {
         one_saturated_node(s, c, table, dzl[0]);
-        return 0.0;
+        return;
     }
 
     // The layer that holds the table decides the kept nodes, the spacing of
@@ -126,7 +132,6 @@ double refit_richards_column(model_state& s, int c, double table)
     };
     place_bottom();
 
-    double w = 0.0;
     if (n == m) {
         const int k = n - 1;
         if (k >= 1) {
@@ -135,17 +140,15 @@ double refit_richards_column(model_state& s, int c, double table)
             s.PHEAD[c][n] = s.DZ[c][n] / 2.0 + s.DZ[c][k];
         }
     } else if (n < m) {
-        for (int k = n; k <= m - 1; ++k)
-            w += old_th[k] * old_dz[k];
+        // The nodes now below the table hand their water to the aquifer.
     } else if (n == 2) {
         if (s.DZ[c][1] < dzl[0]) {
             one_saturated_node(s, c, table, dzl[0]);
-            return w;
+            return;
         }
         if (m <= 1) {
             s.PHEAD[c][1] = s.PHEAD[c][2] - s.DZ[c][2] / 2.0 - s.DZ[c][1] / 2.0;
             moisture_from_head(s, c, 1, model);
-            w -= s.DZ[c][1] * s.THETA[c][1];
         }
     } else if (s.DZ[c][n - 1] < s.DZ[c][n - 2] / 2.0) {
         merge_up(s, c, n - 1, old_dz[n - 2] * old_th[n - 2], model);
@@ -164,11 +167,8 @@ double refit_richards_column(model_state& s, int c, double table)
         const int k = n - 1;
         const double hydrostatic = s.PHEAD[c][n] - s.DZ[c][n] / 2.0 - s.DZ[c][k];
         if (s.THETA[c][k] < 0.75 * s.THETAS[c][k] && s.PHEAD[c][k] < hydrostatic) {
-            const double before = s.THETA[c][k];
             s.PHEAD[c][k] = hydrostatic;
             moisture_from_head(s, c, k, model);
-            if (k < s.numtot[c])
-                w -= s.DZ[c][k] * (s.THETA[c][k] - before);
         }
     }
 
@@ -177,9 +177,8 @@ double refit_richards_column(model_state& s, int c, double table)
         merge_up(s, c, n - 1, s.THETA[c][n - 2] * s.DZ[c][n - 2] + s.THETA[c][n - 1] * s.DZ[c][n - 1], model);
         --n;
     } else if (s.DZ[c][1] < dzl[0]) {
-        w += s.THETA[c][1] * s.DZ[c][1];
         one_saturated_node(s, c, table, dzl[0]);
-        return w;
+        return;
     }
 
     // Over-saturated nodes give their excess; the saturated part below the
@@ -187,7 +186,6 @@ double refit_richards_column(model_state& s, int c, double table)
     int q = n - 1;
     bool capped = false;
     for (; q >= 1 && s.THETA[c][q] >= s.THETAS[c][q]; --q) {
-        w += (s.THETA[c][q] - s.THETAS[c][q]) * s.DZ[c][q];
         s.THETA[c][q] = s.THETAS[c][q];
         capped = true;
     }
@@ -201,5 +199,22 @@ double refit_richards_column(model_state& s, int c, double table)
     }
     place_bottom();
     s.numcells[c] = n;
-    return w;
+}
+
+} // namespace
+
+// The water the re-fit gives the aquifer is what the column's nodes above
+// the table held before and no longer hold: the water of nodes that went
+// below the table, of the part of a node cut at it, the excess of capped
+// nodes, less what nodes a falling table exposed took up. Counted node by
+// node, a table reaching the ground handed over nothing, and a cut node
+// kept the water of its part below the table, so the soil lost water that
+// the aquifer never received.
+double refit_richards_column(model_state& s, int c, double table)
+{
+    if (s.gwbound.size() >= c && (s.gwbound[c] == 2 || s.gwbound[c] == 5))
+        return 0.0;
+    const double before = column_water(s, c);
+    refit_nodes(s, c, table);
+    return before - column_water(s, c);
 }

@@ -287,7 +287,9 @@ std::unique_ptr<model_state> refit_fixture()
 TEST_F(RichardsColumns, RefitToARisingTable)
 {
     auto s = refit_fixture();
-    double leaving = 0.0; // nodes 16..35 go below the table at 14.6 cm
+    // Nodes 16..35 go below the table at 14.6 cm, and so does the lower
+    // 0.4 cm of node 15.
+    double leaving = s->THETA[1][15] * 0.4;
     for (int k = 16; k <= 35; ++k)
         leaving += s->THETA[1][k] * s->DZ[1][k];
     const double w = refit_richards_column(*s, 1, 99.854);
@@ -329,9 +331,13 @@ TEST_F(RichardsColumns, RefitMergesSliversCapsSaturationAndReadsLayerBoundaries)
     EXPECT_NEAR(wet->PHEAD[1][35], 1.3, 1e-9);
     EXPECT_NEAR(wet->PHEAD[1][34], 0.5, 1e-9);
 
-    // A table at the ground: one saturated node.
+    // A table at the ground: one saturated node; all the column's water
+    // joins the aquifer.
     auto top = refit_fixture();
-    EXPECT_EQ(refit_richards_column(*top, 1, 100.0), 0.0);
+    double held = 0.0;
+    for (int k = 1; k <= 35; ++k)
+        held += top->THETA[1][k] * top->DZ[1][k];
+    EXPECT_NEAR(refit_richards_column(*top, 1, 100.0), held, 1e-12);
     EXPECT_EQ(top->numcells[1], 1);
     EXPECT_EQ(top->yes_exfil[1], 1);
     EXPECT_NEAR(top->PHEAD[1][1], 0.5, 1e-12);

@@ -268,3 +268,61 @@ TEST(RichardsExample, AStaticTableAtOrAboveTheGroundKeepsTheOverallBalance)
         EXPECT_LT(std::fabs(overall), 1e-3) << sum;
     }
 }
+
+// The plot over an aquifer whose table, 34.6 cm down, the rain raises to the
+// ground: the columns hand the water of the nodes the table passes (and at
+// the ground all they hold) to the aquifer, and their balance, the event's
+// recharge and the run's balance close but for the columns' own residual.
+// Re-fitted node by node, a table reaching the ground handed over nothing
+// and a node cut at the table kept the water of its part below it; the
+// water a re-fit handed over within a step was booked as recharge and as
+// the re-fit's exchange both, and the event close added the run's drainage
+// to the recharge again: Richards balance 2.34 %, event recharge 22.9 m3 of
+// 11.46, the run's balance 0.33 % open.
+TEST(RichardsExample, ARisingAquiferTableKeepsTheColumnsBalance)
+{
+    scratch_dir dir("richards_rising_table");
+    copy_example(dir);
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    auto uniform = [&](const char* v) {
+        std::string g = header;
+        for (int r = 0; r < 3; ++r)
+            g += std::string(v) + " " + v + " " + v + "\n";
+        return g;
+    };
+    write_file(dir.file("wt.map"), uniform("99.654"));
+    write_file(dir.file("bot.map"), uniform("90"));
+    write_file(dir.file("bnd.map"), uniform("0"));
+    // The columns get shorter than the listed nodes.
+    std::string prj = read_file(dir.file("richards.prj"));
+    for (const char* card : {"IN_THETA_LOCATION", "OUT_THETA_LOCATION"}) {
+        const std::size_t at = prj.find(card);
+        prj.erase(at, prj.find('\n', at) + 1 - at);
+    }
+    write_file(dir.file("richards.prj"),
+               prj + "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                     "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.287\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.1\n");
+
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    auto value = [&](const char* label) { return value_after(sum, label); };
+    // The table reached the ground: the columns are gone.
+    EXPECT_EQ(value("Final volume in soils="), 0.0) << sum;
+    const double initial = value("Initial volume in soils (cu. m.):");
+    EXPECT_GT(initial, 80.0) << sum;
+    // What the columns held and took in left through their bottoms or
+    // joined the aquifer as the table passed.
+    EXPECT_NEAR(initial + value("net vol infiltrated to soil (cu. m.):") -
+                    value("Recharge to groundwater =") - value("Sat/unsat. volume (into gw) ="),
+                0.0, 0.1)
+        << sum;
+    EXPECT_LT(std::fabs(value("Richard equation mass balance error")), 0.05) << sum;
+    EXPECT_NEAR(value("vol groundwater recharge (cu. m):"), value("Recharge to groundwater ="), 0.051) << sum;
+    const double in = value("Initial volume in soils=") + value("Initial volume in groundwater=") +
+                      value("Total amount of precip=");
+    const double columns = -value("Richard equation mass balance error") / 100.0 * initial / in * 100.0;
+    const double overall = value("Overall mass balance error =");
+    EXPECT_LT(std::fabs(overall - columns), 1e-4) << sum;
+    EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
+}
