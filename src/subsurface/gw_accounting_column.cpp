@@ -8,6 +8,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "input/mapping_table_checks.h"
 #include "subsurface/groundwater.h"
 
 namespace
@@ -90,6 +91,53 @@ double mean_limit(const model_state& s, const column_layers& c, double d, double
     return ((d - c.d1) * low + c.d1 * top) / d;
 }
 
+// Where the aquifer's porosity came from, as the reader takes it: a card
+// and the file it names.
+void aquifer_porosity_source(const model_state& s, const char*& card, const char*& file)
+{
+    file = "";
+    if (s.gw_porosity_map) {
+        card = "GW_POROSITY_MAP ";
+        file = s.gw_porosity_map_name.c_str();
+    } else if (s.mapping_table_given && s.mapping_table_flags[mt_groundwater]) {
+        card = "the GROUNDWATER table of ";
+        file = s.mapping_table_name.c_str();
+    } else if (s.gw_unif_porosity) {
+        card = "GW_UNIF_POROSITY";
+    } else {
+        card = "the soil table";
+    }
+}
+
+// Names the first cell whose storage is not above 0, once per run (every
+// cell at every step repeated the line thousands of times): the soil's
+// porosity where the table lies within the column, else the aquifer's.
+void storage_warning(model_state& s, int i, double soil, bool in_soil)
+{
+    if (s.gw_storage_warned || s.calib_mode == 1)
+        return;
+    s.gw_storage_warned = 1;
+    const double p = s.gw_porosity[i];
+    if (in_soil && p > 0.0) {
+        const char *card = "SOIL_LAYER_INPUT_FILE ", *file = s.soil_layer_input_name.c_str();
+        if (!s.inf_layered_soil) {
+            const bool map = s.porosity_given == 1 && !s.porosity_name.empty();
+            card = map ? "POROSITY " : "the GREEN_AMPT_INFILTRATION table of ";
+            file = map ? s.porosity_name.c_str() : s.mapping_table_name.c_str();
+        }
+        std::printf("there is a problem with groundwater storage term: the soil porosity of cell %d (%s%s) is %g; "
+                    "where the water table lies within the soil-water column of such a cell the aquifer porosity "
+                    "%g is taken instead.\n",
+                    i, card, file, soil, p);
+    } else {
+        const char *card = nullptr, *file = nullptr;
+        aquifer_porosity_source(s, card, file);
+        std::printf("there is a problem with groundwater storage term: the aquifer porosity of cell %d (%s%s) is "
+                    "%g, so the water table moves there without storage; give the aquifer a porosity above 0.\n",
+                    i, card, file, p);
+    }
+}
+
 } // namespace
 
 void gw_storage_from_column(model_state& s)
@@ -98,18 +146,19 @@ void gw_storage_from_column(model_state& s)
         const column_layers c = layers_of(s, i);
         const double d = s.ground_elev[i] - s.elevgw[i];
         double& sy = s.gw_spec_yield[i];
+        const bool in_soil = d > 0.0 && d <= s.soil_moist_depth / 100.0;
         if (d <= 0.0)
             sy = 1.0;
-        else if (d <= s.soil_moist_depth / 100.0)
+        else if (in_soil)
             sy = !s.inf_layered_soil                   ? c.sat_top
                  : s.top_layer_depth > s.soil_depth[i] ? c.sat_top
                                                        : c.sat_low;
         else
             sy = s.gw_porosity[i];
         if (!(sy > 0.0)) {
+            const double soil = sy;
             sy = s.gw_porosity[i];
-            if (s.calib_mode != 1)
-                std::printf("there is a problem with groundwater storage term");
+            storage_warning(s, i, soil, in_soil);
         }
         s.gw_head_old[i] = s.elevgw[i];
     }

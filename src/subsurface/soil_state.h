@@ -108,6 +108,8 @@ struct subsurface_state {
     double gw_relax_coeff = 0.0;
     int gw_sweep_order = 0;
     int gw_exfil_any = 0;
+    // A storage coefficient not above 0 has been named (once per run).
+    int gw_storage_warned = 0;
     int gw_step_count = 0;
     dvec gw_head;
     dvec cell_recharge_cum;  // recharge the aquifer took from each soil column since the start, cm

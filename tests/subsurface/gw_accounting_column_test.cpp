@@ -63,21 +63,44 @@ void set_column(model_state& s, int c, double d, double w)
 
 TEST(GwAccountingColumn, StorageFollowsTheSoilTheTableMovesIn)
 {
-    auto s = columns(4);
-    const double head[] = {100.0, 99.5, 98.0, 99.5};
-    for (int c = 1; c <= 4; ++c)
+    auto s = columns(5);
+    const double head[] = {100.0, 99.5, 98.0, 99.5, 99.5};
+    for (int c = 1; c <= 5; ++c)
         s->elevgw[c] = head[c - 1];
-    s->dist_porosity[4] = 0.0; // not positive: the aquifer's, with a warning
+    // Not positive: the aquifer's, with a warning naming the first cell and
+    // the porosity's source, once however many cells and steps have it.
+    s->dist_porosity[4] = s->dist_porosity[5] = 0.0;
+    s->porosity_given = 1;
+    s->porosity_name = "por.map";
     testing::internal::CaptureStdout();
     gw_storage_from_column(*s);
-    const std::string out = testing::internal::GetCapturedStdout();
+    gw_storage_from_column(*s);
+    std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(s->gw_spec_yield[1], 1.0);
     EXPECT_EQ(s->gw_spec_yield[2], 0.4);
     EXPECT_EQ(s->gw_spec_yield[3], 0.3);
     EXPECT_EQ(s->gw_spec_yield[4], 0.3);
-    EXPECT_EQ(out, "there is a problem with groundwater storage term");
-    for (int c = 1; c <= 4; ++c)
+    EXPECT_EQ(s->gw_spec_yield[5], 0.3);
+    EXPECT_EQ(out, "there is a problem with groundwater storage term: the soil porosity of cell 4 (POROSITY "
+                   "por.map) is 0; where the water table lies within the soil-water column of such a cell the "
+                   "aquifer porosity 0.3 is taken instead.\n");
+    for (int c = 1; c <= 5; ++c)
         EXPECT_EQ(s->gw_head_old[c], head[c - 1]);
+
+    // An aquifer of porosity 0 under the column: named with its card.
+    auto dry = columns(2);
+    for (int c = 1; c <= 2; ++c) {
+        dry->elevgw[c] = 98.0;
+        dry->gw_porosity[c] = 0.0;
+    }
+    dry->gw_unif_porosity = 1;
+    testing::internal::CaptureStdout();
+    gw_storage_from_column(*dry);
+    gw_storage_from_column(*dry);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "there is a problem with groundwater storage term: the aquifer porosity of cell 1 "
+                   "(GW_UNIF_POROSITY) is 0, so the water table moves there without storage; give the aquifer a "
+                   "porosity above 0.\n");
 }
 
 TEST(GwAccountingColumn, TheColumnFollowsTheTable)
