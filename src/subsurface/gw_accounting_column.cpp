@@ -125,16 +125,18 @@ void storage_warning(model_state& s, int i, double soil, bool in_soil)
             card = map ? "POROSITY " : "the GREEN_AMPT_INFILTRATION table of ";
             file = map ? s.porosity_name.c_str() : s.mapping_table_name.c_str();
         }
-        std::printf("there is a problem with groundwater storage term: the soil porosity of cell %d (%s%s) is %g; "
-                    "where the water table lies within the soil-water column of such a cell the aquifer porosity "
-                    "%g is taken instead.\n",
-                    i, card, file, soil, p);
+        std::printf(
+            "there is a problem with groundwater storage term: the soil porosity of cell %d (%s%s) is %g; "
+            "where the water table lies within the soil-water column of such a cell the aquifer porosity "
+            "%g is taken instead.\n",
+            i, card, file, soil, p);
     } else {
         const char *card = nullptr, *file = nullptr;
         aquifer_porosity_source(s, card, file);
-        std::printf("there is a problem with groundwater storage term: the aquifer porosity of cell %d (%s%s) is "
-                    "%g, so the water table moves there without storage; give the aquifer a porosity above 0.\n",
-                    i, card, file, p);
+        std::printf(
+            "there is a problem with groundwater storage term: the aquifer porosity of cell %d (%s%s) is "
+            "%g, so the water table moves there without storage; give the aquifer a porosity above 0.\n",
+            i, card, file, p);
     }
 }
 

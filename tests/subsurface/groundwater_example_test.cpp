@@ -663,7 +663,8 @@ TEST(GroundwaterExample, LayeredSoilOverAShallowTableBalancesClose)
         const char* label;
         const char* step; // s
     };
-    for (const variant& v : {variant{"groundwater every minute", "60"}, variant{"every 25 minutes", "1500"}}) {
+    for (const variant& v :
+         {variant{"groundwater every minute", "60"}, variant{"every 25 minutes", "1500"}}) {
         SCOPED_TRACE(v.label);
         const example_result r = run_example_variant(
             "layered", "layered.prj",
@@ -672,9 +673,10 @@ TEST(GroundwaterExample, LayeredSoilOverAShallowTableBalancesClose)
              {"bnd.map", whole(bounds)},
              {"layered.prj",
               [&](std::string p) {
-                  return p + "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
-                             "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP " +
-                             v.step + "\n";
+                  return p +
+                         "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                         "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP " +
+                         v.step + "\n";
               }}},
             {"layered.sum"});
         ASSERT_EQ(r.status, 0) << r.output;

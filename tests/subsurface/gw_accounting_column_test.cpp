@@ -81,9 +81,10 @@ TEST(GwAccountingColumn, StorageFollowsTheSoilTheTableMovesIn)
     EXPECT_EQ(s->gw_spec_yield[3], 0.3);
     EXPECT_EQ(s->gw_spec_yield[4], 0.3);
     EXPECT_EQ(s->gw_spec_yield[5], 0.3);
-    EXPECT_EQ(out, "there is a problem with groundwater storage term: the soil porosity of cell 4 (POROSITY "
-                   "por.map) is 0; where the water table lies within the soil-water column of such a cell the "
-                   "aquifer porosity 0.3 is taken instead.\n");
+    EXPECT_EQ(out,
+              "there is a problem with groundwater storage term: the soil porosity of cell 4 (POROSITY "
+              "por.map) is 0; where the water table lies within the soil-water column of such a cell the "
+              "aquifer porosity 0.3 is taken instead.\n");
     for (int c = 1; c <= 5; ++c)
         EXPECT_EQ(s->gw_head_old[c], head[c - 1]);
 
@@ -98,9 +99,10 @@ TEST(GwAccountingColumn, StorageFollowsTheSoilTheTableMovesIn)
     gw_storage_from_column(*dry);
     gw_storage_from_column(*dry);
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "there is a problem with groundwater storage term: the aquifer porosity of cell 1 "
-                   "(GW_UNIF_POROSITY) is 0, so the water table moves there without storage; give the aquifer a "
-                   "porosity above 0.\n");
+    EXPECT_EQ(out,
+              "there is a problem with groundwater storage term: the aquifer porosity of cell 1 "
+              "(GW_UNIF_POROSITY) is 0, so the water table moves there without storage; give the aquifer a "
+              "porosity above 0.\n");
 }
 
 TEST(GwAccountingColumn, TheColumnFollowsTheTable)
