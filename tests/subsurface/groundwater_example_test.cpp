@@ -693,4 +693,22 @@ TEST(GroundwaterExample, LayeredSoilOverAShallowTableBalancesClose)
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
         EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
     }
+
+    // A static table at the ground of the three western columns of cells:
+    // their infiltration drains to the table (13.2 m3 held back before, the
+    // soil balance 2.22 % and the run's 1.73 % open).
+    std::string at_ground = grid;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c)
+            at_ground += std::string(c < 3 ? "100.0" : "99.8") + (c < 9 ? " " : "\n");
+    const example_result r = run_example_variant(
+        "layered", "layered.prj",
+        {{"wt.map", whole(at_ground)}, {"layered.prj", [](std::string p) { return p + "WATER_TABLE wt.map\n"; }}},
+        {"layered.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("layered.sum");
+    auto value = [&](const char* label) { return summary_value(sum, label); };
+    EXPECT_GT(value("Total downward flux from unsaturated zone="), 10.0) << sum;
+    EXPECT_LT(std::fabs(value("Simple soil moisture mass balance =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
 }
