@@ -38,6 +38,9 @@ std::vector<std::pair<std::string, std::string>>& set_aside()
     return files;
 }
 
+// Most numbered aside names tried for one file.
+constexpr int max_aside_names = 1000;
+
 bool exists(const std::string& name)
 {
     std::FILE* fp = std::fopen(name.c_str(), "rb");
@@ -96,10 +99,15 @@ void remove_caller_outputs_now()
         if (!exists(f.name))
             continue;
         // Not written by the caller's runs yet: perhaps a file of the user's.
+        // A name that cannot be looked at (a path through a file, a folder
+        // that cannot be searched) counts as taken, and so does every aside
+        // name beside it: the search for a free one is bounded, and such a
+        // file, which no run can write either, is left where it is.
         std::string aside = f.name + ".aside";
-        for (int k = 1; exists(aside); ++k)
+        int k = 1;
+        for (; k <= max_aside_names && exists(aside); ++k)
             aside = f.name + ".aside" + std::to_string(k);
-        if (std::rename(f.name.c_str(), aside.c_str()) == 0)
+        if (k <= max_aside_names && std::rename(f.name.c_str(), aside.c_str()) == 0)
             set_aside().push_back({f.name, aside});
     }
     to_remove().clear();

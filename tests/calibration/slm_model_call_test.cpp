@@ -134,3 +134,24 @@ TEST_F(SlmModelCall, ManyCallsLeaveNoDescriptorsOrFiles)
 }
 
 } // namespace
+
+// An output named through a file (plane.otl/run.otl) cannot be looked at:
+// every aside name beside it seemed taken, and moving it aside before a run
+// searched for a free name without end. It is left where it is, and a file
+// of the user's beside it is moved aside and put back as before.
+TEST(CallerOutputs, AnOutputThatCannotBeLookedAtIsLeftWhereItIs)
+{
+    torva_test::scratch_dir dir{"caller_outputs"};
+    const std::string file = dir.path() + "/plane.otl";
+    const std::string mine = dir.path() + "/notes.txt";
+    write_file(file, "a file, not a folder\n");
+    write_file(mine, "my notes\n");
+    keep_caller_inputs({});
+    const std::vector<removed_output> outputs = {{file + "/run.otl", "the model output"}, {mine, "the notes"}};
+    remove_before_next_run(outputs);
+    remove_caller_outputs_now();
+    EXPECT_EQ(read_file(file), "a file, not a folder\n");
+    EXPECT_EQ(read_file(mine + ".aside"), "my notes\n");
+    EXPECT_EQ(settle_caller_outputs(outputs), std::vector<std::string>{mine});
+    EXPECT_EQ(read_file(mine), "my notes\n");
+}
