@@ -132,6 +132,11 @@ int parse_command_line(int argc, char** argv, command_line& cmd)
     if (argc == 2) {
         cmd.mode = mode_single;
         cmd.file = argv[1];
+        // An empty argument (an unset shell variable, say) names no file.
+        if (cmd.file.empty()) {
+            std::printf("Error: no project file name was given: the argument is empty (torva project.prj).\n");
+            return -2;
+        }
         return 1;
     }
     const char* sw = argv[1];
@@ -188,6 +193,10 @@ int parse_command_line(int argc, char** argv, command_line& cmd)
         return -2;
     }
     if (cmd.mode != mode_version) cmd.file = argv[2];
+    if (cmd.file.empty() && cmd.mode != mode_version && cmd.mode != mode_help) {
+        std::printf("Error: no file name was given after the switch %s: the argument is empty.\n", sw);
+        return -2;
+    }
     return count;
 }
 

@@ -73,6 +73,9 @@ TEST(ProgramEntry, ParsesSwitchesInTheirOrder)
         {{"-h", "p.prj"}, mode_help, 1, "p.prj"},
         {{"run", "%s%d.prj"}, mode_none, -2, ""}, // unknown switch: usage, and a failure
         {{}, mode_none, -1, ""},
+        {{""}, mode_single, -2, ""}, // an empty argument names no project file
+        {{"-b3", ""}, mode_batch, -2, ""},
+        {{"-c", ""}, mode_sce, -2, ""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> storage = {"torva"};
@@ -91,6 +94,13 @@ TEST(ProgramEntry, ParsesSwitchesInTheirOrder)
             EXPECT_EQ(printed,
                       usage_text + std::string("Error: \"run\" is not a switch: give the project file "
                                                "alone, or a switch and its file.\n"))
+                << label;
+        else if (c.count == -2 && c.args.back().empty())
+            EXPECT_EQ(printed, c.args.size() == 1
+                                   ? std::string("Error: no project file name was given: the argument is "
+                                                 "empty (torva project.prj).\n")
+                                   : "Error: no file name was given after the switch " + c.args[0] +
+                                         ": the argument is empty.\n")
                 << label;
         else if (c.count == -2)
             EXPECT_EQ(printed.rfind("Error: the run count of the switch " + c.args[0], 0), 0u) << printed;
