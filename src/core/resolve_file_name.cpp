@@ -343,13 +343,16 @@ void report_passed_over_output_folder()
                       : below_project ? "does not exist and cannot be created (its parent folder must exist)"
                                       : "does not exist and is not created (only a folder named with the "
                                         "project folder in front is created)";
+    // The folder as written, and where it lies when that says more (a
+    // folder given by its full path is named once).
     const std::string where = absolute_path(tried);
+    const std::string named = where == output_dir ? output_dir : output_dir + " (" + where + ")";
     if (instead.empty())
-        std::printf("Warning: the output folder %s (%s) %s, and neither the working folder nor the "
+        std::printf("Warning: the output folder %s %s, and neither the working folder nor the "
                     "project folder can be written.\n",
-                    output_dir.c_str(), where.c_str(), why);
+                    named.c_str(), why);
     else
-        std::printf("Warning: the output folder %s (%s) %s; the outputs go to %s instead.\n",
-                    output_dir.c_str(), where.c_str(), why, instead.c_str());
+        std::printf("Warning: the output folder %s %s; the outputs go to %s instead.\n", named.c_str(), why,
+                    instead.c_str());
     std::fflush(stdout);
 }

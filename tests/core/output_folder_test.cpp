@@ -100,7 +100,7 @@ TEST(OutputFolder, AFolderPassedOverIsNamedOnceWithWhereTheOutputsGo)
          "basin/results"},
         {"below the project folder, its parent missing",
          "PROJECT_FOLDER @/basin\nOUTPUT_FOLDER @/basin/runs/results\n", "",
-         "Warning: the output folder @/basin/runs/results/ (@/basin/runs/results/) does not exist and cannot "
+         "Warning: the output folder @/basin/runs/results/ does not exist and cannot "
          "be created (its parent folder must exist); the outputs go to @/basin/ instead.\n",
          "basin"},
     };
