@@ -84,13 +84,16 @@ void check_mapping_table(int& flag, int code, const std::string& table_file, con
                              : search_mapping_table(file, code, index_map, map_name);
     flag = found == table_search::found ? 1 : 0;
     bool map_missing = false;
-    if (code == tc_sediments || code == tc_contaminant_transport) {
+    // A CONTAMINANT_TRANSPORT table is there whatever its count: its reader
+    // refuses a NUM_CONTAM below 1 naming the line, where a table taken as
+    // absent was reported as missing from the file.
+    if (code == tc_sediments) {
         if (flag) {
-            const int n = count_line(file, code == tc_sediments ? "NUM_SED" : "NUM_CONTAM");
+            const int n = count_line(file, "NUM_SED");
             if (n >= 0)
                 flag = n > 0 ? 1 : 0;
         }
-    } else if (flag) {
+    } else if (flag && code != tc_contaminant_transport) {
         file_rec map;
         flag = file_rec_open(map, index_map, "r") ? 1 : 0;
         map_missing = flag == 0;

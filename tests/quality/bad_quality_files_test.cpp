@@ -60,6 +60,12 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
                {"Error: The number of contaminants is not a positive value.\n",
                 "Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt, line 4: NUM_CONTAM "
                 "is -1; the table must list one contaminant or more.\n"}),
+        // A count of 0 was taken as no table at all ("the mapping table file
+        // contam.cmt has none"), naming no line.
+        contam("NUM_CONTAM 0", replaced("NUM_CONTAM 2", "NUM_CONTAM 0"),
+               {"Error: The number of contaminants is not a positive value.\n",
+                "Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt, line 4: NUM_CONTAM "
+                "is 0; the table must list one contaminant or more.\n"}),
         contam("NUM_CONTAM beyond the file", replaced("NUM_CONTAM 2", "NUM_CONTAM 9999"),
                {"Error: file contam.cmt, line 4: the NUM_CONTAM 9999 is more than the "}),
         contam("NUM_CONTAM far too large", replaced("NUM_CONTAM 2", "NUM_CONTAM 2000000000"),
