@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/arrays.h"
 
@@ -18,7 +19,7 @@ int read_chan_input(model_state& state);
 // Refuses structure elements the routing cannot evaluate (pipe-arch
 // culverts with code 123, culverts without length or size, sag weirs with
 // equal slopes), naming the file, link and element. False when refused.
-bool check_structure_elements(model_state& state, const std::string& path);
+bool check_structure_elements(model_state& state, const std::string& path, const std::vector<int>& element_line);
 
 // Reads the grid-stream file into the gst_ arrays; a step of the reader.
 // False when the file was refused (reported).

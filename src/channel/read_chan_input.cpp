@@ -1640,6 +1640,16 @@ bool lake_tables_pass(chan_reader& r)
                     }
                     row = f.line;
                 }
+                // A line that ends before its ten pairs (or the last line
+                // before the rest) is a list written a pair a line.
+                std::string_view peek = row;
+                std::string next_word;
+                if (!pop_token(peek, next_word))
+                    return chan_fail(f, d,
+                                     text_format("the line ends after %d of the %d cells of lake %d: NUMPTS "
+                                                 "cells stand ten row and column pairs to a line (the last "
+                                                 "line the rest), not one pair a line",
+                                                 k - 1, s.numpts[lake], lake));
                 const int i = 2 * ((k - 1) % 10) + 1;
                 ok = chan_take_int(f, *d, row, i, value_limit::row, s.lake_search[lake][1][k]) &&
                      chan_take_int(f, *d, row, i + 1, value_limit::col, s.lake_search[lake][2][k]);
@@ -1711,9 +1721,10 @@ bool lake_initial_state(chan_reader& r)
             if (n < 1 || s.initwse[j] < std::min(elev[1], elev[n]) ||
                 s.initwse[j] > std::max(elev[1], elev[n])) {
                 std::printf(
-                    "Error in the channel input file %s: the initial water surface (INITWSE %.2lf) of lake "
-                    "%d lies outside its rating curve (NUMRATE table).\n",
-                    r.f.path.c_str(), s.initwse[j], j);
+                    "Error in the channel input file %s, line %d: the initial water surface (INITWSE %.2lf) of "
+                    "lake %d lies outside its rating curve (NUMRATE table, %.2lf to %.2lf m).\n",
+                    r.f.path.c_str(), r.initwse_line[static_cast<size_t>(j)], s.initwse[j], j,
+                    n < 1 ? 0.0 : std::min(elev[1], elev[n]), n < 1 ? 0.0 : std::max(elev[1], elev[n]));
                 chan_stop();
                 return false;
             }
@@ -1836,7 +1847,7 @@ int read_all(chan_reader& r)
     print_summary(r);
     if (!check_counts(r) || !locate_sections(r))
         return r.mlake;
-    if (!alloc_network(r) || !connect_pass(r) || !main_pass(r) || !check_structure_elements(s, r.f.path))
+    if (!alloc_network(r) || !connect_pass(r) || !main_pass(r) || !check_structure_elements(s, r.f.path, r.element_line))
         return r.mlake;
     warn_structure_defaults(r);
     river_bed(r);

@@ -121,7 +121,7 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
                   "Error in the channel input file structure.chn, line 39, card CREST_LENGTH (link 2): value "
                   "1 \"-2.0\" is out of range (allowed above 0).\n"),
         structure("weir without crest length", replaced("CREST_LENGTH 2.0\n", ""),
-                  "Error in the channel input file structure.chn: structure element 1 of link 2 is a weir "
+                  "Error in the channel input file structure.chn, line 38: structure element 1 of link 2 is a weir "
                   "without a CREST_LENGTH above 0.\n"),
         structure("rating curve without its series",
                   replaced("STRUCTTYPE WEIR", "STRUCTTYPE RATING_CURVE nothing"),
@@ -152,6 +152,15 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         lake("a cell after the NUMPTS count", replaced("NUMPTS 4", "NUMPTS 3"),
              "Error in the channel input file chlake.chn, line 41, card NUMPTS (link 2): \"2\" follows the cells "
              "of this line (lake 1, 3 cells: ten row and column pairs a line).\n"),
+        // One pair a line, as the rating's rows stand, read "value 3 is
+        // missing" and did not say how the cells are laid out.
+        lake("cells one pair a line", replaced("3 4 3 5 2 4 2 5", "3 4\n3 5\n2 4\n2 5"),
+             "Error in the channel input file chlake.chn, line 41, card NUMPTS (link 2): the line ends after 1 "
+             "of the 4 cells of lake 1: NUMPTS cells stand ten row and column pairs to a line (the last line "
+             "the rest), not one pair a line.\n"),
+        lake("INITWSE below the rating", replaced("INITWSE 99.5", "INITWSE 98.0"),
+             "Error in the channel input file chlake.chn, line 33: the initial water surface (INITWSE 98.00) of "
+             "lake 1 lies outside its rating curve (NUMRATE table, 99.00 to 101.00 m).\n"),
         lake("NUMRATE beyond its rows", replaced("NUMRATE 4", "NUMRATE 5"),
              "Error in the channel input file chlake.chn, line 40, card NUMRATE (link 2): value 1 \"NUMPTS\" "
              "is not a number.\n"),

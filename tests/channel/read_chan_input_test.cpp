@@ -315,9 +315,8 @@ TEST_F(ChannelProject, RefusedNetworks)
         {"lake cell outside grid", "1 1 1 2 1 3", "1 1 1 2 1 5",
          "card NUMPTS (link 5): value 6 \"5\" is out of range (allowed 1 to 4).\n"},
         {"initwse outside rating", "INITWSE 100.5", "INITWSE 101.5",
-         "Error in the channel input file c.chn: the initial water surface (INITWSE 101.50) of lake 2 lies "
-         "outside "
-         "its rating curve (NUMRATE table).\n"},
+         "Error in the channel input file c.chn, line 87: the initial water surface (INITWSE 101.50) of lake 2 "
+         "lies outside its rating curve (NUMRATE table, 99.00 to 101.00 m).\n"},
         {"flat trapezoid", "BOTTOM_WIDTH 2\nSIDE_SLOPE 0.5", "BOTTOM_WIDTH 0\nSIDE_SLOPE 0",
          "Error in the channel input file c.chn, line 33: the trapezoidal section of link 1 (node point 4) "
          "has neither a BOTTOM_WIDTH nor a SIDE_SLOPE above 0.\n"},

@@ -131,11 +131,11 @@ TEST_F(StructureLink, ElementsAndLinksTheRoutingCannotEvaluateAreRefused)
         const char* reported = "";
     } cases[] = {
         {"STRUCTTYPE OVAL_CULVERT\nA_VALUE 1\nB_VALUE 1\nLENGTH 10\n",
-         "Error in the channel input file c.chn: structure element 1 of link 2 is an OVAL_CULVERT.\n",
+         "Error in the channel input file c.chn, line 30: structure element 1 of link 2 is an OVAL_CULVERT.\n",
          "arch culverts not yet supported in subroutine crit_calc() \n"},
-        {culvert, "structure element 1 of link 2 is a culvert whose LENGTH is below 1e-4 m.\n"},
+        {culvert, "c.chn, line 30: structure element 1 of link 2 is a culvert whose LENGTH is below 1e-4 m.\n"},
         {"STRUCTTYPE SAG_WEIR\nCREST_LENGTH 5\nSTEEP_SLOPE 0.1\nSHALLOW_SLOPE 0.1\n",
-         "structure element 1 of link 2 is a sag weir that needs a positive CREST_LENGTH and a STEEP_SLOPE "
+         "c.chn, line 30: structure element 1 of link 2 is a sag weir that needs a positive CREST_LENGTH and a STEEP_SLOPE "
          "below its SHALLOW_SLOPE.\n"},
     };
     for (const refusal& c : cases) {
