@@ -30,6 +30,7 @@ struct chan_struct_rec {
     double size2 = 0.0;              // HEIGHT, B_VALUE or SHALLOW_SLOPE
     double crest_low_loc = 0.0;      // CREST_LOW_LOC
     double rough_coeff = 0.0;        // ROUGH_COEFF
+    bool down_invert_given = false;  // a DOWNINVERT card, whatever its value
     elev_series* rating = nullptr;   // types 6 and 8
     time_series* schedule = nullptr; // type 7
 };

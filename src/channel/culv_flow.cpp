@@ -21,11 +21,19 @@ double long_barrel_q(double A, double Rh, double n, double L, double dh)
     return A * std::sqrt(dh / (n * n * L / std::pow(Rh, 4.0 / 3.0) + inv_two_g));
 }
 
+// Whether the outlet invert is given; without a DOWNINVERT card (a value of 0 set
+// by hand counts as none), LENGTH x SLOPE below the inlet. A DOWNINVERT at
+// or below 0 m (a datum under the sea) is an invert like any other.
+bool culvert_outlet_given(const chan_struct_rec& c)
+{
+    return c.down_invert_given || c.down_invert >= 1e-4;
+}
+
 } // namespace
 
 double culvert_outlet_invert(const chan_struct_rec& c)
 {
-    return c.down_invert >= 1e-4 ? c.down_invert : c.up_elev - c.length * c.slope;
+    return culvert_outlet_given(c) ? c.down_invert : c.up_elev - c.length * c.slope;
 }
 
 culvert_result culv_flow(const std::vector<chan_struct_rec>& structures, int k, double U, double D)
@@ -47,7 +55,7 @@ culvert_result culv_flow(const std::vector<chan_struct_rec>& structures, int k, 
         return r;
     }
     const double zo = culvert_outlet_invert(c);
-    double S = c.down_invert >= 1e-4 ? (c.up_elev - c.down_invert) / L : c.slope;
+    double S = culvert_outlet_given(c) ? (c.up_elev - c.down_invert) / L : c.slope;
 
     double HW, TW, ent, ex;
     int dir;

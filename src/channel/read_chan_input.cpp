@@ -1133,6 +1133,8 @@ bool main_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, i
         double* fields[] = {&e.length,        &e.up_elev, &e.down_invert, &e.slope,         &e.coeff_forward,
                             &e.coeff_reverse, &e.size1,   &e.size2,       &e.crest_low_loc, &e.rough_coeff};
         *fields[d.arg] = v;
+        if (d.arg == sf_down_invert)
+            e.down_invert_given = true;
         r.element_given[static_cast<size_t>(element)] |= 1u << d.arg;
         return true;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "channel/channel_state.h"
@@ -199,3 +200,27 @@ TEST(CulvertFlow, CalibrationFromTwoFixedHeads)
     EXPECT_DOUBLE_EQ(c[1].work_coeff, coeff);
     EXPECT_GT(coeff, 0.01);
 }
+
+// The levels of a culvert are in the datum of the beds: a DOWNINVERT at or
+// below 0 m (a datum under the sea) was taken as none and the outlet put at
+// the inlet's level (LENGTH x SLOPE below it, no SLOPE given), which changed
+// the regime and the flow. Moved 100 m down as a whole, the culvert passes
+// what it passes 100 m up.
+TEST(CulvertFlow, AnOutletInvertBelowZeroIsTakenAsGiven)
+{
+    for (const int shape : {culvert_round, culvert_box}) {
+        const double height = shape == culvert_box ? 0.8 : 0.0;
+        std::vector<chan_struct_rec> up = culvert(shape, 30, 100.2, 99.7, 1.0, height, 0.9);
+        std::vector<chan_struct_rec> down = culvert(shape, 30, 0.2, -0.3, 1.0, height, 0.9);
+        up[1].down_invert_given = down[1].down_invert_given = true; // as the reader marks a DOWNINVERT card
+        EXPECT_DOUBLE_EQ(culvert_outlet_invert(down[1]), -0.3);
+        for (const auto& levels : {std::pair<double, double>{100.9, 99.8}, {101.8, 100.6}, {100.6, 99.0}}) {
+            const culvert_result a = culv_flow(up, 1, levels.first, levels.second);
+            const culvert_result b = culv_flow(down, 1, levels.first - 100.0, levels.second - 100.0);
+            EXPECT_GT(a.q, 0.0) << shape << " " << levels.first;
+            EXPECT_NEAR(b.q, a.q, 1e-9 * a.q) << shape << " " << levels.first;
+            EXPECT_EQ(b.regime, a.regime) << shape << " " << levels.first;
+        }
+    }
+}
+

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "channel/chan_routing.h"
 #include "channel/channel_fixture.h"
@@ -120,6 +121,19 @@ TEST_F(StructureLink, ValuesLeftAtZeroAreNamed)
         << out;
     EXPECT_FALSE(printed("Warning: channel input file")) << out;
     EXPECT_NEAR(flow(101.0, 99.0), 1.46391, 5e-6);
+}
+
+// A DOWNINVERT card holds whatever its value, 0 m and below included; a
+// culvert without one has its outlet LENGTH x SLOPE below its inlet.
+TEST_F(StructureLink, ADownInvertCardIsTheOutletInvertAtAnyLevel)
+{
+    const std::string culvert = "STRUCTTYPE ROUND_CULVERT\nDIAMETER 1\nLENGTH 10\nUPINVERT 100\nSLOPE 0.01\n";
+    for (const auto& c : {std::pair<std::string, double>{"DOWNINVERT -0.5\n", -0.5},
+                          {"DOWNINVERT 0\n", 0.0},
+                          {"", 99.9}}) {
+        ASSERT_TRUE(load_structure(culvert + c.first)) << out;
+        EXPECT_DOUBLE_EQ(culvert_outlet_invert(s->chan_structures[1]), c.second) << c.first;
+    }
 }
 
 TEST_F(StructureLink, ElementsAndLinksTheRoutingCannotEvaluateAreRefused)
