@@ -36,6 +36,9 @@ bool size_matches(const std::string& name, int rows, int cols, int expected_rows
         std::printf("Incorrect number of rows and columns in map: %s\n", name.c_str());
     if (rows_ok && !cols_ok)
         std::printf("Incorrect number of columns in map: %s\n", name.c_str());
+    std::printf("Error: the header of map %s gives %d rows and %d columns; the ROWS and COLS cards of the "
+                "project file give %d and %d.\n",
+                name.c_str(), rows, cols, expected_rows, expected_cols);
     stop_run();
     return false;
 }

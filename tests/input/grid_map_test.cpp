@@ -153,7 +153,11 @@ TEST_F(GridMap, SizeDifferentFromTheModelStopsTheRun)
         v.assign(9, 0.0);
         read(std::string(header_3x4) + "1 1 1 1\n1 1 1 1\n1 1 1 1\n", grid_cell_reals, &v, nullptr, 0, m.rows,
              m.cols);
-        EXPECT_EQ(out, std::string(m.message) + "\n") << m.message;
+        // The sizes on both sides, so the file or the cards can be mended.
+        EXPECT_EQ(out, std::string(m.message) + "Error: the header of map g.map gives 3 rows and 4 columns; the "
+                                                 "ROWS and COLS cards of the project file give " +
+                           std::to_string(m.rows) + " and " + std::to_string(m.cols) + ".\n\n")
+            << m.message;
         EXPECT_EQ(error_state.raised, 1);
         EXPECT_EQ(v[1], 0.0) << "no value is read";
     }
