@@ -152,10 +152,14 @@ bool chan_line_ends(chan_file& f, const chan_card_def& d, std::string_view value
             continue;
         const std::string takes = values == 0 ? std::string("no value")
                                               : text_format("%d value%s", values, values == 1 ? "" : "s") + note;
+        // The tables of a lake start on the next line, not on their card's.
+        const char* hint = d.card == chan_card::numrate ? "the rating's rows follow on the lines after it"
+                           : d.card == chan_card::numpts
+                               ? "the lake's cells follow on the lines after it, ten row and column pairs a line"
+                               : "a comment stands on a line of its own";
         return chan_fail(f, &d,
-                         text_format("value %d \"%s\" is more than the card takes (%s); a comment stands on a line "
-                                     "of its own",
-                                     k, token.c_str(), takes.c_str()));
+                         text_format("value %d \"%s\" is more than the card takes (%s); %s", k, token.c_str(),
+                                     takes.c_str(), hint));
     }
     return true;
 }

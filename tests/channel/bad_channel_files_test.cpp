@@ -158,6 +158,15 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
              "Error in the channel input file chlake.chn, line 41, card NUMPTS (link 2): the line ends after 1 "
              "of the 4 cells of lake 1: NUMPTS cells stand ten row and column pairs to a line (the last line "
              "the rest), not one pair a line.\n"),
+        // A table begun on its card's line was met with "a comment stands
+        // on a line of its own".
+        lake("cells on the NUMPTS line", replaced("NUMPTS 4\n3 4", "NUMPTS 4 3 4"),
+             "Error in the channel input file chlake.chn, line 40, card NUMPTS (link 2): value 2 \"3\" is more "
+             "than the card takes (1 value); the lake's cells follow on the lines after it, ten row and column "
+             "pairs a line.\n"),
+        lake("a rating row on the NUMRATE line", replaced("NUMRATE 4\n99.0", "NUMRATE 4 99.0"),
+             "Error in the channel input file chlake.chn, line 35, card NUMRATE (link 2): value 2 \"99.0\" is "
+             "more than the card takes (1 value); the rating's rows follow on the lines after it.\n"),
         lake("INITWSE below the rating", replaced("INITWSE 99.5", "INITWSE 98.0"),
              "Error in the channel input file chlake.chn, line 33: the initial water surface (INITWSE 98.00) of "
              "lake 1 lies outside its rating curve (NUMRATE table, 99.00 to 101.00 m).\n"),
