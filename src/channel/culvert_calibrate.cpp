@@ -10,13 +10,17 @@ bool culvert_calibrate(std::vector<chan_struct_rec>& structures, int k, int link
     chan_struct_rec& c = structures[static_cast<std::size_t>(k)];
     const double W = c.size1;
     c.work_coeff = 1.07;
-    const culvert_result full = culv_flow(structures, k, 1.5 * W + c.up_elev, 0.0);
+    // The coefficient is taken with a free outfall: a tailwater of 0 m, or
+    // 1 m below an outlet that lies at or below 0 m (0 m would drown it).
+    const double zo = culvert_outlet_invert(c);
+    const double tailwater = zo > 0.0 ? 0.0 : zo - 1.0;
+    const culvert_result full = culv_flow(structures, k, 1.5 * W + c.up_elev, tailwater);
     if (full.q == culvert_failed) {
         std::printf("Error in link number: %d ", link);
         chan_stop();
         return false;
     }
-    const culvert_result part = culv_flow(structures, k, 1.49 * W + c.up_elev, 0.0);
+    const culvert_result part = culv_flow(structures, k, 1.49 * W + c.up_elev, tailwater);
     if (part.q == culvert_failed) {
         std::printf("Error in link number %d: ", link);
         chan_stop();

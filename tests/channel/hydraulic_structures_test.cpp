@@ -209,11 +209,17 @@ TEST(CulvertFlow, CalibrationFromTwoFixedHeads)
 TEST(CulvertFlow, AnOutletInvertBelowZeroIsTakenAsGiven)
 {
     for (const int shape : {culvert_round, culvert_box}) {
-        const double height = shape == culvert_box ? 0.8 : 0.0;
-        std::vector<chan_struct_rec> up = culvert(shape, 30, 100.2, 99.7, 1.0, height, 0.9);
-        std::vector<chan_struct_rec> down = culvert(shape, 30, 0.2, -0.3, 1.0, height, 0.9);
+        // A short steep barrel of 0.3 m, whose outlet 0 m would drown.
+        const double height = shape == culvert_box ? 0.25 : 0.0;
+        std::vector<chan_struct_rec> up = culvert(shape, 5, 100.2, 99.7, 0.3, height);
+        std::vector<chan_struct_rec> down = culvert(shape, 5, 0.2, -0.3, 0.3, height);
         up[1].down_invert_given = down[1].down_invert_given = true; // as the reader marks a DOWNINVERT card
         EXPECT_DOUBLE_EQ(culvert_outlet_invert(down[1]), -0.3);
+        // The working coefficient is taken over a free outfall at either
+        // level: a tailwater of 0 m drowned the outlet below 0 m.
+        ASSERT_TRUE(culvert_calibrate(up, 1, 2));
+        ASSERT_TRUE(culvert_calibrate(down, 1, 2));
+        EXPECT_NEAR(down[1].work_coeff, up[1].work_coeff, 1e-9) << shape;
         for (const auto& levels : {std::pair<double, double>{100.9, 99.8}, {101.8, 100.6}, {100.6, 99.0}}) {
             const culvert_result a = culv_flow(up, 1, levels.first, levels.second);
             const culvert_result b = culv_flow(down, 1, levels.first - 100.0, levels.second - 100.0);
