@@ -108,7 +108,9 @@ void set_run_controls(model_state& s)
     s.outcol = run.outcol;
     if (s.outslope < 1e-9) {
         error_set(err_no_outlet_slope);
-        error_state.raised = 1;
+        report_error(error_state);
+        std::printf("  (The OUTSLOPE card of the project file gives it: the bed slope that drains the outlet cell, "
+                    "m/m, above 0.)\n");
         return;
     }
 

@@ -223,6 +223,10 @@ std::vector<example_variant> cases()
         tiny("long-term run with a missing weather file",
              appended("LONG_TERM\nET_CALC_DEARDORFF\nINF_REDIST\nALBEDO tiny.ele\nHMET_KTR none.hmet\n"),
              "Error: Unable to open hydromet data file.\n  (File: none.hmet)"));
+    // "Outlet slope" alone did not name the card that gives it.
+    c.push_back(tiny("no outlet slope", replaced("OUTSLOPE        0.01\n", ""),
+                     "Error: Outlet slope not specified.\n  (The OUTSLOPE card of the project file gives it: the "
+                     "bed slope that drains the outlet cell, m/m, above 0.)\n"));
     c.push_back(tiny("long-term run without an evapotranspiration method",
                      appended("LONG_TERM\nINF_REDIST\nHMET_KTR none.hmet\n"),
                      "Error: You have specified neither the Penman Montieth or Deardorff\n"));
