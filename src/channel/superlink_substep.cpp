@@ -339,10 +339,11 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
     // A superlink of one pipe has no interior node to hold the difference
     // of its two end flows: it passes on what its upstream end took, and a
     // manhole at its downstream end takes the difference from the inflow
-    // its continuity counted.
+    // its continuity counted (a pipe from a manhole back into it so leaves
+    // the manhole as it was).
     for (int l = 1; l <= s.num_slink; ++l) {
         const int up = s.us_sjunc[l], dn = s.ds_sjunc[l];
-        if (s.superlink_cnodes[l] != 1 || up == dn)
+        if (s.superlink_cnodes[l] != 1)
             continue;
         if (s.bound[up]) {
             // An outlet upstream gives or takes what the superlink passes

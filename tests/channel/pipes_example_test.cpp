@@ -189,6 +189,16 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
                               "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
                               "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
                               "PIPE 1 1 0.3 0 -0.002 0.013 32 0 0\n")}}},
+        // One pipe from the manhole back into it: its two end flows
+        // differed and nothing held the difference (0.01 m3 lost).
+        {"a single pipe from the manhole back into it",
+         {{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
+                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
+                              "CONNECT 1 1 1\n"
+                              "SLINK 1 1\n"
+                              "NODE 1 100.25 98.75 0 0 1 2 0 0\n"
+                              "NODE 2 100.05 98.50 0 0 3 5 0 0\n"
+                              "PIPE 1 1 0.3 0 0.008 0.013 32 0 0\n")}}},
         {"node plan areas of 20 m2",
          {{"pipes.pip", replaced("98.67 0 0", "98.67 20 0")},
           {"pipes.pip", replaced("98.58 0 0", "98.58 20 0")}}},
