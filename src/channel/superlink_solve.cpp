@@ -28,13 +28,15 @@ bool make_work(model_state& s)
             m->assign(L, C, 0.0);
         for (dvec* v :
              {&w.Q_up, &w.Q_dn, &w.A_dn, &w.kappa_up, &w.lambda_up, &w.mu_up, &w.kappa_dn, &w.lambda_dn,
-              &w.mu_dn, &w.alpha_up, &w.beta_up, &w.chi_up, &w.alpha_dn, &w.beta_dn, &w.chi_dn, &w.cut_dn})
+              &w.mu_dn, &w.alpha_up, &w.beta_up, &w.chi_up, &w.alpha_dn, &w.beta_dn, &w.chi_dn, &w.cut_dn,
+              &w.cut_up})
             v->assign(L, 0.0);
         w.numnodes.assign(L, 0);
         w.fixed_head.assign(J, 0.0);
         w.sjunc_floor.assign(J, 0.0);
         w.sjunc_debt.assign(J, 0.0);
         w.head_start.assign(J, 0.0);
+        w.sjunc_share.assign(J, 0.0);
         w.F_rhs.assign(J, 0.0);
     } catch (const std::bad_alloc&) {
         superlink_lu_failure("allocation failure 2 in matrix()");

@@ -46,7 +46,9 @@ struct superlink_solver_work {
     dvec sjunc_floor;
     dvec sjunc_debt; // water a superjunction at its floor gave beyond what it held
     dvec head_start; // per superjunction: its head at the start of the sub-step
+    dvec sjunc_share; // per superjunction: share of its superlinks' draws it can give
     dvec cut_dn;     // per superlink: flow its last node could not give a manhole
+    dvec cut_up;     // per superlink: flow its first node could not give a manhole upstream
     dmat F;          // junction matrix [1..J][1..J]
     dvec F_rhs;
     superlink_lu_work lu;

@@ -222,18 +222,64 @@ bool solve_heads(model_state& s, superlink_solver_work& w, double dtau)
     return true;
 }
 
+// Interior nodes whose flows would take more than they hold pass on only
+// what they hold above their film: first the flows down the pipe, node by
+// node from the top, then the flows back up it, from the bottom; the node
+// beyond receives that much less (or the superjunction beyond an end
+// node). A node whose flows still take more than it holds keeps the film
+// and owes the water of the film, which the next water to reach it repays.
+// The new depths are those that hold the nodes' water.
+void limit_node_draws(model_state& s, superlink_solver_work& w, int l, double dtau)
+{
+    const int N = s.superlink_cnodes[l];
+    double* y = s.slink_node_depth[l];
+    double *vol = w.vol[l], *debt = w.film_debt[l], *Q = w.Q[l];
+    const double* film = w.film_vol[l];
+    const double q1 = Q[1], qn = Q[N];
+    for (int i = 2; i <= N; ++i) {
+        const double lack = film[i] - vol[i];
+        if (lack <= 0.0 || Q[i] <= 0.0)
+            continue;
+        const double cut = std::min(lack, dtau * Q[i]);
+        Q[i] -= cut / dtau;
+        vol[i] += cut;
+        if (i < N)
+            vol[i + 1] -= cut;
+    }
+    for (int i = N; i >= 2; --i) {
+        const double lack = film[i] - vol[i];
+        if (lack <= 0.0 || Q[i - 1] >= 0.0)
+            continue;
+        const double cut = std::min(lack, -dtau * Q[i - 1]);
+        Q[i - 1] += cut / dtau;
+        vol[i] += cut;
+        if (i > 2)
+            vol[i - 1] -= cut;
+    }
+    w.Q_dn[l] = Q[N];
+    w.Q_up[l] = Q[1];
+    // An end depth that follows its end flow follows the flow passed on.
+    y[1] += w.mu_up[l] * (Q[1] - q1);
+    y[N + 1] += w.mu_dn[l] * (Q[N] - qn);
+    for (int i = 2; i <= N; ++i) {
+        y[i] = superlink_node_depth(s, l, i, vol[i], y[i]);
+        debt[i] = std::max(film[i] - vol[i], 0.0);
+    }
+}
+
 // New end flows and depths of a superlink from the new heads, then its
 // interior depths and flows. An interior node then takes the depth at which
 // it holds its water before the sub-step plus what its flows brought in:
 // the linear continuity fills it with the top widths of the sub-step's
 // start, and its linear depth (kept for the flows) holds more or less water
-// than came in as the widths change over the sub-step. Returns the flow
-// (m3/s) the last node could not give the manhole below it.
-double back_substitute(model_state& s, superlink_solver_work& w, int l, double dtau)
+// than came in as the widths change over the sub-step. Sets the flows its
+// end nodes could not give a manhole at either end (m3/s) in cut_up and
+// cut_dn.
+void back_substitute(model_state& s, superlink_solver_work& w, int l, double dtau)
 {
     const int N = s.superlink_cnodes[l];
     double* y = s.slink_node_depth[l];
-    double *vol = w.vol[l], *debt = w.film_debt[l];
+    double* vol = w.vol[l];
     for (int i = 2; i <= N; ++i)
         vol[i] = w.vol_start[l][i];
     const double Hus = s.sjunc_head[s.us_sjunc[l]], Hds = s.sjunc_head[s.ds_sjunc[l]];
@@ -241,11 +287,14 @@ double back_substitute(model_state& s, superlink_solver_work& w, int l, double d
     const double qd = w.alpha_dn[l] * Hus + w.beta_dn[l] * Hds + w.chi_dn[l];
     w.Q_up[l] = qu;
     w.Q_dn[l] = qd;
+    w.cut_up[l] = w.cut_dn[l] = 0.0;
     double* Q = w.Q[l];
     y[1] = w.kappa_up[l] * Hus + w.mu_up[l] * qu + w.lambda_up[l];
     y[N + 1] = w.kappa_dn[l] * Hds + w.mu_dn[l] * qd + w.lambda_dn[l];
     Q[1] = qu;
     Q[N] = qd;
+    if (N < 2)
+        return; // no interior node: the two end flows are settled by the caller
     const double *X = w.X[l], *Y = w.Y[l], *Z = w.Z[l], *U = w.U[l], *V = w.V[l], *W = w.W[l];
     const double* D = s.diameter[l];
     for (int i = N; i >= 2; --i) {
@@ -258,30 +307,94 @@ double back_substitute(model_state& s, superlink_solver_work& w, int l, double d
         if (i > 2)
             Q[i - 1] = U[i - 1] * yi + V[i - 1] + W[i - 1] * y[1];
     }
-    const double *qn = s.Q_node[l], *film = w.film_vol[l];
+    const double* qn = s.Q_node[l];
     for (int i = 2; i <= N; ++i)
         vol[i] += dtau * (Q[i - 1] - Q[i] + qn[i]);
-    // A node whose flow down the pipe would take more than it holds passes
-    // on only what it holds above its film, and the node below (or the
-    // superjunction below the last node) receives that much less.
-    for (int i = 2; i <= N; ++i) {
-        const double lack = film[i] - vol[i];
-        if (lack <= 0.0 || Q[i] <= 0.0)
-            continue;
-        const double cut = std::min(lack, dtau * Q[i]);
-        Q[i] -= cut / dtau;
-        vol[i] += cut;
-        if (i < N)
-            vol[i + 1] -= cut;
+    limit_node_draws(s, w, l, dtau);
+    if (!s.bound[s.ds_sjunc[l]])
+        w.cut_dn[l] = qd - Q[N];
+    if (!s.bound[s.us_sjunc[l]])
+        w.cut_up[l] = Q[1] - qu;
+}
+
+// Gives superlink m dq m3/s less of the flow it draws from superjunction j
+// at one end (at its upstream end when up): j keeps that water, and the
+// superlink's other side receives that much less: the next interior node,
+// whose own flows are limited again, or the superjunction at the other end
+// of a single pipe. Heads are those of lu.rhs.
+void give_back_draw(model_state& s, superlink_solver_work& w, int m, bool up, double dq, double dtau)
+{
+    double* H = w.lu.rhs.data();
+    const int j = up ? s.us_sjunc[m] : s.ds_sjunc[m];
+    const int N = s.superlink_cnodes[m];
+    H[j] += dq * dtau / s.sjunc_area[j];
+    double* Q = w.Q[m];
+    if (N < 2) {
+        // A single pipe passes on what it draws.
+        const double q = up ? Q[1] - dq : Q[1] + dq;
+        Q[1] = w.Q_up[m] = w.Q_dn[m] = q;
+        const int other = up ? s.ds_sjunc[m] : s.us_sjunc[m];
+        if (!s.bound[other])
+            H[other] -= dq * dtau / s.sjunc_area[other];
+        return;
     }
-    w.Q_dn[l] = Q[N];
-    // A node whose flows still take more than it holds keeps the film and
-    // owes the water of the film, which the next water to reach it repays.
-    for (int i = 2; i <= N; ++i) {
-        y[i] = superlink_node_depth(s, l, i, vol[i], y[i]);
-        debt[i] = std::max(film[i] - vol[i], 0.0);
+    const double q1 = Q[1], qn = Q[N];
+    if (up) {
+        Q[1] -= dq;
+        w.vol[m][2] -= dq * dtau;
+    } else {
+        Q[N] += dq;
+        w.vol[m][N] -= dq * dtau;
     }
-    return s.bound[s.ds_sjunc[l]] ? 0.0 : qd - Q[N];
+    limit_node_draws(s, w, m, dtau);
+    // What the node limits took off the far end flows reaches the
+    // superjunctions there that much less.
+    const int us = s.us_sjunc[m], ds = s.ds_sjunc[m];
+    if (!up && !s.bound[us])
+        H[us] -= (Q[1] - q1) * dtau / s.sjunc_area[us];
+    if (up && !s.bound[ds])
+        H[ds] -= (qn - Q[N]) * dtau / s.sjunc_area[ds];
+}
+
+// A manhole whose superlinks would draw more water than it holds gives them
+// only what it holds, each drawing end its share: its head stays at its
+// floor. The water they do not draw is missing beyond them, which may in
+// turn leave a manhole there short: the manholes are looked at again until
+// none is short, for a few rounds (what is then left short is owed).
+void limit_manhole_draws(model_state& s, superlink_solver_work& w, double dtau)
+{
+    const int J = s.num_sjunc, L = s.num_slink;
+    const double* H = w.lu.rhs.data();
+    double* share = w.sjunc_share.data();
+    // A single pipe from a manhole back into it draws nothing from it.
+    const auto loop_pipe = [&](int m) { return s.us_sjunc[m] == s.ds_sjunc[m] && s.superlink_cnodes[m] < 2; };
+    for (int round = 0; round < 16; ++round) {
+        for (int j = 1; j <= J; ++j)
+            share[j] = 0.0;
+        for (int m = 1; m <= L; ++m) {
+            if (loop_pipe(m))
+                continue;
+            share[s.us_sjunc[m]] += std::max(w.Q_up[m], 0.0) * dtau;
+            share[s.ds_sjunc[m]] += std::max(-w.Q_dn[m], 0.0) * dtau;
+        }
+        bool short_any = false;
+        for (int j = 1; j <= J; ++j) {
+            const double lack = s.bound[j] ? 0.0 : s.sjunc_area[j] * (w.sjunc_floor[j] - H[j]);
+            share[j] = lack > 1e-12 && share[j] > 1e-12 ? std::min(1.0, lack / share[j]) : 0.0;
+            short_any = short_any || share[j] > 0.0;
+        }
+        if (!short_any)
+            return;
+        for (int m = 1; m <= L; ++m) {
+            if (loop_pipe(m))
+                continue;
+            const double fu = share[s.us_sjunc[m]], fd = share[s.ds_sjunc[m]];
+            if (fu > 0.0 && w.Q_up[m] > 0.0)
+                give_back_draw(s, w, m, true, fu * w.Q_up[m], dtau);
+            if (fd > 0.0 && w.Q_dn[m] < 0.0)
+                give_back_draw(s, w, m, false, -fd * w.Q_dn[m], dtau);
+        }
+    }
 }
 
 } // namespace
@@ -309,20 +422,25 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
         s.sjunc_head[j] = lu.rhs[j];
     bool short_inflow = false;
     for (int l = 1; l <= s.num_slink; ++l) {
-        w.cut_dn[l] = back_substitute(s, w, l, dtau);
-        short_inflow = short_inflow || w.cut_dn[l] > 0.0;
+        back_substitute(s, w, l, dtau);
+        short_inflow = short_inflow || w.cut_dn[l] > 0.0 || w.cut_up[l] > 0.0;
     }
     if (short_inflow) {
-        // A superlink whose last node could not give a manhole the inflow
+        // A superlink whose end node could not give a manhole the inflow
         // its continuity counted delivers what it passed on, and the heads
         // are solved again from the sub-step's start: the manhole passes on
         // no water it did not get. What the second solve still cuts, the
         // manhole takes from its head.
-        for (int l = 1; l <= s.num_slink; ++l)
+        for (int l = 1; l <= s.num_slink; ++l) {
             if (w.cut_dn[l] > 0.0) {
                 w.alpha_dn[l] = w.beta_dn[l] = 0.0;
                 w.chi_dn[l] = w.Q_dn[l];
             }
+            if (w.cut_up[l] > 0.0) {
+                w.alpha_up[l] = w.beta_up[l] = 0.0;
+                w.chi_up[l] = w.Q_up[l];
+            }
+        }
         for (int j = 1; j <= J; ++j)
             s.sjunc_head[j] = w.head_start[j];
         if (!solve_heads(s, w, dtau))
@@ -330,10 +448,12 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
         for (int j = 1; j <= J; ++j)
             s.sjunc_head[j] = lu.rhs[j];
         for (int l = 1; l <= s.num_slink; ++l) {
-            const double cut = back_substitute(s, w, l, dtau);
-            const int dn = s.ds_sjunc[l];
-            if (cut > 0.0)
-                w.lu.rhs[dn] -= cut * dtau / s.sjunc_area[dn];
+            back_substitute(s, w, l, dtau);
+            const int up = s.us_sjunc[l], dn = s.ds_sjunc[l];
+            if (w.cut_dn[l] > 0.0)
+                w.lu.rhs[dn] -= w.cut_dn[l] * dtau / s.sjunc_area[dn];
+            if (w.cut_up[l] > 0.0)
+                w.lu.rhs[up] -= w.cut_up[l] * dtau / s.sjunc_area[up];
         }
     }
     // A superlink of one pipe has no interior node to hold the difference
@@ -355,6 +475,7 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
             w.lu.rhs[dn] += (w.Q_up[l] - w.Q_dn[l]) * dtau / s.sjunc_area[dn];
         w.Q_dn[l] = w.Q[l][1] = w.Q_up[l];
     }
+    limit_manhole_draws(s, w, dtau);
     // A head more than 1 mm below the floor is raised to it; the
     // superjunction owes the water below, which its next inflow repays.
     for (int j = 1; j <= J; ++j) {

@@ -189,6 +189,31 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
                               "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
                               "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
                               "PIPE 1 1 0.3 0 -0.002 0.013 32 0 0\n")}}},
+        // The same pipe at the slope of its inverts: the manhole gave the
+        // pipe what it did not hold (-0.16 m3 left).
+        {"a single pipe at its slope from the outlet up to the manhole",
+         {{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
+                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
+                              "CONNECT 1 2 1\n"
+                              "SLINK 1 1\n"
+                              "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
+                              "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
+                              "PIPE 1 1 0.3 0 -0.0078 0.013 32 0 0\n")}}},
+        // Three steep pipes up to a manhole 3.2 m above the outlet: their
+        // nodes gave the flow back up the pipe what they did not hold
+        // (-36.81 m3 left).
+        {"steep pipes from the outlet up to the manhole",
+         {{"pipes.pip", whole("SJUNC 1 103.25 101.70 1.0 2 1 2 0.6 0.4\n"
+                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
+                              "CONNECT 1 2 1\n"
+                              "SLINK 1 3\n"
+                              "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
+                              "NODE 2 101.10 99.50 0 0 2 4 0 0\n"
+                              "NODE 3 102.40 100.70 0 0 1 3 0 0\n"
+                              "NODE 4 103.25 101.70 0 0 1 2 0 0\n"
+                              "PIPE 1 1 0.3 0 -0.1 0.013 10 0 0\n"
+                              "PIPE 2 1 0.3 0 -0.1 0.013 12 0 0\n"
+                              "PIPE 3 1 0.3 0 -0.1 0.013 10 0 0\n")}}},
         // One pipe from the manhole back into it: its two end flows
         // differed and nothing held the difference (0.01 m3 lost).
         {"a single pipe from the manhole back into it",

@@ -2,8 +2,9 @@
 // network at rest stays at rest, a grate takes the weir flow of shallow
 // water, a long pipe fed at a steady rate runs at normal depth with its
 // water accounted for, a pulse through it keeps its water, parallel
-// superlinks share the flow, and failures stop the run instead of ending
-// the process.
+// superlinks share the flow, pipes whose flow runs against their numbering
+// keep their water without running below empty, and failures stop the run
+// instead of ending the process.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -307,4 +308,49 @@ TEST_F(PipeProject, FullBoxSegmentsKeepTheirOwnSection)
     EXPECT_DOUBLE_EQ(p.superlink_work.A[1][1], 0.5);
     EXPECT_DOUBLE_EQ(p.superlink_work.wet_per[1][1], 3.0);
     EXPECT_DOUBLE_EQ(p.superlink_work.top_width[1][1], 0.005);
+}
+
+// Water caught by the grate of a manhole at cell 1 runs to an outlet onto
+// cell 9 through pipes laid from the outlet up to the manhole (the flow runs
+// against their numbering), or round a pipe from the manhole back into it.
+// At every pipe time what the grate took is released or held, and no
+// manhole and no network holds less than nothing.
+TEST_F(PipeProject, PipesAgainstTheirNumberingKeepTheirWaterAndNeverRunBelowEmpty)
+{
+    const std::string junctions = "SJUNC 1 100 98 1.0 1 1 2 0.5 0.3\nSJUNC 2 98 96 0 888 3 3 0 0\n";
+    const struct {
+        const char* label;
+        std::string network;
+    } cases[] = {
+        {"one pipe, slope -0.1", junctions + "CONNECT 1 2 1\nSLINK 1 1\nNODE 1 98 96 0 0 3 3 0 0\n"
+                                             "NODE 2 100 98 0 0 1 2 0 0\nPIPE 1 1 0.3 0 -0.1 0.013 20 0 0\n"},
+        {"three pipes, slope -0.1",
+         junctions + "CONNECT 1 2 1\nSLINK 1 3\nNODE 1 98 96 0 0 3 3 0 0\nNODE 2 98.5 96.5 0 0 3 2 0 0\n"
+                     "NODE 3 99.5 97.5 0 0 2 2 0 0\nNODE 4 100 98 0 0 1 2 0 0\n"
+                     "PIPE 1 1 0.3 0 -0.1 0.013 5 0 0\nPIPE 2 1 0.3 0 -0.1 0.013 10 0 0\n"
+                     "PIPE 3 1 0.3 0 -0.1 0.013 5 0 0\n"},
+        {"one pipe from the manhole back into it",
+         junctions + "CONNECT 1 1 1\nSLINK 1 1\nNODE 1 100 98 0 0 1 2 0 0\nNODE 2 99 97.75 0 0 2 2 0 0\n"
+                     "PIPE 1 1 0.3 0 0.008 0.013 32 0 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(load_pipes(c.network)) << out;
+        model_state& p = *s;
+        double captured = 0.0, released = 0.0;
+        for (int call = 0; call < 240; ++call) {
+            if (call < 60)
+                p.ov_depth[1] = 0.01;
+            ASSERT_EQ(superlink_solve(p, call, 5.0, captured), 0);
+            released += p.superlink_sjunc_outflow[2];
+            p.superlink_sjunc_outflow[2] = 0.0;
+            const double held = p.superlink_volume_remaining;
+            EXPECT_NEAR(captured, released + held, 1e-9 * captured + 1e-12) << call;
+            EXPECT_GE(held, -1e-12) << call;
+            EXPECT_GE(p.sjunc_head[1], p.superlink_work.sjunc_floor[1]) << call;
+            EXPECT_LE(p.superlink_work.sjunc_debt[1], 1e-12) << call;
+        }
+        EXPECT_GT(captured, 1.0);
+        file_rec_close(p.superlink_flows_file);
+    }
 }
