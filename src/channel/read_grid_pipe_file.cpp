@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <new>
@@ -49,6 +50,10 @@ enum gp_kind { gp_pipecells = 0, gp_cellij = 1, gp_numpipes = 2, gp_spipe = 3, g
 // Entries of the [cell][entry] tables.
 constexpr double max_gpi_entries = 1e7;
 
+// How far the shares of a leaky pipe may add up from 1 (thirds written
+// 0.333 add up to 0.999).
+constexpr double share_tolerance = 1e-3 + 1e-12;
+
 struct gp_reader {
     file_rec& rec;
     const std::string& path;
@@ -77,6 +82,16 @@ struct gp_reader {
             std::printf(" (%d)", value);
         std::printf(".\n");
         return -9;
+    }
+    // False after the message when anything follows the line's last value.
+    bool ends(std::string_view rest, const char* card)
+    {
+        std::string extra;
+        if (!pop_token(rest, extra))
+            return true;
+        refuse(text_format("\"%s\" follows the last value of the %s line", printable(extra.substr(0, 40)).c_str(),
+                           card));
+        return false;
     }
     // Takes a whole number within lo..hi; false after the message.
     bool take(std::string_view& rest, const char* name, int lo, int hi, int& out)
@@ -123,6 +138,8 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
             return -9;
         }
     }
+    if (!g.ends(rest, "PIPECELLS"))
+        return -9;
     // Each cell takes a CELLIJ and a NUMPIPES line ("CELLIJ 1 1", "NUMPIPES 1").
     const count_field cells_count{"PIPECELLS", 1, static_cast<long long>(s.rows) * s.cols, 22};
     if (!check_count(n, cells_count, g.path, g.line_no, rec.fp))
@@ -147,7 +164,8 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
             return g.refuse("more NUMPIPES lines than PIPECELLS", n);
         rest = g.line;
         if (!g.take(rest, "NUMPIPES", 0, INT_MAX, s.gpi_ncellsingrid[cell]) ||
-            !check_count(s.gpi_ncellsingrid[cell], entries_count, g.path, g.line_no, rec.fp))
+            !check_count(s.gpi_ncellsingrid[cell], entries_count, g.path, g.line_no, rec.fp) ||
+            !g.ends(rest, "NUMPIPES"))
             return -9;
         s.gpi_max_entries = std::max(s.gpi_max_entries, s.gpi_ncellsingrid[cell]);
     }
@@ -173,6 +191,13 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
     int entry = 0, gnum = 0, cell_line = 0;
     bool numpipes_seen = false;
     std::map<std::pair<int, int>, int> first_line; // of each (row, column) given
+    // The shares of each (superlink, pipe) listed, and its first and last
+    // SPIPE lines.
+    struct pipe_share {
+        double sum = 0.0;
+        int first = 0, last = 0;
+    };
+    std::map<std::pair<int, int>, pipe_share> shares;
     const int L = static_cast<int>(links.size()) - 1;
     // The cell that ends must hold the entries its NUMPIPES line announced.
     auto cell_complete = [&]() {
@@ -197,7 +222,8 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
             int row = 0, col = 0;
             if (++cell > n)
                 return g.refuse("more CELLIJ lines than PIPECELLS", n);
-            if (!g.take(rest, "row", 1, s.rows, row) || !g.take(rest, "column", 1, s.cols, col))
+            if (!g.take(rest, "row", 1, s.rows, row) || !g.take(rest, "column", 1, s.cols, col) ||
+                !g.ends(rest, "CELLIJ"))
                 return -9;
             const auto seen = first_line.emplace(std::make_pair(row, col), g.line_no);
             if (!seen.second)
@@ -250,6 +276,12 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
                             fst != num_status::ok ? num_status_text(fst) : "is out of range (allowed 0 to 1)");
                 return -9;
             }
+            if (!g.ends(rest, "SPIPE"))
+                return -9;
+            pipe_share& sh = shares[std::make_pair(link, node)];
+            sh.sum += pct;
+            sh.first = sh.first ? sh.first : g.line_no;
+            sh.last = g.line_no;
             s.gpi_link[cell][entry] = link;
             s.gpi_node[cell][entry] = node;
             s.gpi_pct[cell][entry] = pct;
@@ -264,6 +296,21 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
         return g.refuse(text_format("it has %d of the %d cells (CELLIJ lines) its PIPECELLS line announces (is the "
                                     "file cut short?)",
                                     cell, n));
+    }
+    // A leaky pipe drains over its length: the shares of its length under
+    // the cells that list it add up to the whole pipe. More would drain a
+    // pipe longer than it is, less would leave part of it under no cell.
+    for (const auto& [pipe, sh] : shares) {
+        const superlink_file_link& sl = links[static_cast<size_t>(pipe.first)];
+        const int row = sl.otc_pipe.empty() ? pipe.second : sl.otc_pipe[static_cast<size_t>(pipe.second)];
+        if (sl.pipes[static_cast<size_t>(row)].conductivity <= 0.0 || std::fabs(sh.sum - 1.0) <= share_tolerance)
+            continue;
+        g.line_no = sh.last;
+        const std::string first = sh.first < sh.last ? text_format(" (first listed on line %d)", sh.first) : "";
+        return g.refuse(text_format("the shares of leaky pipe %d of superlink %d add up to %.6g, not 1%s: a pipe "
+                                    "is listed under every cell it crosses, with the share of its length under "
+                                    "that cell",
+                                    pipe.second, pipe.first, sh.sum, first.c_str()));
     }
     std::printf("Finished reading gridpipe file.\n");
     return 0;

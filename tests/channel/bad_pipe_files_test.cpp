@@ -167,6 +167,29 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "Error in the grid-pipe file pipes.gpi, line 11: pipe is out of range (allowed 1 to 3).\n"),
         gpi("a superlink the network lacks", replaced("SPIPE 1 3 1.0", "SPIPE 2 3 1.0"),
             "Error in the grid-pipe file pipes.gpi, line 11: superlink is out of range (allowed 1 to 1).\n"),
+        // A leaky pipe drains over the shares of its length under its
+        // cells: half a pipe, or one and a half, drained as a whole one.
+        gpi("a leaky pipe's shares adding up to less than 1", replaced("SPIPE 1 2 1.0", "SPIPE 1 2 0.5"),
+            "Error in the grid-pipe file pipes.gpi, line 8: the shares of leaky pipe 2 of superlink 1 add up to "
+            "0.5, not 1: a pipe is listed under every cell it crosses, with the share of its length under that "
+            "cell.\n"),
+        gpi("a leaky pipe's shares adding up to more than 1",
+            replaced("NUMPIPES 1\nSPIPE 1 2 1.0", "NUMPIPES 2\nSPIPE 1 2 1.0\nSPIPE 1 1 0.5"),
+            "Error in the grid-pipe file pipes.gpi, line 9: the shares of leaky pipe 1 of superlink 1 add up to "
+            "1.5, not 1 (first listed on line 5): a pipe is listed under every cell it crosses, with the share "
+            "of its length under that cell.\n"),
+        // Values after the last of a line were not read.
+        gpi("a value after the PIPECELLS count", replaced("PIPECELLS 3", "PIPECELLS 3 4"),
+            "Error in the grid-pipe file pipes.gpi, line 2: \"4\" follows the last value of the PIPECELLS "
+            "line.\n"),
+        gpi("a value after a cell's column", replaced("CELLIJ 2 4", "CELLIJ 2 4 5"),
+            "Error in the grid-pipe file pipes.gpi, line 6: \"5\" follows the last value of the CELLIJ line.\n"),
+        gpi("a value after a NUMPIPES count", replaced("NUMPIPES 1", "NUMPIPES 1 1"),
+            "Error in the grid-pipe file pipes.gpi, line 4: \"1\" follows the last value of the NUMPIPES "
+            "line.\n"),
+        gpi("a value after a share", replaced("SPIPE 1 2 1.0", "SPIPE 1 2 0.5 0.5"),
+            "Error in the grid-pipe file pipes.gpi, line 8: \"0.5\" follows the last value of the SPIPE "
+            "line.\n"),
         {"a cell outside the watershed",
          "pipes",
          "pipes.prj",

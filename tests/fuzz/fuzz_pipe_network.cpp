@@ -22,8 +22,8 @@ const char* const leaky_network = "SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
                                   "PIPE 1 1 0.3 0 0.008 0.013 10 50 5\n"
                                   "PIPE 2 1 0.3 0 0.008 0.013 12 50 5\n";
 
-const char* const grid_pipe = "GRIDPIPEFILE\nPIPECELLS 2\nCELLIJ 1 2\nNUMPIPES 1\nSPIPE 1 1 1.0\n"
-                              "CELLIJ 2 3\nNUMPIPES 2\nSPIPE 1 1 0.5\nSPIPE 1 2 0.5\n";
+const char* const grid_pipe = "GRIDPIPEFILE\nPIPECELLS 2\nCELLIJ 1 2\nNUMPIPES 1\nSPIPE 1 1 0.5\n"
+                              "CELLIJ 2 3\nNUMPIPES 2\nSPIPE 1 1 0.5\nSPIPE 1 2 1.0\n";
 
 } // namespace
 
