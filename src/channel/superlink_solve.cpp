@@ -37,6 +37,7 @@ bool make_work(model_state& s)
         w.sjunc_debt.assign(J, 0.0);
         w.head_start.assign(J, 0.0);
         w.sjunc_share.assign(J, 0.0);
+        w.sjunc_given.assign(J, 0.0);
         w.F_rhs.assign(J, 0.0);
     } catch (const std::bad_alloc&) {
         superlink_lu_failure("allocation failure 2 in matrix()");

@@ -47,6 +47,7 @@ struct superlink_solver_work {
     dvec sjunc_debt; // water a superjunction at its floor gave beyond what it held
     dvec head_start; // per superjunction: its head at the start of the sub-step
     dvec sjunc_share; // per superjunction: share of its superlinks' draws it can give
+    dvec sjunc_given; // per outlet onto the surface: water it can give over the sub-step
     dvec cut_dn;     // per superlink: flow its last node could not give a manhole
     dvec cut_up;     // per superlink: flow its first node could not give a manhole upstream
     dmat F;          // junction matrix [1..J][1..J]

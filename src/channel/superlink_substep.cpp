@@ -327,7 +327,8 @@ void give_back_draw(model_state& s, superlink_solver_work& w, int m, bool up, do
     double* H = w.lu.rhs.data();
     const int j = up ? s.us_sjunc[m] : s.ds_sjunc[m];
     const int N = s.superlink_cnodes[m];
-    H[j] += dq * dtau / s.sjunc_area[j];
+    if (!s.bound[j])
+        H[j] += dq * dtau / s.sjunc_area[j];
     double* Q = w.Q[m];
     if (N < 2) {
         // A single pipe passes on what it draws.
@@ -358,9 +359,11 @@ void give_back_draw(model_state& s, superlink_solver_work& w, int m, bool up, do
 
 // A manhole whose superlinks would draw more water than it holds gives them
 // only what it holds, each drawing end its share: its head stays at its
-// floor. The water they do not draw is missing beyond them, which may in
-// turn leave a manhole there short: the manholes are looked at again until
-// none is short, for a few rounds (what is then left short is owed).
+// floor. An outlet onto the surface gives them no more than the water on
+// its cell and what reaches it over the sub-step. The water they do not
+// draw is missing beyond them, which may in turn leave a manhole there
+// short: the manholes are looked at again until none is short, for a few
+// rounds (what is then left short is owed).
 void limit_manhole_draws(model_state& s, superlink_solver_work& w, double dtau)
 {
     const int J = s.num_sjunc, L = s.num_slink;
@@ -368,18 +371,29 @@ void limit_manhole_draws(model_state& s, superlink_solver_work& w, double dtau)
     double* share = w.sjunc_share.data();
     // A single pipe from a manhole back into it draws nothing from it.
     const auto loop_pipe = [&](int m) { return s.us_sjunc[m] == s.ds_sjunc[m] && s.superlink_cnodes[m] < 2; };
+    double* given = w.sjunc_given.data();
+    const double cell_area = s.gridsize * s.gridsize;
     for (int round = 0; round < 16; ++round) {
         for (int j = 1; j <= J; ++j)
-            share[j] = 0.0;
+            share[j] = given[j] = 0.0;
+        for (int j = 1; j <= J; ++j)
+            if (s.sjunc_inlet_type[j] == 888)
+                given[j] = std::max(s.ov_depth[s.superlink_junc_gnum[j]], 0.0) * cell_area;
         for (int m = 1; m <= L; ++m) {
             if (loop_pipe(m))
                 continue;
             share[s.us_sjunc[m]] += std::max(w.Q_up[m], 0.0) * dtau;
             share[s.ds_sjunc[m]] += std::max(-w.Q_dn[m], 0.0) * dtau;
+            given[s.us_sjunc[m]] += std::max(-w.Q_up[m], 0.0) * dtau;
+            given[s.ds_sjunc[m]] += std::max(w.Q_dn[m], 0.0) * dtau;
         }
         bool short_any = false;
         for (int j = 1; j <= J; ++j) {
-            const double lack = s.bound[j] ? 0.0 : s.sjunc_area[j] * (w.sjunc_floor[j] - H[j]);
+            double lack = 0.0;
+            if (!s.bound[j])
+                lack = s.sjunc_area[j] * (w.sjunc_floor[j] - H[j]);
+            else if (s.sjunc_inlet_type[j] == 888)
+                lack = share[j] - given[j];
             share[j] = lack > 1e-12 && share[j] > 1e-12 ? std::min(1.0, lack / share[j]) : 0.0;
             short_any = short_any || share[j] > 0.0;
         }

@@ -199,6 +199,17 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
                               "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
                               "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
                               "PIPE 1 1 0.3 0 -0.0078 0.013 32 0 0\n")}}},
+        // A slope that falls from the outlet to the manhole: the pipe drew
+        // from the outlet's dry cell, and the run stopped with a negative
+        // depth there. The outlet gives no more than its cell holds.
+        {"a single pipe falling from the outlet to the manhole",
+         {{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
+                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
+                              "CONNECT 1 2 1\n"
+                              "SLINK 1 1\n"
+                              "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
+                              "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
+                              "PIPE 1 1 0.3 0 0.1 0.013 32 0 0\n")}}},
         // Three steep pipes up to a manhole 3.2 m above the outlet: their
         // nodes gave the flow back up the pipe what they did not hold
         // (-36.81 m3 left).
