@@ -6,6 +6,7 @@
 // heads, and the node depths and segment flows follow from them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "channel/superlink_geometry.h"
 #include "channel/superlink_matrix.h"
@@ -117,6 +118,11 @@ bool end_depths(const model_state& s, superlink_solver_work& w, int l, int pipe,
     const int rn =
         superlink_norm_calc(sec, D, W, s.M_n[l][pipe], std::fabs(q), std::fabs(s.S0[l][pipe]), w.yn);
     const int rc = superlink_crit_calc(sec, D, W, std::fabs(q), w.yc);
+    if (rc != 0)
+        std::printf(
+            "Error: the critical depth of a pipe of superlink %d (diameter %g m) was not found for a flow "
+            "of %g m3/s; check its PIPE line in the pipe-network file %s.\n",
+            l, D, std::fabs(q), s.storm_sewer_name.c_str());
     return rc == 0 && (rn == 0 || sec == 3);
 }
 
@@ -422,8 +428,7 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
         link_recurrences(s, w, l, dtau);
         ok = link_ends(s, w, l) && ok;
         for (int i = 2; i <= s.superlink_cnodes[l]; ++i)
-            w.vol_start[l][i] =
-                superlink_node_volume(s, l, i, s.slink_node_depth[l][i]) - w.film_debt[l][i];
+            w.vol_start[l][i] = superlink_node_volume(s, l, i, s.slink_node_depth[l][i]) - w.film_debt[l][i];
     }
     for (int j = 1; j <= J; ++j)
         w.head_start[j] = s.sjunc_head[j];

@@ -111,7 +111,8 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "Error in the pipe-network file pipes.pip, line 8: superjunction 1 has a plan area of 0; a "
             "superjunction that is no outlet (inlet type 0 to 10) holds water and needs one above 0.\n"),
         pip("an inlet type of no kind", replaced("0.0 888 3 5", "0.0 777 3 5"),
-            "Error in the pipe-network file pipes.pip, line 10: inlet type \"777\" is not an inlet type (0 to "
+            "Error in the pipe-network file pipes.pip, line 10: inlet type \"777\" is not an inlet type (0 "
+            "to "
             "10, 888 or 999).\n"),
 
         // Repeated and misplaced lines.
@@ -121,7 +122,8 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
         pip("a node twice", replaced("NODE 3 100.10", "NODE 2 100.10"),
             "Error in the pipe-network file pipes.pip, line 23: node 2 of superlink 1 is given twice.\n"),
         pip("nodes without their SLINK line", replaced("SLINK 1 3\n", ""),
-            "Error in the pipe-network file pipes.pip, line 20: NODE line outside a superlink block (NODE and "
+            "Error in the pipe-network file pipes.pip, line 20: NODE line outside a superlink block (NODE "
+            "and "
             "PIPE lines follow the SLINK line of their superlink).\n"),
 
         // A location list whose count its file cannot hold.
@@ -170,20 +172,25 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
         // A leaky pipe drains over the shares of its length under its
         // cells: half a pipe, or one and a half, drained as a whole one.
         gpi("a leaky pipe's shares adding up to less than 1", replaced("SPIPE 1 2 1.0", "SPIPE 1 2 0.5"),
-            "Error in the grid-pipe file pipes.gpi, line 8: the shares of leaky pipe 2 of superlink 1 add up to "
-            "0.5, not 1: a pipe is listed under every cell it crosses, with the share of its length under that "
+            "Error in the grid-pipe file pipes.gpi, line 8: the shares of leaky pipe 2 of superlink 1 add up "
+            "to "
+            "0.5, not 1: a pipe is listed under every cell it crosses, with the share of its length under "
+            "that "
             "cell.\n"),
         gpi("a leaky pipe's shares adding up to more than 1",
             replaced("NUMPIPES 1\nSPIPE 1 2 1.0", "NUMPIPES 2\nSPIPE 1 2 1.0\nSPIPE 1 1 0.5"),
-            "Error in the grid-pipe file pipes.gpi, line 9: the shares of leaky pipe 1 of superlink 1 add up to "
-            "1.5, not 1 (first listed on line 5): a pipe is listed under every cell it crosses, with the share "
+            "Error in the grid-pipe file pipes.gpi, line 9: the shares of leaky pipe 1 of superlink 1 add up "
+            "to "
+            "1.5, not 1 (first listed on line 5): a pipe is listed under every cell it crosses, with the "
+            "share "
             "of its length under that cell.\n"),
         // Values after the last of a line were not read.
         gpi("a value after the PIPECELLS count", replaced("PIPECELLS 3", "PIPECELLS 3 4"),
             "Error in the grid-pipe file pipes.gpi, line 2: \"4\" follows the last value of the PIPECELLS "
             "line.\n"),
         gpi("a value after a cell's column", replaced("CELLIJ 2 4", "CELLIJ 2 4 5"),
-            "Error in the grid-pipe file pipes.gpi, line 6: \"5\" follows the last value of the CELLIJ line.\n"),
+            "Error in the grid-pipe file pipes.gpi, line 6: \"5\" follows the last value of the CELLIJ "
+            "line.\n"),
         gpi("a value after a NUMPIPES count", replaced("NUMPIPES 1", "NUMPIPES 1 1"),
             "Error in the grid-pipe file pipes.gpi, line 4: \"1\" follows the last value of the NUMPIPES "
             "line.\n"),
@@ -210,8 +217,28 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
           {"pipes.prj", appended("GRID_PIPE pipes.gpi\n")},
           {"pipes.gpi", whole(good_gpi)}},
          {"Error in the grid-pipe file pipes.gpi, line 5: pipe 1 of superlink 1 has its node 2 at row 0, "
-          "column 0, on no cell of the watershed: a drain's depth is taken from the ground of the cells of its "
+          "column 0, on no cell of the watershed: a drain's depth is taken from the ground of the cells of "
+          "its "
           "two nodes.\n"}},
     };
     expect_variants(variants);
+}
+
+// A diameter for which no critical depth is found stops the run at its
+// first pipe time, status 1, naming the superlink and the file (the message
+// named no pipe).
+TEST(BadPipeFiles, APipeWithoutACriticalDepthIsNamed)
+{
+    const example_result r = run_example_variant(
+        "pipes", "pipes.prj", {{"pipes.pip", replaced("PIPE 1 1 0.3 0", "PIPE 1 1 1e9 0")}}, {});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(
+        r.output.find("no convergence in culvert critical depth routine\nprogram terminated.\nError: the "
+                      "critical depth of a pipe of superlink 1 (diameter 1e+09 m) was not found for a flow "
+                      "of "),
+        std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("m3/s; check its PIPE line in the pipe-network file pipes.pip.\n"),
+              std::string::npos)
+        << r.output;
 }
