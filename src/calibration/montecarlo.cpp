@@ -5,11 +5,10 @@
 #include <ctime>
 #include <string_view>
 
-#include <sys/stat.h>
-
 #include "calibration/calib_objective.h"
 #include "core/check_count.h"
 #include "core/keep_caller_inputs.h"
+#include "core/platform.h"
 #include "core/proc_group.h"
 #include "core/text_parse.h"
 #include "input/replace_params.h"
@@ -45,8 +44,7 @@ std::string run_log_header(const std::vector<std::string>& keys)
 bool run_log_matches(const std::string& name, const std::vector<std::string>& keys)
 {
     // Only a file can hold runs: a device (/dev/null, say) has no header.
-    struct stat st;
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!regular_file_exists(name))
         return true;
     std::FILE* fp = std::fopen(name.c_str(), "r");
     if (!fp)

@@ -1849,7 +1849,8 @@ int read_all(chan_reader& r)
     print_summary(r);
     if (!check_counts(r) || !locate_sections(r))
         return r.mlake;
-    if (!alloc_network(r) || !connect_pass(r) || !main_pass(r) || !check_structure_elements(s, r.f.path, r.element_line))
+    if (!alloc_network(r) || !connect_pass(r) || !main_pass(r) ||
+        !check_structure_elements(s, r.f.path, r.element_line))
         return r.mlake;
     warn_structure_defaults(r);
     river_bed(r);

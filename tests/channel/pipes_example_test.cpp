@@ -121,6 +121,18 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
             e.push_back({"pipes.pip", replaced(from, to)});
         return e;
     };
+    // The manhole and the outlet joined by one pipe of 32 m whose first node
+    // is the outlet's, at the given slope.
+    const auto single_pipe_from_outlet = [](const std::string& slope) {
+        return file_edits{{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
+                                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
+                                              "CONNECT 1 2 1\n"
+                                              "SLINK 1 1\n"
+                                              "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
+                                              "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
+                                              "PIPE 1 1 0.3 0 " +
+                                              slope + " 0.013 32 0 0\n")}};
+    };
     const struct {
         const char* label;
         file_edits edits;
@@ -181,35 +193,14 @@ TEST(PipesExample, PipesHoldWhatTheyTookLessWhatTheyGaveBack)
                               "PIPE 1 1 0.3 0 -0.008 0.013 10 0 0\n"
                               "PIPE 2 1 0.3 0 -0.008 0.013 12 0 0\n"
                               "PIPE 3 1 0.3 0 -0.008 0.013 10 0 0\n")}}},
-        {"a single pipe leaving the outlet",
-         {{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
-                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
-                              "CONNECT 1 2 1\n"
-                              "SLINK 1 1\n"
-                              "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
-                              "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
-                              "PIPE 1 1 0.3 0 -0.002 0.013 32 0 0\n")}}},
+        {"a single pipe leaving the outlet", single_pipe_from_outlet("-0.002")},
         // The same pipe at the slope of its inverts: the manhole gave the
         // pipe what it did not hold (-0.16 m3 left).
-        {"a single pipe at its slope from the outlet up to the manhole",
-         {{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
-                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
-                              "CONNECT 1 2 1\n"
-                              "SLINK 1 1\n"
-                              "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
-                              "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
-                              "PIPE 1 1 0.3 0 -0.0078 0.013 32 0 0\n")}}},
+        {"a single pipe at its slope from the outlet up to the manhole", single_pipe_from_outlet("-0.0078")},
         // A slope that falls from the outlet to the manhole: the pipe drew
         // from the outlet's dry cell, and the run stopped with a negative
         // depth there. The outlet gives no more than its cell holds.
-        {"a single pipe falling from the outlet to the manhole",
-         {{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
-                              "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
-                              "CONNECT 1 2 1\n"
-                              "SLINK 1 1\n"
-                              "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
-                              "NODE 2 100.25 98.75 0 0 1 2 0 0\n"
-                              "PIPE 1 1 0.3 0 0.1 0.013 32 0 0\n")}}},
+        {"a single pipe falling from the outlet to the manhole", single_pipe_from_outlet("0.1")},
         // Three steep pipes up to a manhole 3.2 m above the outlet: their
         // nodes gave the flow back up the pipe what they did not hold
         // (-36.81 m3 left).
@@ -267,15 +258,14 @@ TEST(PipesExample, CutPipeHeadsAreThoseOfTheFileNodes)
     // depth of the file's node 2 is that of node 1 plus 0.25 m. The file's
     // node 2 is the sixth computational node: the second, 5 m down the
     // pipe, lies only 0.04 m lower than node 1.
-    const file_edits edits = {
-        {"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
-                            "SJUNC 2 100.05 98.50 1.0 0 3 5 0 0\n"
-                            "CONNECT 1 1 2\n"
-                            "SLINK 1 1\n"
-                            "NODE 1 100.25 98.75 0 0 1 2 0 0\n"
-                            "NODE 2 100.05 98.50 0 0 3 5 0 0\n"
-                            "PIPE 1 1 0.3 0 0.0078 0.013 32 0 0\n")},
-        {"pipes.prj", appended("SUPERLINK_C_OPT\nPIPE_HEAD pipes.phd\n")}};
+    const file_edits edits = {{"pipes.pip", whole("SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
+                                                  "SJUNC 2 100.05 98.50 1.0 0 3 5 0 0\n"
+                                                  "CONNECT 1 1 2\n"
+                                                  "SLINK 1 1\n"
+                                                  "NODE 1 100.25 98.75 0 0 1 2 0 0\n"
+                                                  "NODE 2 100.05 98.50 0 0 3 5 0 0\n"
+                                                  "PIPE 1 1 0.3 0 0.0078 0.013 32 0 0\n")},
+                              {"pipes.prj", appended("SUPERLINK_C_OPT\nPIPE_HEAD pipes.phd\n")}};
     const example_result r = run_example_variant("pipes", "pipes.prj", edits, {"pipes.phd", "pipes.sum"});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& head = r.files.at("pipes.phd");

@@ -149,8 +149,8 @@ TEST_F(StructureLink, ElementsAndLinksTheRoutingCannotEvaluateAreRefused)
          "arch culverts not yet supported in subroutine crit_calc() \n"},
         {culvert, "c.chn, line 30: structure element 1 of link 2 is a culvert whose LENGTH is below 1e-4 m.\n"},
         {"STRUCTTYPE SAG_WEIR\nCREST_LENGTH 5\nSTEEP_SLOPE 0.1\nSHALLOW_SLOPE 0.1\n",
-         "c.chn, line 30: structure element 1 of link 2 is a sag weir that needs a positive CREST_LENGTH and a STEEP_SLOPE "
-         "below its SHALLOW_SLOPE.\n"},
+         "c.chn, line 30: structure element 1 of link 2 is a sag weir that needs a positive CREST_LENGTH and "
+         "a STEEP_SLOPE below its SHALLOW_SLOPE.\n"},
     };
     for (const refusal& c : cases) {
         EXPECT_FALSE(load_structure(c.elements));

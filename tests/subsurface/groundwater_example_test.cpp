@@ -85,6 +85,35 @@ double left_by_aquifer(const std::string& sum)
     return initial + gains - final - other_losses;
 }
 
+// The grids of a water table 5 cm down in the west column of a 10 x 10
+// grid, 2 cm deeper in each column east, over an aquifer bottom at 90 m,
+// with a fixed head on the west: the table in cm below the ground of each
+// column, then the three grids.
+const char* const shallow_table_header =
+    "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+
+struct shallow_table {
+    double depth[10]; // cm, per column
+    std::string wt, bottom, bounds;
+};
+
+shallow_table shallow_table_grids()
+{
+    shallow_table t;
+    t.wt = t.bottom = t.bounds = shallow_table_header;
+    for (int c = 0; c < 10; ++c)
+        t.depth[c] = 5.0 + 2.0 * c;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            char h[32];
+            std::snprintf(h, sizeof h, "%.3f%s", 100.0 - t.depth[c] / 100.0, c < 9 ? " " : "\n");
+            t.wt += h;
+            t.bottom += std::string("90") + (c < 9 ? " " : "\n");
+            t.bounds += std::string(c == 0 ? "2" : "0") + (c < 9 ? " " : "\n");
+        }
+    return t;
+}
+
 } // namespace
 
 TEST(GroundwaterExample, BalanceClosesAndThreadsAgree)
@@ -112,8 +141,8 @@ TEST(GroundwaterExample, BalanceClosesAndThreadsAgree)
     // output. The printed error is as small as its six decimals show.
     auto value = [&](const char* label) { return summary_value(sum, label); };
     EXPECT_GT(value("Total flux from river to gw="), 1.0) << sum;
-    EXPECT_NEAR(left_by_aquifer(sum), value("Leakage to deep aquifer+") + value("Total pumping from groundwater="),
-                0.05)
+    EXPECT_NEAR(left_by_aquifer(sum),
+                value("Leakage to deep aquifer+") + value("Total pumping from groundwater="), 0.05)
         << sum;
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
 
@@ -162,12 +191,13 @@ TEST(GroundwaterExample, AquiferWithoutASoilColumnBooksItsSeepageOnce)
         std::string out;
         ASSERT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' gw.prj 2>&1", out), 0) << out;
         // The aquifer that never moves is announced, not left to be found.
-        EXPECT_NE(out.find(v[1][0] ? "Warning: GW_SIMULATION solves the aquifer only under the soil column of "
-                                     "INF_REDIST, INF_LAYERED_SOIL or INF_RICHARDS: with GREEN_AMPT its heads, "
-                                     "fixed heads and wells stay as WATER_TABLE gives them, as a static water "
-                                     "table.\n"
-                                   : "without an infiltration method the water table is not read and every "
-                                     "head stays 0 m.\n"),
+        EXPECT_NE(out.find(v[1][0]
+                               ? "Warning: GW_SIMULATION solves the aquifer only under the soil column of "
+                                 "INF_REDIST, INF_LAYERED_SOIL or INF_RICHARDS: with GREEN_AMPT its heads, "
+                                 "fixed heads and wells stay as WATER_TABLE gives them, as a static water "
+                                 "table.\n"
+                               : "without an infiltration method the water table is not read and every "
+                                 "head stays 0 m.\n"),
                   std::string::npos)
             << out;
         const std::string sum = read_file(dir.file("gw.sum"));
@@ -526,19 +556,24 @@ TEST(GroundwaterExample, TheBoundaryTableStandsInForTheBoundaryGrid)
     const file_edits table = {
         {"gw.prj", drop_card("GW_BOUNDFILE")},
         {"gw.prj", appended("MAPPING_TABLE gw.cmt\n")},
-        {"gw.cmt", whole("TORVA_INDEX_MAP_TABLES\nINDEX_MAP gw_bnd.map \"Types\"\n\nGROUNDWATER_BOUNDARY \"Types\"\n"
-                         "NUM_IDS 4\nID\n" + rows)}};
+        {"gw.cmt",
+         whole("TORVA_INDEX_MAP_TABLES\nINDEX_MAP gw_bnd.map \"Types\"\n\nGROUNDWATER_BOUNDARY \"Types\"\n"
+               "NUM_IDS 4\nID\n" +
+               rows)}};
     const example_result by_table = run_example_variant("groundwater", "gw.prj", table, {"gw.otl", "gw.wel"});
     ASSERT_EQ(by_table.status, 0) << by_table.output;
-    EXPECT_NE(by_table.output.find("reading the groundwater boundary file from the mapping table"), std::string::npos);
+    EXPECT_NE(by_table.output.find("reading the groundwater boundary file from the mapping table"),
+              std::string::npos);
     for (const char* name : {"gw.otl", "gw.wel"})
         EXPECT_EQ(by_table.files.at(name), grid.files.at(name)) << name;
 
-    const example_result neither = run_example_variant("groundwater", "gw.prj", {{"gw.prj", drop_card("GW_BOUNDFILE")}}, {});
+    const example_result neither =
+        run_example_variant("groundwater", "gw.prj", {{"gw.prj", drop_card("GW_BOUNDFILE")}}, {});
     EXPECT_EQ(neither.status, 1);
-    EXPECT_NE(neither.output.find("Error: Unable to open groundwater boundary file.\n  (File: )\n  No file name was "
-                                  "given.\n  (the run needs it: give its name with the card GW_BOUNDFILE, or a "
-                                  "GROUNDWATER_BOUNDARY table in the mapping table)\n"),
+    EXPECT_NE(neither.output.find(
+                  "Error: Unable to open groundwater boundary file.\n  (File: )\n  No file name was "
+                  "given.\n  (the run needs it: give its name with the card GW_BOUNDFILE, or a "
+                  "GROUNDWATER_BOUNDARY table in the mapping table)\n"),
               std::string::npos)
         << neither.output;
 }
@@ -601,24 +636,18 @@ TEST(GroundwaterExample, ShallowTableBalancesClose)
     // The layered scheme's column is its soil type's two layers (10 cm of
     // porosity 0.45 over 20 cm of 0.46), the table 5 to 23 cm down between
     // a fixed head on the west and no-flow sides.
-    const std::string grid = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
-    std::string wt = grid, bottom = grid, bounds = grid;
+    const shallow_table t = shallow_table_grids();
     double volume = 0.0;
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 10; ++c) {
-            const double depth = 0.05 + 0.02 * c;
-            char h[32];
-            std::snprintf(h, sizeof h, "%.3f%s", 100.0 - depth, c < 9 ? " " : "\n");
-            wt += h;
-            bottom += std::string("90") + (c < 9 ? " " : "\n");
-            bounds += std::string(c == 0 ? "2" : "0") + (c < 9 ? " " : "\n");
+            const double depth = t.depth[c] / 100.0;
             volume += 0.3 * (9.7) + 0.46 * std::fmin(0.2, 0.3 - depth) + 0.45 * std::fmax(0.0, 0.1 - depth);
         }
     const example_result r = run_example_variant(
         "layered", "layered.prj",
-        {{"wt.map", whole(wt)},
-         {"bot.map", whole(bottom)},
-         {"bnd.map", whole(bounds)},
+        {{"wt.map", whole(t.wt)},
+         {"bot.map", whole(t.bottom)},
+         {"bnd.map", whole(t.bounds)},
          {"layered.prj",
           [](std::string p) {
               return p + "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
@@ -646,17 +675,11 @@ TEST(GroundwaterExample, ShallowTableBalancesClose)
 // 0.093 % open), and the last drainage was counted by neither.
 TEST(GroundwaterExample, LayeredSoilOverAShallowTableBalancesClose)
 {
-    const std::string grid = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
-    std::string wt = grid, bottom = grid, bounds = grid;
+    const shallow_table t = shallow_table_grids();
     double soil = 0.0; // m3: 10 cm of loam at 0.15 over clay loam at 0.30, down to the table
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 10; ++c) {
-            const double depth = 5.0 + 2.0 * c; // cm
-            char h[32];
-            std::snprintf(h, sizeof h, "%.3f%s", 100.0 - depth / 100.0, c < 9 ? " " : "\n");
-            wt += h;
-            bottom += std::string("90") + (c < 9 ? " " : "\n");
-            bounds += std::string(c == 0 ? "2" : "0") + (c < 9 ? " " : "\n");
+            const double depth = t.depth[c]; // cm
             soil += (0.15 * std::fmin(depth, 10.0) + 0.30 * std::fmax(0.0, depth - 10.0)) / 100.0 * 100.0;
         }
     struct variant {
@@ -668,9 +691,9 @@ TEST(GroundwaterExample, LayeredSoilOverAShallowTableBalancesClose)
         SCOPED_TRACE(v.label);
         const example_result r = run_example_variant(
             "layered", "layered.prj",
-            {{"wt.map", whole(wt)},
-             {"bot.map", whole(bottom)},
-             {"bnd.map", whole(bounds)},
+            {{"wt.map", whole(t.wt)},
+             {"bot.map", whole(t.bottom)},
+             {"bnd.map", whole(t.bounds)},
              {"layered.prj",
               [&](std::string p) {
                   return p +
@@ -697,14 +720,15 @@ TEST(GroundwaterExample, LayeredSoilOverAShallowTableBalancesClose)
     // A static table at the ground of the three western columns of cells:
     // their infiltration drains to the table (13.2 m3 held back before, the
     // soil balance 2.22 % and the run's 1.73 % open).
-    std::string at_ground = grid;
+    std::string at_ground = shallow_table_header;
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 10; ++c)
             at_ground += std::string(c < 3 ? "100.0" : "99.8") + (c < 9 ? " " : "\n");
-    const example_result r = run_example_variant(
-        "layered", "layered.prj",
-        {{"wt.map", whole(at_ground)}, {"layered.prj", [](std::string p) { return p + "WATER_TABLE wt.map\n"; }}},
-        {"layered.sum"});
+    const example_result r =
+        run_example_variant("layered", "layered.prj",
+                            {{"wt.map", whole(at_ground)},
+                             {"layered.prj", [](std::string p) { return p + "WATER_TABLE wt.map\n"; }}},
+                            {"layered.sum"});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& sum = r.files.at("layered.sum");
     auto value = [&](const char* label) { return summary_value(sum, label); };
