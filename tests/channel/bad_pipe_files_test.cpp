@@ -144,6 +144,11 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
         gpi("grid-pipe header missing", replaced("GRIDPIPEFILE\n", ""),
             "The gridpipe file format is invalid\nError in the grid-pipe file pipes.gpi: its first line must "
             "begin with GRIDPIPEFILE.\n"),
+        gpi("an empty grid-pipe file", whole(""),
+            "Error in the grid-pipe file pipes.gpi: its first line must begin with GRIDPIPEFILE.\n"),
+        gpi("cut after a NUMPIPES line", whole("GRIDPIPEFILE\nPIPECELLS 3\nCELLIJ 1 3\nNUMPIPES 1\n"),
+            "Error: file pipes.gpi, line 2: the PIPECELLS 3 is more than the 22 characters left in the file "
+            "can hold.\n"),
         gpi("no pipe cells", replaced("PIPECELLS 3", "PIPECELLS 0"),
             "The number of PIPECELLS in the gridpipe (.gpi) file\nmust be greater than 0.  File format "
             "error, program terminating\nError: file pipes.gpi, line 2: the PIPECELLS 0 lies outside 1 to "
