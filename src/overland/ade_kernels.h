@@ -127,6 +127,14 @@ constexpr double ade_implicit_limit = 3.0;
 constexpr double ade_stiff_tolerance = 1e-4;
 constexpr int ade_stiff_iterations = 30;
 
+// A new set that only loses cells (the pre-check found no cell stiff that
+// was not in the last set) keeps the last set whole, for up to this many
+// steps in a row: a cell that may leave can as well stay implicit, and a
+// new set costs its split and coarse levels. On the depression field a
+// third of the new sets only lost cells. A cell that went dry, or became
+// a lake's or a fixed head's, is let go at once.
+constexpr int ade_keep_leavers = 8;
+
 // A stiff cell that changed little over the last step (at the fastest rate
 // of its last solves) is quiet: it is solved once for the whole step at the
 // step's first sub-step, backward Euler over the step, and the sweeps of
@@ -272,6 +280,8 @@ struct ade_stiff_set {
     amg_system amg;                   // the system of the depth changes
     std::vector<int> last_cells;      // the cells of the last set
     bool fresh = true;                // a new set: to be split, its coarse levels built or kept
+    int leavers_kept = 0;             // steps in a row whose set kept cells the pre-check let go (see ade_keep_leavers)
+    int keep_leavers = ade_keep_leavers; // (tests change it; 0: never)
     // A set that changed little keeps the coarse levels of the last one:
     // per place of the new set, the coarse node of its cell's multigrid row
     // in the last set's system (-1: none), or -2 for a cell that had no
@@ -398,8 +408,10 @@ constexpr int ade_sweep_chunk = 256;
 void ade_stiff_reserve(ade_stiff_set& set, int n, int threads);
 
 // Takes the cells the pre-check marked implicit (set.marked) as the stiff
-// set and marks their faces.
-void ade_build_stiff_set(const ade_grid& g, unsigned char* flags, ade_stiff_set& set);
+// set and marks their faces; a set that only loses cells, each of them
+// still one the pre-check could mark (wet, no lake or fixed head at
+// `depth`), stays whole instead (see ade_keep_leavers).
+void ade_build_stiff_set(const ade_grid& g, const double* depth, unsigned char* flags, ade_stiff_set& set);
 
 // Splits the set into parts, the cells joined by faces: each part narrow
 // enough for set.direct_band takes consecutive direct rows (its cells in

@@ -279,7 +279,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     const ade_stability& rx = check.x;
     const ade_stability& ry = check.y;
     if (rx.implicit > 0 || ry.implicit > 0)
-        ade_build_stiff_set(g, flags, stiff_set);
+        ade_build_stiff_set(g, depth, flags, stiff_set);
     stiff_set.drain_cell = drains && stiff_set.place[static_cast<size_t>(g.outlet)] >= 0 ? g.outlet : 0;
     const double worst = rx.ratio > ry.ratio ? rx.ratio : ry.ratio;
     const double stiff = rx.stiff > ry.stiff ? rx.stiff : ry.stiff;

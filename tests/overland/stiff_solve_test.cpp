@@ -178,16 +178,18 @@ std::unique_ptr<model_state> three_cell_plane()
 }
 
 // Takes the given cells (in cell order) as the stiff set, marked as the
-// pre-check marks them, in place of the set's last cells.
+// pre-check marks them, in place of the set's last cells (a set that only
+// loses cells is taken as it is given, not kept whole).
 void take_stiff(const ade_grid& g, const std::vector<int>& cells, std::vector<unsigned char>& flags,
                 ade_stiff_set& set)
 {
+    set.keep_leavers = 0;
     ade_stiff_reserve(set, g.n, 1);
     ade_clear_stiff_set(g, flags.data(), set);
     set.marked = cells;
     for (const int i : cells)
         flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-    ade_build_stiff_set(g, flags.data(), set);
+    ade_build_stiff_set(g, nullptr, flags.data(), set);
 }
 
 // Solves the given cells as a new stiff set over 10 s, parts within `band`
@@ -678,6 +680,56 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
     take({1, 2});
     EXPECT_EQ(ade_stiff_change(set, 1), 0.0f) << "cell 1 comes back from nothing";
     EXPECT_EQ(ade_stiff_change(set, 2), change2) << "cell 2 stayed, back at its first place";
+}
+
+// A set that only loses cells stays whole, for ade_keep_leavers steps in a
+// row: the cells the pre-check let go stay stiff (their faces solved, their
+// changes kept) and the set is not new. A set that gains a cell is taken as
+// marked, and so is one that only loses cells once the steps run out, or
+// one that loses a cell gone dry.
+TEST(StiffSolve, ASetThatOnlyLosesCellsStaysWhole)
+{
+    std::vector<double> z(9, 0.0), h(9, 0.1);
+    for (int i = 1; i <= 8; ++i)
+        z[static_cast<size_t>(i)] = 100.0 - 0.01 * i;
+    auto s = small_grid(1, 8, z, h);
+    const ade_grid g = ade_grid_from_state(*s);
+    ade_stiff_set set;
+    ade_stiff_reserve(set, 8, 1);
+    std::vector<unsigned char> flags(9, 0);
+    std::vector<double> qx(9, 0.0), qy(9, 0.0);
+    // The pre-check's marks of `cells`, then the set; each set is solved.
+    const auto take = [&](const std::vector<int>& cells) {
+        ade_clear_stiff_set(g, flags.data(), set);
+        set.marked = cells;
+        for (const int i : cells)
+            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
+        ade_build_stiff_set(g, s->ov_depth.data(), flags.data(), set);
+        set.sub_step = 0;
+        EXPECT_TRUE(ade_solve_stiff(g, 1.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+        return set.cells;
+    };
+    const std::vector<int> all = {2, 3, 4, 5, 6};
+    take(all);
+    const float change6 = ade_stiff_change(set, 6);
+    ASSERT_NE(change6, 0.0f);
+    for (int k = 0; k < ade_keep_leavers; ++k) {
+        EXPECT_EQ(take({3, 4, 5}), all) << "step " << k;
+        for (const int i : all) {
+            EXPECT_EQ(flags[static_cast<size_t>(i)] & (ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y]),
+                      ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y])
+                << "cell " << i;
+            EXPECT_TRUE(flags[static_cast<size_t>(i)] & ade_stiff_face_bit[ade_x]) << "cell " << i;
+        }
+        EXPECT_TRUE(flags[1] & ade_stiff_face_bit[ade_x]) << "the face into cell 2";
+        EXPECT_NE(ade_stiff_change(set, 6), 0.0f);
+    }
+    EXPECT_EQ(take({3, 4, 5}), (std::vector<int>{3, 4, 5})) << "the steps ran out";
+    EXPECT_FALSE(flags[6] & (ade_implicit_bit[ade_x] | ade_stiff_face_bit[ade_x]));
+    EXPECT_EQ(take({3, 4}), (std::vector<int>{3, 4, 5})) << "kept again";
+    s->ov_depth[5] = 0.0;
+    EXPECT_EQ(take({3}), (std::vector<int>{3})) << "cell 5 went dry";
+    EXPECT_EQ(take({4, 7}), (std::vector<int>{4, 7})) << "a cell new to the set";
 }
 
 // A new set keeps the last changes of the cells that stay, wherever their
