@@ -24,8 +24,14 @@ double structure_link_flow(model_state& s, int i, double dt)
     const int hn = s.nx[h];
     const bool h_lake = (s.ltype[h] & 32) != 0;
     const double U = h_lake ? s.lake_elev[s.lake2link[h]] : s.bel[hn][h] + s.chan_depth[hn][h];
-    const double D = s.bel[1][ds] + s.chan_depth[1][ds];
-    if (U - s.bel[hn][h] < 1e-16 && D - s.bel[1][ds] < 1e-16)
+    // A lake below the structure stands at its own stage: it drowns the
+    // structure, or flows back through it, as a channel node would.
+    const bool ds_lake = (s.ltype[ds] & 32) != 0;
+    const int ds_lake_no = ds_lake ? s.lake2link[ds] : 0;
+    const double D = ds_lake ? s.lake_elev[ds_lake_no] : s.bel[1][ds] + s.chan_depth[1][ds];
+    const bool up_dry = h_lake ? s.lake_volume[s.lake2link[h]] <= 0.0 : U - s.bel[hn][h] < 1e-16;
+    const bool down_dry = ds_lake ? s.lake_volume[ds_lake_no] <= 0.0 : D - s.bel[1][ds] < 1e-16;
+    if (up_dry && down_dry)
         return 0.0;
     const link_struct_range& range = s.chan_struct_table[static_cast<std::size_t>(i)];
     double Q = 0.0;
@@ -72,7 +78,8 @@ double structure_link_flow(model_state& s, int i, double dt)
     if (h_lake || !captured(s.ltype[h])) {
         const double up_vol =
             h_lake ? std::max(s.lake_volume[s.lake2link[h]], 0.0) : s.area[hn][h] * s.link_dx[h];
-        const double down_vol = s.area[1][ds] * s.link_dx[ds];
+        const double down_vol =
+            ds_lake ? std::max(s.lake_volume[ds_lake_no], 0.0) : s.area[1][ds] * s.link_dx[ds];
         if (Q > 1e-16 && up_vol < Q * dt)
             Q = up_vol / dt;
         if (Q < -1e-16 && Q * dt + down_vol < 0.0)

@@ -251,3 +251,71 @@ TEST(ChannelLakeExample, DepthMapsShowTheLakeWhateverTheOrderOfItsCells)
     EXPECT_NEAR(row3[3], stage_30 - 99.0, 0.0011) << map_30;
     EXPECT_NEAR(row3[4], stage_30 - 99.2, 0.0011) << map_30;
 }
+
+// A weir between the ditch and the pond, the pond at 99.9 m over a crest at
+// 99.6 m and the ditch dry. The structure used to read the level below it
+// from the lake link's empty node (0 m): the pond never flowed back and the
+// ditch stayed dry to the end (stage 99.375 m, its bed). The pond now stands
+// at its own stage below the weir: it flows back at first at
+// 0.6 x 2/3 x 1 m x sqrt(19.62 x 0.3^3 / 3) = 0.168 m3/s and fills the
+// ditch to its own level.
+TEST(ChannelLakeExample, APondAboveTheCrestOfTheWeirFeedingItFlowsBackThroughIt)
+{
+    auto with_weir = [](std::string t) {
+        t = replaced("LINKS    3", "LINKS    4")(t);
+        t = replaced("CONNECT  3 0 1 2", "CONNECT  3 4 1 2\nCONNECT  4 0 1 3")(t);
+        t = replaced("LINK 3\nTRAPEZOID", "LINK 4\nTRAPEZOID")(t);
+        t = replaced("LINK 2\nLAKE", "LINK 2\nSTRUCTURE\nNUMSTRUCTS 1\nSTRUCTTYPE WEIR\nCREST_LENGTH 1.0\n"
+                                     "CREST_LOW_ELEV 99.6\nDISCHARGE_COEFF_FORWARD 0.6\n"
+                                     "DISCHARGE_COEFF_REVERSE 0.6\nLINK 3\nLAKE")(t);
+        return replaced("INITWSE 99.5", "INITWSE 99.9")(t);
+    };
+    const example_result r = run_example_variant(
+        "chlake", "chlake.prj",
+        {{"chlake.chn", with_weir},
+         {"chlake.gst", [](std::string t) {
+              for (const char* n : {"LINKNODE 3 1", "LINKNODE 3 2"})
+                  t = replaced(n, std::string("LINKNODE 4 ") + (n + 11))(t);
+              return t;
+          }},
+         {"chlake.prj", set_card("RAIN_INTENSITY", "0.001")},
+         {"chlake.prj", appended("CHAN_DISCHARGE w.cdq\nCHAN_STAGE w.cst\n")}},
+        {"chlake.sum", "chlake_lakes.out", "w.cdq", "w.cst"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+
+    // The weir's discharge at the first minute: back into the ditch, at
+    // most the first rate (the pond falls and the ditch rises meanwhile).
+    const std::string& q = r.files.at("w.cdq");
+    const size_t ts1 = q.find("TS    1\n");
+    ASSERT_NE(ts1, std::string::npos) << q;
+    const size_t weir = q.find("\n-2 ", ts1);
+    ASSERT_NE(weir, std::string::npos) << q;
+    const double q1 = std::stod(q.substr(weir + 4));
+    EXPECT_LT(q1, -0.01) << q.substr(ts1, 200);
+    EXPECT_GT(q1, -0.1681) << q.substr(ts1, 200);
+
+    // At the end the ditch's last node stands at the pond's level.
+    std::istringstream rows(r.files.at("chlake_lakes.out"));
+    std::string line;
+    double pond = 0.0;
+    while (std::getline(rows, line)) {
+        double t = 0.0, stage = 0.0, volume = 0.0;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf", &t, &stage, &volume) == 3)
+            pond = stage;
+    }
+    const std::string& st = r.files.at("w.cst");
+    const size_t last = st.rfind("TS ");
+    double s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int nodes = 0, one = 0, two = 0, three = 0;
+    ASSERT_EQ(std::sscanf(st.c_str() + st.find('\n', last) + 1, "%d %d %lf %d %lf %d %lf", &nodes, &one, &s1, &two,
+                          &s2, &three, &s3),
+              7)
+        << st.substr(last);
+    EXPECT_GT(pond, 99.6);
+    EXPECT_NEAR(s3, pond, 0.03) << st.substr(last);
+
+    const std::string& sum = r.files.at("chlake.sum");
+    EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+    EXPECT_GT(number_after(sum, "Final volume in channels="), 5.0) << sum;
+}
