@@ -11,8 +11,8 @@ void lake_evaporation(model_state& s, double wind, double air_temp, double rel_h
 {
     const double w = wind * 0.001 * 86400.0; // km/day
     const double T = air_temp;
-    // Saturation vapour pressure, hPa; the constant 273.3 is the model's own.
-    const double e_sat = 6.11 * std::exp(17.3 * T / (T + 273.3));
+    // Saturation vapour pressure over water, hPa (Magnus form).
+    const double e_sat = 6.11 * std::exp(17.3 * T / (T + 237.3));
     double total = 0.0;
     for (int k = 1; k <= s.num_lakes; ++k) {
         const double A = s.lake_area[k];

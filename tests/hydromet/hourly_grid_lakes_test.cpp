@@ -30,7 +30,7 @@ const double pond_volume = 5000.; // m3 at INITWSE 99.5
 // saturation pressure (hPa) at the air temperature.
 double lake_evap_hour(double area, double wind, double rel_hum, double temp)
 {
-    const double e_sat = 6.11 * std::exp(17.3 * temp / (temp + 273.3));
+    const double e_sat = 6.11 * std::exp(17.3 * temp / (temp + 237.3));
     return std::pow(area / 1e6, -0.05) * 1.69e-4 * (wind * 86.4) * (1.0 - rel_hum / 100.0) * e_sat / 24.0 *
            area / 100.0;
 }

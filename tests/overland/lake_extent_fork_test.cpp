@@ -210,14 +210,19 @@ TEST(LakeEvaporation, OneHourMatchesTheMassTransferFormula)
     }
     s->lake_volume[1] = s->prevlake_volume[1] = 5e6;
     s->lake_volume[2] = s->prevlake_volume[2] = 0.5;
-    const double e_sat = 6.11 * std::exp(17.3 * 20.0 / (20.0 + 273.3));
+    // Saturation vapour pressure over water at 20 degrees C: 23.39 hPa in
+    // the tables. With 273.3 in the exponent's denominator in place of
+    // 237.3 the formula gave 19.88 hPa, that of 17.4 degrees C, and every
+    // lake lost 15 % too little at 20 degrees C (a quarter at 30).
+    const double e_sat = 6.11 * std::exp(17.3 * 20.0 / (20.0 + 237.3));
+    EXPECT_NEAR(e_sat, 23.39, 0.06);
     const double per_m2 = 0.000169 * 172.8 * 0.5 * e_sat / 24.0 / 100.0;
     const double e1 = per_m2 * 1e6;                         // (1e6 / 1e6)^-0.05 = 1
     const double e2 = per_m2 * 1e4 * std::pow(0.01, -0.05); // ~1.53 m3, more than the lake holds
     ASSERT_GT(e2, 0.5);
     lake_evaporation(*s, 2.0, 20.0, 50.0);
     EXPECT_NEAR(s->lake_volume[1], 5e6 - e1, 1e-6);
-    EXPECT_NEAR(e1, 120.9369, 1e-4); // by hand
+    EXPECT_NEAR(e1, 142.6399, 1e-4); // by hand
     EXPECT_EQ(s->lake_volume[2], 0.0);
     EXPECT_NEAR(s->cumulative_lake_evap[1], e1, 1e-9);
     EXPECT_EQ(s->cumulative_lake_evap[2], 0.5);
