@@ -24,9 +24,10 @@ double structure_link_flow(model_state& s, int i, double dt)
     const int hn = s.nx[h];
     const bool h_lake = (s.ltype[h] & 32) != 0;
     const double U = h_lake ? s.lake_elev[s.lake2link[h]] : s.bel[hn][h] + s.chan_depth[hn][h];
-    // A lake below the structure stands at its own stage: it drowns the
-    // structure, or flows back through it, as a channel node would.
-    const bool ds_lake = (s.ltype[ds] & 32) != 0;
+    // A lake below the structure (or a link a lake has taken) stands at its
+    // own stage: it drowns the structure, or flows back through it, as a
+    // channel node would.
+    const bool ds_lake = (s.ltype[ds] & 32) != 0 || captured(s.ltype[ds]);
     const int ds_lake_no = ds_lake ? s.lake2link[ds] : 0;
     const double D = ds_lake ? s.lake_elev[ds_lake_no] : s.bel[1][ds] + s.chan_depth[1][ds];
     const bool up_dry = h_lake ? s.lake_volume[s.lake2link[h]] <= 0.0 : U - s.bel[hn][h] < 1e-16;

@@ -3,6 +3,7 @@
 // nothing, and elements and links the routing cannot evaluate are refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -219,4 +220,38 @@ TEST_F(ChannelProject, StructureNumberedBelowItsFeedingLinkPassesItsOwnDischarge
     const double in = 0.5 * 3600.0;
     EXPECT_GT(outlet, 0.0);
     EXPECT_NEAR(channel_water_volume(m, false) + outlet, start + in, 1e-9 * in);
+}
+
+// A lake below the structure, or a channel link a lake has taken, stands at
+// the lake's stage: a weir (crest 100.2 m, 2 m, coefficient 0.6) under a lake
+// at 100.5 m with the channel above dry flows back at
+// 0.6 x 2/3 x 2 x sqrt(19.62 x 0.3^3 / 3) = 0.3361 m3/s, no more than the
+// lake holds. The structure used to read the taken node's empty stage (its
+// bed) and passed nothing.
+TEST_F(StructureLink, ALakeBelowStandsAtItsStageAndFlowsBack)
+{
+    ASSERT_TRUE(load_structure("STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 100.2\n"
+                               "DISCHARGE_COEFF_FORWARD 0.6\nDISCHARGE_COEFF_REVERSE 0.6\n"))
+        << out;
+    model_state& m = *s;
+    m.num_lakes = 1;
+    for (dvec* v : {&m.lake_elev, &m.lake_volume})
+        v->assign(1, 0.0);
+    m.lake2link.assign(m.num_links, 0);
+    m.ltype[3] |= 128; // link 3 taken by lake 1
+    m.lake2link[3] = 1;
+    m.lake_elev[1] = 100.5;
+    m.lake_volume[1] = 50.0;
+    const int n = m.nx[1];
+    m.chan_depth[n][1] = m.area[n][1] = 0.0;
+    m.chan_depth[1][3] = m.area[1][3] = 0.0;
+    const double back = -0.6 * 2.0 / 3.0 * 2.0 * std::sqrt(19.62 * 0.027 / 3.0);
+    EXPECT_NEAR(structure_link_flow(m, 2, 1.0), back, 1e-12);
+    EXPECT_NEAR(back, -0.3361, 1e-4);
+    // No more than the lake holds: 5 m3 over 100 s.
+    m.lake_volume[1] = 5.0;
+    EXPECT_DOUBLE_EQ(structure_link_flow(m, 2, 100.0), -0.05);
+    // An empty lake and a dry channel pass nothing.
+    m.lake_volume[1] = 0.0;
+    EXPECT_EQ(structure_link_flow(m, 2, 1.0), 0.0);
 }
