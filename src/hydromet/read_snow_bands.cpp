@@ -3,6 +3,7 @@
 // elevation bands of the NWSRFS_ELEV_SNOW file (a given card wins).
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/arrays.h"
 #include "core/check_count.h"
@@ -126,12 +127,46 @@ void refuse_band(const word_reader& in, const std::string& name, int band, const
     report_error(error_state);
 }
 
-// The band rows: each cell strictly inside a row's elevations takes its
-// values, except those of the parameters given by card. A band's lower
-// elevation lies below its upper, and the file ends after the last band.
+// Cells that lie in no band keep the default or card values; a warning
+// names how many, and the first in cell order with its elevation.
+void name_cells_in_no_band(const model_state& s, const std::string& name, const std::vector<char>& in_band)
+{
+    int count = 0;
+    int first = 0;
+    for (int i = 1; i <= s.num_cells; ++i)
+        if (!in_band[static_cast<std::size_t>(i)] && count++ == 0)
+            first = i;
+    if (count == 0)
+        return;
+    int row = 0;
+    int col = 0;
+    for (int r = 1; r <= s.num_rows && row == 0; ++r)
+        for (int c = 1; c <= s.num_cols; ++c)
+            if (s.mask[r][c] == first) {
+                row = r;
+                col = c;
+                break;
+            }
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Warning: elevation band file %s: %d cell%s of the watershed lie%s in no band (the first, cell %d "
+                  "at row %d, column %d, at %.10g) and keep the default or card values of the snow parameters.\n",
+                  name.c_str(), count, count == 1 ? "" : "s", count == 1 ? "s" : "", first, row, col,
+                  s.ground_elev[first]);
+    std::fputs(text, stdout);
+    if (s.summary_file.fp)
+        std::fputs(text, s.summary_file.fp);
+}
+
+// The band rows: each cell from a row's lower elevation up to (not
+// including) its upper takes its values, except those of the parameters
+// given by card, so a cell on the bound between two bands takes the upper
+// band. A band's lower elevation lies below its upper, and the file ends
+// after the last band.
 void read_bands(model_state& s, word_reader& in, const std::string& name, int bands)
 {
     const int n = s.num_cells;
+    std::vector<char> in_band(static_cast<std::size_t>(n) + 1, 0);
     double row[band_columns];
     for (int b = 1; b <= bands; ++b) {
         for (int c = 0; c < band_columns; ++c) {
@@ -152,18 +187,22 @@ void read_bands(model_state& s, word_reader& in, const std::string& name, int ba
         }
         for (int i = 1; i <= n; ++i) {
             const double z = s.ground_elev[i];
-            if (!(row[0] < z && z < row[1]))
+            if (!(row[0] <= z && z < row[1]))
                 continue;
+            in_band[static_cast<std::size_t>(i)] = 1;
             for (int p = 0; p < param_count; ++p)
                 if (!(s.cards.*(snow_params[p].given)))
                     (s.*(snow_params[p].values))[i] = row[2 + p];
         }
     }
     std::string extra;
-    if (in.next(extra))
+    if (in.next(extra)) {
         refuse_band(in, name, bands + 1,
                     "\"" + extra + "\" follows the last of the " + std::to_string(bands) +
                         " bands that Number_Bands gives");
+        return;
+    }
+    name_cells_in_no_band(s, name, in_band);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/example_variant.h"
+#include "support/golden_compare.h"
 
 using namespace torva_test;
 
@@ -69,4 +70,63 @@ TEST(BadSnowBands, StopWithStatusOneNamingTheFileAndTheCause)
                    "Error reading elevation based NWSRFS snow input parameter file: bands.txt\n"),
         with_bands("the good file", header + low_band + high_band, "", 0),
     });
+}
+
+namespace
+{
+
+// The swe map of the first hour of examples/snowmelt, from its rows.
+std::string swe_map(const char* rows)
+{
+    return std::string("ncols \t3\nnrows \t3\nxllcenter     15.00\nyllcenter     15.00\ncellsize     30.00\n"
+                       "NODATA_value -9999.99\n") +
+           rows;
+}
+
+} // namespace
+
+// The example's 3.5 mm of snow at 5 deg C, its melt factors taken from the
+// bands alone: an hour melts 5 x MF / 6 mm. Its cells stand at 999.8 to
+// 1000.2 m, three of them at 1000.0, on the bound between two bands.
+TEST(SnowBandsExample, ACellOnTheBoundBetweenTwoBandsTakesTheUpperBandAndACellInNoBandIsNamed)
+{
+    const file_edits without_melt_cards = {
+        {"snowmelt.prj", replaced("NWSRFS_MF_MAX      1.2\nNWSRFS_MF_MIN      1.2\nNWSRFS_PLWHC       0.0\n",
+                                  "NWSRFS_ELEV_SNOW   bands.txt\n")}};
+
+    // MF 2.4 below 1000 m (2 mm melt, 1.5 mm left), 3.6 from 1000 m (3 mm,
+    // 0.5 mm left). Taken strictly inside, the three cells at 1000.0 kept
+    // the defaults (MF 1.2 at midsummer: 1 mm, 2.7 mm left in June).
+    file_edits two_bands = without_melt_cards;
+    two_bands.push_back({"bands.txt", whole("Number_Bands: 2\nLower_Elevation Upper_Elevation MF_Min MF_Max SCF "
+                                            "FR_USE TIPM NMF FUA PLWHC\n"
+                                            "0    1000 2.4 2.4 1.0 0.0 0.2 0.2 0.18 0.0\n"
+                                            "1000 2000 3.6 3.6 1.0 0.0 0.2 0.2 0.18 0.0\n")});
+    const example_result bands = run_example_variant("snowmelt", "snowmelt.prj", two_bands, {"grids/swe.0001.asc"});
+    ASSERT_EQ(bands.status, 0) << bands.output.substr(0, 3000);
+    EXPECT_EQ(golden_difference(swe_map("0.0005 0.0005 0.0005 \n"
+                                        "0.0005 0.0005 0.0015 \n"
+                                        "0.0005 0.0015 0.0015 \n"),
+                                bands.files.at("grids/swe.0001.asc"), {}),
+              "");
+    EXPECT_EQ(bands.output.find("in no band"), std::string::npos);
+
+    // One band up to 1000.1 m: the cells at 1000.1 and 1000.2 lie in no
+    // band, keep the defaults and are named.
+    file_edits one_band = without_melt_cards;
+    one_band.push_back({"bands.txt", whole("Number_Bands: 1\nLower_Elevation Upper_Elevation MF_Min MF_Max SCF "
+                                           "FR_USE TIPM NMF FUA PLWHC\n"
+                                           "0 1000.1 2.4 2.4 1.0 0.0 0.2 0.2 0.18 0.0\n")});
+    const example_result gap = run_example_variant("snowmelt", "snowmelt.prj", one_band, {"grids/swe.0001.asc"});
+    ASSERT_EQ(gap.status, 0) << gap.output.substr(0, 3000);
+    EXPECT_NE(gap.output.find("Warning: elevation band file bands.txt: 3 cells of the watershed lie in no band (the "
+                              "first, cell 1 at row 1, column 1, at 1000.2) and keep the default or card values of "
+                              "the snow parameters.\n"),
+              std::string::npos)
+        << gap.output.substr(0, 3000);
+    EXPECT_EQ(golden_difference(swe_map("0.0027 0.0027 0.0015 \n"
+                                        "0.0027 0.0015 0.0015 \n"
+                                        "0.0015 0.0015 0.0015 \n"),
+                                gap.files.at("grids/swe.0001.asc"), {}),
+              "");
 }

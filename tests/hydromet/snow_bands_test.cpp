@@ -1,5 +1,5 @@
-// Snow parameters of long-term runs: defaults, cards, elevation bands with
-// strict bounds, the band file's header check and the energy-balance model.
+// Snow parameters of long-term runs: defaults, cards, elevation bands from
+// their lower bound up to their upper, the band file's header check and the energy-balance model.
 #include <gtest/gtest.h>
 
 #include "hydromet/rain_fixture.h"
@@ -38,7 +38,7 @@ struct SnowBands : testing::Test {
     }
 };
 
-TEST_F(SnowBands, CellsStrictlyInsideABandTakeItsValuesAndACardWins)
+TEST_F(SnowBands, CellsFromABandsLowerElevationBelowItsUpperTakeItsValuesAndACardWins)
 {
     s->cards.nwsrfs_mf_max_given = s->nwsrfs_mf_max_given = 1;
     s->cards.nwsrfs_mf_max = 2.5;
@@ -58,14 +58,15 @@ TEST_F(SnowBands, CellsStrictlyInsideABandTakeItsValuesAndACardWins)
     EXPECT_EQ(s->NMF[3], 0.4);
     EXPECT_EQ(s->fua[3], 0.5);
     EXPECT_EQ(s->fr_use[3], 0.2);
-    // The cell at exactly 1000 m keeps the defaults.
-    EXPECT_EQ(s->MF_Min[2], 0.0);
-    EXPECT_EQ(s->snow_scf[2], 1.0);
-    EXPECT_EQ(s->TIPM[2], 0.2);
-    EXPECT_EQ(s->NMF[2], 0.2);
-    EXPECT_EQ(s->fua[2], 0.18);
-    EXPECT_EQ(s->PLWHC[2], 0.05);
-    EXPECT_EQ(s->fr_use[2], 0.0);
+    // The cell at exactly 1000 m, on the bound of both bands, takes the
+    // upper band.
+    EXPECT_EQ(s->MF_Min[2], 0.2);
+    EXPECT_EQ(s->snow_scf[2], 1.2);
+    EXPECT_EQ(s->TIPM[2], 0.3);
+    EXPECT_EQ(s->NMF[2], 0.4);
+    EXPECT_EQ(s->fua[2], 0.5);
+    EXPECT_EQ(s->PLWHC[2], 0.02);
+    EXPECT_EQ(s->fr_use[2], 0.2);
 }
 
 TEST_F(SnowBands, AHeaderWordInAnotherCasePrintsTheFormatAndStops)
