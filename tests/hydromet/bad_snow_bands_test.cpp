@@ -96,7 +96,7 @@ TEST(SnowBandsExample, ACellOnTheBoundBetweenTwoBandsTakesTheUpperBandAndACellIn
 
     // MF 2.4 below 1000 m (2 mm melt, 1.5 mm left), 3.6 from 1000 m (3 mm,
     // 0.5 mm left). Taken strictly inside, the three cells at 1000.0 kept
-    // the defaults (MF 1.2 at midsummer: 1 mm, 2.7 mm left in June).
+    // the defaults (MF_Min 0, MF_Max 1.2, PLWHC 0.05: 2.7 mm left).
     file_edits two_bands = without_melt_cards;
     two_bands.push_back({"bands.txt", whole("Number_Bands: 2\nLower_Elevation Upper_Elevation MF_Min MF_Max SCF "
                                             "FR_USE TIPM NMF FUA PLWHC\n"
