@@ -29,22 +29,26 @@ void spread_rain_inverse_distance(double dx, int period, const imat& mask, int n
             const double x = west + (c - 0.5) * dx;
             double weighted = 0.0;
             double weights = 0.0;
-            bool inside = false;
-            for (int g = 1; g <= gauges && !inside; ++g) {
+            // A gauge within one cell size of the centre gives the cell its
+            // rate; of several, the nearest (the lower-numbered of equals),
+            // so that the order of the gauges does not matter.
+            int inside = 0;
+            double inside_d2 = 0.0;
+            for (int g = 1; g <= gauges; ++g) {
                 const double ex = gage_x[g] - x;
                 const double ey = gage_y[g] - y;
                 const double d2 = ex * ex + ey * ey;
-                // A gauge within one cell size of the centre gives the cell its rate.
                 if (d2 < dx * dx || d2 <= 0.0) {
-                    rain_rate[cell] = rate_rows[g][period];
-                    inside = true;
-                } else {
+                    if (inside == 0 || d2 < inside_d2) {
+                        inside = g;
+                        inside_d2 = d2;
+                    }
+                } else if (inside == 0 || d2 < inside_d2) {
                     weighted += rate_rows[g][period] / d2;
                     weights += 1.0 / d2;
                 }
             }
-            if (!inside)
-                rain_rate[cell] = weighted / weights;
+            rain_rate[cell] = inside ? rate_rows[inside][period] : weighted / weights;
         }
     });
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "hydromet/rain_fixture.h"
 #include "hydromet/rain_services.h"
@@ -57,6 +58,29 @@ TEST_F(TwoGauges, InverseDistanceWeightsMatchAHandComputation)
     s->gage_y[2] = 14.0;
     inverse_distance();
     EXPECT_EQ(s->rain_rate[2], 40.0);
+}
+
+TEST_F(TwoGauges, OfTwoGaugesWithinOneCellSizeTheNearestGivesTheRateInEitherOrder)
+{
+    // Cell 2's centre (15, 15): gauge 1 at (22, 15), 7 m off, gauge 2 on it.
+    // Which gauge is listed first must not matter: the cell takes gauge 2's
+    // 40 mm/h both ways (it took 10 when gauge 1 came first).
+    s->gage_x[1] = 22.0;
+    s->gage_x[2] = 15.0;
+    inverse_distance();
+    EXPECT_EQ(s->rain_rate[2], 40.0);
+    std::swap(s->gage_x[1], s->gage_x[2]);
+    std::swap(s->rain_rows[1][1], s->rain_rows[2][1]);
+    inverse_distance();
+    EXPECT_EQ(s->rain_rate[2], 40.0);
+    // Cell 3 (25, 15) lies within 10 m of the gauge at 22 m alone: 10 mm/h.
+    EXPECT_EQ(s->rain_rate[3], 10.0);
+    // Two gauges at equal distance within one cell size: the lower-numbered,
+    // as with the nearest-gauge rule.
+    s->gage_x[1] = 11.0;
+    s->gage_x[2] = 19.0;
+    inverse_distance();
+    EXPECT_EQ(s->rain_rate[2], s->rain_rows[1][1]);
 }
 
 TEST_F(TwoGauges, NearestGaugeTakesGaugeOneOnATie)
