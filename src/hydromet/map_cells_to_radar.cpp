@@ -34,12 +34,20 @@ int map_cells_to_radar(const std::string& name, radar_grid& r, const imat& mask)
                 return 0;
             const double x = r.model_west + dx / 2.0 + (j - 1) * dx;
             const double y = r.model_north - dx / 2.0 - (i - 1) * dx;
-            const double row = y > r.north ? 0.0 : std::floor((r.north - y) / r.cell);
-            const double col = x < r.west ? 0.0 : std::floor((x - r.west) / r.cell);
-            if (row > r.rows - 1 || col > r.cols - 1) {
-                std::printf("Error!! p_I=%d, p_J=%d\n", static_cast<int>(std::min(row, double(INT_MAX))),
-                            static_cast<int>(std::min(col, double(INT_MAX))));
-                // The radar grid must cover the watershed to its south and east.
+            double row = std::floor((r.north - y) / r.cell);
+            double col = std::floor((x - r.west) / r.cell);
+            // A centre on the north or west edge, within rounding, lies in
+            // the first row or column; one beyond them is not covered.
+            if (row < 0.0 && y - r.north <= 1e-9 * r.cell)
+                row = 0.0;
+            if (col < 0.0 && r.west - x <= 1e-9 * r.cell)
+                col = 0.0;
+            if (!(row >= 0.0 && col >= 0.0 && row <= r.rows - 1 && col <= r.cols - 1)) {
+                const auto as_int = [](double v) {
+                    return static_cast<int>(std::max(std::min(v, double(INT_MAX)), double(INT_MIN)));
+                };
+                std::printf("Error!! p_I=%d, p_J=%d\n", as_int(row), as_int(col));
+                // The radar grid must cover the watershed on every side.
                 std::printf("Error: radar grid %s does not cover model cell %d (row %d, column %d; centre x %.10g, "
                             "y %.10g): the grid spans x %.10g to %.10g and y %.10g to %.10g (%d columns and %d rows "
                             "of cell size %.10g), so the cell falls in its row %.0f, column %.0f (the last are %d "

@@ -99,6 +99,42 @@ TEST_F(Radar, CellSouthOfTheRadarGridStopsWithTheMappingCode)
     EXPECT_EQ(error_state.raised, 1);
 }
 
+TEST_F(Radar, CellsNorthOrWestOfTheRadarGridAreRefusedAndACentreOnItsEdgeIsTaken)
+{
+    // The radar grid spans x and y 0 to 2000. A centre beyond its west or
+    // north edge had been given the first column or row without a word.
+    struct {
+        double west, north;
+        int result;
+        std::string first_line;
+    } cases[] = {
+        {-30.0, 1030.0, -1, "Error!! p_I=0, p_J=-1\n"},  // centres at x = -15 and 15
+        {970.0, 2030.0, -1, "Error!! p_I=-1, p_J=0\n"},  // centres at y = 2015 and 1985
+        {-15.0, 2015.0, 0, ""},                          // the first centre on both edges
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        s->grid_west = c.west;
+        s->grid_north = c.north;
+        fit_radar_to_grid();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(map_cells_to_radar(dir.file("r.asc"), s->radar, s->mask), c.result) << c.west;
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.substr(0, c.first_line.size()), c.first_line) << c.west;
+        if (c.result == 0) {
+            EXPECT_EQ(out, "");
+            EXPECT_FALSE(error_state.raised);
+            // Centres at x = 0 and 30, y = 2000 and 1970: every cell lies
+            // in the radar grid's first row and column.
+            for (int i = 1; i <= 4; ++i)
+                EXPECT_EQ(s->radar.torva_to_precip[i], 0) << "cell " << i;
+        } else {
+            EXPECT_NE(out.find(" does not cover model cell 1 (row 1, column 1;"), std::string::npos) << out;
+            EXPECT_EQ(error_state.code, err_radar_mapping);
+        }
+    }
+}
+
 TEST_F(Radar, EventGridThatCannotBeUsedStopsTheRun)
 {
     // The third grid of the event has another size, or is missing: the cells
