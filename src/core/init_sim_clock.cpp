@@ -46,6 +46,29 @@ bool start_within_weather(const model_state& s, double start)
     return false;
 }
 
+// An END_TIME at or before the first step would end the run there, with
+// nothing simulated and a success status: a mistyped date. Refused, naming
+// both times.
+bool end_time_after_start(const model_state& s, double start)
+{
+    if (!s.end_time_on || s.end_time_julian > start + s.time_tol)
+        return true;
+    const run_params& r = s.run;
+    int y, mo, d, h, mi;
+    double sec;
+    calendar_from_julian(start + 0.5 / seconds_per_day, y, mo, d, h, mi, sec);
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "Error: END_TIME %04d-%02d-%02d %02d:%02d lies at or before the start of the run, "
+                  "%04d-%02d-%02d %02d:%02d: nothing would be simulated. Give an END_TIME after the start, or "
+                  "year 0 for no end time.\n",
+                  r.end_year, r.end_month, r.end_day, r.end_hour, r.end_minute, y, mo, d, h, mi);
+    std::fputs(text, stdout);
+    if (s.summary_file.fp) std::fputs(text, s.summary_file.fp);
+    error_set(err_stop);
+    return false;
+}
+
 void copy_clock(double& next, double& last, double from_next, double from_last)
 {
     next = from_next;
@@ -115,6 +138,8 @@ void init_sim_clock(model_state& s)
     if (!s.explicit_start) s.current_time = s.sim_start_jd;
     if (s.qnt_mode) s.current_time = event_start(s, s.qnt_event_num ? s.qnt_event_num_value : 1);
     const double now = s.current_time;
+    if (!end_time_after_start(s, now))
+        return;
     const bool dry = s.gw_exfil_any != 1 && s.surface_active != 1;
     const double e1 = event_start(s, 1);
     const double ek = event_start(s, k_star);

@@ -170,6 +170,21 @@ std::vector<example_variant> cases()
                      "of card END_TIME is not a time of day"));
     c.push_back(tiny("date missing its day", set_card("START_DATE", "2000 01"),
                      "the value \"2000 01\" of card START_DATE is missing a number."));
+    // An END_TIME at or before the first step ran nothing and exited 0. The
+    // long-term run starts at its first weather record (1 July 00:00).
+    c.push_back(tiny("end before the start", appended("END_TIME 2000 01 01 11 59\n"),
+                     "Error: END_TIME 2000-01-01 11:59 lies at or before the start of the run, 2000-01-01 12:00: "
+                     "nothing would be simulated. Give an END_TIME after the start, or year 0 for no end time.\n"));
+    c.push_back(tiny("end at the start", appended("END_TIME 2000 01 01 12 00\n"),
+                     "Error: END_TIME 2000-01-01 12:00 lies at or before the start of the run, 2000-01-01 12:00"));
+    c.push_back(tiny("end a minute in", appended("END_TIME 2000 01 01 12 01\n"), "Running....", 0));
+    c.push_back({"long-term end before its weather",
+                 "longterm",
+                 "longterm.prj",
+                 {{"longterm.prj", replaced("END_TIME           1998 07 03 12 00", "END_TIME 1998 06 30 23 00")},
+                  {"longterm.prj", replaced("START_DATE         1998 07 01\nSTART_TIME         00 00\n", "")}},
+                 {"Error: END_TIME 1998-06-30 23:00 lies at or before the start of the run, 1998-07-01 00:00"},
+                 1});
 
     // Line ends.
     c.push_back(tiny("CR-LF cards after an LF header", crlf_from(2), "Running....", 0));
