@@ -239,9 +239,12 @@ void init_sim_clock(model_state& s)
             s.et_last = s.inf_last;
             s.et_next = s.inf_next;
         }
+        // From a given start the first interval begins at the start: no
+        // evapotranspiration is booked for the step before it (a run
+        // continued from its hotstarts would book that step twice).
         if (s.explicit_start) {
-            s.et_next = now;
-            s.et_last = now - s.dt_days;
+            s.et_last = now;
+            s.et_next = now + s.et_dt_days;
         }
     }
 

@@ -346,6 +346,47 @@ TEST(HotstartSplit, ALongTermRunRestartedFromItsSoilMoistureHotstartEndsAsTheWho
     }
 }
 
+// examples/longterm split at noon of 2 July, between its storms, when the
+// sun draws most: the first run stopped at END_TIME, the second started there
+// (START_DATE and START_TIME) from its soil-moisture hotstart. Each
+// evapotranspiration interval begins at the run's start, so the minute before
+// the restart is not booked a second time (it was: 0.05 m3 more than run whole).
+TEST(HotstartSplit, ALongTermRunRestartedAtNoonBooksTheEvapotranspirationOfTheWholeRun)
+{
+    scratch_dir dir("longterm_noon_split");
+    std::string out;
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out), 0)
+        << out;
+    const std::string whole = read_file(dir.file("longterm.prj"));
+    std::string first = split_card(whole, "END_TIME", "1998 07 02 12 00");
+    first = split_card(first, "SUMMARY", "first.sum");
+    first = split_card(first, "OUTLET_HYDRO", "first.otl");
+    write_file(dir.file("first.prj"), first + "WRITE_SM_HOTSTART first.smh\n");
+    std::string second = split_card(whole, "START_DATE", "1998 07 02");
+    second = split_card(second, "START_TIME", "12 00");
+    second = split_card(second, "MOISTURE", "first.smh");
+    second.replace(second.find("\nMOISTURE "), 9, "\nREAD_SM_HOTSTART");
+    second = split_card(second, "SUMMARY", "second.sum");
+    second = split_card(second, "OUTLET_HYDRO", "second.otl");
+    write_file(dir.file("second.prj"), second);
+    for (const char* project : {"longterm.prj", "first.prj", "second.prj"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(split_run(dir, project, out), 0) << out;
+    }
+    const std::string w = read_file(dir.file("longterm.sum"));
+    const std::string a = read_file(dir.file("first.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    const char* soil_end = "Final volume in soil over simple soil depth";
+    // No rain before the split: the first run only dries the soil.
+    EXPECT_NEAR(split_value(a, "Total amount of precip="), 0.0, 0.005);
+    EXPECT_NEAR(split_value(b, "Initial volume in soil over simple soil depth"), split_value(a, soil_end), 0.006);
+    // Printed to two decimals: the two parts agree with the whole run to
+    // their rounding.
+    const char* et = "Total amount of evaporation=";
+    EXPECT_NEAR(split_value(a, et) + split_value(b, et), split_value(w, et), 0.011);
+    EXPECT_NEAR(split_value(b, soil_end), split_value(w, soil_end), 0.011);
+}
+
 // An event run with redistribution keeps its soil water in the accounting
 // column as a long-term run does: examples/redist (25 mm/h from 12:30 to
 // 13:30 and from 14:00) stopped at 13:30 and restarted from its soil-moisture
