@@ -193,7 +193,10 @@ void init_sim_clock(model_state& s)
     }
     if (s.conceptual_gw) {
         s.cgw_dt_days = 1.0 / 24.0;
-        s.cgw_next = s.sim_start_jd;
+        // From the run's first step: a start given after the first weather
+        // record (or a host's later event) is past sim_start_jd, and a clock
+        // parked there never falls due.
+        s.cgw_next = now;
     }
 
     // Infiltration.

@@ -95,3 +95,60 @@ TEST(LumpedChannelInflow, ConceptualGroundwaterDischargeIsAnInputOfTheBalances)
     EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
     EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
 }
+
+// A long-term run given a START_DATE after its first weather record parked
+// the store's clock at that record: the store never ran, and gave the
+// channel 0.00 m3. Started at 06:00 from weather that begins at midnight,
+// the run now gives what the same run started by weather that begins at
+// 06:00 gives, to the byte of its totals.
+TEST(LumpedChannelInflow, ConceptualGroundwaterRunsFromAStartAfterTheFirstWeatherRecord)
+{
+    const auto grid = [](const char* value) {
+        std::string g = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+        for (int r = 0; r < 3; ++r)
+            g += std::string(value) + " " + value + " " + value + " " + value + " " + value + "\n";
+        return g;
+    };
+    std::string weather, from_six;
+    for (int day = 1; day <= 2; ++day)
+        for (int hour = 0; hour < 24; ++hour) {
+            const std::string line =
+                "1998 7 " + std::to_string(day) + " " + std::to_string(hour) + " 29.92 20 2 10 86 0.0 0.0\n";
+            weather += line;
+            if (day > 1 || hour >= 6)
+                from_six += line;
+        }
+    const std::string long_term =
+        "LONG_TERM\nEND_TIME 1998 07 02 12 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nHMET_KTR w.hmet\n"
+        "PRECIP_FILE w.pre\nET_CALC_PENMAN\nALBEDO alb.map\nVHEIGHT vh.map\nTCOEFF tc.map\nCANOPY cr.map\n"
+        "WILTING_POINT wp.map\nINF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY hc.map\nPOROSITY por.map\n"
+        "MOISTURE m0.map\nPORE_INDEX pi.map\nRESIDUAL_SAT rs.map\nCONCEPTUAL_GW c.cgw\nLINKS links.map\n";
+    const file_edits common = {
+        {"channel.prj", replaced("PRECIP_UNIF\nRAIN_INTENSITY    50.0\nRAIN_DURATION     30\n", "")},
+        {"channel.prj", replaced("TOT_TIME          60\n", "")},
+        {"channel.prj", appended(long_term)},
+        {"w.pre", whole("EVENT one\nNRGAG 1\nNRPDS 2\nCOORD 25.0 15.0 \"g\"\nGAGES 1998 7 1 12 0 0.0\n"
+                        "GAGES 1998 7 1 13 0 20.0\n")},
+        {"alb.map", whole(grid("0.2"))}, {"vh.map", whole(grid("0.5"))},   {"tc.map", whole(grid("1.0"))},
+        {"cr.map", whole(grid("0.5"))},  {"wp.map", whole(grid("0.05"))},  {"k.map", whole(grid("1.0"))},
+        {"hc.map", whole(grid("10"))},   {"por.map", whole(grid("0.45"))}, {"m0.map", whole(grid("0.2"))},
+        {"pi.map", whole(grid("0.3"))},  {"rs.map", whole(grid("0.03"))},  {"c.cgw", whole(conceptual)},
+        {"links.map", whole(links)}};
+    file_edits given = common;
+    given.push_back({"channel.prj", replaced("START_DATE        2000 01 01\nSTART_TIME        12 00\n",
+                                             "START_DATE        1998 07 01\nSTART_TIME        06 00\n")});
+    given.push_back({"w.hmet", whole(weather)});
+    file_edits by_weather = common;
+    by_weather.push_back({"channel.prj", replaced("START_DATE        2000 01 01\nSTART_TIME        12 00\n", "")});
+    by_weather.push_back({"w.hmet", whole(from_six)});
+    const example_result a = run_example_variant("channel", "channel.prj", given, {"channel.sum"});
+    const example_result b = run_example_variant("channel", "channel.prj", by_weather, {"channel.sum"});
+    ASSERT_EQ(a.status, 0) << a.output;
+    ASSERT_EQ(b.status, 0) << b.output;
+    const std::string& sa = a.files.at("channel.sum");
+    const std::string& sb = b.files.at("channel.sum");
+    const char* store = "Total conceptual groundwater to channels=";
+    EXPECT_GT(printed_volume(sa, store), 0.5) << sa;
+    EXPECT_EQ(sa.substr(sa.find("SIMULATION TOTALS")), sb.substr(sb.find("SIMULATION TOTALS")));
+    EXPECT_NEAR(printed_volume(sa, "Overall mass balance error ="), 0.0, 1e-4) << sa;
+}
