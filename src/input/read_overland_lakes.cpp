@@ -55,6 +55,65 @@ bool spills_at_initial_stage(model_state& s)
     return true;
 }
 
+// Cell number at a grid position, 0 outside the grid or the watershed.
+int cell_at(const model_state& s, int row, int col)
+{
+    if (row < 1 || col < 1 || row > s.num_rows || col > s.num_cols || row > s.mask.rows() || col > s.mask.cols())
+        return 0;
+    const int c = s.mask[row][col];
+    return c >= 1 && c <= s.num_cells ? c : 0;
+}
+
+// A low spot is a gap in an embankment: one whose crest lies below the
+// initial stage of a lake on one side, with the other side's water allowed
+// lower (in no lake, or in a lake that starts lower), would drain that lake
+// below its initial stage, where it never falls. False (the run stopped) at
+// the first such low spot.
+bool low_spot_below_stage(model_state& s)
+{
+    for (int k = 1; k <= s.lowspot_count && k < static_cast<int>(s.lowspots.size()); ++k) {
+        const lowspot_rec& spot = s.lowspots[static_cast<size_t>(k)];
+        int row = spot.row;
+        int col = spot.col;
+        if (spot.side == 1)
+            --row;
+        else if (spot.side == 2)
+            ++col;
+        else if (spot.side == 4)
+            ++row;
+        else if (spot.side == 8)
+            --col;
+        const int cells[2] = {cell_at(s, spot.row, spot.col), cell_at(s, row, col)};
+        // A low spot off the grid or below the ground is refused by the
+        // low-spot checks at start-up.
+        if (cells[0] == 0 || cells[1] == 0 || spot.elevation < s.ground_elev[cells[0]] ||
+            spot.elevation < s.ground_elev[cells[1]])
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            const int c = cells[side];
+            const int a = cells[1 - side];
+            const int e = s.oland_lake_mask[c];
+            const int f = s.oland_lake_mask[a];
+            if (e == 0 || e == f)
+                continue;
+            const ov_lake& lake = s.oland_lakes[static_cast<size_t>(e)];
+            const bool lower_across = f == 0 || s.oland_lakes[static_cast<size_t>(f)].stage < lake.stage;
+            if (!(spot.elevation < lake.stage) || !lower_across)
+                continue;
+            std::printf("Error in the low-spot file %s, line %d: the crest %.10g of SPOT card %d lies below the "
+                        "stage %.10g of lake %d (overland lake file %s, line %d) on its cell at row %d, column %d "
+                        "(cell %d): the lake never falls below its initial stage and would spill there without "
+                        "end.\n",
+                        s.lowspot_file_name.c_str(), spot.line, spot.elevation, k, lake.stage, e,
+                        s.overland_lake_file_name.c_str(), lake.card_line, s.cell_row[c], s.cell_col[c], c);
+            error_set(err_stop);
+            report_error(error_state);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void read_overland_lakes(model_state& s)
@@ -108,9 +167,11 @@ void read_overland_lakes(model_state& s)
         }
         lake.volume += (lake.stage - s.ground_elev[i]) * area;
     }
-    if (!spills_at_initial_stage(s))
+    if (!spills_at_initial_stage(s) || !low_spot_below_stage(s))
         return;
     s.oland_lake_initial_volume = 0.0;
-    for (size_t k = 1; k < s.oland_lakes.size(); ++k)
+    for (size_t k = 1; k < s.oland_lakes.size(); ++k) {
+        s.oland_lakes[k].volume_init = s.oland_lakes[k].volume;
         s.oland_lake_initial_volume += s.oland_lakes[k].volume;
+    }
 }

@@ -94,8 +94,9 @@ struct bc_cells {
         return k > 0 && k < static_cast<int>(s.oland_lakes.size()) ? k : 0;
     }
     ov_lake& olake_rec(int k) const { return s.oland_lakes[static_cast<size_t>(k)]; }
-    // What an overland lake holds now, its inflow of the step included.
-    double olake_water(int k) const { return std::max(0.0, olake_rec(k).volume + olake_rec(k).volume_in); }
+    // What an overland lake can give now: its water above its initial stage,
+    // the step's inflow and rain included.
+    double olake_water(int k) const { return olake_spare_water(olake_rec(k)); }
     double surface(int i) const
     {
         if (const int k = lake(i))

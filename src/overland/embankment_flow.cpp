@@ -111,7 +111,10 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
 
         // The source gives what it can.
         if (const int lk = olake_of(s, src)) {
-            s.oland_lakes[static_cast<size_t>(lk)].volume_in -= vol;
+            // A lake gives at most its water above its initial stage.
+            ov_lake& lake = s.oland_lakes[static_cast<size_t>(lk)];
+            vol = std::min(vol, olake_spare_water(lake));
+            lake.volume_in -= vol;
         } else if (const int lk = clake_of(s, src)) {
             vol = std::min(vol, s.lake_volume[lk]);
             s.lake_out_dv[lk] += vol;

@@ -139,7 +139,17 @@ struct ov_lake {
     double stage_init = 0.0; // initial water-surface elevation, m
     double volume_in = 0.0;  // m3 entered since the lake step last cleared it
     int card_line = 0;       // line of its LAKE card in the lake file
+    double volume_init = 0.0; // m3 below the initial stage over its initial cells
 };
+
+// The water a lake can give now: what it holds, this step's inflow and rain
+// included, above its initial stage. The lake never falls below that stage,
+// so the water beneath it is never its to give.
+inline double olake_spare_water(const ov_lake& lake)
+{
+    const double spare = lake.volume + lake.volume_in + lake.step_rain - lake.volume_init;
+    return spare > 0.0 ? spare : 0.0;
+}
 
 struct overland_lake_state {
     int overland_lake_on = 0;

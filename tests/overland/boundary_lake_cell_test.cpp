@@ -52,7 +52,7 @@ std::string run_basin(const std::string& tag, int type, const char* value, int& 
 
 } // namespace
 
-TEST(BoundaryOnALakeCell, TheLakeTakesTheInflowAndAFixedHeadSetsNothing)
+TEST(BoundaryOnALakeCell, TheLakeTakesTheInflowGivesOnlyWhatLiesAboveItsStageAndAFixedHeadSetsNothing)
 {
     // 0.02 m3/s for the two hours: 144 m3 into the lake, 194 m3 at the end.
     int status = -1;
@@ -69,4 +69,15 @@ TEST(BoundaryOnALakeCell, TheLakeTakesTheInflowAndAFixedHeadSetsNothing)
     ASSERT_EQ(status, 0) << sum;
     EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 50.0, 0.2) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
+
+    // A withdrawal of 0.02 m3/s from the lake at its initial stage: it
+    // holds nothing above that stage, where it stays, so the 144 m3 asked
+    // for are unmet and it keeps its 50 m3. It used to give them all while
+    // its stage stood at 99.5 m: 0 m3 left under a stage that means 50.
+    sum = run_basin("withdrawal", 5, "-0.02", status);
+    ASSERT_EQ(status, 0) << sum;
+    EXPECT_NEAR(number_after(sum, "Volume to specified discharge (out):"), 0.0, 0.05) << sum;
+    EXPECT_NEAR(number_after(sum, "Volume of specified discharge unmet:"), 144.0, 0.05) << sum;
+    EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 50.0, 0.05) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
 }

@@ -388,3 +388,39 @@ TEST(OverlandLakeExample, ExplicitSchemeInLongStepsKeepsThePond)
     EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 0.01) << sum;
 }
+
+TEST(OverlandLakeExample, ALowSpotTakesFromThePondOnlyTheWaterAboveItsInitialStage)
+{
+    // The example's pond (98.0 m over its one 100 m2 cell: 100 m3) with its
+    // gap 15 m wide and its crest at the pond's initial stage, in steps of
+    // 60 s. The weir took whatever its formula gave: the pond was held at
+    // 98.0 m while its volume fell to 55.63 m3. It now gives only its water
+    // above 98.0 m and ends with its 100 m3; the rest of the 175 m3 of rain
+    // leaves at the outlet.
+    using namespace torva_test;
+    const example_result r =
+        run_example_variant("lake", "lake.prj",
+                            {{"lake.prj", set_card("TIMESTEP", "60")},
+                             {"lake.spt", replaced("SPOT 3 3 2 0.05 98.1", "SPOT 3 3 2 1.5 98.0")}},
+                            {"lake.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    const std::string& sum = r.files.at("lake.sum");
+    EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 100.0, 0.02) << sum;
+    EXPECT_NEAR(number_after(sum, "Total amount of discharge="), 175.0, 0.2) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+
+    // A crest below the pond's initial stage would drain it below that
+    // stage, where it never falls: 1,201 m3 left at the outlet, the pond at
+    // -940.57 m3, with status 0. Refused at start-up.
+    const example_result low = run_example_variant(
+        "lake", "lake.prj", {{"lake.spt", replaced("SPOT 3 3 2 0.05 98.1", "SPOT 3 3 2 0.05 97.95")}});
+    EXPECT_EQ(low.status, 1) << low.output;
+    EXPECT_NE(low.output.find("Error in the low-spot file lake.spt, line 6: the crest 97.95 of SPOT card 1 lies "
+                              "below the stage 98 of lake 1 (overland lake file lake.lak, line 6) on its cell at "
+                              "row 3, column 3 (cell 17): the lake never falls below its initial stage and would "
+                              "spill there without end.\n"),
+              std::string::npos)
+        << low.output;
+    EXPECT_EQ(low.output.find("Running"), std::string::npos) << low.output;
+}
