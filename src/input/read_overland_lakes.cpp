@@ -128,6 +128,18 @@ void read_overland_lakes(model_state& s)
         return;
 
     const int n = s.num_cells;
+    // Without channels the outlet drains its cell's depth, which a lake's
+    // cell does not hold: an outlet in a lake would pass nothing.
+    const int o = s.outlet_cell;
+    if (!s.chan_explicit && o >= 1 && o <= n && o <= s.oland_lake_mask.size() && s.oland_lake_mask[o] != 0) {
+        std::printf("Error: the outlet cell (OUTROW %d, OUTCOL %d; cell %d) lies in overland lake %d of the lake "
+                    "map %s. A lake's water is not in the depth of its cells, so the outlet would pass nothing: "
+                    "place the outlet on a cell outside the lakes.\n",
+                    s.outrow, s.outcol, o, s.oland_lake_mask[o], s.overland_lake_map_name.c_str());
+        error_set(err_stop);
+        report_error(error_state);
+        return;
+    }
     s.oland_lake_new = s.oland_lake_mask;
     int lakes = 0;
     for (int i = 1; i <= s.oland_lake_mask.size(); ++i)

@@ -51,6 +51,13 @@ TEST(BadOverlandFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"stage below the ground of a lake cell", one("lake.lak", replaced("98.0", "96.5")),
          "Error in the overland lake file lake.lak, line 6: the stage 96.5 of lake 1 lies below the ground "
          "97 of its cell at row 3, column 3 (cell 17).\n"},
+        // Without channels the outlet drains its cell's depth, which a lake's
+        // cell does not hold: the pond's 275 m3 never left (0 m3 of
+        // discharge, status 0).
+        {"outlet in the pond", one("lake.prj", set_card("OUTCOL", "3")),
+         "Error: the outlet cell (OUTROW 3, OUTCOL 3; cell 17) lies in overland lake 1 of the lake map "
+         "lake.lkm. A lake's water is not in the depth of its cells, so the outlet would pass nothing: place "
+         "the outlet on a cell outside the lakes.\n"},
         // The low-spot file.
         {"low-spot file empty", one("lake.spt", whole("")),
          "Premature end-of-file in the lowspot input file.\nNo SPOT cards encountered before end of "
