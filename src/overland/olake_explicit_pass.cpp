@@ -9,6 +9,7 @@
 // Each face's discharge is computed on its own and the lake volumes are
 // then summed in cell order, so the result does not depend on the thread
 // count.
+#include <algorithm>
 #include <cmath>
 
 #include "core/model_state.h"
@@ -26,9 +27,11 @@ double clamp_slope(double S)
     return std::fabs(S) < 1e-20 ? 1e-20 : S;
 }
 
-// Discharge between cell c and a lake on slope S (positive from c to the
-// lake), carried by c's own water.
-double lake_face_q(const ov_explicit_grid& g, int c, double S, const double* h)
+// Discharge between cell c and lake cell l on slope S (positive from c to
+// the lake). Into the lake it is carried by c's own water; out of the lake
+// by the lake's water over the higher ground of the two cells, so that a
+// lake spills onto a dry cell (over its rim, onto lower land).
+double lake_face_q(const ov_explicit_grid& g, const double* z, int c, int l, double L, double S, const double* h)
 {
     const int wc = g.wetland ? g.wetland[c] : 0;
     if (wc >= 1) {
@@ -37,7 +40,7 @@ double lake_face_q(const ov_explicit_grid& g, int c, double S, const double* h)
             return wetland_blend(w, S, h[c] - w.layer_depth);
         return w.layer_conductivity * S * h[c];
     }
-    const double d = h[c] - (g.retent ? g.retent[c] : 0.0);
+    const double d = S >= 0.0 ? h[c] - (g.retent ? g.retent[c] : 0.0) : L - std::max(z[c], z[l]);
     if (d <= 0.0)
         return 0.0;
     const double q = ov_manning(std::fabs(S), ov_explicit_roughness(g, c, h), d);
@@ -66,10 +69,10 @@ void lake_sweep(const ov_explicit_grid& g, const double* z, const int* lake, con
             q[i] = ov_explicit_cell_q(g, i, j, right_face, h);
         } else if (kj > 0) {
             const double L = lakes[static_cast<size_t>(kj)].stage;
-            q[i] = lake_face_q(g, i, clamp_slope((z[i] + h[i] - L) / g.dx + slope_bias), h);
+            q[i] = lake_face_q(g, z, i, j, L, clamp_slope((z[i] + h[i] - L) / g.dx + slope_bias), h);
         } else {
             const double L = lakes[static_cast<size_t>(ki)].stage;
-            q[i] = -lake_face_q(g, j, clamp_slope((z[j] + h[j] - L) / g.dx - slope_bias), h);
+            q[i] = -lake_face_q(g, z, j, i, L, clamp_slope((z[j] + h[j] - L) / g.dx - slope_bias), h);
         }
     });
 }

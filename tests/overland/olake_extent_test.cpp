@@ -424,3 +424,48 @@ TEST(OverlandLakeExample, ALowSpotTakesFromThePondOnlyTheWaterAboveItsInitialSta
         << low.output;
     EXPECT_EQ(low.output.find("Running"), std::string::npos) << low.output;
 }
+
+TEST(OverlandLakeExample, ALakeFedInADrySpellSpillsOverItsRimOntoDryLand)
+{
+    // The row of five cells of the test above (pond at 96.0 m on ground 95,
+    // rim 96.2, dry ground at 95 beyond, outlet 94.9), with no rain to
+    // speak of and 0.01 m3/s poured into the pond for three hours (108.3
+    // m3). Over its rim the pond drains back to it: (96.2 - 95) x 100 m2 =
+    // 120 m3 kept, 88.3 m3 out. The explicit scheme's lake faces carried
+    // only the water the dry cell held: the pond stood at 96.64 m over the
+    // dry land and passed nothing (208.28 m3 kept).
+    using namespace torva_test;
+    const std::string head = "north: 10.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 1\ncols: 5\n";
+    const std::string pad(70, ' ');
+    const std::string prj = "TORVAPROJECT\nWATERSHED_MASK lake.msk\nELEVATION lake.ele\nGRIDSIZE 10.0\n"
+                            "ROWS 1\nCOLS 5\nTOT_TIME 300\nTIMESTEP 5\nOUTROW 1\nOUTCOL 5\nOUTSLOPE 0.01\n"
+                            "MANNING_N 0.05\nPRECIP_UNIF\nRAIN_INTENSITY 0.0001\nRAIN_DURATION 1\n"
+                            "START_DATE 2000 01 01\nSTART_TIME 12 00\nHYD_FREQ 10\nSUMMARY lake.sum\n"
+                            "OUTLET_HYDRO lake.otl\nOVERLAND_LAKE_MAP lake.lkm\nOVERLAND_LAKE_FILE lake.lak\n"
+                            "TIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n";
+    for (const char* scheme : {"", "OVERTYPE explicit\n"}) {
+        const file_edits edits = {
+            {"lake.prj", whole(prj + scheme)},
+            {"lake.msk", whole(head + "1 1 1 1 1\n")},
+            {"lake.ele", whole(head + "99.0 95.0 96.2 95.0 94.9\n")},
+            {"lake.lkm", whole(head + "0 1 0 0 0\n")},
+            {"lake.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 96.0 100.0\n")},
+            {"bc.idx", whole(head + "1 2 1 1 1\n")},
+            {"bc.ts", whole("TORVA_TS\nseries\nRELATIVE\n0 0 0 0 0 0.01\n0 0 0 3 0 0.01\n0 0 0 3 1 0\n"
+                            "0 0 0 9 0 0\nEND_TS\n")},
+            {"bc.cmt", whole("TORVA_INDEX_MAP_TABLES\nINDEX_MAP  bc.idx  \"Boundaries\"\n\nTIME_SERIES_INDEX\n"
+                             "NUM_IDS 1\nID    NAME\n1     series\n\nOVERLAND_BOUNDARY \"Boundaries\"\nNUM_IDS 2\n"
+                             "ID    DESCRIPTION\n1     none      " + pad + "0     0\n2     lake cell " + pad +
+                             "5     1\n")},
+        };
+        const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
+        ASSERT_EQ(r.status, 0) << scheme << r.output.substr(0, 3000);
+        const std::string& sum = r.files.at("lake.sum");
+        const double in = number_after(sum, "Volume from specified discharge (in):");
+        EXPECT_NEAR(in, 108.3, 0.05) << scheme << sum;
+        EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 120.0, 0.05) << scheme << sum;
+        EXPECT_NEAR(number_after(sum, "Total amount of discharge="), in + 100.0 - 120.0, 0.1) << scheme << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << scheme << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << sum;
+    }
+}
