@@ -75,7 +75,8 @@ bool falling_stage(double s, int C, double B, double area, const olake_work& w, 
 // cell once. A cell whose ground lies below the lake's initial stage lies
 // beyond its rim: the lake spills into it over the land and does not take
 // it, for the lake, never falling below its initial stage, would feed it
-// without end.
+// without end. Nor is the outlet taken: it drains its own depth, which a
+// lake's cell does not hold, so the lake spills onto it instead.
 void rising_candidates(const olake_grid& g, int u, double D, double floor, std::vector<lake_candidate>& list)
 {
     list.clear();
@@ -86,7 +87,8 @@ void rising_candidates(const olake_grid& g, int u, double D, double floor, std::
         const int code[4] = {1, 2, 4, 8};
         for (int k = 0; k < 4; ++k) {
             const int j = nb[k];
-            if (j == 0 || g.current[j] != 0 || (g.dike && (g.dike[i] & code[k])) || g.z[j] < floor)
+            if (j == 0 || j == g.outlet || g.current[j] != 0 || (g.dike && (g.dike[i] & code[k])) ||
+                g.z[j] < floor)
                 continue;
             const double key = g.z[j] + g.h[j];
             if (key < D)

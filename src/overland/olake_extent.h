@@ -37,6 +37,7 @@ struct olake_grid {
     const int* initial = nullptr; // lake map as read
     int* current = nullptr;       // lake map of the current extent
     const int* dike = nullptr;    // embankment sides (null without DIKE_MAP)
+    int outlet = 0;               // outlet cell that drains its depth (0 with channels): never taken
 };
 
 // Brings lakes 1..lakes.size()-1 in number order to the stage their step

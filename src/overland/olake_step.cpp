@@ -40,6 +40,8 @@ void olake_step(model_state& s)
     g.current = s.oland_lake_new.data();
     if (s.dike_map_given && s.dike_mask.size() >= n)
         g.dike = s.dike_mask.data();
+    if (!s.chan_explicit)
+        g.outlet = s.outlet_cell;
     if (!olake_extent(g, s.oland_lakes, s.oland_lake_inflow_volume, s.oland_lake_outflow_volume,
                       olake_process_work()))
         return;

@@ -469,3 +469,37 @@ TEST(OverlandLakeExample, ALakeFedInADrySpellSpillsOverItsRimOntoDryLand)
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << sum;
     }
 }
+
+TEST(OverlandLakeExample, ALakeRisenOverTheOutletDrainsThroughIt)
+{
+    // A pond (ground 95, stage 96, 100 m3) beside the outlet cell at 96.1 m
+    // on the grid's edge; an hour of 300 mm/h on the three cells brings 90
+    // m3. The pond rose over the outlet and took it, and the outlet, which
+    // drains its cell's depth, passed nothing from then on: 2.4 m3 out and
+    // 187.6 m3 kept. The pond now spills onto the outlet and drains back to
+    // its ground: (96.1 - 95) x 100 m2 = 110 m3 kept, about 80 m3 out.
+    using namespace torva_test;
+    const std::string head = "north: 10.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 1\ncols: 3\n";
+    const std::string prj = "TORVAPROJECT\nWATERSHED_MASK lake.msk\nELEVATION lake.ele\nGRIDSIZE 10.0\n"
+                            "ROWS 1\nCOLS 3\nTOT_TIME 240\nTIMESTEP 5\nOUTROW 1\nOUTCOL 3\nOUTSLOPE 0.01\n"
+                            "MANNING_N 0.05\nPRECIP_UNIF\nRAIN_INTENSITY 300.0\nRAIN_DURATION 60\n"
+                            "START_DATE 2000 01 01\nSTART_TIME 12 00\nHYD_FREQ 10\nSUMMARY lake.sum\n"
+                            "OUTLET_HYDRO lake.otl\nOVERLAND_LAKE_MAP lake.lkm\nOVERLAND_LAKE_FILE lake.lak\n";
+    for (const char* scheme : {"", "OVERTYPE explicit\n"}) {
+        const file_edits edits = {
+            {"lake.prj", whole(prj + scheme)},
+            {"lake.msk", whole(head + "1 1 1\n")},
+            {"lake.ele", whole(head + "99.0 95.0 96.1\n")},
+            {"lake.lkm", whole(head + "0 1 0\n")},
+            {"lake.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 96.0 100.0\n")},
+        };
+        const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
+        ASSERT_EQ(r.status, 0) << scheme << r.output.substr(0, 3000);
+        const std::string& sum = r.files.at("lake.sum");
+        const double kept = number_after(sum, "Final volume in overland lakes=");
+        EXPECT_NEAR(kept, 110.0, 1.5) << scheme << sum;
+        EXPECT_NEAR(number_after(sum, "Total amount of discharge="), 190.0 - 110.0, 1.5) << scheme << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << scheme << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << sum;
+    }
+}
