@@ -34,7 +34,7 @@ using card_action = void (*)(card_context&, std::string&);
 // Cards with several integers check them together as a calendar date
 // (year month day), a clock time (hour minute) or both.
 struct value_rule {
-    enum kind_t { any, above, at_least, from_to, date, time, date_time } kind = any;
+    enum kind_t { any, above, at_least, from_to, from_below, date, time, date_time } kind = any;
     double lo = 0.0;
     double hi = 0.0;
 };
@@ -46,6 +46,9 @@ constexpr value_rule positive{value_rule::above, 0.0, 0.0};
 constexpr value_rule non_negative{value_rule::at_least, 0.0, 0.0};
 constexpr value_rule at_least_one{value_rule::at_least, 1.0, 0.0};
 constexpr value_rule fraction{value_rule::from_to, 0.0, 1.0};
+// A porosity: a bed of nothing but pores (1) holds no grains, and the
+// volume a bed change moves is divided by (1 - porosity).
+constexpr value_rule porosity{value_rule::from_below, 0.0, 1.0};
 constexpr value_rule calendar_date{value_rule::date, 0.0, 0.0};
 constexpr value_rule clock_time{value_rule::time, 0.0, 0.0};
 constexpr value_rule date_and_time{value_rule::date_time, 0.0, 0.0};
@@ -141,6 +144,10 @@ bool within_rule(card_context& c, const std::string& value, double v)
     case value_rule::from_to:
         if (v >= r.lo && v <= r.hi) return true;
         std::snprintf(what, sizeof what, "is out of range: it must be from %g to %g", r.lo, r.hi);
+        break;
+    case value_rule::from_below:
+        if (v >= r.lo && v < r.hi) return true;
+        std::snprintf(what, sizeof what, "is out of range: it must be %g or above and below %g", r.lo, r.hi);
         break;
     default:
         return true;
@@ -872,7 +879,7 @@ const card_def card_table[] = {
     REAL("silt_size", silt_size, positive),
     REAL("clay_size", clay_size, positive),
     REAL("water_temp", water_temp),
-    REAL("sed_porosity", sed_porosity, fraction),
+    REAL("sed_porosity", sed_porosity, porosity),
     REAL("richards_weight", richards_weight, fraction),
     REAL("richards_dtheta_max", richards_dtheta_max, above(richards_change_floor)),
     REAL("aquifer_delta_z", aquifer_delta_z, positive),

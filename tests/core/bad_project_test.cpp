@@ -139,6 +139,9 @@ std::vector<example_variant> cases()
     // A fraction of a bank's volume per step: more than the whole bank is no limit.
     c.push_back(tiny("overbank share above 1", appended("OVERBANK_MAX_DV 2\n"),
                      "the value \"2\" of card OVERBANK_MAX_DV is out of range: it must be from 0 to 1."));
+    // A bed of pores alone: its change of level divides by (1 - porosity).
+    c.push_back(tiny("channel bed porosity of 1", appended("SED_POROSITY 1\n"),
+                     "the value \"1\" of card SED_POROSITY is out of range: it must be 0 or above and below 1."));
     c.push_back(tiny("month past December", appended("SEASONAL_RS\nSEASONAL_RS_SPRING 13\n"),
                      "the value \"13\" of card SEASONAL_RS_SPRING is out of range: it must be from 0 to 12."));
     c.push_back(tiny("month below 0", appended("SEASONAL_RS_SUMMER_END -1\n"),
