@@ -1,6 +1,6 @@
 // The net source rate of one channel node for the dissolved routing: the
 // loads accumulated since the last routing step by the point inputs, the
-// outlet, the land, the aquifer, decay, the nutrient kinetics and the
+// land, the aquifer, decay, the nutrient kinetics and the
 // sediment exchange, each taken into its step accumulator. A load gathered
 // over a longer interval than the step is taken pro rata; a loss never takes
 // more than the node holds.
@@ -43,7 +43,7 @@ double chan_con_sources(model_state& s, int i, int j, double dt, bool outlet, ch
     const int kind = s.constituent_type[i];
     const double M = s.chan_node_mass[i][j];
     double B = M;
-    double point = 0.0, out = 0.0, lateral = 0.0, gw = 0.0, decay = 0.0, qbn = 0.0, sed = 0.0;
+    double point = 0.0, lateral = 0.0, gw = 0.0, decay = 0.0, qbn = 0.0, sed = 0.0;
     if (s.chan_point_on) {
         double& acc = s.chan_point_mass_flux[i][j];
         point = acc;
@@ -57,18 +57,11 @@ double chan_con_sources(model_state& s, int i, int j, double dt, bool outlet, ch
         }
         taken.point += point;
     }
-    if (outlet) {
-        double& acc = s.chan_outlet_acc[i];
-        out = due_part(acc, s.chan_outlet_dt, dt);
-        if (out > B) {
-            out = B;
-            acc = 0.0;
-        } else {
-            acc -= out;
-        }
-        B -= out;
-        taken.outlet += out;
-    }
+    // What leaves through the outlet is taken by the routing, through the
+    // outlet node's face out at the concentration of each sub-step; the
+    // start-of-step estimate is dropped.
+    if (outlet)
+        s.chan_outlet_acc[i] = 0.0;
     {
         double& acc = s.chan_qlat_mass[i][j];
         lateral = take(acc, due_part(acc, s.ov_chan_exch_dt, dt), B, true);
@@ -105,7 +98,7 @@ double chan_con_sources(model_state& s, int i, int j, double dt, bool outlet, ch
         sed = take(acc, acc, B, false);
         taken.sed += sed;
     }
-    const double r = (point + lateral + gw + qbn + sed - out - decay) / dt;
+    const double r = (point + lateral + gw + qbn + sed - decay) / dt;
     return r * dt + M < 0.0 ? -M / dt : r;
 }
 

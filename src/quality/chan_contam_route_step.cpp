@@ -131,6 +131,7 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
         s.lake_chan_inflow_mass[i][k] += w.lake_in[k];
         s.lake_chan_outflow_mass[i][k] += w.lake_out[k];
     }
+    s.chan_outlet_dmt[i] += w.outlet;
     s.chan_to_lake_dmt[i] += w.to_lake;
     s.lake_outlet_dmt[i] += w.lake_outlet;
     s.chan_clip_mass_total[i] += removed / kg;

@@ -101,11 +101,10 @@ void chan_wq_fluxes(const chan_wq_net& net, const model_state& s, const std::vec
                         : 0.0;
         }
         if (s.dslink[l] < 1) {
-            // The outlet node has no downstream face: what leaves it is the
-            // outlet term of the node's sources. Its flux is kept for the
-            // link/node outputs only.
+            // The outlet node's face out: the water that leaves it (none
+            // flows back in through a free outlet).
             const int j = base + nx;
-            F[j] = qv[j] * c[j] * f;
+            F[j] = std::max(qv[j], 0.0) * c[j] * f;
             Fd[j] = 0.0;
         }
     }

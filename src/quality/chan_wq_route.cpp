@@ -91,7 +91,7 @@ void restart(const chan_wq_net& net, chan_wq_work& w)
         w.V[k] = net.v_old[k];
         w.lake_in[k] = w.lake_out[k] = 0.0;
     }
-    w.to_lake = w.lake_outlet = w.removed = 0.0;
+    w.to_lake = w.lake_outlet = w.removed = w.outlet = 0.0;
     w.substeps = 0;
 }
 
@@ -252,6 +252,8 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
             w.M[j] = w.m_it[j];
             lost += w.lost[j];
         });
+        if (net.links >= 1 && net.kind[net.links] == wq_routed && s.dslink[net.links] < 1)
+            w.outlet += w.Fa[net.node_dim * net.links + net.nodes[net.links]];
         w.removed += lost + raised;
         if (net.lakes > 0)
             lake_wq_update(net, s, w, h);

@@ -54,6 +54,7 @@ struct chan_wq_work {
     double to_lake = 0.0;                  // g the channels gave to lakes
     double lake_outlet = 0.0;              // g the lakes gave to the channels
     double removed = 0.0;                  // g taken out at dry nodes, net of clipped negatives
+    double outlet = 0.0;                   // g that left through the outlet node
     int substeps = 0;                      // accepted sub-steps of the step
     int iterations = 0;                    // flux iterations of the step
     double last_h = 0.0;                   // length of the last accepted sub-step, s

@@ -1,8 +1,10 @@
 // Node masses of the dissolved routing after one sub-step: each node of a
 // routed link gathers the fluxes of its own faces (the face into it from
 // the node above, or from the last nodes of every upstream link, and the
-// face out of it) and its source rate. The outlet node has no face out: its
-// outflow is the outlet term of its sources.
+// face out of it) and its source rate. The outlet node's face out is the
+// outlet: the water leaving it takes the node's concentration of each
+// sub-step, so that a step longer than the node's residence time passes on
+// what flows in.
 #include <algorithm>
 
 #include "core/model_state.h"
@@ -28,7 +30,6 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
         const int nx = net.nodes[l];
         const int base = nd * l;
         const double dx = net.dx[l];
-        const bool outlet_link = s.dslink[l] < 1;
         double in_F = 0.0, in_Fd = 0.0;
         for (int k = 1; k <= s.ndep[l]; ++k) {
             const int u = s.uslinks[l][k];
@@ -40,9 +41,8 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
         }
         for (int n = 1; n <= nx; ++n) {
             const int j = base + n;
-            const bool face_out = n < nx || !outlet_link;
-            const double out_F = face_out ? F[j] : 0.0;
-            const double out_Fd = face_out ? Fd[j] : 0.0;
+            const double out_F = F[j];
+            const double out_Fd = Fd[j];
             const double mass = m_start[j] + (in_Fd - out_Fd + S[j]) * h + (in_F - out_F);
             const double V = area_adt[j] * dx;
             if (V < tiny) {

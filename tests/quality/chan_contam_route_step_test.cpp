@@ -121,11 +121,17 @@ TEST(LakeConSources, TheAttachedPhaseSourceJoinsTheLake)
 
 TEST(ChanContamRouteStep, BooksTheOutletAndKeepsTheChannelBalance)
 {
+    // 250 m3 leave the outlet node of 500 m3 in the step: the node passes on
+    // its water at the concentration it has during the step, converged to
+    // the implicit value 300 g / (1 + 250 / 500) = 200 g kept, 100 g out,
+    // give or take the fraction of a gram the pulse upstream brings.
+    // The start-of-step estimate in the outlet accumulator is not taken.
     auto s = make_route_state({2, 0}, {4, 4}, 250.0);
     const int j = node(*s, 1, 2), outlet = node(*s, 2, nodes);
     s->chan_node_mass[1][j] = 1000.0;
     s->chan_conc[1][j] = 1000.0 / (area * dx);
     s->chan_node_mass[1][outlet] = 300.0;
+    s->chan_conc[1][outlet] = 300.0 / (area * dx);
     s->chan_outlet_acc[1] = 120.0;
     s->chan_outlet_dt = dt;
     chan_contam_route_step(*s);
@@ -134,12 +140,13 @@ TEST(ChanContamRouteStep, BooksTheOutletAndKeepsTheChannelBalance)
     for (int l = 1; l <= 2; ++l)
         for (int n = 1; n <= nodes; ++n)
             held += s->chan_node_mass[1][node(*s, l, n)];
-    EXPECT_NEAR(held + 120.0, 1300.0, 1e-9);
-    EXPECT_DOUBLE_EQ(s->chan_outlet_flux_event[1], 0.12);
-    EXPECT_DOUBLE_EQ(s->chan_outlet_flux_total[1], 0.12);
-    EXPECT_DOUBLE_EQ(s->GLOBAL_MASS_OUT[1], 0.12);
+    EXPECT_NEAR(s->chan_node_mass[1][outlet], 200.0, 0.2);
+    EXPECT_NEAR(s->chan_outlet_flux_event[1], 0.1, 1e-4);
+    EXPECT_NEAR(held + 1000.0 * s->chan_outlet_flux_event[1], 1300.0, 1e-9);
+    EXPECT_DOUBLE_EQ(s->chan_outlet_flux_total[1], s->chan_outlet_flux_event[1]);
+    EXPECT_DOUBLE_EQ(s->GLOBAL_MASS_OUT[1], s->chan_outlet_flux_event[1]);
     // The step length comes from Julian days: exact to about 1e-7 s.
-    EXPECT_NEAR(s->dissolved_chan_flux[1][outlet], 120.0 / dt, 1e-6);
+    EXPECT_NEAR(s->dissolved_chan_flux[1][outlet], 1000.0 * s->chan_outlet_flux_event[1] / dt, 1e-6);
     EXPECT_EQ(s->chan_outlet_acc[1], 0.0);
     EXPECT_EQ(s->chan_outlet_dmt[1], 0.0);
     // The clock moved and the water volumes were taken.

@@ -142,6 +142,27 @@ TEST(ChannelTracerExample, SteadyInjectionDecaysAlongTheReach)
     EXPECT_GT(summary_value(sum, "Mass decay loss"), 0.0) << sum;
 }
 
+// The outlet node passes on what flows into it whatever the step: with
+// 600 s steps, nine times the outlet node's residence time (66 m3 at
+// 1 m3/s), the steady injection still leaves the reach at C exp(-k L / V).
+// The reach is first filled at 10 s steps and restarted from its channel
+// hotstart. Taking at most the mass the node held at the start of a step
+// had left 8.6 times the inflow's concentration piling up there.
+TEST(ChannelTracerExample, LongStepsPassTheTracerThroughTheOutletNode)
+{
+    scratch_dir dir("channel_long_steps");
+    run_example(dir, "decay.prj", "WRITE_CHAN_HOTSTART wet\n");
+    run_example(dir, "decay.prj", "READ_CHAN_HOTSTART wet\nHYD_FREQ 10\n", 1, watch, "TIMESTEP          10",
+                "TIMESTEP 600");
+    EXPECT_LE(w.steps, 10);
+    const double k = 26.0 / 86400.0;
+    const double expected = 10.0 * std::exp(-k * reach * w.last_area / discharge);
+    EXPECT_NEAR(w.last_c, expected, 0.02 * expected);
+    const std::string whole = read_file(dir.file("decay.sum"));
+    const std::string sum = whole.substr(whole.find("Channel Contaminant Transport Summary"));
+    EXPECT_LT(std::fabs(summary_value(sum, "Contam mass balance error")), 0.1) << sum;
+}
+
 namespace
 {
 
