@@ -41,8 +41,11 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
         }
         for (int n = 1; n <= nx; ++n) {
             const int j = base + n;
-            const double out_F = F[j];
-            const double out_Fd = Fd[j];
+            // A last node without a downstream link gives out only at the
+            // outlet, the last link's; the routing books what leaves there.
+            const bool face_out = n < nx || s.dslink[l] >= 1 || l == net.links;
+            const double out_F = face_out ? F[j] : 0.0;
+            const double out_Fd = face_out ? Fd[j] : 0.0;
             const double mass = m_start[j] + (in_Fd - out_Fd + S[j]) * h + (in_F - out_F);
             const double V = area_adt[j] * dx;
             if (V < tiny) {
