@@ -73,16 +73,10 @@ bool low_spot_below_stage(model_state& s)
 {
     for (int k = 1; k <= s.lowspot_count && k < static_cast<int>(s.lowspots.size()); ++k) {
         const lowspot_rec& spot = s.lowspots[static_cast<size_t>(k)];
-        int row = spot.row;
-        int col = spot.col;
-        if (spot.side == 1)
-            --row;
-        else if (spot.side == 2)
-            ++col;
-        else if (spot.side == 4)
-            ++row;
-        else if (spot.side == 8)
-            --col;
+        int row = 0;
+        int col = 0;
+        if (!lowspot_across(spot, row, col))
+            continue;
         const int cells[2] = {cell_at(s, spot.row, spot.col), cell_at(s, row, col)};
         // A low spot off the grid or below the ground is refused by the
         // low-spot checks at start-up.

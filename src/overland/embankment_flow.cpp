@@ -72,24 +72,10 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
     for (int k = 1; k <= count; ++k) {
         lowspot_rec& spot = s.lowspots[static_cast<size_t>(k)];
         const int c = cell_at(s, spot.row, spot.col);
-        int row = spot.row;
-        int col = spot.col;
-        switch (spot.side) {
-        case 1:
-            --row;
-            break;
-        case 2:
-            ++col;
-            break;
-        case 4:
-            ++row;
-            break;
-        case 8:
-            --col;
-            break;
-        default:
+        int row = 0;
+        int col = 0;
+        if (!lowspot_across(spot, row, col))
             continue;
-        }
         const int a = cell_at(s, row, col);
         if (c <= 0 || a <= 0 || c > n || a > n)
             continue;

@@ -20,6 +20,15 @@ struct lowspot_rec {
     int line = 0; // of its SPOT card in the low-spot file
 };
 
+// The grid position across a low spot's side from its cell; false for a
+// side that is not 1, 2, 4 or 8.
+inline bool lowspot_across(const lowspot_rec& spot, int& row, int& col)
+{
+    row = spot.row + (spot.side == 4) - (spot.side == 1);
+    col = spot.col + (spot.side == 2) - (spot.side == 8);
+    return spot.side == 1 || spot.side == 2 || spot.side == 4 || spot.side == 8;
+}
+
 // One wetland type (records 1..wetland_count; entry 0 empty).
 struct wetland_rec {
     double initial_depth = 0.0;        // m

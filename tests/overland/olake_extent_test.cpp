@@ -336,6 +336,45 @@ TEST(OverlandLakeExample, PondFillsTakesTheRingAndGivesItBack)
     EXPECT_GT(number_after(sum, "Total amount of discharge="), 150.0) << sum;
 }
 
+namespace
+{
+
+// The grid header of a row of `cols` cells of 10 m.
+std::string one_row_head(int cols)
+{
+    return "north: 10.00\nsouth: 0.00\neast: " + std::to_string(10 * cols) +
+           ".00\nwest: 0.00\nrows: 1\ncols: " + std::to_string(cols) + "\n";
+}
+
+// The files of a one-row variant of examples/lake: `cols` cells of 10 m, the
+// last the outlet, grounds `ele` and lake map `lkm` (a row each), pond 1 at
+// 96.0 m holding 100 m3, 5 s steps for `minutes`, the rain cards `rain`,
+// then the cards `more` and the scheme's.
+torva_test::file_edits one_row_pond(int cols, int minutes, const std::string& rain, const std::string& ele,
+                                    const std::string& lkm, const std::string& more, const char* scheme)
+{
+    using namespace torva_test;
+    const std::string n = std::to_string(cols);
+    const std::string head = one_row_head(cols);
+    std::string mask;
+    for (int c = 0; c < cols; ++c)
+        mask += c == 0 ? "1" : " 1";
+    std::string prj = "TORVAPROJECT\nWATERSHED_MASK lake.msk\nELEVATION lake.ele\nGRIDSIZE 10.0\nROWS 1\n";
+    prj += "COLS " + n + "\nTOT_TIME " + std::to_string(minutes) + "\nTIMESTEP 5\nOUTROW 1\nOUTCOL " + n + "\n";
+    prj += "OUTSLOPE 0.01\nMANNING_N 0.05\nPRECIP_UNIF\n" + rain;
+    prj += "START_DATE 2000 01 01\nSTART_TIME 12 00\nHYD_FREQ 10\nSUMMARY lake.sum\nOUTLET_HYDRO lake.otl\n";
+    prj += "OVERLAND_LAKE_MAP lake.lkm\nOVERLAND_LAKE_FILE lake.lak\n" + more;
+    return {
+        {"lake.prj", whole(prj + scheme)},
+        {"lake.msk", whole(head + mask + "\n")},
+        {"lake.ele", whole(head + ele + "\n")},
+        {"lake.lkm", whole(head + lkm + "\n")},
+        {"lake.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 96.0 100.0\n")},
+    };
+}
+
+} // namespace
+
 TEST(OverlandLakeExample, LakeRisenOverItsRimDrainsBackToIt)
 {
     // A row of five 10 m cells: the pond (ground 95, stage 96, 100 m3)
@@ -346,20 +385,9 @@ TEST(OverlandLakeExample, LakeRisenOverItsRimDrainsBackToIt)
     // was held at its initial stage there and fed it without end (ADE:
     // 193,332 m3 discharged).
     using namespace torva_test;
-    const std::string head = "north: 10.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 1\ncols: 5\n";
-    const std::string prj = "TORVAPROJECT\nWATERSHED_MASK lake.msk\nELEVATION lake.ele\nGRIDSIZE 10.0\n"
-                            "ROWS 1\nCOLS 5\nTOT_TIME 180\nTIMESTEP 5\nOUTROW 1\nOUTCOL 5\nOUTSLOPE 0.01\n"
-                            "MANNING_N 0.05\nPRECIP_UNIF\nRAIN_INTENSITY 300.0\nRAIN_DURATION 60\n"
-                            "START_DATE 2000 01 01\nSTART_TIME 12 00\nHYD_FREQ 10\nSUMMARY lake.sum\n"
-                            "OUTLET_HYDRO lake.otl\nOVERLAND_LAKE_MAP lake.lkm\nOVERLAND_LAKE_FILE lake.lak\n";
     for (const char* scheme : {"", "OVERTYPE explicit\n"}) {
-        const file_edits edits = {
-            {"lake.prj", whole(prj + scheme)},
-            {"lake.msk", whole(head + "1 1 1 1 1\n")},
-            {"lake.ele", whole(head + "99.0 95.0 96.2 95.0 94.9\n")},
-            {"lake.lkm", whole(head + "0 1 0 0 0\n")},
-            {"lake.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 96.0 100.0\n")},
-        };
+        const file_edits edits = one_row_pond(5, 180, "RAIN_INTENSITY 300.0\nRAIN_DURATION 60\n",
+                                              "99.0 95.0 96.2 95.0 94.9", "0 1 0 0 0", "", scheme);
         const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
         ASSERT_EQ(r.status, 0) << scheme << r.output;
         const std::string& sum = r.files.at("lake.sum");
@@ -435,29 +463,22 @@ TEST(OverlandLakeExample, ALakeFedInADrySpellSpillsOverItsRimOntoDryLand)
     // only the water the dry cell held: the pond stood at 96.64 m over the
     // dry land and passed nothing (208.28 m3 kept).
     using namespace torva_test;
-    const std::string head = "north: 10.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 1\ncols: 5\n";
+    const std::string head = one_row_head(5);
     const std::string pad(70, ' ');
-    const std::string prj = "TORVAPROJECT\nWATERSHED_MASK lake.msk\nELEVATION lake.ele\nGRIDSIZE 10.0\n"
-                            "ROWS 1\nCOLS 5\nTOT_TIME 300\nTIMESTEP 5\nOUTROW 1\nOUTCOL 5\nOUTSLOPE 0.01\n"
-                            "MANNING_N 0.05\nPRECIP_UNIF\nRAIN_INTENSITY 0.0001\nRAIN_DURATION 1\n"
-                            "START_DATE 2000 01 01\nSTART_TIME 12 00\nHYD_FREQ 10\nSUMMARY lake.sum\n"
-                            "OUTLET_HYDRO lake.otl\nOVERLAND_LAKE_MAP lake.lkm\nOVERLAND_LAKE_FILE lake.lak\n"
-                            "TIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n";
     for (const char* scheme : {"", "OVERTYPE explicit\n"}) {
-        const file_edits edits = {
-            {"lake.prj", whole(prj + scheme)},
-            {"lake.msk", whole(head + "1 1 1 1 1\n")},
-            {"lake.ele", whole(head + "99.0 95.0 96.2 95.0 94.9\n")},
-            {"lake.lkm", whole(head + "0 1 0 0 0\n")},
-            {"lake.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 96.0 100.0\n")},
-            {"bc.idx", whole(head + "1 2 1 1 1\n")},
+        file_edits edits =
+            one_row_pond(5, 300, "RAIN_INTENSITY 0.0001\nRAIN_DURATION 1\n", "99.0 95.0 96.2 95.0 94.9",
+                         "0 1 0 0 0", "TIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n", scheme);
+        edits.push_back({"bc.idx", whole(head + "1 2 1 1 1\n")});
+        edits.push_back(
             {"bc.ts", whole("TORVA_TS\nseries\nRELATIVE\n0 0 0 0 0 0.01\n0 0 0 3 0 0.01\n0 0 0 3 1 0\n"
-                            "0 0 0 9 0 0\nEND_TS\n")},
-            {"bc.cmt", whole("TORVA_INDEX_MAP_TABLES\nINDEX_MAP  bc.idx  \"Boundaries\"\n\nTIME_SERIES_INDEX\n"
-                             "NUM_IDS 1\nID    NAME\n1     series\n\nOVERLAND_BOUNDARY \"Boundaries\"\nNUM_IDS 2\n"
-                             "ID    DESCRIPTION\n1     none      " + pad + "0     0\n2     lake cell " + pad +
-                             "5     1\n")},
-        };
+                            "0 0 0 9 0 0\nEND_TS\n")});
+        edits.push_back(
+            {"bc.cmt",
+             whole("TORVA_INDEX_MAP_TABLES\nINDEX_MAP  bc.idx  \"Boundaries\"\n\nTIME_SERIES_INDEX\n"
+                   "NUM_IDS 1\nID    NAME\n1     series\n\nOVERLAND_BOUNDARY \"Boundaries\"\n"
+                   "NUM_IDS 2\nID    DESCRIPTION\n1     none      " +
+                   pad + "0     0\n2     lake cell " + pad + "5     1\n")});
         const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
         ASSERT_EQ(r.status, 0) << scheme << r.output.substr(0, 3000);
         const std::string& sum = r.files.at("lake.sum");
@@ -479,20 +500,9 @@ TEST(OverlandLakeExample, ALakeRisenOverTheOutletDrainsThroughIt)
     // 187.6 m3 kept. The pond now spills onto the outlet and drains back to
     // its ground: (96.1 - 95) x 100 m2 = 110 m3 kept, about 80 m3 out.
     using namespace torva_test;
-    const std::string head = "north: 10.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 1\ncols: 3\n";
-    const std::string prj = "TORVAPROJECT\nWATERSHED_MASK lake.msk\nELEVATION lake.ele\nGRIDSIZE 10.0\n"
-                            "ROWS 1\nCOLS 3\nTOT_TIME 240\nTIMESTEP 5\nOUTROW 1\nOUTCOL 3\nOUTSLOPE 0.01\n"
-                            "MANNING_N 0.05\nPRECIP_UNIF\nRAIN_INTENSITY 300.0\nRAIN_DURATION 60\n"
-                            "START_DATE 2000 01 01\nSTART_TIME 12 00\nHYD_FREQ 10\nSUMMARY lake.sum\n"
-                            "OUTLET_HYDRO lake.otl\nOVERLAND_LAKE_MAP lake.lkm\nOVERLAND_LAKE_FILE lake.lak\n";
     for (const char* scheme : {"", "OVERTYPE explicit\n"}) {
-        const file_edits edits = {
-            {"lake.prj", whole(prj + scheme)},
-            {"lake.msk", whole(head + "1 1 1\n")},
-            {"lake.ele", whole(head + "99.0 95.0 96.1\n")},
-            {"lake.lkm", whole(head + "0 1 0\n")},
-            {"lake.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 96.0 100.0\n")},
-        };
+        const file_edits edits = one_row_pond(3, 240, "RAIN_INTENSITY 300.0\nRAIN_DURATION 60\n",
+                                              "99.0 95.0 96.1", "0 1 0", "", scheme);
         const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
         ASSERT_EQ(r.status, 0) << scheme << r.output.substr(0, 3000);
         const std::string& sum = r.files.at("lake.sum");

@@ -178,18 +178,28 @@ std::unique_ptr<model_state> three_cell_plane()
 }
 
 // Takes the given cells (in cell order) as the stiff set, marked as the
-// pre-check marks them, in place of the set's last cells (a set that only
-// loses cells is taken as it is given, not kept whole).
+// pre-check marks them, in place of the set's last cells. Without depths a
+// set that only loses cells is taken as it is given, not kept whole.
 void take_stiff(const ade_grid& g, const std::vector<int>& cells, std::vector<unsigned char>& flags,
-                ade_stiff_set& set)
+                ade_stiff_set& set, const double* depth = nullptr)
 {
-    set.keep_leavers = 0;
+    if (!depth)
+        set.keep_leavers = 0;
     ade_stiff_reserve(set, g.n, 1);
     ade_clear_stiff_set(g, flags.data(), set);
     set.marked = cells;
     for (const int i : cells)
         flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-    ade_build_stiff_set(g, nullptr, flags.data(), set);
+    ade_build_stiff_set(g, depth, flags.data(), set);
+}
+
+// A row of eight cells 0.1 m deep on ground falling 1 cm a cell.
+std::unique_ptr<model_state> a_row_of_eight()
+{
+    std::vector<double> z(9, 0.0), h(9, 0.1);
+    for (int i = 1; i <= 8; ++i)
+        z[static_cast<size_t>(i)] = 100.0 - 0.01 * i;
+    return small_grid(1, 8, z, h);
 }
 
 // Solves the given cells as a new stiff set over 10 s, parts within `band`
@@ -689,22 +699,14 @@ TEST(StiffSolve, EachSolveStartsFromTheLastChangeScaledToItsSubStep)
 // one that loses a cell gone dry.
 TEST(StiffSolve, ASetThatOnlyLosesCellsStaysWhole)
 {
-    std::vector<double> z(9, 0.0), h(9, 0.1);
-    for (int i = 1; i <= 8; ++i)
-        z[static_cast<size_t>(i)] = 100.0 - 0.01 * i;
-    auto s = small_grid(1, 8, z, h);
+    auto s = a_row_of_eight();
     const ade_grid g = ade_grid_from_state(*s);
     ade_stiff_set set;
-    ade_stiff_reserve(set, 8, 1);
     std::vector<unsigned char> flags(9, 0);
     std::vector<double> qx(9, 0.0), qy(9, 0.0);
     // The pre-check's marks of `cells`, then the set; each set is solved.
     const auto take = [&](const std::vector<int>& cells) {
-        ade_clear_stiff_set(g, flags.data(), set);
-        set.marked = cells;
-        for (const int i : cells)
-            flags[static_cast<size_t>(i)] |= ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y];
-        ade_build_stiff_set(g, s->ov_depth.data(), flags.data(), set);
+        take_stiff(g, cells, flags, set, s->ov_depth.data());
         set.sub_step = 0;
         EXPECT_TRUE(ade_solve_stiff(g, 1.0, s->ov_depth.data(), qx.data(), qy.data(), set));
         return set.cells;
@@ -738,10 +740,7 @@ TEST(StiffSolve, ASetThatOnlyLosesCellsStaysWhole)
 // are large enough to be taken in blocks on threads.
 TEST(StiffSolve, ANewSetKeepsTheChangesOfTheCellsThatStay)
 {
-    std::vector<double> z(9, 0.0), h(9, 0.1);
-    for (int i = 1; i <= 8; ++i)
-        z[static_cast<size_t>(i)] = 100.0 - 0.01 * i;
-    auto s = small_grid(1, 8, z, h);
+    auto s = a_row_of_eight();
     const ade_grid g = ade_grid_from_state(*s);
     ade_stiff_set set;
     ade_stiff_reserve(set, 8, 1);
