@@ -1,3 +1,7 @@
+// Continuity at the channel nodes over one sub-step: each node's area
+// changes by its link discharges, lateral inflow, point inputs, the pipe
+// outlets' inflow (superlink_chan_inflow) and seepage; a losing node gives
+// the aquifer no more than it holds.
 #include "channel/chan_routing.h"
 #include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"

@@ -1,3 +1,6 @@
+// The point inputs' discharges into and out of the routed nodes (the
+// point-input file, POINTSOURCE series and the nested model's stream
+// points), which the routing books with the volumes it adds.
 #include "channel/chan_point_input.h"
 #include "channel/routed_nodes.h"
 #include "core/model_state.h"

@@ -1,3 +1,7 @@
+// The channel point-input file at the initial state: opened, its header
+// read, and every dated record read once through so that a fault stops the
+// run before its first step; the records are then read again from the first
+// as they fall due (chan_point_input_step).
 #include <cstdio>
 #include <string>
 

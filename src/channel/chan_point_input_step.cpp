@@ -1,3 +1,6 @@
+// The channel point-input step: each dated record of the point-input file is
+// read when it falls due, setting the discharges and concentrations of its
+// nodes until the next record.
 #include <cstdio>
 
 #include "channel/chan_file.h"

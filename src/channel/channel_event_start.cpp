@@ -1,3 +1,9 @@
+// A new event empties the channel: discharges, depths and lateral inflow of
+// every node go to zero (the first event keeps a channel hotstart's
+// storage; runs that carry water between events, with Richards columns,
+// groundwater or the accounting column, empty it at the first event only),
+// the sections follow, and the event's initial channel and lake masses are
+// summed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

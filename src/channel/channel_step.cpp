@@ -1,3 +1,10 @@
+// The channel step of the time loop, at each channel time: the cells and
+// the nodes exchange water (overland_channel_exchange, into qlat), the
+// lumped models add their discharge, the channel lakes take their gains and
+// losses (lake_extent_fork), the network is routed (ex_flow_route) and the
+// step books the pipe outlets' inflow, the point inputs, the seepage and the
+// channel sediment passes. In long-term runs it ends by setting the channel
+// clock between storms (longterm_channel_clock).
 #include <algorithm>
 #include <cmath>
 

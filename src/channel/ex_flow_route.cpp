@@ -1,3 +1,11 @@
+// The explicit channel routing of one channel time: a predictor-corrector
+// over Courant-limited sub-steps, built on the link discharges
+// (chan_link_flows) and the node continuity (chan_node_continuity). Each
+// call captures or releases the nodes the lakes take (capture_lake_nodes)
+// and fills the nested model's stream inflows; each sub-step refreshes the
+// seepage to the aquifer and through the lake beds (stream_gw_exchange), and
+// each accepted one moves the lakes' volumes (lake_substep_volumes). The
+// work arrays live in the state (chan_route_work), sized once per run.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

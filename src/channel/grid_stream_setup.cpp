@@ -1,3 +1,6 @@
+// The per-entry arrays of the grid-stream file, prepared once the network is
+// read: each entry's lateral and aquifer exchange and the row and column of
+// its cell. A routed link's node spacing must be realistic.
 #include <cstdio>
 #include <vector>
 

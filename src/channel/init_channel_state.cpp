@@ -1,3 +1,7 @@
+// The channel's initial state: the head boundary at the outlet
+// (stream_head_boundary), every node's area and section from its stage, and each
+// routed node's dissolved mass (volume times concentration), which the run's
+// initial channel mass counts.
 #include <algorithm>
 #include <cstdio>
 

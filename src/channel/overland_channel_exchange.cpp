@@ -1,3 +1,9 @@
+// Water between the grid cells and the channel nodes at each channel time:
+// every grid-stream entry of a cell takes the overland water the bank lets
+// in (the least of a weir over the bank, the Manning flow across it and the
+// critical flow, and no more than the cell holds) into its node's lateral
+// inflow qlat, and with OVERBANK_FLOW a channel standing above its bank
+// gives water back onto the cell.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

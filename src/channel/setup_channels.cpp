@@ -1,3 +1,7 @@
+// Channel set-up at input: the channel input file (read_chan_input), the
+// hotstart and the location lists, the network reports, the lake beds'
+// thickness in cm (lake_bed_thick, from MLAKE in m) and the grid-stream
+// arrays. The network is known only after this.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -1,3 +1,7 @@
+// The discharge of a structure link: the sum of its elements (weirs, sag
+// weirs, culverts, rating curves, releases and rule curves; see
+// hydraulic_structures.h), from the levels upstream and downstream, and no
+// more than the water on the side it draws from.
 #include <algorithm>
 #include <cstdio>
 

@@ -1,3 +1,6 @@
+// The structure links checked once per run: each takes the water of exactly
+// one link and passes it to a channel link or a lake below it; and each
+// culvert's working coefficient is computed here once.
 #include <cstdio>
 
 #include "channel/chan_file.h"

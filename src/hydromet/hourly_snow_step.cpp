@@ -1,6 +1,8 @@
 // The snow work of the hourly step of long-term runs: the hourly snow call
-// between rains, the restart of the surface processes when energy-balance
-// melt wakes a dry watershed, and the idle rain-on-snow state.
+// between rains, the restart of the surface processes (their clocks, the
+// infiltration state from the accounting column, the pipe network's surface
+// exchange) when melt of any snow model wakes a dry watershed, and the idle
+// rain-on-snow state.
 #include "core/model_state.h"
 #include "hydromet/hmet_services.h"
 #include "hydromet/snow_services.h"
