@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "calibration/slm_routines.h"
-#include "core/platform.h"
+#include "core/file_rec.h"
 #include "core/text_parse.h"
 
 int WriteRestartFile(const pest_search_state& st, const pest_control& pc, const toolbox_names& names)
 {
     // Written beside the file and renamed over it once complete, so that a
-    // search killed while it writes keeps the restart file of the iteration
-    // before.
-    const std::string temp = names.rst + ".tmp";
+    // search killed while it writes (or a machine that stops) keeps the
+    // restart file of the iteration before. The name is the one the search
+    // reads back, as given: not resolved into an output folder.
+    const std::string temp = whole_file_temp(names.rst);
     std::FILE* fp = std::fopen(temp.c_str(), "wb");
     if (!fp) {
         std::printf("Cannot write the restart file %s\n", names.rst.c_str());
@@ -67,9 +68,8 @@ int WriteRestartFile(const pest_search_state& st, const pest_control& pc, const 
         real(st.start_values[c]);
     integer(st.model_calls);
     integer(st.last_cyclic);
-    const bool written = std::fflush(fp) == 0 && !std::ferror(fp) && sync_file(fp);
-    if (std::fclose(fp) != 0 || !written || std::rename(temp.c_str(), names.rst.c_str()) != 0) {
-        std::remove(temp.c_str());
+    int err = 0;
+    if (!replace_by_rename(fp, temp, names.rst, err)) {
         std::printf("Cannot write the restart file %s\n", names.rst.c_str());
         return 1;
     }

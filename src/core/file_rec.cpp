@@ -378,27 +378,44 @@ bool file_rec_commit(file_rec& rec)
         file_rec_close(rec);
         return ok;
     }
-    int err = 0;
-    bool ok = !rec.write_failed && flush_ok(rec.fp, err);
-    if (ok && !sync_file(rec.fp)) {
-        ok = false;
-        err = errno;
-    }
     forget_write(rec);
-    errno = 0;
-    if (std::fclose(rec.fp) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && std::rename(rec.temp_name.c_str(), rec.name.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
+    int err = 0;
+    bool ok = false;
+    if (rec.write_failed) {
+        std::fclose(rec.fp);
         std::remove(rec.temp_name.c_str());
-        report_write_failure(rec, err);
+    } else {
+        ok = replace_by_rename(rec.fp, rec.temp_name, rec.name, err);
     }
+    if (!ok)
+        report_write_failure(rec, err);
     clear_fields(rec);
+    return ok;
+}
+
+bool replace_by_rename(std::FILE* fp, const std::string& temp, const std::string& name, int& err)
+{
+    err = 0;
+    bool ok = flush_ok(fp, err);
+    if (ok && !sync_file(fp)) {
+        ok = false;
+        err = errno;
+    }
+    errno = 0;
+    if (std::fclose(fp) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(temp.c_str(), name.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && !sync_folder_of(name)) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok)
+        std::remove(temp.c_str());
     return ok;
 }
 

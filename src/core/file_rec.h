@@ -66,6 +66,16 @@ bool file_rec_open_whole(file_rec& rec, const std::string& name, const char* mod
 // is fine.
 bool file_rec_commit(file_rec& rec);
 
+// The write-by-rename under every file written whole, for a stream opened on
+// `temp` beside `name` (a caller that names its file itself): flushes the
+// stream, writes it to the disk and closes it (in any case), renames temp
+// over name and writes the folder's entries to the disk, so that a crash of
+// the program or of the machine leaves either the earlier file or the new
+// one whole. False when a step failed, with its error number in err (0 when
+// none is known); temp is then removed, and name keeps the earlier file
+// unless only the folder's sync failed. Nothing is printed.
+bool replace_by_rename(std::FILE* fp, const std::string& temp, const std::string& name, int& err);
+
 // Hands the open stream of src over to dst (closed), leaving src closed, so
 // that the stream is closed once, by its new holder (arrays of records that
 // grow move their elements this way).

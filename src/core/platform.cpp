@@ -228,6 +228,20 @@ bool sync_file(std::FILE* fp)
     return fp && ::fsync(::fileno(fp)) == 0;
 }
 
+bool sync_folder_of(const std::string& path)
+{
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    const std::string folder = parent.empty() ? std::string(".") : parent;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
+
 std::FILE* open_for_writing_locked(const std::string& path, const char* mode, bool& busy)
 {
     busy = false;

@@ -80,6 +80,12 @@ bool could_read_file(const std::string& path);
 // Writes what the system holds of an open stream's file to the disk; false
 // (with errno set) when the disk refused it.
 bool sync_file(std::FILE* fp);
+// Writes the entries of the folder that holds `path` (a name just renamed
+// into it) to the disk, so that the rename survives a crash of the machine;
+// false (with errno set) when the folder cannot be opened or the disk
+// refused it. A file system that cannot sync a folder (EINVAL) counts as
+// synced: it keeps nothing to write.
+bool sync_folder_of(const std::string& path);
 // Gives the file of an open stream the permissions of the file at `from`
 // (who may read and write it), so that a file written anew to replace it
 // keeps them; nothing when `from` does not exist.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -291,6 +292,57 @@ TEST_F(FileRec, FilesWrittenWholeReplaceTheEarlierFileOnlyWhenCommitted)
                   std::string::npos);
         error_state_clear();
     }
+}
+
+// The write-by-rename for a caller that names its file itself (the
+// calibration's restart file): the temporary replaces the file only when
+// every step succeeded; otherwise the earlier file stays, the temporary is
+// removed and the step's error number is given back.
+TEST_F(FileRec, ReplaceByRenamePutsTheTemporaryInPlaceOnlyWhenEveryStepSucceeds)
+{
+    const std::string file = dir.file("case.rst");
+    const std::string temp = whole_file_temp(file);
+    write_file(file, "earlier\n");
+
+    std::FILE* fp = std::fopen(temp.c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("later\n", fp);
+    int err = -1;
+    EXPECT_TRUE(replace_by_rename(fp, temp, file, err));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(read_file(file), "later\n");
+    EXPECT_FALSE(file_exists(temp));
+
+    // A stream that did not take what was written (opened for reading).
+    write_file(temp, "");
+    fp = std::fopen(temp.c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("lost\n", fp);
+    EXPECT_FALSE(replace_by_rename(fp, temp, file, err));
+    EXPECT_EQ(read_file(file), "later\n");
+    EXPECT_FALSE(file_exists(temp));
+
+    // A rename that fails: the name is a folder.
+    const std::string folder = dir.file("taken");
+    std::filesystem::create_directory(folder);
+    write_file(folder + "/inside", "");
+    const std::string folder_temp = whole_file_temp(folder);
+    fp = std::fopen(folder_temp.c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("text\n", fp);
+    EXPECT_FALSE(replace_by_rename(fp, folder_temp, folder, err));
+    EXPECT_EQ(err, EISDIR);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(file_exists(folder_temp));
+
+    // The folder of a name is synced where it exists, refused where not.
+    EXPECT_TRUE(sync_folder_of(file));
+    EXPECT_TRUE(sync_folder_of("bare_name_in_the_working_folder"));
+    errno = 0;
+    EXPECT_FALSE(sync_folder_of(dir.file("no/such/case.rst")));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(sync_folder_of(file + "/case.rst"));
+    EXPECT_EQ(errno, ENOTDIR);
 }
 
 // A file replaced by its temporary (a file written whole, an output held
