@@ -172,11 +172,6 @@ inline int checked_int_array_grow(checked_array<int>& a, int n)
     return checked_array_grow(a, n);
 }
 
-inline int checked_char_array_grow(checked_array<char>& a, int n)
-{
-    return checked_array_grow(a, n);
-}
-
 // Grow by 10 or 13 slots whatever is asked.
 template <class T>
 int checked_array_grow_by10(checked_array<T>& a)
@@ -374,16 +369,6 @@ void row_array_add_rows(row_array<T>& a, int n, int width = -1)
     row_array_detail::add_rows(a, n, width, row_array_detail::new_row<T>);
 }
 
-inline void int_row_array_add_rows(row_array<int>& a, int n, int width = -1)
-{
-    row_array_add_rows(a, n, width);
-}
-
-inline void char_row_array_add_rows(row_array<char>& a, int n, int width = -1)
-{
-    row_array_add_rows(a, n, width);
-}
-
 // Grows by n rows (n <= 0 counts as 1) and sets columns 1..w of every new
 // row to value: w is the given width, or the width before the growth when
 // -1 is given, and never more than the rows' own width.
@@ -407,11 +392,6 @@ inline void int_row_array_add_rows_fill(row_array<int>& a, int n, int value, int
 inline void int_row_array_add_rows_zero(row_array<int>& a, int n, int width = -1)
 {
     row_array_add_rows_fill(a, n, 0, width);
-}
-
-inline void char_row_array_add_rows_zero(row_array<char>& a, int n, int width = -1)
-{
-    row_array_add_rows_fill(a, n, static_cast<char>(0), width);
 }
 
 // Appends the rows source[1..n] (n <= 0 counts as 1) without copying them.

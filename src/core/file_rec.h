@@ -29,7 +29,9 @@ struct file_rec {
     file_rec& operator=(const file_rec&) = delete;
 };
 
-// Clears all four fields.
+// Clears all ten fields without closing the stream (the stream pointers
+// null, the names and mode empty, the line count 0, every flag false) and
+// stops watching the record for failed writes.
 file_rec& file_rec_init(file_rec& rec);
 
 // Resolves the name and opens it. The caller's name loses its surrounding

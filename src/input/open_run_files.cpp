@@ -39,16 +39,6 @@ struct opener {
         return false;
     }
 
-    // A map that the mapping table can stand in for.
-    bool open_or_table(file_rec& rec, const std::string& name, const char* kind, int table_flag)
-    {
-        std::string n = name;
-        if (file_rec_open(rec, n, "r")) return true;
-        if (s.mapping_table_given && s.mapping_table_flags[table_flag]) return true;
-        fail(err_open_file, kind, name.c_str());
-        return false;
-    }
-
     void fail(int code, const char* what, const char* file)
     {
         error_set(code, what, file);
