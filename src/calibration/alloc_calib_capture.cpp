@@ -1,3 +1,4 @@
+// The calibration's result sink of a run, sized when the run is set up.
 #include <memory>
 
 #include "calibration/calib_capture.h"

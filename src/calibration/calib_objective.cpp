@@ -1,3 +1,6 @@
+// One calibration trial: the trial values put into the replacement list, the
+// project run, and its outputs scored against the observations; with the
+// checks a calibration makes of its files before its first trial.
 #include "calibration/calib_objective.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The Monte Carlo calibration: parameter bounds read from its input file,
+// uniform samples drawn for each run, each sampled run logged, and the best
+// run written to best.out.
 #include "calibration/montecarlo.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The Monte Carlo mode: runs the sampled trials of this process's share and
+// writes the best run and the run log.
 #include "calibration/calib_objective.h"
 #include "calibration/calibration_modes.h"
 #include "calibration/montecarlo.h"

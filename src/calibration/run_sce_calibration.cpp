@@ -1,3 +1,5 @@
+// The SCE calibration mode: runs the shuffled complex search over the model
+// and writes its best parameter set.
 #include <cstdio>
 
 #include "calibration/calib_objective.h"

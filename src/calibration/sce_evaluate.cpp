@@ -1,3 +1,5 @@
+// The SCE search's cost of one parameter set: a model run through the
+// calibration trial.
 #include <cmath>
 
 #include "calibration/calib_objective.h"

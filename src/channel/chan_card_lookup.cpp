@@ -1,3 +1,5 @@
+// The cards of the channel input and grid-stream files: each keyword with
+// the kind and range of its values, and the lookup of a line's first word.
 #include "channel/chan_card_lookup.h"
 
 #include <cctype>

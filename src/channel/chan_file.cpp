@@ -1,3 +1,6 @@
+// Line-by-line reading of the channel input and grid-stream files: values
+// taken strictly against their ranges, and the refusals that name the file,
+// line, card, link and node.
 #include "channel/chan_file.h"
 
 #include <cfloat>

@@ -1,3 +1,6 @@
+// The discharges between the nodes of the network over one sub-step of the
+// explicit routing (diffusive wave), with the flows of structure links and
+// captured links.
 #include <cmath>
 #include <cstdio>
 

@@ -1,3 +1,5 @@
+// The header of the channel point-input file: NUMPT, the POINT lines, NRPDS
+// and the first INPUT date.
 #include <cstdio>
 #include <string>
 

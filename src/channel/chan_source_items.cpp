@@ -1,3 +1,5 @@
+// The items of the channel point-input file: words, keywords, numbers checked
+// against their ranges, and INPUT dates.
 #include <cctype>
 #include <cstdio>
 #include <string>

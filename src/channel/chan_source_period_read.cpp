@@ -1,3 +1,5 @@
+// One record of the channel point-input file: its values and the date of the
+// record after it.
 #include <cstdio>
 
 #include "channel/chan_point_input.h"

@@ -1,3 +1,5 @@
+// Checks every dated record of the channel point-input file once at set-up:
+// values complete, dates rising, nothing after the last.
 #include <cstdio>
 
 #include "channel/chan_file.h"

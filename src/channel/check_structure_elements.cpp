@@ -1,3 +1,5 @@
+// Refuses structure elements that the routing cannot evaluate, naming the
+// file, the line, the link and the element.
 #include <cstdio>
 #include <string>
 #include <vector>

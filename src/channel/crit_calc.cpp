@@ -1,3 +1,4 @@
+// Critical depth of a discharge in a culvert barrel.
 #include <cmath>
 
 #include "channel/hydraulic_structures.h"

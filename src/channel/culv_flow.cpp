@@ -1,3 +1,5 @@
+// Discharge through a culvert from its upstream and downstream levels: inlet
+// or outlet control, a long barrel running full or part full, reverse flow.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The working coefficient of a culvert, set once a run from two evaluations
+// at fixed heads.
 #include <cmath>
 #include <cstdio>
 

@@ -1,3 +1,5 @@
+// The residual of the inlet-control equation of a culvert at a trial
+// discharge, whose root the inlet flow is.
 #include <cmath>
 
 #include "channel/hydraulic_structures.h"

@@ -1,3 +1,5 @@
+// Flow area, wetted perimeter and top width of a culvert barrel (round,
+// pipe-arch or box) at a depth.
 #include <cmath>
 
 #include "channel/hydraulic_structures.h"

@@ -1,3 +1,4 @@
+// Flow area of a culvert barrel at a depth.
 #include <cmath>
 
 #include "channel/hydraulic_structures.h"

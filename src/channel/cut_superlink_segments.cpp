@@ -1,3 +1,4 @@
+// Cuts a superlink of the pipe network into computational segments.
 #include <cmath>
 #include <cstdio>
 #include <vector>

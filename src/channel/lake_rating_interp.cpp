@@ -1,3 +1,4 @@
+// Linear interpolation on a lake's rating curve.
 #include <cstdio>
 
 #include "channel/channel_input.h"

@@ -1,3 +1,4 @@
+// LU factoring of the pipe network's system, with its row interchanges.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

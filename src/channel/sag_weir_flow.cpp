@@ -1,3 +1,4 @@
+// Discharge over a sag weir, whose crest is a parabola between two slopes.
 #include <cmath>
 
 #include "channel/channel_state.h"

@@ -1,3 +1,4 @@
+// Critical depth in a pipe of the pipe network.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Solves the factored system of the pipe network.
 #include "channel/superlink_matrix.h"
 
 void superlink_lu_solve(superlink_lu_work& w, int n)

@@ -1,3 +1,4 @@
+// Normal depth in a pipe of the pipe network, by Manning's equation.
 #include <cmath>
 #include <cstdio>
 

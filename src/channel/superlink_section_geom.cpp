@@ -1,3 +1,4 @@
+// Area, top width and wetted perimeter of a pipe section at a depth.
 #include <cmath>
 
 #include "channel/superlink_geometry.h"

@@ -1,3 +1,4 @@
+// Discharge over a sharp-crested weir: free, submerged and reverse flow.
 #include <algorithm>
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// Brent's root finder for the culvert inlet equation.
 #include <cmath>
 #include <cstdio>
 

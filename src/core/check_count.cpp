@@ -1,3 +1,5 @@
+// Counts read from a file checked against their range and the bytes left in
+// the file before they size anything.
 #include "core/check_count.h"
 
 #include "core/error_state.h"

@@ -1,3 +1,5 @@
+// The out-of-line parts of the containers: arrays of file records and the
+// matrix stacks.
 #include "core/containers.h"
 
 #include <cstdio>

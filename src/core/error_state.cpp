@@ -1,3 +1,5 @@
+// The error record: codes and their message arguments set, and the report of
+// an error to the screen and the summary file.
 #include "core/error_state.h"
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The file record: opening through the name resolver, files written whole
+// under a temporary, outputs held until the run starts, and failed writes
+// reported.
 #include "core/file_rec.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Julian dates and calendar dates, each converted to the other, and their
+// checks.
 #include "core/julian.h"
 
 #include <algorithm>

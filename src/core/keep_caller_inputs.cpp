@@ -1,3 +1,5 @@
+// Keeps the files a caller (a calibration) reads from being overwritten or
+// removed by the runs it starts.
 #include "core/keep_caller_inputs.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Construction and destruction of the model state.
 #include "core/model_state.h"
 
 #include "calibration/calib_capture.h"

@@ -1,3 +1,5 @@
+// What the program asks of the operating system: clocks, processors and
+// threads, environment, file tests, syncing and locking.
 #include "core/platform.h"
 
 #include "core/text_parse.h"

@@ -1,3 +1,5 @@
+// The process group of a run: its processor count and thread count at
+// start-up, and the values gathered from its members.
 #include "core/proc_group.h"
 
 #include "core/platform.h"

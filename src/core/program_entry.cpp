@@ -1,3 +1,4 @@
+// The program's entry: the command line parsed and the chosen mode run.
 #include "core/program_entry.h"
 
 #include <cerrno>

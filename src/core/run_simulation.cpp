@@ -1,3 +1,5 @@
+// The run driver: sets up the run, then runs the time loop as the list of its
+// steps until the end of the simulation or a stop.
 #include "core/run_simulation.h"
 #include "core/thread_governor.h"
 

@@ -1,3 +1,4 @@
+// Reading text: lines, tokens and words, and numbers parsed strictly.
 #include "core/text_parse.h"
 
 #include <cctype>

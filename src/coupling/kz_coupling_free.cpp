@@ -1,3 +1,4 @@
+// Releases the coupling record.
 #include "coupling/kz_data.h"
 
 void kz_coupling_free(std::unique_ptr<kz_data>& kz)

@@ -1,3 +1,5 @@
+// The lines of the XY boundary files: header, points, labelled values and
+// series blocks.
 #include "coupling/xy_file_lines.h"
 
 #include <algorithm>

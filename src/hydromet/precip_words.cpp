@@ -1,3 +1,4 @@
+// Words and numbers of a precipitation file's lines.
 #include "hydromet/precip_words.h"
 
 #include "core/text_parse.h"

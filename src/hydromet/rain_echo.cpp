@@ -1,3 +1,4 @@
+// Prints a line of the rain input on the screen and in the run summary.
 #include <cstdarg>
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// Elevation series: read from their file, kept in a list, and interpolated.
 #include "input/elev_series.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The index map of the Richards table of the mapping-table file.
 #include "input/mapping_table.h"
 #include "input/mapping_table_checks.h"
 

@@ -1,3 +1,5 @@
+// Reading ASCII grids: lines, words, the header and its checks against the
+// watershed mask, and numbers parsed strictly.
 #include "input/grid_text.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The input files that other input files name (radar grids, index maps,
+// hydrometeorological grids), read ahead of their readers so that the check
+// of the output names covers them.
 #include "input/inputs_named_in_files.h"
 
 #include <cctype>

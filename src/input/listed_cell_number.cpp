@@ -1,3 +1,5 @@
+// The cell number of an entry of a user's list of cells, refused outside the
+// grid or the watershed.
 #include <cstdio>
 
 #include "core/error_state.h"

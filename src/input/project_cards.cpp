@@ -1,3 +1,5 @@
+// Construction of the project's card records and their clearing before the
+// cards are read.
 #include "input/project_cards.h"
 
 project_cards::project_cards()

@@ -1,3 +1,4 @@
+// One row of a mapping table that names a series: an ID and the series name.
 #include <cstdio>
 
 #include "core/error_state.h"

@@ -1,3 +1,5 @@
+// The echo of what the readers read, to the screen and the run summary, and
+// the text formatting the readers share.
 #include "input/reader_echo.h"
 
 #include <cstdarg>

@@ -1,3 +1,6 @@
+// The replacement parameters of a calibration or batch run: the list file's
+// names and formats, the values file's line for each run, and a bracketed
+// name in an input line replaced by its value printed in its format.
 #include "input/replace_params.h"
 
 #include <cctype>

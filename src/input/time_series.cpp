@@ -1,3 +1,5 @@
+// Time series: read from their file, kept in a list, and their values at a
+// time.
 #include "input/time_series.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reading a file word by word, each field checked against its kind and
+// range, with refusals that name the file, line, entry and field.
 #include "input/word_reader.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// Link/node output series: bound to a channel table, opened, and written
+// each output time.
 #include "output/linknode_series.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The kinds of map output: their dataset ids and names, cards and grid
+// words.
 #include "output/map_kinds.h"
 
 #include "core/model_state.h"

@@ -1,3 +1,5 @@
+// Map output series: named, bound to their cell arrays, opened and written
+// each map time.
 #include "output/map_series.h"
 
 #include <cstdio>

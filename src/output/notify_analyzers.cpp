@@ -1,3 +1,4 @@
+// Calls the analyzers on the state's list.
 #include "core/model_state.h"
 #include "output/analyzer.h"
 

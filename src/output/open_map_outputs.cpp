@@ -1,3 +1,5 @@
+// Opens the map outputs at set-up and sizes their buffers, so that the time
+// loop allocates nothing.
 #include "output/output_steps.h"
 
 #include "core/error_state.h"

@@ -1,3 +1,4 @@
+// One output time of the channel link/node files.
 #include "core/model_state.h"
 #include "output/linknode_writers.h"
 #include "output/output_steps.h"

@@ -1,3 +1,4 @@
+// Writes a cell array as an ESRI ASCII grid.
 #include "output/grid_writers.h"
 #include "output/text_writer.h"
 

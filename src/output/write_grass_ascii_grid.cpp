@@ -1,3 +1,4 @@
+// Writes a cell array as an ASCII grid of the kind the model reads.
 #include "output/grid_writers.h"
 #include "output/text_writer.h"
 

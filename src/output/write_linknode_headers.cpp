@@ -1,3 +1,4 @@
+// The headers of the link/node output files.
 #include "core/model_state.h"
 #include "output/linknode_writers.h"
 #include "output/output_steps.h"

@@ -1,3 +1,5 @@
+// One output time of a link/node file: a table, or the difference or ratio
+// of two.
 #include "output/linknode_writers.h"
 
 namespace

@@ -1,3 +1,5 @@
+// One output time of the nutrient model's maps and link/node files, with the
+// totals of each nutrient.
 #include "output/output_steps.h"
 
 #include "core/error_state.h"

@@ -1,3 +1,4 @@
+// The named totals of the constituent state and their names.
 #include "quality/constituent_state.h"
 
 void constituent_state_name_arrays(constituent_state& c)

@@ -1,3 +1,5 @@
+// Clean-up of the water-quality run state: the nutrient object, the array
+// bundles and the soil-layer work.
 #include "quality/quality_run_state.h"
 
 void qbn_object_free(quality_run_state& q)

@@ -1,3 +1,4 @@
+// Construction and clean-up of the sediment block and its table.
 #include "quality/sediment_block.h"
 
 sediment_block::~sediment_block()

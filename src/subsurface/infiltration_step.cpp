@@ -1,3 +1,6 @@
+// The infiltration step, run when its clock is due: the project's scheme
+// (redistribution, Green and Ampt, layered or Richards), exfiltration, and
+// the infiltration booked.
 #include "subsurface/subsurface_steps.h"
 
 #include "core/error_state.h"

@@ -1,3 +1,5 @@
+// The layers of a Richards soil column: where a depth cuts it, the water
+// above the cut and the flux through it.
 #include "subsurface/richards_layer.h"
 
 richards_cut richards_layer_cut(const double* dz, int n, double depth)

@@ -1,3 +1,4 @@
+// Releases the active-well list.
 #include "subsurface/wells.h"
 
 std::vector<well_rec> well_list;
