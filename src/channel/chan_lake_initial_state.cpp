@@ -34,12 +34,8 @@ bool mark_lake_cell(chan_reader& r, int j, int k, int cell)
             const auto at = r.lake_cell_line.find(std::make_tuple(lake, row, col));
             return at == r.lake_cell_line.end() ? 0 : at->second;
         };
-        int link = 0;
-        for (int l = 1; l <= s.num_links; ++l)
-            if (s.lake2link[l] == j)
-                link = l;
         return fail_at(
-            r, line(j), link,
+            r, line(j), lake_link_of(s, j),
             text_format("the cell at row %d, column %d lies below the INITWSE of lake %d and of lake %d "
                         "(listed on line %d): a cell starts in one lake only",
                         row, col, j, other, line(other)));
@@ -106,10 +102,7 @@ bool chan_lake_initial_state(chan_reader& r)
             const int row = s.lake_search[j][1][k];
             const int col = s.lake_search[j][2][k];
             const auto at = r.lake_cell_line.find(std::make_tuple(j, row, col));
-            int link = 0;
-            for (int l = 1; l <= s.num_links; ++l)
-                if (s.lake2link[l] == j)
-                    link = l;
+            const int link = lake_link_of(s, j);
             const std::string why =
                 text_format("the cell at row %d, column %d (ground %g m) follows the cell at row %d, "
                             "column %d (ground %g m) in the NUMPTS list of lake %d: a lake without a NUMRATE "

@@ -123,3 +123,12 @@ bool fail_at(chan_reader& r, int line, int link, const std::string& cause)
     r.f.node = here_node;
     return false;
 }
+
+int lake_link_of(const model_state& s, int lake)
+{
+    int link = 0;
+    for (int l = 1; l <= s.num_links; ++l)
+        if (s.lake2link[l] == lake)
+            link = l;
+    return link;
+}

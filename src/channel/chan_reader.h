@@ -108,6 +108,9 @@ bool table_fits(const chan_reader& r, const char* table, double rows, double col
 // link; the reader's place is kept. False.
 bool fail_at(chan_reader& r, int line, int link, const std::string& cause);
 
+// The link of a lake (the last link the lake pass gave it), 0 for none.
+int lake_link_of(const model_state& s, int lake);
+
 // ---- the passes, in the order read_chan_input runs them ----------------------
 // Each returns false when it refused the file (the refusal printed and the
 // run stopped).

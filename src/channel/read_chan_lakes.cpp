@@ -231,10 +231,7 @@ bool read_chan_lakes(chan_reader& r)
     if (!lake_tables_pass(r))
         return false;
     for (int j = 1; j <= n; ++j) {
-        int link = 0;
-        for (int l = 1; l <= s.num_links; ++l)
-            if (s.lake2link[l] == j)
-                link = l;
+        const int link = lake_link_of(s, j);
         if (!r.initwse_line[static_cast<size_t>(j)])
             return fail_at(r, r.link_line[static_cast<size_t>(link)], link,
                            text_format("lake %d (link %d) has no INITWSE card", j, link));
