@@ -119,6 +119,7 @@ struct ov_explicit_state {
     int reset_notice = 0;
     long long sweeps = 0; // directional sweeps made, restarts included
     std::vector<double> saved_depth;
+    std::vector<double> outflow_share; // per cell: the share of its outflows a sub-step lets it give
     std::vector<double> saved_lake_volume; // channel lakes at the call's entry
     std::vector<double> saved_lake_inflow; // overland lakes' step inflow at the call's entry
 };
@@ -133,7 +134,7 @@ ov_explicit_sums olake_explicit_pass(model_state& state, ov_explicit_state& st, 
 // The process-wide instance used by the overland step.
 ov_explicit_state& ov_explicit_process_state();
 
-// Sizes the saved depths for a run of n cells.
+// Sizes the saved depths and the outflow shares for a run of n cells.
 void ov_explicit_reserve(ov_explicit_state& st, int n);
 
 // Routes the overland water for one step of `step` seconds. Returns the

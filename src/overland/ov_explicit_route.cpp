@@ -91,9 +91,10 @@ sweep_result sweep_faces(const ov_explicit_grid& g, bool right_face, double dt, 
 
 // Each cell takes the change of its faces over dt (faces of a null
 // direction carry nothing; cells of a lake keep their depth). Fixed-head
-// cells keep their depth and exchange the difference with the boundary; a
-// depth left below zero by a face that stayed unstable is set to zero and
-// the water this adds is booked as clean-up.
+// cells keep their depth and exchange the difference with the boundary. The
+// faces give no cell more than it holds (limit_outflows); a depth left
+// below zero by rounding is set to zero and the water this adds is booked
+// as clean-up.
 template <bool X, bool Y, bool Lakes>
 ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double* qx, const double* qy,
                              const int* lake, double* h)
@@ -143,6 +144,59 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
     r.bc_out = bc_out;
     r.cleanup = cleanup;
     return r;
+}
+
+// Scales the faces of one sub-step so that no cell gives more water than
+// it holds at the start of the sub-step: where a cell's outflows over dt
+// exceed its depth, each of its out-faces carries the share depth /
+// outflow of its discharge. This matters where faces stay unstable at the
+// smallest sub-step (a cliff) and where several faces each pass the test
+// but together overdraw their cell; elsewhere no face changes. Lake and
+// fixed-head cells give what their faces carry (their water is the lake's
+// or the boundary's). The shares are gathered per cell, then each face
+// takes the share of the cell its water leaves, so every thread writes
+// only its own cells and faces. Returns the number of cells overdrawn.
+int limit_outflows(const ov_explicit_grid& g, double dt, const double* h, double* qx, double* qy, const int* lake,
+                   double* share)
+{
+    const int n = g.n;
+    const double scale = dt / g.dx;
+    const bool threads = n >= parallel_min_cells;
+    int overdrawn = 0;
+    const auto gather = [&](int i, int& count) {
+        share[i] = 1.0;
+        if ((lake && lake[i] > 0) || g.fixed_head(i))
+            return;
+        const double out = (std::fmax(qx[i], 0.0) + std::fmax(-qx[g.left[i]], 0.0) + std::fmax(qy[i], 0.0) +
+                            std::fmax(-qy[g.above[i]], 0.0)) *
+                           scale;
+        const double held = h[i] > 0.0 ? h[i] : 0.0;
+        if (out > held) {
+            share[i] = held / out;
+            ++count;
+        }
+    };
+    if (threads) {
+#pragma omp parallel for schedule(static) reduction(+ : overdrawn)
+        for (int i = 1; i <= n; ++i)
+            gather(i, overdrawn);
+    } else {
+        for (int i = 1; i <= n; ++i)
+            gather(i, overdrawn);
+    }
+    if (overdrawn == 0)
+        return 0;
+    share[0] = 1.0;
+    parallel_for(1, n + 1, threads, [&](int i) {
+        // A face of cell i leads to its right (x) or lower (y) neighbour.
+        const double x = qx[i];
+        if (x != 0.0)
+            qx[i] = x * share[x > 0.0 ? i : g.right[i]];
+        const double y = qy[i];
+        if (y != 0.0)
+            qy[i] = y * share[y > 0.0 ? i : g.below[i]];
+    });
+    return overdrawn;
 }
 
 void copy_depths(int n, const double* from, double* to)
@@ -198,6 +252,7 @@ bool attempt(model_state& s, ov_explicit_state& st, const ov_explicit_grid& g, d
             if (!s.quiet)
                 std::printf(" *Time step to small to divide, continuing with current time step\n");
         }
+        limit_outflows(g, sub, h, qx, qy, lakes ? lakes->lake : nullptr, st.outflow_share.data());
         if (lakes)
             clake_book(g, *lakes, sub, h, qx, qy);
         const ov_explicit_sums d = lakes ? apply_faces<true, true, true>(g, sub, qx, qy, lakes->lake, h)
@@ -333,6 +388,8 @@ void ov_explicit_reserve(ov_explicit_state& st, int n)
     const size_t need = static_cast<size_t>(n < 0 ? 0 : n) + 1;
     if (st.saved_depth.size() != need)
         st.saved_depth.assign(need, 0.0);
+    if (st.outflow_share.size() != need)
+        st.outflow_share.assign(need, 1.0);
 }
 
 double ov_explicit_route(model_state& s, ov_explicit_state& st, double step)

@@ -16,6 +16,7 @@
 #include "core/run_simulation.h"
 #include "overland/ade_kernels.h"
 #include "overland/ov_explicit.h"
+#include "support/golden_compare.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -262,5 +263,63 @@ TEST(ExplicitRun, RetentionHoldsItsDepthOnEverySideOfTheOutlet)
         const std::string summary = read_file(dir.file("tiny.sum"));
         EXPECT_NEAR(value_after(summary, "volume of discharge:"), 10.0 - 2.2, 0.051) << scheme;
         EXPECT_LT(std::fabs(value_after(summary, "mass conservation error:")), 1e-4) << scheme;
+    }
+}
+
+// The tiny example under 500 mm/h of rain for ten minutes (100 m3) with
+// cell (1, 3) raised to a cliff: the faces out of the cliff cell take far
+// more than it holds in a sub-step (at 1e9 m even at the smallest, with the
+// too-small notice), and several faces each within their test drew it below
+// zero together. No cell gives more than it holds, so no clean-up water
+// arises and the balance closes; the run goes on with exit 0. The same
+// project without the cliff gives the hydrograph and final depths it gave
+// before the limit was taken.
+TEST(ExplicitRun, ACliffCellGivesNoMoreWaterThanItHolds)
+{
+    struct cliff_case {
+        const char* height;
+        bool too_small;
+    };
+    const cliff_case cases[] = {{"100.1", false}, {"130", false}, {"200", false}, {"1e9", true}};
+    for (const cliff_case& c : cases) {
+        SCOPED_TRACE(std::string("cell (1, 3) at ") + c.height + " m");
+        scratch_dir dir("explicit_cliff");
+        write_file(dir.file("tiny.msk"), read_file(std::string(TORVA_EXAMPLES) + "/tiny/tiny.msk"));
+        std::string ele = read_file(std::string(TORVA_EXAMPLES) + "/tiny/tiny.ele");
+        const std::string first_row = "100.3 100.2 100.1 100.0\n";
+        ele.replace(ele.find(first_row), first_row.size(), std::string("100.3 100.2 ") + c.height + " 100.0\n");
+        write_file(dir.file("tiny.ele"), ele);
+        std::string prj = read_file(std::string(TORVA_EXAMPLES) + "/tiny/tiny.prj");
+        prj.replace(prj.find("RAIN_INTENSITY  50.0"), 20, "RAIN_INTENSITY  500.0");
+        write_file(dir.file("tiny.prj"),
+                   prj + "OVERTYPE explicit\nSIG_OUTLET_HYDRO tiny6.otl\nWRITE_OV_HOTSTART end.dep\n");
+        std::string screen;
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' tiny.prj 2>&1", screen), 0)
+            << screen;
+        EXPECT_EQ(screen.find(" *Time step to small to divide, continuing with current time step\n") !=
+                      std::string::npos,
+                  c.too_small);
+        const std::string summary = read_file(dir.file("tiny.sum"));
+        EXPECT_NE(summary.find("mass cleanup error from overland:      0.000000 m3\n"), std::string::npos);
+        EXPECT_NE(summary.find("Mass input + original mass:           100.000000 m3\n"), std::string::npos);
+        EXPECT_NE(summary.find("Mass output + final mass:             100.000000 m3\n"), std::string::npos);
+        for (const char* label : {"mass conservation error:", "Overall mass balance error ="})
+            EXPECT_LT(std::fabs(value_after(summary, label)), 1e-6) << label;
+        // The water left on the surface and the outlet's volume make up the
+        // rain.
+        std::istringstream grid(read_file(dir.file("end.dep")));
+        std::string line;
+        for (int k = 0; k < 6; ++k)
+            std::getline(grid, line);
+        double stored = 0.0;
+        for (double h = 0.0; grid >> h;) {
+            EXPECT_GE(h, 0.0);
+            stored += h * 100.0;
+        }
+        EXPECT_NEAR(stored + value_after(summary, "Total amount of discharge="), 100.0, 0.01);
+        if (std::string(c.height) == "100.1") {
+            EXPECT_TRUE(matches_golden("explicit_tiny_heavy_rain.otl", read_file(dir.file("tiny6.otl")), {}));
+            EXPECT_TRUE(matches_golden("explicit_tiny_heavy_rain.dep", read_file(dir.file("end.dep")), {}));
+        }
     }
 }

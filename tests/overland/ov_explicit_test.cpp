@@ -3,6 +3,7 @@
 // thread count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -190,7 +191,7 @@ TEST(ExplicitRoute, OneDivisionRemembersTheSubStepForFourCalls)
     }
 }
 
-TEST(ExplicitRoute, TooSmallToDivideGoesOnAndBooksTheCleanUp)
+TEST(ExplicitRoute, TooSmallToDivideGoesOnAndMakesNoWater)
 {
     plane_desc desc;
     desc.cols = 3;
@@ -206,9 +207,45 @@ TEST(ExplicitRoute, TooSmallToDivideGoesOnAndBooksTheCleanUp)
     EXPECT_EQ(count_of(out, " *Time step to small to divide, continuing with current time step\n"), 1u);
     for (int i = 1; i <= 3; ++i)
         EXPECT_GE(s->ov_depth[i], 0.0);
-    // Water is kept: what is left plus the outlet volume, less the water the
-    // clean-up added, is what was there.
-    EXPECT_NEAR(surface_volume(*s) + out_vol - s->ov_cleanup_volume, start, 1e-9 * start);
+    // Water is kept: no cell gave more than it held, so no clean-up water
+    // was added, and what is left plus the outlet volume is what was there.
+    EXPECT_LT(s->ov_cleanup_volume, 1e-12 * start);
+    EXPECT_NEAR(surface_volume(*s) + out_vol, start, 1e-9 * start);
+}
+
+// A cell on a cliff 10^6 m above its left neighbour and 4 x 10^6 m above
+// its right one: its two faces would take thousands of times its 1 cm in
+// any sub-step, so the step divides five times and goes on. In the first
+// sub-step the cell gives exactly its water, shared between its faces as
+// their discharges, the roots of their surface slopes (1e5 + h / 10 and
+// 4e5 + h / 10): a third to the left, two thirds to the right. Then nothing
+// moves: the empty cell gives nothing, and the neighbours do not climb it.
+TEST(ExplicitRoute, ACellOnACliffGivesItsWaterAndNoMore)
+{
+    plane_desc desc;
+    desc.cols = 3;
+    desc.slope_x = 0.0;
+    auto s = explicit_plane(desc);
+    s->ground_elev[1] = 0.0;
+    s->ground_elev[2] = 1e6;
+    s->ground_elev[3] = -3e6;
+    compute_cell_slopes(*s);
+    s->chan_explicit = 1; // no outlet drain
+    const double h = 0.01;
+    s->ov_depth[2] = h;
+    ov_explicit_state st;
+    testing::internal::CaptureStdout();
+    ov_explicit_route(*s, st, 10.0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count_of(out, " *Changing overland time step to "), 5u);
+    EXPECT_EQ(count_of(out, " *Time step to small to divide, continuing with current time step\n"), 1u);
+    const double left = std::sqrt(1e5 + h / 10.0);
+    const double right = std::sqrt(4e5 + h / 10.0);
+    EXPECT_NEAR(s->ov_depth[1], h * left / (left + right), 1e-15);
+    EXPECT_NEAR(s->ov_depth[3], h * right / (left + right), 1e-15);
+    EXPECT_NEAR(s->ov_depth[2], 0.0, 1e-17);
+    EXPECT_GE(s->ov_depth[2], 0.0);
+    EXPECT_LT(s->ov_cleanup_volume, 1e-15);
 }
 
 TEST(ExplicitRoute, LastSubStepIsCutToTheRemainder)
@@ -287,6 +324,11 @@ TEST(ExplicitRoute, SameDepthsOnOneAndFourThreadsAndWaterKept)
         for (int i = 1; i <= s->num_cells; ++i)
             s->ov_depth[i] = 0.01 + 0.02 * ((i * 37) % 11) / 10.0;
         s->ov_depth[2000] = 0.3;
+        // Three cells on cliffs, whose faces take more than they hold at
+        // any sub-step.
+        for (const int i : {1234, 2345, 3456})
+            s->ground_elev[i] += 1e6;
+        compute_cell_slopes(*s);
         s->quiet = 1;
         const double start = surface_volume(*s);
         ov_explicit_state st;
@@ -297,7 +339,9 @@ TEST(ExplicitRoute, SameDepthsOnOneAndFourThreadsAndWaterKept)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("need to split"), std::string::npos);
         EXPECT_GT(st.sweeps, 6); // some sub-steps were divided
-        EXPECT_NEAR(surface_volume(*s) + out_vol - s->ov_cleanup_volume, start, 1e-10 * start);
+        EXPECT_LT(s->ov_cleanup_volume, 1e-12 * start);
+        EXPECT_NEAR(surface_volume(*s) + out_vol, start, 1e-10 * start);
+        EXPECT_EQ(*std::min_element(s->ov_depth.data() + 1, s->ov_depth.data() + s->num_cells + 1), 0.0);
         depths.emplace_back(s->ov_depth.data() + 1, s->ov_depth.data() + s->num_cells + 1);
     }
     set_thread_count(processor_count());
