@@ -74,3 +74,39 @@ TEST(ThreadGovernor, AGrowingLoadOnSharedCoresIsTriedSoon)
     governor_end(g);
     set_thread_count(saved);
 }
+
+// A trial of one thread whose first step takes much longer than the steps
+// on four threads before it (50 or 2.5 times) ends after that step, back on
+// four threads; one that is slower but not by twice (1.5 times) runs its
+// four steps. Quiet machine, 1 ms a step on four threads, 600 steps: the
+// trials come at the waits that trials which changed nothing set.
+TEST(ThreadGovernor, AMuchSlowerTrialEndsAfterItsFirstStep)
+{
+    const int saved = thread_count();
+    struct trial_case {
+        double one; // s a step on one thread
+        int steps;  // steps of each trial
+    };
+    for (const trial_case c : {trial_case{0.050, 1}, trial_case{0.0025, 1}, trial_case{0.0015, 4}}) {
+        SCOPED_TRACE("one thread at " + std::to_string(c.one) + " s a step");
+        thread_governor g;
+        governor_begin(g, 4);
+        int trials = 0;
+        int on_one = 0;
+        for (int k = 0; k < 600; ++k) {
+            if (g.current == 1) {
+                ++on_one;
+                EXPECT_GT(g.trial_steps, 0) << "one thread outside a trial";
+            }
+            const bool before = g.trial_steps > 0;
+            step(g, 0.001, 1.0, c.one);
+            if (!before && g.trial_steps > 0)
+                ++trials;
+        }
+        EXPECT_EQ(trials, 2); // after 64 steps and 256 more
+        EXPECT_EQ(on_one, c.steps * trials);
+        EXPECT_EQ(g.current, 4);
+        governor_end(g);
+    }
+    set_thread_count(saved);
+}

@@ -230,6 +230,54 @@ TEST(Amg, SolvesMaskedGridsAsADenseEliminationDoes)
     EXPECT_FALSE(band_lu_solve(singular, y, 1, 1));
 }
 
+// A pivot of the banded elimination that is zero or not a number is
+// refused where it is met, before any row below it is touched: the rows of
+// a five-row tridiagonal system (diagonal 2, neighbours -0.5) after the
+// bad pivot keep their right-hand side. Given zero or not a number on the
+// diagonal, or made so by the elimination (rows 0 and 1 the same, or a
+// neighbour that is not a number).
+TEST(Amg, ABandedEliminationRefusesAZeroOrNotANumberPivotAtOnce)
+{
+    const double nan = std::nan("");
+    struct pivot_case {
+        const char* name;
+        int row; // the band entry set: row and column
+        int col;
+        double value;
+        int bad; // the row whose pivot is refused
+    };
+    const pivot_case cases[] = {
+        {"zero on the first diagonal", 0, 0, 0.0, 0},
+        {"not a number on the first diagonal", 0, 0, nan, 0},
+        {"zero on the second diagonal", 1, 1, 0.0, 1},
+        {"zero made by the elimination", 0, 0, 0.125, 1},
+        {"not a number made by the elimination", 1, 0, nan, 1},
+        {"not a number on the third diagonal", 2, 2, nan, 2},
+    };
+    const int m = 5;
+    const int w = 1;
+    const int width = 2 * w + 1;
+    for (const pivot_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> band(static_cast<size_t>(m) * width, 0.0);
+        const auto at = [&](int i, int j) -> double& { return band[static_cast<size_t>(i) * width + w + j - i]; };
+        for (int i = 0; i < m; ++i) {
+            at(i, i) = 2.0;
+            if (i > 0)
+                at(i, i - 1) = -0.5;
+            if (i + 1 < m)
+                at(i, i + 1) = -0.5;
+        }
+        // 0.125 on the first diagonal: the second pivot is 2 - 0.25 / 0.125 = 0.
+        at(c.row, c.col) = c.value;
+        const std::vector<double> rhs = {1.0, 2.0, 3.0, 4.0, 5.0};
+        std::vector<double> y = rhs;
+        EXPECT_FALSE(band_lu_solve(band.data(), y.data(), m, w));
+        for (int i = c.bad + 1; i < m; ++i)
+            EXPECT_EQ(y[static_cast<size_t>(i)], rhs[static_cast<size_t>(i)]) << "row " << i;
+    }
+}
+
 // Every level's colours split its nodes so that no entry couples two nodes
 // of one colour (the smoother updates a colour's nodes independently); the
 // rows padded to a common length pad with entries that name no node.

@@ -650,6 +650,49 @@ TEST(StiffSolve, ThePlainPreCheckChoosesTheStepsPartsAsTheCellByCellOne)
     EXPECT_GT(more, 0) << "no depth took more parts than the fewest";
 }
 
+// The step's parts are chosen by their cost, j sub-steps of the n cells'
+// sweeps and of 20 cell updates for each cell that needs more than j parts
+// of the step: ties go to fewer sub-steps, and a cell that needs exactly j
+// parts is not stiff at j. A strip of n cells 5 cm deep on ground falling
+// 0.1 m a cell, one face carrying q = 0.652 m2/s out of cell 5: with the
+// drop above the depth the face answers through its tangent, q / (2 drop),
+// at both cells, and cell 5 also through 5/3 q / d, so that over a step of
+// 3 s it needs 3 (5 q + 33.3 q) / 50 = 1.5 parts and cell 6 0.2. Costs of
+// one part and two: n + 20 and 2 n; a tie at n = 20.
+TEST(StiffSet, TheStepsPartsAreThoseThatCostLeast)
+{
+    const double step = 3.0; // with the implicit limit of 3 s: one part at the fewest
+    struct parts_case {
+        int cells;
+        int parts;
+    };
+    for (const parts_case c : {parts_case{10, 2}, parts_case{20, 1}, parts_case{40, 1}}) {
+        plane_desc desc;
+        desc.cols = c.cells;
+        desc.dx = 10.0;
+        desc.slope_x = 0.01;
+        desc.depth = 0.05;
+        auto s = make_plane(desc);
+        std::vector<double> qx(static_cast<size_t>(c.cells) + 1, 0.0), qy(qx);
+        qx[5] = 0.652;
+        const ade_grid plain = ade_grid_from_state(*s);
+        ASSERT_TRUE(plain.plain());
+        std::vector<int> no_embankment(static_cast<size_t>(c.cells) + 1, 0);
+        ade_grid general = plain;
+        general.dike = no_embankment.data();
+        for (const ade_grid* g : {&plain, static_cast<const ade_grid*>(&general)}) {
+            SCOPED_TRACE(std::to_string(c.cells) + " cells, " + (g == &plain ? "plain grid" : "cell by cell"));
+            std::vector<unsigned char> flags(static_cast<size_t>(c.cells) + 1, 0);
+            ade_stiff_set set;
+            ade_stiff_reserve(set, c.cells, 1);
+            const ade_precheck r = ade_stability_ratio(*g, qx.data(), qy.data(), 1.0, s->ov_depth.data(), 1.0, 3.0,
+                                                       flags.data(), &set, step);
+            EXPECT_EQ(r.implicit_below, step / c.parts);
+            EXPECT_EQ(set.marked, c.parts == 1 ? std::vector<int>{5} : std::vector<int>{});
+        }
+    }
+}
+
 // Each solve starts from the depth changes of the last one, scaled by the
 // ratio of the sub-steps: on a sub-step short enough that the changes go
 // nearly as its length (here dt times the faces' response is 2 % of a
@@ -732,6 +775,42 @@ TEST(StiffSolve, ASetThatOnlyLosesCellsStaysWhole)
     s->ov_depth[5] = 0.0;
     EXPECT_EQ(take({3}), (std::vector<int>{3})) << "cell 5 went dry";
     EXPECT_EQ(take({4, 7}), (std::vector<int>{4, 7})) << "a cell new to the set";
+}
+
+// A kept cell that has become a fixed-head cell or a lake's is let go at
+// once: the set that loses it is taken as the pre-check marked it, not
+// kept whole, though it only loses cells and the steps have not run out.
+TEST(StiffSolve, AKeptCellThatBecomesAFixedHeadOrALakeCellLeavesAtOnce)
+{
+    for (const char* kind : {"fixed head", "channel lake"}) {
+        SCOPED_TRACE(kind);
+        auto s = a_row_of_eight();
+        ade_grid g = ade_grid_from_state(*s);
+        std::vector<int> boundary(9, 0);
+        std::vector<int> lake(9, 0);
+        std::vector<double> stage(2, 100.0);
+        g.bc_type = boundary.data();
+        g.clake = lake.data();
+        g.lake_elev = stage.data();
+        ade_stiff_set set;
+        std::vector<unsigned char> flags(9, 0);
+        std::vector<double> qx(9, 0.0), qy(9, 0.0);
+        const auto take = [&](const std::vector<int>& cells) {
+            take_stiff(g, cells, flags, set, s->ov_depth.data());
+            set.sub_step = 0;
+            EXPECT_TRUE(ade_solve_stiff(g, 1.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+            return set.cells;
+        };
+        const std::vector<int> all = {2, 3, 4, 5, 6};
+        take(all);
+        EXPECT_EQ(take({2, 3, 4, 5}), all) << "kept whole";
+        if (std::string(kind) == "fixed head")
+            boundary[6] = 2;
+        else
+            lake[6] = 1;
+        EXPECT_EQ(take({2, 3, 4, 5}), (std::vector<int>{2, 3, 4, 5}));
+        EXPECT_FALSE(flags[6] & (ade_implicit_bit[ade_x] | ade_implicit_bit[ade_y]));
+    }
 }
 
 // A new set keeps the last changes of the cells that stay, wherever their
@@ -886,6 +965,35 @@ TEST(StiffSolve, NarrowPartsAreSolvedDirectlyAndWidePartsByTheMultigrid)
         else
             EXPECT_NEAR(split[k], direct[k], 1e-5) << "cell " << stiff[k];
         EXPECT_NE(direct[k], 0.0f) << "cell " << stiff[k];
+    }
+}
+
+// The direct band is a bound: a square of stiff cells 32 cells across lies
+// within 32 places of its neighbours in cell order and is solved directly,
+// one of 33 or 64 cells across lies further apart in every order (rows,
+// columns, diagonals) and goes to the multigrid.
+TEST(StiffSolve, APartWiderThanTheDirectBandGoesToTheMultigrid)
+{
+    const int side = 66;
+    auto s = uneven_sheet(side);
+    const ade_grid g = ade_grid_from_state(*s);
+    struct square_case {
+        int across;
+        bool direct;
+    };
+    for (const square_case c : {square_case{32, true}, square_case{33, false}, square_case{64, false}}) {
+        SCOPED_TRACE(std::to_string(c.across) + " cells across");
+        std::vector<int> stiff;
+        for (int r = 2; r < 2 + c.across; ++r)
+            for (int col = 2; col < 2 + c.across; ++col)
+                stiff.push_back((r - 1) * side + col);
+        std::vector<float> changes;
+        const ade_stiff_set set = solve_stiff_cells(g, s->ov_depth.data(), stiff, ade_direct_band, changes);
+        EXPECT_EQ(set.amg_rows, c.direct ? 0 : static_cast<int>(stiff.size()));
+        EXPECT_EQ(set.part_band.size(), c.direct ? 1u : 0u);
+        if (c.direct && !set.part_band.empty()) {
+            EXPECT_LE(set.part_band[0], ade_direct_band);
+        }
     }
 }
 
