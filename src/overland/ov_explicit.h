@@ -119,7 +119,7 @@ struct ov_explicit_state {
     int reset_notice = 0;
     long long sweeps = 0; // directional sweeps made, restarts included
     std::vector<double> saved_depth;
-    std::vector<double> outflow_share; // per cell: the share of its outflows a sub-step lets it give
+    std::vector<double> outflow_share; // per cell: its depth before a sub-step's update, or the share of its outflows it may give
     std::vector<double> saved_lake_volume; // channel lakes at the call's entry
     std::vector<double> saved_lake_inflow; // overland lakes' step inflow at the call's entry
 };

@@ -89,15 +89,30 @@ sweep_result sweep_faces(const ov_explicit_grid& g, bool right_face, double dt, 
     return r;
 }
 
+// The depth that the faces of cell i (of both directions) take out of it
+// over a sub-step; `scale` is the sub-step over the cell size.
+inline double outflow_depth(const ov_explicit_grid& g, int i, const double* qx, const double* qy, double scale)
+{
+    const double right = qx[i];
+    const double left = -qx[g.left[i]];
+    const double down = qy[i];
+    const double up = -qy[g.above[i]];
+    return ((right > 0.0 ? right : 0.0) + (left > 0.0 ? left : 0.0) + (down > 0.0 ? down : 0.0) +
+            (up > 0.0 ? up : 0.0)) *
+           scale;
+}
+
 // Each cell takes the change of its faces over dt (faces of a null
 // direction carry nothing; cells of a lake keep their depth). Fixed-head
 // cells keep their depth and exchange the difference with the boundary. The
 // faces give no cell more than it holds (limit_outflows); a depth left
 // below zero by rounding is set to zero and the water this adds is booked
-// as clean-up.
-template <bool X, bool Y, bool Lakes>
+// as clean-up. With Watch, each cell's depth before the update goes to
+// keep and the cells whose faces take more than they hold are counted in
+// *overdrawn (the caller then restores the depths and limits the faces).
+template <bool X, bool Y, bool Lakes, bool Watch = false>
 ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double* qx, const double* qy,
-                             const int* lake, double* h)
+                             const int* lake, double* h, double* keep = nullptr, int* overdrawn = nullptr)
 {
     const int n = g.n;
     const double scale = dt / g.dx;
@@ -105,9 +120,12 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
     double bc_in = 0.0;
     double bc_out = 0.0;
     double cleanup = 0.0;
+    int over = 0;
     // The sums are parameters, so that in the parallel loop they are the
     // threads' own copies.
-    const auto cell = [&](int i, double& in, double& out, double& clean) {
+    const auto cell = [&](int i, double& in, double& out, double& clean, int& count) {
+        if (Watch)
+            keep[i] = h[i];
         if (Lakes && lake[i] > 0)
             return;
         double c = 0.0;
@@ -123,6 +141,8 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
                 in -= vol;
             return;
         }
+        if (Watch && outflow_depth(g, i, qx, qy, scale) > (h[i] > 0.0 ? h[i] : 0.0))
+            ++count;
         const double d = h[i] + c;
         if (d < 0.0) {
             clean -= d * area;
@@ -132,13 +152,15 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
         }
     };
     if (n >= parallel_min_cells) {
-#pragma omp parallel for schedule(static) reduction(+ : bc_in, bc_out, cleanup)
+#pragma omp parallel for schedule(static) reduction(+ : bc_in, bc_out, cleanup, over)
         for (int i = 1; i <= n; ++i)
-            cell(i, bc_in, bc_out, cleanup);
+            cell(i, bc_in, bc_out, cleanup, over);
     } else {
         for (int i = 1; i <= n; ++i)
-            cell(i, bc_in, bc_out, cleanup);
+            cell(i, bc_in, bc_out, cleanup, over);
     }
+    if (Watch)
+        *overdrawn = over;
     ov_explicit_sums r;
     r.bc_in = bc_in;
     r.bc_out = bc_out;
@@ -167,9 +189,7 @@ int limit_outflows(const ov_explicit_grid& g, double dt, const double* h, double
         share[i] = 1.0;
         if ((lake && lake[i] > 0) || g.fixed_head(i))
             return;
-        const double out = (std::fmax(qx[i], 0.0) + std::fmax(-qx[g.left[i]], 0.0) + std::fmax(qy[i], 0.0) +
-                            std::fmax(-qy[g.above[i]], 0.0)) *
-                           scale;
+        const double out = outflow_depth(g, i, qx, qy, scale);
         const double held = h[i] > 0.0 ? h[i] : 0.0;
         if (out > held) {
             share[i] = held / out;
@@ -252,11 +272,25 @@ bool attempt(model_state& s, ov_explicit_state& st, const ov_explicit_grid& g, d
             if (!s.quiet)
                 std::printf(" *Time step to small to divide, continuing with current time step\n");
         }
-        limit_outflows(g, sub, h, qx, qy, lakes ? lakes->lake : nullptr, st.outflow_share.data());
-        if (lakes)
+        // No cell gives more than it holds (limit_outflows). Next to lakes
+        // the faces are limited before the lakes book them; elsewhere the
+        // update watches for a cell overdrawn and, only where there is one,
+        // starts again from the depths it kept with the faces limited.
+        ov_explicit_sums d;
+        double* keep = st.outflow_share.data();
+        if (lakes) {
+            limit_outflows(g, sub, h, qx, qy, lakes->lake, keep);
             clake_book(g, *lakes, sub, h, qx, qy);
-        const ov_explicit_sums d = lakes ? apply_faces<true, true, true>(g, sub, qx, qy, lakes->lake, h)
-                                         : apply_faces<true, true, false>(g, sub, qx, qy, nullptr, h);
+            d = apply_faces<true, true, true>(g, sub, qx, qy, lakes->lake, h);
+        } else {
+            int overdrawn = 0;
+            d = apply_faces<true, true, false, true>(g, sub, qx, qy, nullptr, h, keep, &overdrawn);
+            if (overdrawn > 0) {
+                copy_depths(g.n, keep, h);
+                limit_outflows(g, sub, h, qx, qy, nullptr, keep);
+                d = apply_faces<true, true, false>(g, sub, qx, qy, nullptr, h);
+            }
+        }
         sums.bc_in += d.bc_in;
         sums.bc_out += d.bc_out;
         sums.cleanup += d.cleanup;

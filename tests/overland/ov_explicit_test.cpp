@@ -394,6 +394,13 @@ TEST(ExplicitRoute, ChannelLakeTakesItsFacesWaterOnOneAndFourThreads)
             s->lake_mask[c] = 1;
             s->ov_depth[c] = 0.7; // never routed
         }
+        // Two cells on cliffs, one beside the lake, whose faces take more
+        // than they hold at any sub-step.
+        for (const int c : {cell_of(desc, 10, 12), cell_of(desc, 35, 34)}) {
+            s->ground_elev[c] += 1e6;
+            s->ov_depth[c] = 0.05;
+        }
+        compute_cell_slopes(*s);
         s->quiet = 1;
         double start = -4 * 0.7 * 100.0 + 500.0;
         for (int i = 1; i <= n; ++i)
@@ -413,7 +420,8 @@ TEST(ExplicitRoute, ChannelLakeTakesItsFacesWaterOnOneAndFourThreads)
         double end = -4 * 0.7 * 100.0 + s->lake_volume[1];
         for (int i = 1; i <= n; ++i)
             end += s->ov_depth[i] * 100.0;
-        EXPECT_NEAR(end + out_vol - s->ov_cleanup_volume, start, 1e-9 * start);
+        EXPECT_LT(s->ov_cleanup_volume, 1e-12 * start);
+        EXPECT_NEAR(end + out_vol, start, 1e-9 * start);
         depths.emplace_back(s->ov_depth.data() + 1, s->ov_depth.data() + n + 1);
         volumes.push_back(s->lake_volume[1]);
     }
