@@ -217,6 +217,12 @@ struct subsurface_state {
     dmat gst_cgw_weight;
     dvec sac_cell_weight;
     double cgw_to_chan = 0.0; // m3/s
+    // What the store released and the channel has not yet taken (m3): of
+    // its latest step, taken at cgw_to_chan over the channel steps that
+    // follow, and of the steps before it, which the next channel step takes
+    // whole (the channel sleeps between the events of a long-term run).
+    double cgw_release_left = 0.0;
+    double cgw_release_carry = 0.0;
     // Volumes the conceptual groundwater store gave the channel: of the
     // event and of the run (m3). The balances take them as an input.
     double cgw_to_chan_event = 0.0;

@@ -4,6 +4,7 @@
 // the channels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -96,12 +97,11 @@ TEST(LumpedChannelInflow, ConceptualGroundwaterDischargeIsAnInputOfTheBalances)
     EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
 }
 
-// A long-term run given a START_DATE after its first weather record parked
-// the store's clock at that record: the store never ran, and gave the
-// channel 0.00 m3. Started at 06:00 from weather that begins at midnight,
-// the run now gives what the same run started by weather that begins at
-// 06:00 gives, to the byte of its totals.
-TEST(LumpedChannelInflow, ConceptualGroundwaterRunsFromAStartAfterTheFirstWeatherRecord)
+// The channel example as a long-term run to `end` with the storms of the
+// precipitation file `rain`, on dry hourly weather from 1998-07-01 00:00
+// for `days` days and a soil that takes all rain in: the conceptual
+// groundwater store is fed by what infiltrates.
+file_edits long_term_channel(const std::string& rain, const std::string& end, int days)
 {
     const auto grid = [](const char* value) {
         std::string g = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
@@ -109,38 +109,60 @@ TEST(LumpedChannelInflow, ConceptualGroundwaterRunsFromAStartAfterTheFirstWeathe
             g += std::string(value) + " " + value + " " + value + " " + value + " " + value + "\n";
         return g;
     };
-    std::string weather, from_six;
-    for (int day = 1; day <= 2; ++day)
-        for (int hour = 0; hour < 24; ++hour) {
-            const std::string line =
+    std::string weather;
+    for (int day = 1; day <= days; ++day)
+        for (int hour = 0; hour < 24; ++hour)
+            weather +=
                 "1998 7 " + std::to_string(day) + " " + std::to_string(hour) + " 29.92 20 2 10 86 0.0 0.0\n";
-            weather += line;
-            if (day > 1 || hour >= 6)
-                from_six += line;
-        }
     const std::string long_term =
-        "LONG_TERM\nEND_TIME 1998 07 02 12 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nHMET_KTR w.hmet\n"
+        "LONG_TERM\nEND_TIME " + end +
+        "\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nHMET_KTR w.hmet\n"
         "PRECIP_FILE w.pre\nET_CALC_PENMAN\nALBEDO alb.map\nVHEIGHT vh.map\nTCOEFF tc.map\nCANOPY cr.map\n"
         "WILTING_POINT wp.map\nINF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY hc.map\nPOROSITY por.map\n"
         "MOISTURE m0.map\nPORE_INDEX pi.map\nRESIDUAL_SAT rs.map\nCONCEPTUAL_GW c.cgw\nLINKS links.map\n";
-    const file_edits common = {
-        {"channel.prj", replaced("PRECIP_UNIF\nRAIN_INTENSITY    50.0\nRAIN_DURATION     30\n", "")},
-        {"channel.prj", replaced("TOT_TIME          60\n", "")},
-        {"channel.prj", appended(long_term)},
-        {"w.pre", whole("EVENT one\nNRGAG 1\nNRPDS 2\nCOORD 25.0 15.0 \"g\"\nGAGES 1998 7 1 12 0 0.0\n"
-                        "GAGES 1998 7 1 13 0 20.0\n")},
-        {"alb.map", whole(grid("0.2"))}, {"vh.map", whole(grid("0.5"))},   {"tc.map", whole(grid("1.0"))},
-        {"cr.map", whole(grid("0.5"))},  {"wp.map", whole(grid("0.05"))},  {"k.map", whole(grid("1.0"))},
-        {"hc.map", whole(grid("10"))},   {"por.map", whole(grid("0.45"))}, {"m0.map", whole(grid("0.2"))},
-        {"pi.map", whole(grid("0.3"))},  {"rs.map", whole(grid("0.03"))},  {"c.cgw", whole(conceptual)},
-        {"links.map", whole(links)}};
+    return {{"channel.prj", replaced("PRECIP_UNIF\nRAIN_INTENSITY    50.0\nRAIN_DURATION     30\n", "")},
+            {"channel.prj", replaced("TOT_TIME          60\n", "")},
+            {"channel.prj", appended(long_term)},
+            {"w.pre", whole(rain)},
+            {"w.hmet", whole(weather)},
+            {"alb.map", whole(grid("0.2"))},
+            {"vh.map", whole(grid("0.5"))},
+            {"tc.map", whole(grid("1.0"))},
+            {"cr.map", whole(grid("0.5"))},
+            {"wp.map", whole(grid("0.05"))},
+            {"k.map", whole(grid("1.0"))},
+            {"hc.map", whole(grid("10"))},
+            {"por.map", whole(grid("0.45"))},
+            {"m0.map", whole(grid("0.2"))},
+            {"pi.map", whole(grid("0.3"))},
+            {"rs.map", whole(grid("0.03"))},
+            {"c.cgw", whole(conceptual)},
+            {"links.map", whole(links)}};
+}
+
+// One hour of 20 mm/h rain from noon of the given day.
+std::string rain_event(const char* name, int day)
+{
+    const std::string d = std::to_string(day);
+    return std::string("EVENT ") + name + "\nNRGAG 1\nNRPDS 2\nCOORD 25.0 15.0 \"g\"\nGAGES 1998 7 " + d +
+           " 12 0 0.0\nGAGES 1998 7 " + d + " 13 0 20.0\n";
+}
+
+// A long-term run given a START_DATE after its first weather record parked
+// the store's clock at that record: the store never ran, and gave the
+// channel 0.00 m3. Started at 06:00 from weather that begins at midnight,
+// the run now gives what the same run started by weather that begins at
+// 06:00 gives, to the byte of its totals.
+TEST(LumpedChannelInflow, ConceptualGroundwaterRunsFromAStartAfterTheFirstWeatherRecord)
+{
+    const file_edits common = long_term_channel(rain_event("one", 1), "1998 07 02 12 00", 2);
     file_edits given = common;
     given.push_back({"channel.prj", replaced("START_DATE        2000 01 01\nSTART_TIME        12 00\n",
                                              "START_DATE        1998 07 01\nSTART_TIME        06 00\n")});
-    given.push_back({"w.hmet", whole(weather)});
     file_edits by_weather = common;
-    by_weather.push_back({"channel.prj", replaced("START_DATE        2000 01 01\nSTART_TIME        12 00\n", "")});
-    by_weather.push_back({"w.hmet", whole(from_six)});
+    by_weather.push_back(
+        {"channel.prj", replaced("START_DATE        2000 01 01\nSTART_TIME        12 00\n", "")});
+    by_weather.push_back({"w.hmet", [](std::string w) { return w.substr(w.find("1998 7 1 6 ")); }});
     const example_result a = run_example_variant("channel", "channel.prj", given, {"channel.sum"});
     const example_result b = run_example_variant("channel", "channel.prj", by_weather, {"channel.sum"});
     ASSERT_EQ(a.status, 0) << a.output;
@@ -151,4 +173,58 @@ TEST(LumpedChannelInflow, ConceptualGroundwaterRunsFromAStartAfterTheFirstWeathe
     EXPECT_GT(printed_volume(sa, store), 0.5) << sa;
     EXPECT_EQ(sa.substr(sa.find("SIMULATION TOTALS")), sb.substr(sb.find("SIMULATION TOTALS")));
     EXPECT_NEAR(printed_volume(sa, "Overall mass balance error ="), 0.0, 1e-4) << sa;
+}
+
+// Between the events of a long-term run the channel sleeps, and the store's
+// hourly release went to nothing: of 49.05 m3 released over two storms the
+// channel took 32.57 (the 12 dry hours before the first storm lost), and the
+// balance read 0. The store, replayed here from the infiltration the run
+// prints, gives the channel all it releases; only the release of the run's
+// last hour, meant for the hour after the end, is still on its way.
+TEST(LumpedChannelInflow, ConceptualGroundwaterReleaseReachesTheChannelWhole)
+{
+    file_edits edits = long_term_channel(rain_event("one", 1) + rain_event("two", 2), "1998 07 03 00 00", 3);
+    edits.push_back({"channel.prj", replaced("START_DATE        2000 01 01\nSTART_TIME        12 00\n", "")});
+    const example_result r = run_example_variant("channel", "channel.prj", edits, {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    // The reservoir of the store's file: 10 mm slow and 5 mm fast stores,
+    // drained by 0.1 and 0.3 of their contents each hour, both 90 % full.
+    const double slow_max = 10.0, fast_max = 5.0, area = 1500.0, cells = 15.0;
+    double slow = 9.0, fast = 4.5, mark = 0.0, released = 0.0, last = 0.0;
+    int steps = 0;
+    const std::string& out = r.output;
+    for (size_t at = out.find("congw_input "); at != std::string::npos;
+         at = out.find("congw_input ", at + 1)) {
+        const double acc = std::strtod(out.c_str() + at + 12, nullptr); // m summed over cells
+        const double input = (acc - mark) / cells * 1000.0;             // mm
+        mark = acc;
+        const double out_mm = slow * 0.1 + fast * 0.3;
+        slow *= 0.9;
+        fast *= 0.7;
+        if (input > 0.0) {
+            const double phi = fast_max / (slow_max + fast_max) * 2.0 * (1.0 - fast / fast_max) /
+                               ((1.0 - slow / slow_max) + (1.0 - fast / fast_max));
+            const double to_slow = std::min((1.0 - phi) * input, slow_max - slow);
+            slow += to_slow;
+            fast += input - to_slow;
+        }
+        // The run's rate for the hour agrees with the replay.
+        const size_t q = out.find("congw_qlat  ", at);
+        ASSERT_NE(q, std::string::npos);
+        EXPECT_NEAR(std::strtod(out.c_str() + q + 12, nullptr), out_mm * area / 3600000.0, 1e-6)
+            << "step " << steps + 1;
+        last = out_mm * area / 1000.0;
+        released += last;
+        ++steps;
+    }
+    // Both storms soaked in (2 x 20 mm on 1500 m2), and the run went from
+    // midnight to the end of the second storm.
+    EXPECT_NEAR(mark * 1000.0 / cells * area / 1000.0, 60.0, 1e-6);
+    EXPECT_EQ(steps, 38);
+    const std::string& sum = r.files.at("channel.sum");
+    const double taken = printed_volume(sum, "Total conceptual groundwater to channels=");
+    EXPECT_GE(taken, released - last - 0.01) << sum;
+    EXPECT_LE(taken, released + 0.01) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
 }
