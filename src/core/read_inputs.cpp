@@ -188,6 +188,9 @@ void read_inputs(model_state& s)
     setup_channels(s);
     if (run_stopped())
         return;
+    check_lakes_off_streams(s);
+    if (run_stopped())
+        return;
     read_superlink_input(s);
     if (run_stopped())
         return;

@@ -26,6 +26,8 @@ void read_overland_boundary(model_state& state);
 
 // OVERLAND_LAKE_MAP and OVERLAND_LAKE_FILE: lakes, stages and volumes.
 void read_overland_lakes(model_state& state);
+// After the channel set-up: an overland lake on a stream cell stops the run.
+void check_lakes_off_streams(model_state& state);
 
 // Interception storage and coefficient, retention depth, roughness, the
 // roughness of snow-covered cells and the flow blockage.

@@ -104,3 +104,25 @@ TEST(BadOverlandFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         expect_variant({c.label, "lake", "lake.prj", c.edits, {c.message}});
     EXPECT_EQ(run_example_variant("lake", "lake.prj", {}).status, 0);
 }
+
+// A lake's water is not in the depth of its cells, and the channel draws on
+// that depth: a lake on the stream cells of the channel example kept what
+// reached it and gave the channel nothing (16.9 m3 held, 19.6 m3 out of 37.5
+// m3 of rain, status 0). The first stream cell in the lake is named, with
+// its node, link and lake.
+TEST(BadOverlandFiles, ALakeOnAStreamCellStopsBeforeTheRun)
+{
+    const std::string lake_map = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n"
+                                 "0 0 0 0 0\n0 0 0 0 0\n0 0 0 2 2\n";
+    expect_variant(
+        {"lake over the last two stream cells",
+         "channel",
+         "channel.prj",
+         {{"channel.prj", appended("OVERLAND_LAKE_MAP l.lkm\nOVERLAND_LAKE_FILE l.lak\n")},
+          {"l.lkm", whole(lake_map)},
+          {"l.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 99.0 0.0\nLAKE 2 99.85 0.0\n")}},
+         {"Error: the stream cell at row 3, column 4 (cell 14) of the grid-stream file channel.gst, "
+          "node 4 of link 1, lies in overland lake 2 of the lake map l.lkm. A lake's water is not in "
+          "the depth of its cells, so the channel would take nothing there: keep the lakes off the "
+          "stream cells.\n"}});
+}
