@@ -77,6 +77,10 @@ void refuse_output(model_state& state, const std::string& line);
 
 // Opens every input and output file the project names.
 void open_run_files(model_state& state);
+// Before anything is opened: a hotstart the run reads with a temporary
+// holding data beside it (a run stopped between the renames of its
+// end-of-run files) stops the run, naming the files.
+void check_hotstart_set(model_state& state);
 
 // Writes the start-up header to the run summary file.
 void print_startup_info(model_state& state, const std::string& project_path);

@@ -372,6 +372,9 @@ void open_all(model_state& s, opener& o)
 
 void open_run_files(model_state& s)
 {
+    check_hotstart_set(s);
+    if (run_stopped())
+        return;
     opener o{s};
     open_all(s, o);
     // The failure recorded last is reported here, followed by the card

@@ -5,9 +5,15 @@
 // temporaries at start-up (a record still closed is opened now), and each
 // replaces the earlier file once it is complete and on the disk, so a full
 // disk or a lost stream is reported with the file's name and leaves the
-// earlier hotstart as it was.
+// earlier hotstart as it was. The hotstarts are one set: all of them are
+// written and on the disk before the first replaces its file, so that a run
+// stopped between two renames leaves a whole temporary beside every
+// hotstart it had not replaced (which a restart refuses), and a set that
+// could not be written whole leaves the earlier set as it was.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +21,7 @@
 #include "core/error_state.h"
 #include "core/file_rec.h"
 #include "core/model_state.h"
+#include "core/platform.h"
 #include "input/reader_echo.h"
 #include "output/grid_writers.h"
 #include "output/output_steps.h"
@@ -39,12 +46,12 @@ bool end_file_open(file_rec& f, const std::string& name, const char* mode = "w")
     return f.fp || file_rec_open_whole(f, name, mode);
 }
 
-// Writes a per-cell vector as a grid into the file written whole and
-// commits it. On a failed open the message (a format with one %s) is
-// printed; the result is false on a failed open or write (which the file
-// record reports).
-bool write_cell_grid(model_state& s, file_rec& f, const std::string& name, const double* values,
-                     const char* open_message)
+// Writes a per-cell vector as a grid into the temporary of the file written
+// whole, without replacing the file. On a failed open the message (a format
+// with one %s) is printed; the result is false on a failed open or write
+// (which the file record reports).
+bool write_cell_grid_temp(model_state& s, file_rec& f, const std::string& name, const double* values,
+                          const char* open_message)
 {
     if (!end_file_open(f, name)) {
         std::printf(open_message, name.c_str());
@@ -52,7 +59,49 @@ bool write_cell_grid(model_state& s, file_rec& f, const std::string& name, const
     }
     write_grass_ascii_grid(f.fp, s.mask, s.grid_north, s.grid_south, s.grid_east, s.grid_west, s.grid_rows,
                            s.grid_cols, values);
-    return file_rec_commit(f);
+    return file_rec_flush(f);
+}
+
+// The same, and the grid replaces the file.
+bool write_cell_grid(model_state& s, file_rec& f, const std::string& name, const double* values,
+                     const char* open_message)
+{
+    return write_cell_grid_temp(s, f, name, values, open_message) && file_rec_commit(f);
+}
+
+// The hotstarts written to their temporaries, in the order they replace
+// their files.
+using hotstart_set = std::vector<file_rec*>;
+
+// Replaces the hotstarts of the set one rename after another, once every
+// one of them is written and on the disk; when one is not, none replaces
+// its file. The temporaries left are removed.
+void replace_hotstarts(const hotstart_set& set)
+{
+    bool whole = true;
+    for (file_rec* f : set) {
+        if (!whole)
+            break;
+        whole = !f->write_failed && file_rec_flush(*f);
+        // A device or a pipe is written directly: nothing is renamed.
+        if (whole && !f->temp_name.empty() && !sync_file(f->fp)) {
+            std::printf("Error: writing to the file %s failed: %s.\n", f->name.c_str(), std::strerror(errno));
+            error_set(err_stop);
+            error_state.raised = 1;
+            whole = false;
+        }
+    }
+    std::string replaced, kept;
+    for (file_rec* f : set) {
+        const std::string name = f->name;
+        whole = whole && file_rec_commit(*f);
+        std::string& list = whole ? replaced : kept;
+        list += (list.empty() ? "" : ", ") + name;
+        file_rec_close(*f);
+    }
+    if (!replaced.empty() && !kept.empty())
+        std::printf("Error: the hotstarts %s were replaced and %s were not: they are of two runs.\n",
+                    replaced.c_str(), kept.c_str());
 }
 
 // A per-cell array holding every active cell, or null.
@@ -252,12 +301,17 @@ void write_optimize_end(model_state& s)
     file_rec_close(s.optimize_file);
 }
 
-void write_channel_hotstart(model_state& s)
+namespace
+{
+
+// The channel hotstart pair written to its temporaries; false when it is
+// not written.
+bool write_channel_hotstart_temp(model_state& s)
 {
     std::FILE* dht = s.chan_depth_hotstart_out.fp;
     std::FILE* qht = s.chan_flow_hotstart_out.fp;
     if (!dht || !qht)
-        return;
+        return false;
     // One line for every node of the network as read, which the next run
     // reads by their order. A node a channel lake has taken holds no water
     // of its own (its water is the lake's): it is written dry, at its bed.
@@ -273,28 +327,36 @@ void write_channel_hotstart(model_state& s)
             std::fprintf(qht, "%d %d %lf\n", n, l, taken ? 0.0 : s.qp[n][l]);
         }
     }
-    // The pair replaces the earlier pair only when both were written.
-    if (file_rec_flush(s.chan_depth_hotstart_out) && file_rec_flush(s.chan_flow_hotstart_out) &&
-        file_rec_commit(s.chan_depth_hotstart_out))
-        file_rec_commit(s.chan_flow_hotstart_out);
-    file_rec_close(s.chan_depth_hotstart_out);
-    file_rec_close(s.chan_flow_hotstart_out);
     if (s.chan_lakes && s.num_lakes > 0 && s.lake_elev.size() >= s.num_lakes)
         lake_stages_not_kept(s, s.chan_depth_hotstart_out_name, "its INITWSE in the channel file",
                              std::vector<double>(s.lake_elev.data(), s.lake_elev.data() + s.num_lakes + 1));
+    return true;
+}
+
+} // namespace
+
+void write_channel_hotstart(model_state& s)
+{
+    if (write_channel_hotstart_temp(s))
+        replace_hotstarts({&s.chan_depth_hotstart_out, &s.chan_flow_hotstart_out});
 }
 
 bool write_run_end_files(model_state& s)
 {
-    if (s.chan_hotstart_write)
-        write_channel_hotstart(s);
+    hotstart_set hotstarts;
+    if (s.chan_hotstart_write && write_channel_hotstart_temp(s)) {
+        hotstarts.push_back(&s.chan_depth_hotstart_out);
+        hotstarts.push_back(&s.chan_flow_hotstart_out);
+    }
 
     if (s.gw_simulation) {
-        if (!write_cell_grid(s, s.gw_hotstart_out_file, "hotstart_file", cell_values(s, s.elevgw),
-                             "Can't open gw hot start map for writing out hotstart info: %s\n")) {
+        if (!end_file_open(s.gw_hotstart_out_file, "hotstart_file")) {
+            std::printf("Can't open gw hot start map for writing out hotstart info: %s\n", "hotstart_file");
             stop_end_of_run();
-            return false;
+            return false; // the clean-up removes the temporaries: the earlier set stays
         }
+        write_cell_grid_temp(s, s.gw_hotstart_out_file, "hotstart_file", cell_values(s, s.elevgw), "");
+        hotstarts.push_back(&s.gw_hotstart_out_file);
     }
 
     if (s.cards.adjust_elev_given) {
@@ -318,23 +380,32 @@ bool write_run_end_files(model_state& s)
     file_rec_release(kz_inflow_file);
 
     file_rec_release(s.ov_hotstart_in_file);
-    if (s.cards.write_ov_hotstart_given && cell_values(s, s.ov_depth))
-        if (write_cell_grid(s, s.ov_hotstart_out_file, s.write_ov_hotstart_name, s.ov_depth.data(),
-                            "Can't open overland hotstart file for writing: %s\n") &&
-            s.overland_lake_on && s.num_oland_lakes > 0) {
+    if (s.cards.write_ov_hotstart_given && cell_values(s, s.ov_depth) &&
+        (write_cell_grid_temp(s, s.ov_hotstart_out_file, s.write_ov_hotstart_name, s.ov_depth.data(),
+                              "Can't open overland hotstart file for writing: %s\n") ||
+         s.ov_hotstart_out_file.fp)) {
+        // A grid that could not be written whole joins the set, which then
+        // replaces nothing.
+        hotstarts.push_back(&s.ov_hotstart_out_file);
+        if (!s.ov_hotstart_out_file.write_failed && s.overland_lake_on && s.num_oland_lakes > 0) {
             std::vector<double> stages(1, 0.0);
             for (int k = 1; k <= s.num_oland_lakes && k < static_cast<int>(s.oland_lakes.size()); ++k)
                 stages.push_back(s.oland_lakes[static_cast<std::size_t>(k)].stage);
             lake_stages_not_kept(s, s.write_ov_hotstart_name, "its LAKE card in the overland lake file",
                                  stages);
         }
+    }
 
     file_rec_release(s.sm_hotstart_in_file);
     // Without an infiltration method there is no soil moisture to write: the
     // start-up warnings said so.
-    if (s.cards.write_sm_hotstart_given && cell_values(s, s.soil_moisture))
-        write_cell_grid(s, s.sm_hotstart_out_file, s.write_sm_hotstart_name, sm_hotstart_values(s).data(),
-                        "Can't open soil moisture hotstart file for writing: %s\n");
+    if (s.cards.write_sm_hotstart_given && cell_values(s, s.soil_moisture)) {
+        write_cell_grid_temp(s, s.sm_hotstart_out_file, s.write_sm_hotstart_name, sm_hotstart_values(s).data(),
+                             "Can't open soil moisture hotstart file for writing: %s\n");
+        if (s.sm_hotstart_out_file.fp)
+            hotstarts.push_back(&s.sm_hotstart_out_file);
+    }
+    replace_hotstarts(hotstarts);
 
     snow_not_kept(s);
     pipe_water_not_kept(s);

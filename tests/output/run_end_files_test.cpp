@@ -190,6 +190,50 @@ TEST(RunEndFiles, AKilledRunLeavesThePreviousHotstartsWhole)
     EXPECT_NEAR(value_after(read_file(dir.file("restart.sum")), "Initial volume in channels="), channel, 0.01);
 }
 
+// A run replaces its hotstarts one rename after another: a run stopped
+// between two renames leaves a new file beside an old one, and the
+// temporary of the old one whole beside it. The restart read such a mixed
+// set with status 0; it now stops before it starts, naming the hotstart and
+// its temporary, and touches neither. The empty temporaries of a run
+// stopped in its time loop are no cut: the set beside them still runs.
+TEST(RunEndFiles, ARestartRefusesHotstartsWhoseRenamesWereCut)
+{
+    scratch_dir dir("cut_renames");
+    ASSERT_NO_FATAL_FAILURE(run_first_storm(dir));
+    const storm_leftovers first = storm_files(dir);
+    const struct {
+        const char* temp;
+        std::string text;
+        std::string message;
+    } cuts[] = {
+        {"storm.ovh.tmp", first.ovh,
+         "Error: the hotstart storm.ovh (card READ_OV_HOTSTART) has beside it the temporary storm.ovh.tmp (" +
+             std::to_string(first.ovh.size()) +
+             " bytes), left by a run that stopped while it wrote or renamed its end-of-run files.\n"
+             "The hotstarts this run reads (storm.dht, storm.qht, storm.ovh) may be of two runs, and it does not "
+             "start from them: "},
+        {"storm.qht.tmp", first.qht,
+         "Error: the hotstart storm.qht (card READ_CHAN_HOTSTART) has beside it the temporary storm.qht.tmp ("},
+    };
+    std::string out;
+    for (const auto& cut : cuts) {
+        write_file(dir.file(cut.temp), cut.text);
+        EXPECT_EQ(run_in(dir, "restart.prj", out), 1) << cut.temp << "\n" << out;
+        EXPECT_TRUE(holds(out, cut.message)) << out;
+        EXPECT_FALSE(holds(out, "Running....")) << out;
+        EXPECT_FALSE(file_exists(dir.file("restart.sum"))) << cut.temp;
+        expect_storm_files(dir, first, cut.temp);
+        EXPECT_EQ(read_file(dir.file(cut.temp)), cut.text);
+        std::remove(dir.file(cut.temp).c_str());
+    }
+
+    const double channel = value_after(read_file(dir.file("storm.sum")), "Final volume in channels=");
+    for (const char* temp : {"storm.dht.tmp", "storm.qht.tmp", "storm.ovh.tmp"})
+        write_file(dir.file(temp), "");
+    ASSERT_EQ(run_in(dir, "restart.prj", out), 0) << out;
+    EXPECT_NEAR(value_after(read_file(dir.file("restart.sum")), "Initial volume in channels="), channel, 0.01);
+}
+
 // A second storm run that stops on an error leaves the earlier hotstarts
 // whole and removes its temporaries: at start-up (a location file missing,
 // after the hotstarts were opened) and, where /dev/full is there, at its
@@ -469,6 +513,24 @@ TEST_F(EndGrids, FailedOpensAndWritesNameTheirFile)
         << out;
     EXPECT_TRUE(error_state.raised);
     EXPECT_FALSE(file_exists(dir.file("ov.hot")));
+}
+
+// The hotstarts are one set: when one cannot be written, none replaces
+// its file (the overland grid was replaced before the soil-moisture grid
+// failed, which left a set of two runs), and no temporary stays.
+TEST_F(EndGrids, AHotstartSetNotWrittenWholeReplacesNone)
+{
+    if (!file_exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    grid();
+    s->cards.write_ov_hotstart_given = s->cards.write_sm_hotstart_given = 1;
+    s->write_ov_hotstart_name = dir.file("ov.hot");
+    s->write_sm_hotstart_name = "/dev/full";
+    write_file(dir.file("ov.hot"), "EARLIER\n");
+    EXPECT_TRUE(holds(run_end(), "Error: writing to the file /dev/full failed: No space left on device.\n"));
+    EXPECT_TRUE(error_state.raised);
+    EXPECT_EQ(read_file(dir.file("ov.hot")), "EARLIER\n");
+    EXPECT_FALSE(file_exists(dir.file("ov.hot.tmp")));
 }
 
 TEST(RunEndFiles, AnalyzersReportAtTheMomentsOfAWholeRun)
