@@ -49,6 +49,7 @@ void progress(int run)
     for (int i = 0; i < back; ++i)
         std::putchar('\b');
     std::fflush(stdout);
+    progress_text_shown(true);
 }
 
 } // namespace
@@ -195,8 +196,10 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
             const int rc = model(pc, pest_values::perturbed1, 1);
             ++model_calls;
             progress(++run);
-            if (rc != 0)
+            if (rc != 0) {
+                end_progress_text();
                 return rc;
+            }
             for (int r = 1; r <= pc.nobs; ++r)
                 jac[r][c] = (pc.obs[r].simulated[1] - pc.obs[r].simulated[0]) / (x1 - x);
             continue;
@@ -222,13 +225,17 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
         int rc = model(pc, pest_values::perturbed1, 1);
         ++model_calls;
         progress(++run);
-        if (rc != 0)
+        if (rc != 0) {
+            end_progress_text();
             return rc;
+        }
         rc = model(pc, pest_values::perturbed2, 2);
         ++model_calls;
         progress(++run);
-        if (rc != 0)
+        if (rc != 0) {
+            end_progress_text();
             return rc;
+        }
         double** a = matrix(1, 3, 1, 3);
         double** b = matrix(1, 3, 1, 1);
         double** sol = matrix(1, 3, 1, 1);
@@ -266,5 +273,6 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
         free_matrix(sol, 1, 1);
     }
     std::printf("\n\n");
+    progress_text_shown(false);
     return 0;
 }

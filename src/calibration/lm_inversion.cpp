@@ -4,6 +4,7 @@
 // the estimate. The global strategies use the two variants, which record
 // the path of the search and stop near a path recorded before.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,14 +51,16 @@ void both(std::FILE* rec, const char* text)
 
 // Replaces the parameter file's content with the values, natural units,
 // cutting off whatever a longer earlier content left behind.
-int rewrite_parameter_file(std::FILE* par, const pest_control& pc, const std::vector<double>& values)
+int rewrite_parameter_file(std::FILE* par, const std::string& name, const pest_control& pc,
+                           const std::vector<double>& values)
 {
     std::rewind(par);
     for (int i = 1; i <= pc.npar; ++i)
         std::fprintf(par, "%lf\n", natural_value(pc.params[i], values[i]));
+    errno = 0;
     const long end = std::ftell(par);
     if (std::fflush(par) != 0 || end < 0 || ftruncate(fileno(par), end) != 0) {
-        std::printf("Cannot write the parameter file.\n");
+        report_cannot_write("the parameter file " + name, errno);
         return 1;
     }
     return 0;
@@ -320,7 +323,7 @@ int lm_search::final_stop_form()
         pc.params[i].value = st.best_values[i];
     last_run_banner();
     final_run_lines(rec);
-    if (rewrite_parameter_file(par, pc, st.best_values) != 0)
+    if (rewrite_parameter_file(par, names.par, pc, st.best_values) != 0)
         return 1;
     return call(pest_values::current, 0, true, false, st.phi);
 }
@@ -340,7 +343,7 @@ int lm_search::final_limit_form(bool all_at_limits)
         std::fprintf(rec, "Total Model Calls:\t%d\n", st.model_calls);
         final_run_lines(rec);
     }
-    if (rewrite_parameter_file(par, pc, st.best_values) != 0)
+    if (rewrite_parameter_file(par, names.par, pc, st.best_values) != 0)
         return 1;
     for (int i = 1; i <= pc.npar; ++i)
         pc.params[i].value = st.best_values[i];
@@ -407,7 +410,7 @@ int lm_search::pass(bool& leave)
             st.best_values[i] = pc.params[i].value;
         for (int i = 1; i <= m; ++i)
             st.best_outputs[i] = pc.obs[i].simulated[1];
-        if (rewrite_parameter_file(par, pc, st.best_values) != 0)
+        if (rewrite_parameter_file(par, names.par, pc, st.best_values) != 0)
             return 1;
         copy_matrix(st.jac, st.best_jac, rows, n);
     }
@@ -456,7 +459,7 @@ int lm_search::pass(bool& leave)
     if (variant == lm_variant::plain) {
         std::FILE* jf = std::fopen("jac.txt", "w");
         if (!jf) {
-            std::printf("Cannot write jac.txt\n");
+            report_cannot_write("jac.txt", errno);
             return 1;
         }
         for (int r = 1; r <= rows; ++r) {
@@ -464,8 +467,9 @@ int lm_search::pass(bool& leave)
                 std::fprintf(jf, "%lf\t", st.jac[r][c]);
             std::fprintf(jf, "\n");
         }
+        errno = 0;
         if (std::fclose(jf) != 0) {
-            std::printf("Cannot write jac.txt\n");
+            report_cannot_write("jac.txt", errno);
             return 1;
         }
     }

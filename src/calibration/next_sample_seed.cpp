@@ -1,10 +1,12 @@
 // The sample seeds of the global strategies and their file
 // "RandomNumberSeeds.prn", one "%d" seed per line in the order of drawing.
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "calibration/global_search.h"
+#include "calibration/slm_routines.h"
 #include "core/text_parse.h"
 
 sample_seeds::~sample_seeds()
@@ -82,8 +84,9 @@ int NextSampleSeed(sample_seeds& s, int& seed)
     }
     seed = generated;
     ++s.used;
+    errno = 0;
     if (std::fprintf(s.fp, "%d\n", seed) < 0 || std::fflush(s.fp) != 0) {
-        std::printf("Cannot write to the seed file %s.\n", sample_seed_file);
+        report_cannot_write(std::string("the seed file ") + sample_seed_file, errno);
         return 1;
     }
     return 0;

@@ -1,10 +1,12 @@
 // The start and end shared by the toolbox's drivers.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "calibration/calib_objective.h"
 #include "calibration/check_calib_outputs.h"
 #include "calibration/global_search.h"
+#include "calibration/slm_routines.h"
 #include "calibration/toolbox_run.h"
 #include "core/keep_caller_inputs.h"
 
@@ -126,7 +128,7 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
     for (int k = 0; k < 4; ++k) {
         run.files.push_back(std::fopen(run.paths[k].c_str(), modes[k]));
         if (!run.files.back()) {
-            std::printf("Cannot open %s for writing\n", run.paths[k].c_str());
+            std::printf("Cannot open %s for writing: %s.\n", run.paths[k].c_str(), std::strerror(errno));
             return 1;
         }
     }
@@ -144,7 +146,7 @@ std::FILE* OpenRunFile(toolbox_run& run, const char* name)
 {
     std::FILE* fp = std::fopen(name, "w");
     if (!fp) {
-        std::printf("Cannot open %s for writing\n", name);
+        std::printf("Cannot open %s for writing: %s.\n", name, std::strerror(errno));
         return nullptr;
     }
     run.paths.push_back(name);
@@ -156,12 +158,17 @@ int CloseToolboxRun(toolbox_run& run, int rc)
 {
     for (std::size_t k = 0; k < run.files.size(); ++k) {
         // A write that failed earlier leaves the error flag set even when
-        // the last flush succeeds.
+        // the last flush succeeds; the flush of what it left tells why.
         const bool failed = std::ferror(run.files[k]) != 0;
+        errno = 0;
+        int err = std::fflush(run.files[k]) != 0 ? errno : 0;
+        errno = 0;
         const int closed = std::fclose(run.files[k]);
+        if (closed != 0 && err == 0)
+            err = errno;
         run.files[k] = nullptr;
-        if (closed != 0 || failed) {
-            std::printf("Cannot write %s\n", run.paths[k].c_str());
+        if (closed != 0 || failed || err != 0) {
+            report_cannot_write(run.paths[k], err);
             if (rc == 0)
                 rc = 1;
         }

@@ -7,8 +7,10 @@
 // (declared groups, known names, words of the control file's vocabulary)
 // before any model run.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -663,13 +665,17 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         return 1;
     std::FILE* list = std::fopen("torva.in", "w");
     if (!list) {
-        std::printf("Cannot create torva.in\n");
+        std::printf("Cannot create torva.in: %s.\n", std::strerror(errno));
         return 1;
     }
     std::fputs(list_text.c_str(), list);
-    const bool listed = !std::ferror(list);
-    if (std::fclose(list) != 0 || !listed) {
-        std::printf("Cannot write torva.in\n");
+    errno = 0;
+    int err = std::fflush(list) != 0 ? errno : 0;
+    errno = 0;
+    if (std::fclose(list) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        report_cannot_write("torva.in", err);
         return 1;
     }
     return 0;

@@ -108,8 +108,19 @@ int JacobianColumns(const pest_control& pc, const int* adjustable, int iteration
                     std::vector<int>& cols);
 int CountJacobianRuns(const pest_control& pc, int three_point, const std::vector<int>& cols, int& runs);
 
+// The Jacobian's progress text, which ends in backspaces with its line
+// open: shown (true) or its line ended (false).
+void progress_text_shown(bool shown);
+// Ends the line of the progress text when it is the last output.
+void end_progress_text();
+// "Cannot write WHAT: CAUSE.\n" on a line of its own, the cause from the
+// error number of the failed write, close or rename ("Cannot write WHAT.\n"
+// when it is 0).
+void report_cannot_write(const std::string& what, int err);
+
 // Observation rows of the Jacobian by differences; 1 for a 'best_fit'
-// group, or the model call's result when one failed.
+// group, or the model call's result when one failed (the progress line
+// ended).
 int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& model_calls, int three_point,
                  int iteration, int& last_cyclic, const pest_model_call& model);
 

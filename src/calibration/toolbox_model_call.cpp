@@ -4,6 +4,7 @@
 // nothing writes its name again), and the outputs are read afresh after the
 // run.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,14 +36,15 @@ int WriteValuesFile(const pest_control& pc, pest_values which)
 {
     std::FILE* fp = std::fopen("values.in", "w");
     if (!fp) {
-        std::printf("Cannot write values.in\n");
+        report_cannot_write("values.in", errno);
         return 1;
     }
     for (int i = 1; i <= pc.npar; ++i)
         std::fprintf(fp, "%.7E ", natural_value(pc.params[i], chosen_value(pc.params[i], which)));
+    errno = 0;
     const bool ok = std::fclose(fp) == 0;
     if (!ok)
-        std::printf("Cannot write values.in\n");
+        report_cannot_write("values.in", errno);
     return ok ? 0 : 1;
 }
 

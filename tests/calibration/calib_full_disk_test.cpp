@@ -27,7 +27,7 @@ struct full_case {
     std::string example; // folder under examples/
     std::string args;
     std::string file;    // made a link to /dev/full
-    std::string message; // printed
+    std::string message; // printed (a toolbox message on a line of its own, with its cause)
 };
 
 // A copy of the example in a scratch folder.
@@ -56,12 +56,15 @@ TEST(CalibFullDisk, EveryModeStopsWhenAResultFileCannotBeWritten)
         {"calib", "-m5 mc.in", "0000_best.out", mc_incomplete},
         {"calib", "-m5 mc.in", "0000_log_file_p0.log", mc_incomplete},
         {"calib", "-m5 mc.in", "0000_results_all.out", mc_incomplete},
-        {"slm", "-slm case.pst", "case.rec", "Cannot write case.rec\n"},
-        {"slm", "-slm case.pst", "torva.in", "Cannot write torva.in\n"},
-        {"slm", "-slm case.pst", "jac.txt", "Cannot write jac.txt\n"},
-        {"slm", "-mlsl case.pst", "slm_vbq_mlsl.rec", "Cannot write slm_vbq_mlsl.rec\n"},
-        {"slm", "-ms case.pst", "parameters.prn", "Cannot write parameters.prn\n"},
-        {"slm", "-tr case.pst", "case.par", "Cannot write the parameter file.\n"},
+        {"slm", "-slm case.pst", "case.rec", "\nCannot write case.rec: No space left on device.\n"},
+        {"slm", "-slm case.pst", "torva.in", "\nCannot write torva.in: No space left on device.\n"},
+        {"slm", "-slm case.pst", "jac.txt", "\nCannot write jac.txt: No space left on device.\n"},
+        {"slm", "-mlsl case.pst", "slm_vbq_mlsl.rec",
+         "\nCannot write slm_vbq_mlsl.rec: No space left on device.\n"},
+        {"slm", "-ms case.pst", "parameters.prn",
+         "\nCannot write parameters.prn: No space left on device.\n"},
+        {"slm", "-tr case.pst", "case.par",
+         "\nCannot write the parameter file case.par: No space left on device.\n"},
         {"tiny", "-b2 tiny.prj", "0001_tiny.otl", "Error: writing to the file 0001_tiny.otl failed"},
     };
     for (const full_case& c : cases) {
@@ -79,6 +82,33 @@ TEST(CalibFullDisk, EveryModeStopsWhenAResultFileCannotBeWritten)
             EXPECT_NE(out.find(full), std::string::npos) << label << ": the file is named\n" << out;
         }
     }
+}
+
+// The Jacobian's progress text ends in backspaces with its line open: a
+// model run of the Jacobian that failed (here the post-run program) and a
+// case file on a full disk gave "1 runs completed.Cannot write case.rec" in
+// one line, with no cause. The text stays; the message starts a line.
+TEST(CalibFullDisk, AFailureAfterTheProgressTextStartsALineAndGivesItsCause)
+{
+    if (!file_exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    scratch_dir dir("calib_progress");
+    copy_example(dir, "slm");
+    // The first run gives the starting phi; the program fails after the
+    // second, the first of the Jacobian.
+    write_file(dir.file("post.sh"),
+               "#!/bin/sh\nn=$(cat count 2>/dev/null || echo 0); n=$((n+1)); echo $n > count\n"
+               "[ $n -lt 2 ] || exit 1\n");
+    fs::permissions(dir.file("post.sh"), fs::perms::owner_all);
+    fs::create_symlink("/dev/full", dir.file("case.rec"));
+    std::string out;
+    const int status = run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 timeout 300 '" +
+                                       torva_exe() + "' -slm case.pst 2>&1",
+                                   out);
+    EXPECT_EQ(status, 1) << out;
+    const std::string expected =
+        "1 runs completed." + std::string(17, '\b') + "\nCannot write case.rec: No space left on device.\n";
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
 }
 
 TEST(CalibFullDisk, SceAndMonteCarloOnADiskThatFills)
