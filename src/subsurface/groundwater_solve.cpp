@@ -114,6 +114,15 @@ double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
             v -= tile[i];
             tile[i] = 0.0;
         }
+        if (type[i] == 2) {
+            // What the held head of a fixed-head cell let out onto the land
+            // came through the boundary: the head stays, so no store of the
+            // aquifer gave it.
+            const double out = exfil[i] * cdx[i] * cdy[i];
+            exfil[i] = 0.0;
+            flux[i] += out;
+            v -= out;
+        }
         if (fixed_or_inactive(type[i]))
             return;
         const double area = cdx[i] * cdy[i];
