@@ -114,17 +114,16 @@ double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
             v -= tile[i];
             tile[i] = 0.0;
         }
-        if (type[i] == 2) {
-            // What the held head of a fixed-head cell let out onto the land
-            // came through the boundary: the head stays, so no store of the
-            // aquifer gave it.
+        if (fixed_or_inactive(type[i])) {
+            // What the held head of a fixed-head or inactive cell let out
+            // onto the land came through the boundary: the head stays, so no
+            // store of the aquifer gave it.
             const double out = exfil[i] * cdx[i] * cdy[i];
             exfil[i] = 0.0;
             flux[i] += out;
             v -= out;
-        }
-        if (fixed_or_inactive(type[i]))
             return;
+        }
         const double area = cdx[i] * cdy[i];
         const double sat = head[i] - bottom[i];
         const double r = recharge[i] / 100.0 / dt;

@@ -737,32 +737,51 @@ TEST(GroundwaterExample, LayeredSoilOverAShallowTableBalancesClose)
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
 }
 
-// The example's fixed-head cells (the ends of the two upper rows) hold
-// their head 0.3 m above the ground for ten hours: the 12 m3 they let out
-// onto the land came through the boundary. That water was taken from no
-// store: the run's balance from its printed terms gained 11.7 m3 against
+// Heads held 0.3 m above the ground for ten hours, in the example's
+// fixed-head cells (the ends of the two upper rows) or in an inactive cell
+// (the stream's first cell made one): what they let out onto the land came
+// through the boundary. That water was taken from no store: with the fixed
+// heads the run's balance from its printed terms gained 11.7 m3 against
 // 37.5 of rain while the printed error read -0.025 %, the aquifer's
-// 45,000 m3 in its denominator. (About 0.25 m3 of the soil columns and the
-// gaining stream stay open in this run, hence the tolerance.)
-TEST(GroundwaterExample, FixedHeadsAboveTheGroundFeedTheLandThroughTheBoundary)
+// 45,000 m3 in its denominator; with the inactive cell 3.0 m3 and -0.0067 %.
+// (About 0.25 m3 of the soil columns and the gaining stream stay open with
+// the fixed heads, hence the tolerance.)
+TEST(GroundwaterExample, HeadsHeldAboveTheGroundFeedTheLandThroughTheBoundary)
 {
-    const std::string wt = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n"
-                           "100.50 97.90 97.80 97.70 100.30\n"
-                           "100.40 97.90 97.80 97.70 100.20\n"
-                           "98.00 97.90 97.80 97.70 97.60\n";
-    const example_result r =
-        run_example_variant("groundwater", "gw.prj",
-                            {{"gw_wt.map", whole(wt)}, {"gw.prj", set_card("TOT_TIME", "600")}}, {"gw.sum"});
-    ASSERT_EQ(r.status, 0) << r.output;
-    const std::string& sum = r.files.at("gw.sum");
-    auto value = [&](const char* label) { return summary_value(sum, label); };
-    EXPECT_GT(value("Total amount of exfiltration="), 10.0) << sum;
-    EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
-                    value("Flux across head boundaries="),
-                value("GW volume end ="), 0.02)
-        << sum;
-    // The run's balance from its printed terms, solved for what left
-    // through the well.
-    EXPECT_NEAR(left_by_aquifer(sum), value("Total pumping from groundwater="), 0.5) << sum;
-    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-3) << sum;
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    struct variant {
+        const char* label;
+        const char* wt;
+        const char* bounds;
+    };
+    const variant variants[] = {{"fixed heads",
+                                 "100.50 97.90 97.80 97.70 100.30\n"
+                                 "100.40 97.90 97.80 97.70 100.20\n"
+                                 "98.00 97.90 97.80 97.70 97.60\n",
+                                 "2 1 6 1 2\n2 1 1 1 2\n4 4 4 4 4\n"},
+                                {"an inactive cell",
+                                 "98.00 97.90 97.80 97.70 97.60\n"
+                                 "98.00 97.90 97.80 97.70 97.60\n"
+                                 "100.30 97.90 97.80 97.70 97.60\n",
+                                 "2 1 6 1 2\n2 1 1 1 2\n5 4 4 4 4\n"}};
+    for (const variant& v : variants) {
+        SCOPED_TRACE(v.label);
+        const example_result r = run_example_variant("groundwater", "gw.prj",
+                                                     {{"gw_wt.map", whole(header + v.wt)},
+                                                      {"gw_bnd.map", whole(header + v.bounds)},
+                                                      {"gw.prj", set_card("TOT_TIME", "600")}},
+                                                     {"gw.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("gw.sum");
+        auto value = [&](const char* label) { return summary_value(sum, label); };
+        EXPECT_GT(value("Total amount of exfiltration="), 2.5) << sum;
+        EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                        value("Flux across head boundaries="),
+                    value("GW volume end ="), 0.02)
+            << sum;
+        // The run's balance from its printed terms, solved for what left
+        // through the well.
+        EXPECT_NEAR(left_by_aquifer(sum), value("Total pumping from groundwater="), 0.5) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-3) << sum;
+    }
 }
