@@ -3,8 +3,11 @@
 // fixed-level boundaries. Each case writes its grids, its boundary tables
 // and series and one project per thread count into a work folder (nothing is
 // kept in the repository), runs the project in-process and prints one line:
-// the wall time, the ADE sub-steps per overland step, the attempts at a
-// step that failed and started again with half the sub-step, the share of
+// the wall time, the ADE sub-steps per overland step, the sub-steps
+// shortened within a step after a sweep found a cell changing too fast,
+// the attempts at a step that failed and started again with half the
+// sub-step and, of them, those that halved the Courant factor (a sweep
+// left a depth below zero), the share of
 // cell updates made by the implicit solve of the stiff cells, the
 // iterations per solve, the share of solves that built the multigrid's
 // coarse levels anew (a new set of stiff cells), the run's own
@@ -28,7 +31,7 @@
 //   -d  work folder (default /tmp/torva_bench_terrain)
 //   -w  only write the folder and print the commands that run it
 //
-// Cases: plane1000, plane2000, rough, bowls, bowls600, strip, strip1,
+// Cases: plane1000, plane2000, rough, rugged, rugged600, bowls, bowls600, strip, strip1,
 // depressions, floodplain.
 #include <algorithm>
 #include <chrono>
@@ -247,6 +250,112 @@ terrain rough_case()
     return t;
 }
 
+// Diamond-square relief on a (2^k + 1)-square lattice covering rows x cols
+// cells: the corners at 0, each level's midpoints displaced by a uniform
+// draw within +/- its amplitude, the first `first` m, falling by 2^-0.6 from
+// level to level. Returns the relief of the rows x cols cells (row by row).
+std::vector<double> diamond_square(int rows, int cols, std::uint64_t seed, double first)
+{
+    int side = 1;
+    while (side + 1 < std::max(rows, cols))
+        side *= 2;
+    const int n = side + 1;
+    std::vector<double> h(static_cast<size_t>(n) * n, 0.0);
+    auto at = [&](int r, int c) -> double& { return h[static_cast<size_t>(r) * n + c]; };
+    std::uint64_t state = seed;
+    auto draw = [&](double amplitude) { return amplitude * (2.0 * next_unit(state) - 1.0); };
+    double amplitude = first;
+    const double fall = std::pow(2.0, -0.6);
+    for (int w = side; w >= 2; w /= 2, amplitude *= fall) {
+        const int half = w / 2;
+        // Diamond: the centre of each square from its four corners.
+        for (int r = half; r < n; r += w)
+            for (int c = half; c < n; c += w)
+                at(r, c) = 0.25 * (at(r - half, c - half) + at(r - half, c + half) + at(r + half, c - half) +
+                                   at(r + half, c + half)) +
+                           draw(amplitude);
+        // Square: the middle of each edge from the points beside it.
+        for (int r = 0; r < n; r += half)
+            for (int c = (r / half) % 2 == 0 ? half : 0; c < n; c += w) {
+                double sum = 0.0;
+                int count = 0;
+                if (r >= half) {
+                    sum += at(r - half, c);
+                    ++count;
+                }
+                if (r + half < n) {
+                    sum += at(r + half, c);
+                    ++count;
+                }
+                if (c >= half) {
+                    sum += at(r, c - half);
+                    ++count;
+                }
+                if (c + half < n) {
+                    sum += at(r, c + half);
+                    ++count;
+                }
+                at(r, c) = sum / count + draw(amplitude);
+            }
+    }
+    std::vector<double> out(static_cast<size_t>(rows) * cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            out[static_cast<size_t>(r) * cols + c] = at(r, c);
+    return out;
+}
+
+// The 1,000 plane under diamond-square relief (first displacement 4 m,
+// about -4.7 to +3.0 m) and 2,000 pits at seeded places, apart from each
+// other (3 cells at least between two): blocks of 1 to 3 by 1 to 3 cells (1 to 9 cells) whose flat floor
+// lies 0.2 to 1 m below their spill level (the lowest cell beside them).
+// `side` below 1,000 cuts the north-west side x side cells out of it.
+terrain rugged_case(const std::string& name, int side)
+{
+    terrain full = tilted_plane(name, 1000);
+    const std::uint64_t seed = 0x7a9b2e61ULL;
+    const std::vector<double> relief = diamond_square(1000, 1000, seed, 4.0);
+    for (size_t k = 0; k < full.z.size(); ++k)
+        full.z[k] += relief[k];
+    std::vector<char> taken(full.z.size(), 0);
+    std::uint64_t state = seed ^ 0x9177ULL;
+    for (int k = 0; k < 2000;) {
+        const int r = 6 + static_cast<int>(next_unit(state) * (full.rows - 11));
+        const int c = 6 + static_cast<int>(next_unit(state) * (full.cols - 11));
+        const int h = 1 + static_cast<int>(next_unit(state) * 3.0);
+        const int w = 1 + static_cast<int>(next_unit(state) * 3.0);
+        const double depth = 0.2 + 0.8 * next_unit(state);
+        bool free = true;
+        for (int rr = r; rr < r + h; ++rr)
+            for (int cc = c; cc < c + w; ++cc)
+                free = free && !taken[static_cast<size_t>(rr - 1) * full.cols + (cc - 1)];
+        if (!free)
+            continue;
+        for (int rr = r - 4; rr <= r + h + 3; ++rr)
+            for (int cc = c - 4; cc <= c + w + 3; ++cc)
+                taken[static_cast<size_t>(rr - 1) * full.cols + (cc - 1)] = 1;
+        double spill = 1e300;
+        for (int rr = r - 1; rr <= r + h; ++rr)
+            for (int cc = c - 1; cc <= c + w; ++cc) {
+                const bool inside = rr >= r && rr < r + h && cc >= c && cc < c + w;
+                const bool beside = (rr >= r && rr < r + h) || (cc >= c && cc < c + w);
+                if (!inside && beside)
+                    spill = std::min(spill, full.at(rr, cc));
+            }
+        for (int rr = r; rr < r + h; ++rr)
+            for (int cc = c; cc < c + w; ++cc)
+                full.at(rr, cc) = std::min(full.at(rr, cc), spill - depth);
+        ++k;
+    }
+    if (side >= 1000)
+        return full;
+    terrain t = tilted_plane(name, side);
+    for (int r = 1; r <= side; ++r)
+        for (int c = 1; c <= side; ++c)
+            t.at(r, c) = full.at(r, c);
+    return t;
+}
+
 // The plane with a lattice of closed bowls, one in each 20 x 20 block:
 // radius 8 cells, 0.5 m deep below the bowl's spill level.
 terrain bowls_case(const std::string& name, int side)
@@ -359,6 +468,8 @@ const std::vector<named_case>& cases()
         {"plane1000", [] { return plane_case(1000); }},
         {"plane2000", [] { return plane_case(2000); }},
         {"rough", rough_case},
+        {"rugged", [] { return rugged_case("rugged", 1000); }},
+        {"rugged600", [] { return rugged_case("rugged600", 600); }},
         {"bowls", [] { return bowls_case("bowls", 1000); }},
         {"bowls600", [] { return bowls_case("bowls600", 600); }},
         {"strip", strip_case},
@@ -596,8 +707,10 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
                       watch.surface_low, watch.surface_high, watch.surface_high - watch.surface_low,
                       watch.wet_cells);
     char line[512];
-    std::snprintf(line, sizeof line, "%-11s %3d %8.1f %6d %10.2f %8lld %9.3f %6.2f %7.1f %12.6f  %-16s  %s%s",
-                  t.name.c_str(), run.threads, wall, steps, steps > 0 ? substeps / steps : 0.0, st.restarts,
+    std::snprintf(line, sizeof line,
+                  "%-11s %3d %8.1f %6d %10.2f %8lld %8lld %7lld %9.3f %6.2f %7.1f %12.6f  %-16s  %s%s",
+                  t.name.c_str(), run.threads, wall, steps, steps > 0 ? substeps / steps : 0.0, st.shrinks,
+                  st.restarts, st.halvings,
                   substeps > 0.0 ? 100.0 * static_cast<double>(st.implicit_updates) / (substeps * cells) : 0.0,
                   st.stiff.solves > 0 ? static_cast<double>(st.stiff.iterations) / st.stiff.solves : 0.0,
                   st.stiff.solves > 0 ? 100.0 * static_cast<double>(st.stiff.setups) / st.stiff.solves : 0.0,
@@ -606,7 +719,8 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
 }
 
 const char* const table_head =
-    "case    threads   wall s  steps  sub/step restarts implicit% its/solve  built% balance err%  depth digest      end";
+    "case    threads   wall s  steps  sub/step  shrinks restarts  halved implicit% its/solve  built% balance err%  "
+    "depth digest      end";
 
 // ---------------------------------------------------------------------------
 // The command line.

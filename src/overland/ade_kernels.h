@@ -505,6 +505,8 @@ struct ade_state {
     long long sweeps = 0;                  // directional sweeps made, restarts included
     long long implicit_updates = 0;        // cells updated implicitly, summed over the sub-steps
     long long restarts = 0;                // attempts at a step that failed (a sweep or a solve)
+    long long halvings = 0;                // of them, after a sweep of status 2 (the Courant factor halved)
+    long long shrinks = 0;                 // sub-steps shortened within a step after a sweep of status 1
     std::vector<unsigned char> cell_flags; // ade_implicit_bit and ade_stiff_face_bit per cell
     ade_stiff_set stiff;                   // the stiff cells of the current step
     std::vector<double> saved_depth;       // depths at the start of the step

@@ -350,6 +350,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
         int sub_step = 0;
         while (remaining > 1e-16) {
             if (st.shrink) {
+                ++st.shrinks;
                 dt *= 0.6;
                 if (dt < st.min_dt)
                     dt = st.min_dt / 10.0 + st.min_dt;
@@ -386,6 +387,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                               st.courant, flags, !stiff_set.cells.empty(), k == 0);
                 if (r.status == 2) {
                     ++st.restarts;
+                    ++st.halvings;
                     dt *= 0.5;
                     st.courant *= 0.5;
                     st.stable_count = 0;
