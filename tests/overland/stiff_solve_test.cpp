@@ -456,6 +456,58 @@ TEST(StiffSet, PreCheckWeighsTheFacesOfBothDirectionsTogether)
     }
 }
 
+// A pit filled nearly to its rim spills with its whole depth as the flow
+// depth of its face out: the face answers at Manning's tangent of the pit's
+// depth, c / (2 root(drop)) with c = d^(5/3) root(dx) / n, the stiffest of
+// all. Until it turns, it carries the rim's film into the pit and answers
+// gently. Here a row of three 10 m cells: a feeder (2 cm on ground 0.5 m
+// above), a pit 0.599 m deep whose surface stands 5 mm below that of the
+// rim beside it (1.4 cm deep). The rim's film runs into the pit at 0.006
+// m3/s; the feeder gives q1. The pit gains on the rim by (q1 + 0.012) m3/s
+// over 100 m2, and within two steps of 10 s by (q1 + 0.012) / 5 m: from q1
+// = 0.013 m3/s it reaches the rim. Then the face answers at 317 m2/s, far
+// above the bound of a 3 s limit (50 / 3 m2/s), and the pit and the rim
+// are both implicit; below that, the film's faces answer at about 2 m2/s
+// and both stay explicit. On a plain grid and cell by cell alike.
+TEST(StiffSet, PreCheckForeseesAPitSpillingOverItsRim)
+{
+    const double drop = 0.005;
+    const std::vector<double> z = {0.0, 100.5, 99.4, 99.99};
+    const std::vector<double> h = {0.0, 0.02, 0.599, 0.014};
+    auto s = small_grid(1, 3, z, h);
+    const double d_rim = 0.014;
+    const double film = std::pow(d_rim, 5.0 / 3.0) * std::sqrt(drop / cell_size) / manning_n * cell_size;
+    ASSERT_NEAR(film, 0.006, 2e-4);
+    const double spill = std::pow(0.599, 5.0 / 3.0) * std::sqrt(cell_size) / manning_n / (2.0 * std::sqrt(drop));
+    ASSERT_NEAR(spill, 317.0, 1.0);
+    const ade_grid plain = ade_grid_from_state(*s);
+    ASSERT_TRUE(plain.plain());
+    std::vector<int> no_embankment(4, 0);
+    ade_grid general = plain;
+    general.dike = no_embankment.data();
+    struct feed_case {
+        const char* name;
+        double q1;
+        bool implicit;
+    };
+    const feed_case cases[] = {
+        {"the pit still", 0.0, false},
+        {"gains 4 mm in two steps", 0.008, false},
+        {"gains 6 mm in two steps", 0.018, true},
+        {"ten times faster", 0.18, true},
+    };
+    for (const ade_grid* g : std::vector<const ade_grid*>{&plain, &general})
+        for (const feed_case& c : cases) {
+            SCOPED_TRACE(std::string(g == &plain ? "plain grid, " : "cell by cell, ") + c.name);
+            std::vector<double> qx = {0.0, c.q1, -film, 0.0}, qy(4, 0.0);
+            std::vector<unsigned char> flags(4, 0);
+            ade_stiff_set set;
+            ade_stiff_reserve(set, 3, 1);
+            ade_stability_ratio(*g, qx.data(), qy.data(), 10.0, s->ov_depth.data(), 1.0, 3.0, flags.data(), &set);
+            EXPECT_EQ(set.marked, c.implicit ? std::vector<int>({2, 3}) : std::vector<int>());
+        }
+}
+
 // A cell solved implicitly reads a gentler response than the same cell left
 // explicit, so a cell near the bound can leave the set at one pre-check
 // (below 0.8 of the bound while it was stiff) and come back at the next
