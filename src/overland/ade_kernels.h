@@ -166,6 +166,12 @@ constexpr double ade_still_share = 0.1;
 // neighbour's whole-step change failed their solves.
 constexpr double ade_held_face_response = 1.0;
 
+// A quiet cell whose face draws on a cell outside the set at a rate that
+// would take more than this share of that cell's water over the step
+// moves too: held for the step, the face would drain the neighbour dry and
+// on below zero (a cell a surge has just filled beside a quiet pit).
+constexpr double ade_held_face_draw = 0.5;
+
 // The moving cells make a set of their own only when they are at most this
 // share of the set: more, and the quiet direct parts alone are solved whole
 // (the second set's buffers and new coarse levels at every step cost more

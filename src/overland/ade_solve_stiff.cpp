@@ -565,6 +565,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     // back its places.
     if (set.sub_step == 0)
         ade_end_stiff_step(set);
+    const double sub_dt = dt;
     const double area = g.dx * g.dx;
     const int m = static_cast<int>(set.cells.size());
     const int* cells = set.cells.data();
@@ -730,6 +731,36 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const auto open_area = [&](int c) {
         return g.block_frac && g.block_frac[c] < 1.0 ? area * (1.0 - g.block_frac[c]) : area;
     };
+
+    // A quiet cell whose face draws on a cell outside the set faster than
+    // that cell could give over the step moves (see ade_held_face_draw);
+    // a set of quiet cells alone then takes its sub-step again.
+    if (set.sub_step == 0 && (some_whole || set.whole_step)) {
+        unsigned char* quiet = set.place_whole.data();
+        const auto drains = [&](int u, double q) {
+            return q * set.step > ade_held_face_draw * depth[u] * open_area(u);
+        };
+        const int moved = parallel_count(0, m, threads, [&](int j) {
+            if (!quiet[j])
+                return false;
+            const int* nb = nbr + 4 * j;
+            const int* nc = nbr_cell + 4 * j;
+            const bool draws = (nb[1] == -1 && drains(nc[1], -line(ade_x, j).q0)) ||
+                               (nb[3] == -1 && drains(nc[3], -line(ade_y, j).q0)) ||
+                               (nb[0] == -1 && drains(nc[0], line(2 + ade_x, j).q0)) ||
+                               (nb[2] == -1 && drains(nc[2], line(2 + ade_y, j).q0));
+            if (draws)
+                quiet[j] = 0;
+            return draws;
+        });
+        if (moved > 0 && set.whole_step) {
+            set.whole_step = false;
+            --set.whole_steps;
+            set.any_whole = true;
+            some_whole = true;
+            dt = sub_dt;
+        }
+    }
 
     // A quiet cell joined to a moving one by a stiff face moves with it
     // (see ade_held_face_response); moving_places serves as the stack.

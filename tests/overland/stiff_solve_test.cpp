@@ -1333,6 +1333,57 @@ TEST(StiffSolve, ALargeSetsQuietAndMovingCellsAreFoundOnThreadsAsOnOne)
     EXPECT_EQ(got[0].changes, got[1].changes);
 }
 
+// A quiet cell's faces are held for the whole step; one that draws on a
+// cell outside the set takes at that rate for the whole step, and a cell a
+// surge has just filled would run dry within it and on below zero. Here a
+// still pool of three stiff cells 0.8 m deep (surface 100 m) below an
+// explicit cell whose surface stands 5 cm above it, a dry wall past it.
+// With a step of 30 s the pool is quiet while the face takes less than half
+// of the outside cell's water over the step: a film of 1 cm gives 0.011
+// m3/s (0.33 of its 1 m3); a surge of 13.5 cm gives 0.84 m3/s (25 of its
+// 13.5 m3), and the pool's first cell then moves (the other two are still,
+// their faces weak) and the set is no longer solved whole.
+TEST(StiffSolve, AQuietCellThatWouldDrainItsNeighbourMoves)
+{
+    struct draw_case {
+        const char* name;
+        double h1;
+        bool moves;
+    };
+    const draw_case cases[] = {{"a film", 0.01, false}, {"a surge", 0.135, true}};
+    for (const draw_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double q0 = std::pow(c.h1, 5.0 / 3.0) * std::sqrt(0.05 / cell_size) / manning_n * cell_size;
+        EXPECT_EQ(q0 * 30.0 > 0.5 * c.h1 * 100.0, c.moves);
+        const std::vector<double> z = {0.0, 100.05 - c.h1, 99.2, 99.2, 99.2, 101.0};
+        const std::vector<double> h = {0.0, c.h1, 0.8, 0.8, 0.8, 0.0};
+        auto s = small_grid(1, 5, z, h);
+        const ade_grid g = ade_grid_from_state(*s);
+        const std::vector<int> pool = {2, 3, 4};
+        ade_stiff_set set;
+        std::vector<unsigned char> flags(6, 0);
+        std::vector<double> qx(6, 0.0), qy(6, 0.0);
+        set.step = 30.0;
+        // A step of three sub-steps, then the next step's first, the pool
+        // still in the last: its cells are quiet by their own change.
+        for (int step = 0; step < 2; ++step) {
+            take_stiff(g, pool, flags, set);
+            if (step == 1)
+                std::fill(set.last_delta.begin(), set.last_delta.end(), 0.0f);
+            for (int sub = 0; sub < (step == 0 ? 3 : 1); ++sub) {
+                set.sub_step = sub;
+                ASSERT_TRUE(ade_solve_stiff(g, 10.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+            }
+        }
+        EXPECT_EQ(set.whole_step, !c.moves);
+        ASSERT_EQ(set.place_whole.size(), 3u);
+        EXPECT_EQ(set.place_whole[0] == 0, c.moves);
+        EXPECT_EQ(set.place_whole[1], 1);
+        EXPECT_EQ(set.place_whole[2], 1);
+        ade_end_stiff_step(set);
+    }
+}
+
 // A pool (cell 2, a metre deep) spills 11 m down into the dry cell 1 and
 // 1 cm across into the nearly dry cell 3, both of it stiff. Over 30 s the
 // pool falls a long way, and the line of the face to cell 3 (which follows
