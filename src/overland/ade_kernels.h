@@ -439,8 +439,10 @@ void ade_end_stiff_step(ade_stiff_set& set);
 // two sweeps do not trade water through them). Writes the discharges of the
 // stiff faces into qx and qy, for the sweeps to carry, and the volume that
 // the outlet drains (set.drain_cell, when it is one of the cells) into
-// set.drained. False when
-// the solve did not converge (nothing is written then).
+// set.drained. False when the solve did not converge (nothing is written
+// then), or when the faces it writes would leave a cell of the set below
+// zero after the sweeps (they are written again when the step starts
+// again).
 bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,
                      ade_stiff_set& set);
 

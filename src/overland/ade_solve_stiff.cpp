@@ -1033,5 +1033,22 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             }
         }
     });
-    return true;
+    // A face toward a cell outside the set that its line turned around
+    // carries nothing: the cell takes less (or gives more) than its solve
+    // found. Where that would leave it below zero after the sweeps (a film
+    // beside a pool, dipped by one sweep and not given back by the other),
+    // the solve fails, as above, rather than the sweeps: the step starts
+    // again with half the sub-step and the explicit cells keep their
+    // Courant factor.
+    const bool overdrawn = parallel_any(0, m, threads, [&](int j) {
+        if (skip && skip[j])
+            return false;
+        const int c = cells[j];
+        const int w = g.left[c];
+        const int n = g.above[c];
+        const double net = ((w != 0 ? qx[w] : 0.0) - qx[c]) + ((n != 0 ? qy[n] : 0.0) - qy[c]);
+        const double held = whole_place(j) ? set.step : dt;
+        return depth[c] + net * held / open_area(c) < -ade_dry_below;
+    });
+    return !overdrawn;
 }

@@ -1478,6 +1478,39 @@ TEST(StiffSolve, SolvedFacesLeaveNoCellBelowZero)
     }
 }
 
+// The pool's cell 2 of "a dry cell beside a falling pool" above, 2 cm
+// deep, over longer sub-steps: its line toward the dry cell 1 turns around
+// and the solve counts on water drawn from it, which the face, carrying
+// nothing, does not give. Over 100 s cell 2 still ends above zero. Over
+// 150 s the face to cell 3 takes 2.6 cm out of its 2 cm: the sweeps
+// carrying the faces would end below zero (and the step would restart with
+// the Courant factor halved), so the solve fails instead.
+TEST(StiffSolve, ASolveWhoseFacesWouldLeaveACellBelowZeroFails)
+{
+    for (const double dt : {100.0, 150.0}) {
+        SCOPED_TRACE(dt);
+        auto s = small_grid(1, 3, {0, 100.0, 99.99, 99.0}, {0, 0.0, 0.02, 0.5});
+        const ade_grid g = ade_grid_from_state(*s);
+        ade_stiff_set set;
+        std::vector<unsigned char> flags(4, 0);
+        take_stiff(g, {2, 3}, flags, set);
+        std::vector<double> qx(4, 0.0), qy(4, 0.0);
+        const bool taken = ade_solve_stiff(g, dt, s->ov_depth.data(), qx.data(), qy.data(), set);
+        EXPECT_EQ(taken, dt < 120.0);
+        EXPECT_EQ(qx[1], 0.0) << "the face out of the dry cell";
+        std::vector<double> depth(s->ov_depth.data(), s->ov_depth.data() + 4);
+        std::vector<double> qsum(4, 0.0);
+        int status = 0;
+        for (const ade_direction dir : {ade_y, ade_x})
+            status = std::max(status, ade_sweep(g, dir, dt, depth.data(), dir == ade_x ? qx.data() : qy.data(),
+                                                nullptr, qsum.data(), 1.0, flags.data(), true, dir == ade_y)
+                                          .status);
+        EXPECT_EQ(status == 2, !taken);
+        if (taken)
+            EXPECT_GE(depth[2], 0.0);
+    }
+}
+
 // A solve that stops short of the tolerance (here at an iteration cap of
 // none) is given up, and writes no discharge; one that starts within it is
 // taken. The same sub-step from depths a little apart from those of the
