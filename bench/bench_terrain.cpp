@@ -10,10 +10,19 @@
 // left a depth below zero), the share of
 // cell updates made by the implicit solve of the stiff cells, the
 // iterations per solve, the share of solves that built the multigrid's
-// coarse levels anew (a new set of stiff cells), the run's own
-// overall mass balance error and a digest of the depths at the last step
-// (two builds whose digests agree gave the same bits). Before it, the
-// run's water balance as the summary file reports it.
+// coarse levels anew (a new set of stiff cells), the run's peak memory, the
+// run's own overall mass balance error and a digest of the depths at the
+// last step (two builds whose digests agree gave the same bits). Before it,
+// the run's water balance as the summary file reports it.
+//
+// Peak memory is the largest resident set of the run itself: before each
+// run the driver frees what the last one left and sets the process's peak
+// back (where the system lets it; else the figure is the process's peak so
+// far, and only a single thread count measures one run). B/cell is
+// (peak - the peak of the tiny case, run first) / cells: the memory a cell
+// costs. The whole-process figure of a run, which the driver's follows
+// closely, comes from the folder of -w: /usr/bin/time -v torva <project>,
+// less the same for the tiny case's project.
 //
 // A run that passes its wall-clock bound is ended after the step in which
 // the bound passed, as if that were its last step, so the program still
@@ -23,16 +32,16 @@
 //   torva_bench_terrain <case> [-t threads ...] [-m minutes] [-s step]
 //                       [-b bound] [-d folder] [-w]
 //
-//   -t  thread counts (default: 1 and 4 for the planes, the rough terrain
-//       and the bowls; 1 for the others)
+//   -t  thread counts (default: 1 and 4 for the 1,000 and 2,000 planes, the
+//       rough terrain and the bowls; 1 for the others)
 //   -m  simulated minutes (default: the case's own)
 //   -s  base step TIMESTEP in seconds (default: the case's own)
 //   -b  wall-clock bound per run in seconds (default 300)
 //   -d  work folder (default /tmp/torva_bench_terrain)
 //   -w  only write the folder and print the commands that run it
 //
-// Cases: plane1000, plane2000, rough, rugged, rugged600, bowls, bowls600, strip, strip1,
-// depressions, floodplain.
+// Cases: plane1000, plane2000, rough, rugged, rugged600, bowls, bowls600, strip,
+// strip1, depressions, depressions_plane, floodplain, floodplain_plane, tiny.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -46,12 +55,16 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include "bench_digest.h"
 #include "bench_files.h"
 #include "core/model_state.h"
 #include "core/platform.h"
 #include "core/run_simulation.h"
 #include "overland/ade_kernels.h"
+#include "overland/ov_explicit.h"
 
 namespace
 {
@@ -117,7 +130,8 @@ struct terrain {
     int out_col = 0;
     double outslope = 0.01;
     double manning = 0.03;
-    double rain_mm_h = 0.0; // over the whole run, 0 none
+    double rain_mm_h = 0.0; // 0 none
+    int rain_minutes = 0;   // its duration, 0 the whole run
     int minutes = 60;
     int step = 10;                  // TIMESTEP, s
     std::vector<int> threads = {1}; // default thread counts
@@ -407,53 +421,99 @@ terrain strip1_case()
     return t;
 }
 
-// 2 x 2 km of 10 m cells falling 0.1 % toward the last column and toward
-// the last row, n 0.03, outlet at the bottom-right corner (OUTSLOPE 0.001),
-// 16 bowls (4 x 4, one in each 500 m block, radius 150 m, 1 m deep below
-// their spill level), filled from an inflow on the 2 x 2 cells of the
-// upper-left corner: 0 to 15 m3/s in six hours, back to 0 at 24 h; 48 hours.
+// A dry cell raised this far above the ground around it holds the outlet
+// of a closed case: the program drains its outlet cell, and no water
+// climbs onto this one, so none leaves.
+constexpr double closed_outlet_rise = 10.0;
+
+void close_outlet(terrain& t)
+{
+    t.at(t.out_row, t.out_col) += closed_outlet_rise;
+}
+
+// A closed plane of 100 x 100 cells of 20 m falling 1:2000 toward the last
+// column and toward the last row, n 0.03, with 4 x 4 hollows, each 500 m
+// square and 0.5 m deep at its centre (0.5 sin^2 across times sin^2 down
+// below the plane); an inflow rising from 0 to 20 m3/s over 90 minutes and
+// falling back to 0 at 3 h enters the top-left cell; 48 hours. The outlet
+// is closed (close_outlet), so no water leaves.
 terrain depressions_case()
 {
     terrain t;
     t.name = "depressions";
-    t.resize(200, 200);
-    for (int r = 1; r <= 200; ++r)
-        for (int c = 1; c <= 200; ++c)
-            t.at(r, c) = 100.0 - 0.01 * (c - 1) - 0.01 * (r - 1);
-    for (int br = 0; br < 4; ++br)
-        for (int bc = 0; bc < 4; ++bc)
-            cut_bowl(t, 50.0 * br + 25.5, 50.0 * bc + 25.5, 15.0, 1.0);
-    // Each of the four inflow cells takes a quarter of the discharge.
-    t.series.push_back({"corner_inflow", {{0, 0.0}, {360, 15.0 / 4}, {1440, 0.0}, {2880, 0.0}}});
-    const int inflow = t.add_boundary(5, 1, "inflow per cell (m3/s), series 1");
-    for (int r = 1; r <= 2; ++r)
-        for (int c = 1; c <= 2; ++c)
-            t.bc_at(r, c) = inflow;
-    set_run(t, 200, 200, 0.001, 0.03, 2880, 10);
+    t.dx = 20.0;
+    t.resize(100, 100);
+    const double pi = 3.14159265358979323846;
+    for (int r = 1; r <= 100; ++r)
+        for (int c = 1; c <= 100; ++c) {
+            const double x = (c - 0.5) * t.dx; // the cell's centre, m from the west edge
+            const double y = (r - 0.5) * t.dx; // and from the north edge
+            const double sx = std::sin(pi * x / 500.0);
+            const double sy = std::sin(pi * y / 500.0);
+            t.at(r, c) = 10.0 - (x + y) / 2000.0 - 0.5 * sx * sx * sy * sy;
+        }
+    t.series.push_back({"corner_inflow", {{0, 0.0}, {90, 20.0}, {180, 0.0}}});
+    const int inflow = t.add_boundary(5, 1, "inflow (m3/s), series 1");
+    t.bc_at(1, 1) = inflow;
+    set_run(t, 100, 100, 0.001, 0.03, 2880, 10);
+    close_outlet(t);
     return t;
 }
 
-// A flat floodplain (5.0 m) of 200 x 400 cells of 5 m (1 km north-south, 2 km
-// west-east), n 0.05, closed on three sides; the east edge lets water out
-// freely (type 1, slope 0.001, and the outlet in its bottom cell with the
-// same OUTSLOPE). An inflow hydrograph rising to 20 m3/s at 90 minutes and
-// falling to 0 at 5 h enters on the 4 cells (20 m) in the middle of the
-// west edge; 5 hours.
+// A flat floodplain at 0 m of 200 x 400 cells of 5 m (1 km north-south,
+// 2 km west-east), n 0.05, every edge closed; an inflow rising from 0 to
+// 20 m3/s over the first hour, held to 3 h and back to 0 at 6 h enters on
+// the 4 cells (20 m) in the middle of the west edge; 5 hours. The outlet
+// is closed (close_outlet), so no water leaves.
 terrain floodplain_case()
 {
     terrain t;
     t.name = "floodplain";
     t.dx = 5.0;
     t.resize(200, 400);
-    std::fill(t.z.begin(), t.z.end(), 5.0);
-    t.series.push_back({"west_inflow", {{0, 0.0}, {90, 20.0 / 4}, {300, 0.0}}});
+    std::fill(t.z.begin(), t.z.end(), 0.0);
+    t.series.push_back({"west_inflow", {{0, 0.0}, {60, 20.0 / 4}, {180, 20.0 / 4}, {360, 0.0}}});
     const int inflow = t.add_boundary(5, 1, "inflow per cell (m3/s), series 1");
-    const int edge = t.add_boundary(1, 0.001, "free outflow, slope 0.001");
     for (int r = 99; r <= 102; ++r)
         t.bc_at(r, 1) = inflow;
-    for (int r = 2; r < 200; ++r)
-        t.bc_at(r, 400) = edge;
     set_run(t, 200, 400, 0.001, 0.05, 300, 10);
+    close_outlet(t);
+    return t;
+}
+
+// The tilted plane on another grid: `rows` x `cols` cells of `dx` falling
+// 1 % toward the last column and 0.5 % toward the last row, n 0.03, 50 mm/h
+// for the whole run, the outlet at the bottom-right corner (OUTSLOPE 0.01).
+// The plane of the floodplain's and of the depression field's grid and
+// duration.
+terrain grid_plane(const std::string& name, int rows, int cols, double dx, int minutes)
+{
+    terrain t;
+    t.name = name;
+    t.dx = dx;
+    t.resize(rows, cols);
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            t.at(r, c) = 100.0 - 0.01 * dx * (c - 1) - 0.005 * dx * (r - 1);
+    set_run(t, rows, cols, 0.01, 0.03, minutes, 10);
+    t.rain_mm_h = 50.0;
+    return t;
+}
+
+// The 3 x 4 plane of examples/tiny: 10 m cells, n 0.05, 10 minutes of
+// 50 mm/h, 30 minutes. Its peak resident set is the base that the others'
+// memory per cell is taken above.
+terrain tiny_case()
+{
+    terrain t;
+    t.name = "tiny";
+    t.resize(3, 4);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c)
+            t.at(r, c) = 100.4 - 0.1 * c;
+    set_run(t, 2, 4, 0.01, 0.05, 30, 10);
+    t.rain_mm_h = 50.0;
+    t.rain_minutes = 10;
     return t;
 }
 
@@ -475,7 +535,10 @@ const std::vector<named_case>& cases()
         {"strip", strip_case},
         {"strip1", strip1_case},
         {"depressions", depressions_case},
+        {"depressions_plane", [] { return grid_plane("depressions_plane", 100, 100, 20.0, 2880); }},
         {"floodplain", floodplain_case},
+        {"floodplain_plane", [] { return grid_plane("floodplain_plane", 200, 400, 5.0, 300); }},
+        {"tiny", tiny_case},
     };
     return list;
 }
@@ -584,7 +647,8 @@ std::string write_project(const std::string& folder, const terrain& t, const run
     // The program asks every run for rain; a case without rain takes a trace
     // (0.001 mm/h for one minute, a few litres per square kilometre).
     if (t.rain_mm_h > 0.0)
-        p << "PRECIP_UNIF\nRAIN_INTENSITY " << t.rain_mm_h << "\nRAIN_DURATION " << run.minutes << "\n";
+        p << "PRECIP_UNIF\nRAIN_INTENSITY " << t.rain_mm_h << "\nRAIN_DURATION "
+          << (t.rain_minutes > 0 ? t.rain_minutes : run.minutes) << "\n";
     else
         p << "PRECIP_UNIF\nRAIN_INTENSITY 0.001\nRAIN_DURATION 1\n";
     p << "START_DATE 2000 1 1\nSTART_TIME 12 0\nHYD_FREQ 1\nMAP_FREQ 100000\n";
@@ -594,6 +658,46 @@ std::string write_project(const std::string& folder, const terrain& t, const run
       << "\nSUPER_QUIET\n";
     const std::string path = folder + "/" + name + ".prj";
     return write_text(path, p.str()) ? path : "";
+}
+
+// ---------------------------------------------------------------------------
+// Peak memory of a run: the largest resident set (VmHWM) from the run's
+// start, the process's peak set back to what it holds then (writing 5 to
+// /proc/self/clear_refs). Where that cannot be done the figure is the
+// process's peak so far (getrusage), the same thing for the first run only.
+
+// Frees what the last run left in the routing's process-wide state and
+// hands free memory back to the system, then sets the peak back to the
+// resident set; false where the peak could not be set back.
+bool start_peak()
+{
+    ade_process_state() = ade_state{};
+    ov_explicit_process_state() = ov_explicit_state{};
+    malloc_trim(0);
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool written = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && written;
+}
+
+// The peak resident set, MiB.
+double peak_mib()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f) {
+        char line[256];
+        long kib = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                kib = std::strtol(line + 6, nullptr, 10);
+        std::fclose(f);
+        if (kib >= 0)
+            return kib / 1024.0;
+    }
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_maxrss / 1024.0;
 }
 
 // ---------------------------------------------------------------------------
@@ -616,6 +720,11 @@ struct run_watch {
 };
 
 run_watch watch;
+
+// Whether each run's peak memory is its own (see start_peak), and the peak
+// of the tiny case's run (MiB, 0 none) that B/cell is taken above.
+bool peak_per_run = true;
+double memory_base = 0.0;
 
 // A cell holds water for the level check above this depth (m).
 constexpr double wet_depth = 0.001;
@@ -673,10 +782,12 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
     std::printf("== %s, %d thread(s), %d simulated minutes, TIMESTEP %d s, bound %.0f s\n", t.name.c_str(),
                 run.threads, run.minutes, run.step, bound);
     std::fflush(stdout);
+    peak_per_run = start_peak() && peak_per_run;
     watch.start = std::chrono::steady_clock::now();
     const int code = run_simulation(project, nullptr, "");
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.start).count();
     run_step_observer = nullptr;
+    const double peak = peak_mib();
 
     const std::string summary = read_text(folder + "/" + project_name(t, run) + ".sum");
     print_summary_balance(summary);
@@ -706,21 +817,36 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
         std::snprintf(level, sizeof level, "  surface %.4f to %.4f m (range %.4f m) over %d cells",
                       watch.surface_low, watch.surface_high, watch.surface_high - watch.surface_low,
                       watch.wet_cells);
+    char per_cell[16] = "-";
+    if (memory_base > 0.0 && peak_per_run)
+        std::snprintf(per_cell, sizeof per_cell, "%.0f", (peak - memory_base) * 1048576.0 / cells);
     char line[512];
     std::snprintf(line, sizeof line,
-                  "%-11s %3d %8.1f %6d %10.2f %8lld %8lld %7lld %9.3f %6.2f %7.1f %12.6f  %-16s  %s%s",
+                  "%-17s %3d %8.1f %6d %10.2f %8lld %8lld %7lld %9.3f %6.2f %7.1f %8.1f %6s %12.6f  %-16s  %s%s",
                   t.name.c_str(), run.threads, wall, steps, steps > 0 ? substeps / steps : 0.0, st.shrinks,
                   st.restarts, st.halvings,
                   substeps > 0.0 ? 100.0 * static_cast<double>(st.implicit_updates) / (substeps * cells) : 0.0,
                   st.stiff.solves > 0 ? static_cast<double>(st.stiff.iterations) / st.stiff.solves : 0.0,
-                  st.stiff.solves > 0 ? 100.0 * static_cast<double>(st.stiff.setups) / st.stiff.solves : 0.0,
-                  balance, digest, end, level);
+                  st.stiff.solves > 0 ? 100.0 * static_cast<double>(st.stiff.setups) / st.stiff.solves : 0.0, peak,
+                  per_cell, balance, digest, end, level);
     return line;
 }
 
-const char* const table_head =
-    "case    threads   wall s  steps  sub/step  shrinks restarts  halved implicit% its/solve  built% balance err%  "
-    "depth digest      end";
+const char* const table_head = "case              threads   wall s  steps  sub/step  shrinks restarts  halved implicit% its/solve  "
+                               "built% peak MiB  B/cell balance err%  depth digest      end";
+
+// The peak of the tiny case's run in a folder of its own (MiB), or 0 when
+// it cannot be measured for a run of its own.
+double measure_base(const std::string& folder)
+{
+    const terrain t = tiny_case();
+    if (!make_folders(folder) || !write_terrain(folder, t))
+        return 0.0;
+    const std::string project = write_project(folder, t, run_settings{1, t.minutes, t.step});
+    if (project.empty() || !start_peak() || run_simulation(project, nullptr, "") != 0)
+        return 0.0;
+    return peak_mib();
+}
 
 // ---------------------------------------------------------------------------
 // The command line.
@@ -794,6 +920,13 @@ int main(int argc, char** argv)
     std::printf("%s: %d x %d cells of %g m, %d simulated minutes of %d s steps, folder %s\n", t.name.c_str(),
                 t.rows, t.cols, t.dx, minutes > 0 ? minutes : t.minutes, step > 0 ? step : t.step,
                 folder.c_str());
+    if (!write_only) {
+        memory_base = measure_base(folder + "/base");
+        if (memory_base > 0.0)
+            std::printf("peak memory per run; B/cell above the tiny case's peak, %.1f MiB\n", memory_base);
+        else
+            std::printf("peak memory of the process so far (it cannot be set back here); no B/cell\n");
+    }
     std::vector<std::string> lines;
     int failures = 0;
     for (const int n : threads) {
