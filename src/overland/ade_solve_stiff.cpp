@@ -454,36 +454,15 @@ bool solve_direct_parts(ade_stiff_set& set, bool threads, bool skip_whole)
         const int first = ptr[k];
         const int s = ptr[k + 1] - first;
         const int w = band_of[k];
-        const int width = 2 * w + 1;
         // Each thread's band grows to the largest part it takes (the
         // largest part of the set on one thread only).
         std::vector<double>& work = set.band_work[static_cast<size_t>(omp_get_thread_num())];
-        const size_t need = static_cast<size_t>(s) * static_cast<size_t>(width + 1);
+        const size_t need = band_rows_work(s, w);
         if (work.size() < need)
             work.resize(need);
-        double* band = work.data();
-        double* y = band + static_cast<size_t>(s) * static_cast<size_t>(width);
-        const int* part_reach = reach + first;
-        int lo = 0; // the first column whose reach gets to row a
-        for (int a = 0; a < s; ++a) {
-            const int d = first + a;
-            double* line = band + static_cast<size_t>(a) * static_cast<size_t>(width) + w; // column a
-            // The elimination reads and writes row a only inside its
-            // envelope, columns lo .. part_reach[a]: only those are cleared.
-            while (part_reach[lo] < a)
-                ++lo;
-            std::fill(line + (lo - a), line + (part_reach[a] - a) + 1, 0.0);
-            line[0] = ddiag[d];
-            y[a] = drhs[d];
-            for (int e = 0; e < 4; ++e) {
-                const int t = dcol[4 * d + e];
-                if (t >= 0)
-                    line[t - d] += dval[4 * d + e];
-            }
-        }
-        if (!band_lu_solve(band, y, s, w, reach + first))
+        if (!band_rows_solve(dcol + 4 * first, dval + 4 * first, ddiag + first, drhs + first, first, s, w,
+                             reach + first, work.data()))
             return true;
-        std::copy_n(y, s, drhs + first);
         return false;
     };
     const bool failed = parallel_any(0, slices, threads, [&](int t) {
@@ -536,7 +515,12 @@ bool solve_moving(const ade_grid& g, double dt, const double* depth, double* qx,
     }
     mv.sub_step = set.sub_step;
     mv.step = set.step;
-    if (!ade_solve_stiff(g, dt, depth, qx, qy, mv))
+    // The moving cells' parts are eliminated in this set's bands (they are
+    // pieces of its parts, seldom needing more), not in bands of their own.
+    std::swap(set.band_work, mv.band_work);
+    const bool solved = ade_solve_stiff(g, dt, depth, qx, qy, mv);
+    std::swap(set.band_work, mv.band_work);
+    if (!solved)
         return false;
     set.solved = mv.solved;
     const int slot = mv.last_slot;

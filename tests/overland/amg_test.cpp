@@ -222,12 +222,34 @@ TEST(Amg, SolvesMaskedGridsAsADenseEliminationDoes)
             ASSERT_TRUE(band_lu_solve(factors.data(), xr.data(), m, w, reach.data()));
             for (int j = 0; j < m; ++j)
                 ASSERT_EQ(xr[static_cast<size_t>(j)], x[static_cast<size_t>(j)]) << j;
+
+            // Given by its rows (numbered from 7 here, as a part of a larger
+            // set is) and held only where the elimination works, the same
+            // bits again in about half the band's storage.
+            const amg_level& lv = mg.level[0];
+            constexpr int first = 7;
+            std::vector<int> cols(lv.col.begin(), lv.col.begin() + 4 * static_cast<long>(m));
+            for (int& c : cols)
+                c = c == m ? -1 : c + first;
+            std::vector<double> xs = t.rhs;
+            std::vector<double> work(band_rows_work(m, w));
+            if (m > 2 * w + 4) {
+                EXPECT_LT(work.size(), band.size() * 3 / 4);
+            }
+            ASSERT_TRUE(band_rows_solve(cols.data(), lv.val.data(), lv.diag.data(), xs.data(), first, m, w,
+                                        reach.data(), work.data()));
+            for (int j = 0; j < m; ++j)
+                ASSERT_EQ(xs[static_cast<size_t>(j)], x[static_cast<size_t>(j)]) << j;
         }
     }
     // A pivot that is not positive (not an M-matrix) is refused.
     double singular[3] = {0.0, 0.0, 0.0}; // one row, w = 1: no coefficient on the diagonal
     double y[1] = {1.0};
     EXPECT_FALSE(band_lu_solve(singular, y, 1, 1));
+    const int none[4] = {-1, -1, -1, -1};
+    const int reach_one[1] = {0};
+    std::vector<double> work(band_rows_work(1, 1));
+    EXPECT_FALSE(band_rows_solve(none, singular, singular, y, 0, 1, 1, reach_one, work.data()));
 }
 
 // A pivot of the banded elimination that is zero or not a number is
