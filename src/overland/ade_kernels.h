@@ -275,7 +275,7 @@ struct ade_stiff_set {
     std::vector<int> cells;           // the stiff cells, in cell order
     std::vector<int> place;           // per cell 0..n: its place in cells, or -1
     std::vector<double> scale;        // per place: dt over the cell's open area, s/m2
-    std::vector<double> face_work;    // 12 per place: the faces out in x and y, and in from outside in x and y (discharges, a, b)
+    std::vector<double> face_work;    // the faces out in x and y (3 per place: discharges, a, b), and in from outside in x and y (3 per place of from_outside)
     std::vector<int> marked;          // the cells the pre-check marked, in cell order
     std::vector<std::vector<int>> found; // the same per thread of the pre-check
     std::vector<float> responses;     // the pre-check's drop response per face: x faces, then y
@@ -347,6 +347,7 @@ struct ade_stiff_set {
     std::vector<int> nbr;             // 4 per place: the places of its west, east, north and south neighbours, -1 a cell outside the set, -2 none, or ade_held_cell
     std::vector<int> block_counts;    // per block of places: the places of a list it holds (see parallel_list)
     std::vector<int> from_outside[2]; // per direction: the places whose left (x) or above (y) neighbour is a cell outside the set
+    std::vector<int> outside_at;      // 2 per place: its position in from_outside of x and of y (where it is in them)
     std::vector<int> nbr_cell;        // 4 per place, as nbr: the cells west, east, north and south of it (0 none)
     std::vector<int> dcol;            // 4 per direct row: the direct row of each neighbour in the set, or -1
     std::vector<double> dval;         // 4 per direct row: its coefficients

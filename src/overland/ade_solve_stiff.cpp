@@ -120,32 +120,16 @@ void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __r
 
 // The faces into the places listed at [lo, hi) of `places` from the cells
 // up[4 j] (see ade_stiff_set's nbr_cell), all outside the set (discharge
-// toward the place's cell), stored at the places. They are found in
-// batches in order, then stored one by one: a vector loop cannot store to
-// scattered places.
+// toward the place's cell), stored at their places in the list.
 ADE_VECTOR_COPIES
 void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __restrict cells,
                     const int* __restrict up, const double* __restrict depth, const double* __restrict z,
                     const double* __restrict rough, const double* __restrict retent, double dx,
                     double* __restrict q0s, double* __restrict as, double* __restrict bs)
 {
-    constexpr int batch = 256;
-    double q0b[batch];
-    double ab[batch];
-    double bb[batch];
-    for (int first = lo; first < hi; first += batch) {
-        const int n = std::min(batch, hi - first);
-        const int* at = places + first;
-        for (int k = 0; k < n; ++k) {
-            const int j = at[k];
-            plain_stiff_face<true>(k, up[4 * j], cells[j], depth, z, rough, retent, dx, q0b, ab, bb);
-        }
-        for (int k = 0; k < n; ++k) {
-            const int j = at[k];
-            q0s[j] = q0b[k];
-            as[j] = ab[k];
-            bs[j] = bb[k];
-        }
+    for (int k = lo; k < hi; ++k) {
+        const int j = places[k];
+        plain_stiff_face<true>(k, up[4 * j], cells[j], depth, z, rough, retent, dx, q0s, as, bs);
     }
 }
 
@@ -664,9 +648,20 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     const std::vector<int>& in_y = set.from_outside[ade_y];
     const int nx = static_cast<int>(in_x.size());
     const int ny = static_cast<int>(in_y.size());
-    set.face_work.resize(12 * static_cast<size_t>(m));
+    // The faces out take 3 m values each direction; the faces in from
+    // outside, 3 for each place of their list (at the place's position in
+    // it, set.outside_at).
+    set.face_work.resize(6 * static_cast<size_t>(m) + 3 * static_cast<size_t>(nx + ny));
     double* fw = set.face_work.data();
-    const auto kind_at = [&](int kind) { return fw + 3 * static_cast<size_t>(kind) * m; };
+    const int* outside_at = set.outside_at.data();
+    // Where face `kind` of a place is kept, and how far apart its
+    // discharge, a and b lie.
+    const auto kind_at = [&](int kind) {
+        return kind < 2 ? fw + 3 * static_cast<size_t>(kind) * m
+                        : fw + 6 * static_cast<size_t>(m) + (kind == 3 ? 3 * static_cast<size_t>(nx) : 0);
+    };
+    const auto stride_of = [&](int kind) { return kind < 2 ? m : kind == 2 ? nx : ny; };
+    const auto index_of = [&](int kind, int j) { return kind < 2 ? j : outside_at[2 * j + (kind - 2)]; };
     if (plain) {
         const int blocks = amg_blocks(m);
         parallel_for(0, blocks, threads, [&](int k) {
@@ -682,9 +677,9 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
             double* ix = kind_at(2);
             double* iy = kind_at(3);
             plain_stiff_in(share(nx, k), share(nx, k + 1), in_x.data(), cells, nbr_cell, depth, g.z, g.rough,
-                           g.retent, g.dx, ix, ix + m, ix + 2 * m);
+                           g.retent, g.dx, ix, ix + nx, ix + 2 * nx);
             plain_stiff_in(share(ny, k), share(ny, k + 1), in_y.data(), cells, nbr_cell + 2, depth, g.z, g.rough,
-                           g.retent, g.dx, iy, iy + m, iy + 2 * m);
+                           g.retent, g.dx, iy, iy + ny, iy + 2 * ny);
         });
     } else {
         parallel_for(0, m, threads, [&](int j) {
@@ -692,10 +687,11 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
                 return;
             const int c = cells[j];
             const auto put = [&](int kind, const ade_face_line& f) {
-                double* at = kind_at(kind);
-                at[j] = f.q0;
-                at[m + j] = f.a;
-                at[2 * m + j] = f.b;
+                double* at = kind_at(kind) + index_of(kind, j);
+                const int apart = stride_of(kind);
+                at[0] = f.q0;
+                at[apart] = f.a;
+                at[2 * apart] = f.b;
             };
             put(0, stiff_face(g, depth, ade_x, c, g.right[c]));
             put(1, stiff_face(g, depth, ade_y, c, g.below[c]));
@@ -707,8 +703,9 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     }
     // Face `kind` of place j.
     const auto line = [&](int kind, int j) {
-        const double* at = kind_at(kind);
-        return ade_face_line{at[j], at[m + j], at[2 * m + j]};
+        const double* at = kind_at(kind) + index_of(kind, j);
+        const int apart = stride_of(kind);
+        return ade_face_line{at[0], at[apart], at[2 * apart]};
     };
 
     // The area of cell c that holds water (a blocked share holds none).

@@ -365,10 +365,16 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
 
     // The places whose faces in from the west or the north come from a cell
     // outside the set: only those faces are the set's own to linearise.
+    // Each such place's position in its list (read only for those places).
+    set.outside_at.resize(2 * static_cast<size_t>(m));
+    int* outside_at = set.outside_at.data();
     for (const ade_direction dir : {ade_x, ade_y}) {
         const int e = dir == ade_x ? 0 : 2;
         parallel_list(m, parallel_by_blocks(m), set.from_outside[dir], set.block_counts,
                       [&](int j) { return nb[4 * j + e] == -1; });
+        const int* list = set.from_outside[dir].data();
+        parallel_for(0, static_cast<int>(set.from_outside[dir].size()), on_threads,
+                     [&](int k) { outside_at[2 * list[k] + dir] = k; });
     }
 
     // The last set's coarse levels serve this set when it changed little:
