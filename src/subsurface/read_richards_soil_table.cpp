@@ -40,7 +40,7 @@ const num_field havercamp_fields[] = {{"ALPHA", 1e-300, any}, {"BETA", 1e-300, a
                                       {"BHAV", 0.0, any},      {"node spacing", 1e-300, any}};
 const num_field veg_fields[] = {{"albedo", 0.0, 1.0},
                                 {"vegetation height", 0.0, any},
-                                {"transmission coefficient", 0.0, any},
+                                {"transmission coefficient", 0.0, 1.0},
                                 {"canopy resistance", 0.0, any}};
 
 double* slot(soil_layer_rec& r, int model, int f)

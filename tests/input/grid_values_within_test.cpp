@@ -4,6 +4,7 @@
 // starts with status 1, naming the file, the row, the column and the cell.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/example_variant.h"
@@ -99,4 +100,62 @@ TEST(GridValuesWithin, ANegativeCapillaryHeadStopsTheRunBeforeItStarts)
     const example_result none = run_example_variant(
         "infil", "infil.prj", {{"infil_hc.map", on_line(8, replaced("11.0 11.0", "0 11.0"))}});
     EXPECT_EQ(none.status, 0) << none.output;
+}
+
+// The transmission coefficient is the share of the direct beam that passes
+// the canopy: a value above 1 added sunshine (a share of 50 tripled the
+// evaporation of examples/longterm) with exit 0. It is refused from each of
+// its three sources naming the file, the place and the range; 0 stays, and
+// is taken as 1.
+TEST(GridValuesWithin, ATransmissionCoefficientAboveOneIsRefusedFromEverySource)
+{
+    const std::string grid_head = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    // The EVAPOTRANSPIRATION table in place of the four grids it stands for.
+    const auto et_table = [&](const std::string& tcoeff) -> file_edits {
+        return {{"longterm.prj", replaced("ALBEDO             longterm_alb.map\n", "MAPPING_TABLE lt.cmt\n")},
+                {"longterm.prj", replaced("VHEIGHT            longterm_vh.map\n", "")},
+                {"longterm.prj", replaced("TCOEFF             longterm_tc.map\n", "")},
+                {"longterm.prj", replaced("CANOPY             longterm_cr.map\n", "")},
+                {"lt.idx", whole(grid_head + "1 1 1\n1 1 1\n1 1 1\n")},
+                {"lt.cmt", whole("TORVA_INDEX_MAP_TABLES\nINDEX_MAP lt.idx \"Land\"\nEVAPOTRANSPIRATION \"Land\"\n"
+                                 "NUM_IDS 1\nID\n     1" +
+                                 std::string(80, ' ') + "0.2 0.5 " + tcoeff + " 100\n")}};
+    };
+    expect_variants({
+        {"above 1 in the grid", "longterm", "longterm.prj",
+         {{"longterm_tc.map", on_line(8, whole("0.5 0.5 1.5"))}},
+         {"Error: file longterm_tc.map, row 2, column 3 (cell 6): the transmission coefficient 1.5 lies outside 0 "
+          "to 1.\n"}},
+        {"above 1 in the evapotranspiration table", "longterm", "longterm.prj", et_table("50"),
+         {"Error: in table EVAPOTRANSPIRATION of the mapping table file lt.cmt, line 6, column 3 of ID 1 is 50; it "
+          "must be from 0 to 1.\n"}},
+    });
+
+    // 0 and 1 read alike: the whole beam passes. Half of it gives less
+    // evaporation under the example's two tenths of cloud.
+    const auto evaporation = [&](const std::string& value) {
+        const example_result r =
+            run_example_variant("longterm", "longterm.prj",
+                                {{"longterm_tc.map", whole(grid_head + value + " " + value + " " + value + "\n" + value +
+                                                           " " + value + " " + value + "\n" + value + " " + value +
+                                                           " " + value + "\n")}},
+                                {"evap_out", "longterm.sum"});
+        EXPECT_EQ(r.status, 0) << value << "\n" << r.output.substr(0, 3000);
+        return r;
+    };
+    const example_result none = evaporation("0"), whole_beam = evaporation("1"), half = evaporation("0.5");
+    ASSERT_TRUE(none.files.count("evap_out") && whole_beam.files.count("evap_out") && half.files.count("evap_out"));
+    EXPECT_EQ(none.files.at("evap_out"), whole_beam.files.at("evap_out"));
+    const auto total = [](const example_result& r) {
+        const std::string& sum = r.files.at("longterm.sum");
+        const std::string label = "Total amount of evaporation=";
+        const std::size_t at = sum.find(label);
+        return at == std::string::npos ? -1.0 : std::strtod(sum.c_str() + at + label.size(), nullptr);
+    };
+    EXPECT_GT(total(half), 0.0);
+    EXPECT_LT(total(half), total(whole_beam));
+
+    // The ET table takes 1 as well; the table's row of the ET example runs.
+    const example_result table_one = run_example_variant("longterm", "longterm.prj", et_table("1"));
+    EXPECT_EQ(table_one.status, 0) << table_one.output.substr(0, 3000);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,21 +318,39 @@ TEST_F(SoilTable, RichardsHavercampSectionReadsValuesFromCharacter88)
 }
 
 // The vegetation values of a long-term run belong to the soil type, not to
-// a layer: a refused one names the line and the soil id alone.
+// a layer: a refused one names the line and the soil id alone. The
+// transmission coefficient is a share of the direct beam, 0 to 1.
 TEST_F(SoilTable, RichardsVegetationValueRefusedNamingItsLineAndSoilId)
 {
-    richards_cells(*s, {9}, {0.5});
-    s->long_term = 1;
-    write_file(dir.file("rich.tab"), "1 0\n9\n0.2 1.5\n-0.8 40\n" + brooks_layers);
-    file_rec table;
-    ASSERT_TRUE(file_rec_open(table, dir.file("rich.tab"), "r"));
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(read_richards_soil_table(*s, table, 1, 0), -1);
-    out = testing::internal::GetCapturedStdout();
-    file_rec_close(table);
-    EXPECT_NE(out.find("rich.tab, line 4, soil id 9: the transmission coefficient -0.8 is outside 0 to 1e+300.\n"),
-              std::string::npos)
-        << out;
+    const struct {
+        const char* veg; // albedo and vegetation height, then transmission and canopy resistance
+        const char* message; // null: taken
+    } cases[] = {
+        {"0.2 1.5\n-0.8 40\n", "rich.tab, line 4, soil id 9: the transmission coefficient -0.8 is outside 0 to 1.\n"},
+        {"0.2 1.5\n1.5 40\n", "rich.tab, line 4, soil id 9: the transmission coefficient 1.5 is outside 0 to 1.\n"},
+        {"0.2 1.5\n0 40\n", nullptr},
+        {"0.2 1.5\n1 40\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        error_state_clear();
+        richards_cells(*s, {9}, {0.5});
+        s->long_term = 1;
+        s->dist_trans_coeff.assign(1, -1.0);
+        write_file(dir.file("rich.tab"), std::string("1 0\n9\n") + c.veg + brooks_layers);
+        file_rec table;
+        ASSERT_TRUE(file_rec_open(table, dir.file("rich.tab"), "r"));
+        testing::internal::CaptureStdout();
+        const int most = read_richards_soil_table(*s, table, 1, 0);
+        out = testing::internal::GetCapturedStdout();
+        file_rec_close(table);
+        if (c.message) {
+            EXPECT_EQ(most, -1) << c.veg;
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        } else {
+            EXPECT_GT(most, 0) << c.veg << out;
+            EXPECT_EQ(s->dist_trans_coeff[1], std::strtod(c.veg + 8, nullptr)) << c.veg;
+        }
+    }
 }
 
 TEST_F(SoilTable, RichardsTablesRefuseBadIdsAndShortTables)
