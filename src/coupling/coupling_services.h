@@ -65,10 +65,6 @@ bool check_xy_bdy_cells(const xy_input& in, int num_cells);
 
 // Appends the points of the points file (XYBDYOUTPUT_PTS) to out.points.
 void read_xy_points_file(xy_output& out);
-// True when every point of the points file lies on this model's grid (its
-// north and west edges, rows, columns and cell size); otherwise the first
-// that does not is refused naming its line (run stopped).
-bool xy_points_on_grid(const xy_output& out);
 // Reads the inset mask (XYBDYOUTPUT_MASK) and appends its boundary cells, in
 // row order, as points at their centres.
 void read_inset_mask(xy_output& out);

@@ -1,7 +1,8 @@
 // Reads the XY output points of the points file: a count, then one line of
 // x, y and the inset cell number per point, and nothing more. A file short
 // of its points, a line holding more than its values and lines after the
-// last point stop the run, as does a point off this model's grid.
+// last point stop the run. A point off this model's grid is warned about
+// when the weights are made and takes the nearest active cell.
 #include <cstdio>
 #include <string_view>
 #include <unordered_map>
@@ -116,21 +117,4 @@ void read_xy_points_file(xy_output& out)
         out.points.clear();
         return;
     }
-}
-
-bool xy_points_on_grid(const xy_output& out)
-{
-    const double south = out.north - out.rows * out.cell_size;
-    const double east = out.west + out.cols * out.cell_size;
-    for (std::size_t k = 0; k < out.points.size(); ++k) {
-        const xy_out_point& p = out.points[k];
-        if (p.x >= out.west && p.x <= east && p.y >= south && p.y <= out.north)
-            continue;
-        std::printf("Error: point %zu of the xy output file %s (line %zu), x %g and y %g, lies off the grid of "
-                    "this model (x %g to %g, y %g to %g).\n",
-                    k + 1, out.points_file.c_str(), k + 2, p.x, p.y, out.west, east, south, out.north);
-        stop_run();
-        return false;
-    }
-    return true;
 }

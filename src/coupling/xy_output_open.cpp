@@ -44,11 +44,8 @@ void xy_output_open(xy_output& out, double north, double west, int rows, int col
     out.mask = &mask;
     out.ov_depth = ov_depth;
     out.heads = heads;
-    if (out.mode == 0) {
+    if (out.mode == 0)
         read_xy_points_file(out);
-        if (!run_stopped())
-            xy_points_on_grid(out);
-    }
     else if (out.mode == 1)
         read_inset_mask(out);
     if (run_stopped())

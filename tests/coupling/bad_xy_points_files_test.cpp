@@ -1,10 +1,14 @@
 // Bad XY output points files of examples/nested's parent run, given with
 // XYBDYOUTPUT_PTS in place of the inset mask: each stops the run with exit
 // status 1 naming the file, the line and the cause, before the run writes a
-// boundary file that the inset would read without some of its points.
+// boundary file that the inset would read without some of its points. A
+// point off the grid is no fault of the file: it takes the nearest active
+// cell, with a warning.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/example_variant.h"
 
@@ -38,13 +42,51 @@ TEST(BadXyPointsFiles, StopTheRunNamingTheFileAndTheLine)
         points("a line after the last point", "2\n205 15 1\n215 15 2\n300 15 3\n",
                "Error: line 4 of the xy output file pts.txt: \"300\" follows the last of the 2 points that line "
                "1 announces.\n"),
-        points("a point off the grid", "2\n205 15 1\n915 15 2\n",
-               "Error: point 2 of the xy output file pts.txt (line 3), x 915 and y 15, lies off the grid of this "
-               "model (x 0 to 400, y 0 to 30).\n"),
         points("a word after the count", "2 points\n205 15 1\n215 15 2\n",
                "Error: line 1 of the xy output file pts.txt: \"points\" follows the point count.\n"),
         points("one inset cell named twice", "3\n205 15 1\n215 15 2\n225 15 1\n",
                "Error: lines 2 and 4 of the xy output file pts.txt both name inset cell 1.\n"),
         points("two points and blank lines", "2\n205 15 1\n215 15 2\n\n  \n", "Running....", 0),
     });
+}
+
+// Points off the parent's grid (x 0 to 400, y 0 to 30, cells of 10 m) to
+// the east and to the north-west: each is warned about and writes, at every
+// output time, the depth of the nearest active cell, as the point on that
+// cell's centre does.
+TEST(BadXyPointsFiles, APointOffTheGridTakesTheNearestActiveCell)
+{
+    const example_result r = run_example_variant(
+        "nested", "parent.prj",
+        {{"parent.prj", set_card("XYBDYOUTPUT_MASK", "")},
+         {"parent.prj", replaced("XYBDYOUTPUT_MASK\n", "XYBDYOUTPUT_PTS pts.txt\n")},
+         {"pts.txt", whole("4\n395 15 1\n915 15 2\n5 25 3\n-50 35 4\n")}},
+        {"parent_ov.xy"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* point : {"(x=  915.00, y=   15.00)", "(x=  -50.00, y=   35.00)"})
+        EXPECT_NE(r.output.find(std::string("Warning... an XY output point ") + point +
+                                " is not located in an active cell. \n    The result will be the value of the "
+                                "single nearest neighbor.\n"),
+                  std::string::npos)
+            << point << "\n" << r.output.substr(0, 3000);
+    ASSERT_EQ(r.files.count("parent_ov.xy"), 1u);
+    std::istringstream in(r.files.at("parent_ov.xy"));
+    std::string line;
+    int rows = 0;
+    bool outlet_wet = false, apart = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.size() != 9 || w[0].size() != 4 || w[0][0] != '2')
+            continue; // the header lines and END_TS
+        ++rows;
+        EXPECT_EQ(w[6], w[5]) << line;
+        EXPECT_EQ(w[8], w[7]) << line;
+        outlet_wet = outlet_wet || w[5] != "0.000";
+        apart = apart || w[5] != w[7];
+    }
+    EXPECT_EQ(rows, 151); // every minute from 12:00 to 14:30
+    EXPECT_TRUE(outlet_wet && apart) << r.files.at("parent_ov.xy");
 }

@@ -1,7 +1,7 @@
 // Bad radar grids of a rain event over examples/tiny, run through the
 // program: a grid holds its six labelled header lines and exactly rows x
-// columns rates, one row a line, none negative but the no-data value; each
-// fault stops the run with exit status 1 naming the file and the place.
+// columns rates, one row a line; each fault stops the run with exit status 1
+// naming the file and the place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,9 +53,6 @@ TEST(BadRadarGrids, StopTheRunNamingTheFileAndThePlace)
             radar("a short row", good_grid, header + "1\n3 4\n",
                   "Error in reading radar precip file second.asc\nError: row 1, column 2 of radar grid "
                   "second.asc is missing: the row is short.\n"),
-            radar("a negative rate", good_grid, header + "1 -2\n3 4\n",
-                  "Error: row 1, column 2 of radar grid second.asc holds the rain rate -2, below 0 (the "
-                  "no-data value is -9999).\n"),
             radar("nan", good_grid, header + "1 nan\n3 4\n",
                   "Error: row 1, column 2 of radar grid second.asc holds \"nan\", which is not finite.\n"),
             radar("a misspelt label", good_grid,
@@ -70,7 +67,9 @@ TEST(BadRadarGrids, StopTheRunNamingTheFileAndThePlace)
             radar("a header value left over", good_grid,
                   "ncols 2 3\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 100\nNODATA_value -9999\n1 2\n3 4\n",
                   "Error: radar grid second.asc, line 1: \"3\" follows the ncols value.\n"),
-            radar("no data and zero", good_grid, header + "1 -9999\n3 0\n", "Peak rainfall rate read:", 0),
+            // The no-data value and a rate at or below 0 read as no rain.
+            radar("no data, a negative rate and zero", good_grid, header + "-2 -9999\n3 0\n",
+                  "Peak rainfall rate read: 76.200000 mm/hr\n", 0),
         },
         late);
 }

@@ -73,6 +73,14 @@ TEST(PrecipDocsExample, TheRainOfEachFileOfTheDocsFallsOnThePlot)
                 (10.0 + 20.0 + 0.0 + 30.0) / 4.0 * 10.0, 0.05)
         << out;
     EXPECT_NE(out.find("Peak rainfall applied to watershed: 30.000000 mm/hr\n"), std::string::npos) << out;
+    // A rate at or below 0 is no rain, as the no-data value is: radar files
+    // that mark their gaps with -1 were refused. The 20 mm/h cell marked -1
+    // and the no-data cell at -0.5: (10 + 0 + 0 + 30) / 4 mm over the plot.
+    std::string gaps = blocks.at("radar.asc");
+    gaps.replace(gaps.find("10.0 20.0\n-9999 30.0"), 20, "10.0 -1\n-0.5 30.0");
+    EXPECT_NEAR(plot_rain(blocks, "radar.pre", {{"radar.asc", whole(gaps)}}, "RADAR_MM\n", out),
+                (10.0 + 0.0 + 0.0 + 30.0) / 4.0 * 10.0, 0.05)
+        << out;
     // The same grid read in in/h: 254 to 762 mm/h, each cut to 100 mm/h.
     EXPECT_NEAR(plot_rain(blocks, "radar.pre", {{"radar.asc", whole(blocks.at("radar.asc"))}}, "", out),
                 (100.0 + 100.0 + 0.0 + 100.0) / 4.0 * 10.0, 0.05)
