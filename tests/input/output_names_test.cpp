@@ -700,3 +700,32 @@ TEST(OutputNames, ARainMapOverARadarGridStopsTheRunBeforeItsFirstStep)
     EXPECT_EQ(r.files.count("grids/rain.0003.asc") ? r.files.at("grids/rain.0003.asc") : "(removed)", radar);
     EXPECT_EQ(r.files.count("grids/depth.0001.asc"), 0u);
 }
+
+// Files that the run reads through another file, or from a card that the
+// check does not list, are compared as they were read: a stream index map
+// that the stream mapping table declares, and the boundary depths an inset
+// reads from its parent's XY output. Each was overwritten with exit 0 where
+// the comparison with the files read was left out.
+TEST(OutputNames, AnOutputOverAFileReadThroughAnotherFileStopsTheRun)
+{
+    const std::string stream_map = "STREAM_MAP\nNLINKS 1\n1\n";
+    const example_result parent = run_example_variant("nested", "parent.prj", {}, {"parent_ov.xy"});
+    ASSERT_EQ(parent.status, 0) << parent.output;
+    const std::string boundary = parent.files.at("parent_ov.xy");
+    const std::vector<clash_case> cases = {
+        {"a stream index map of the stream mapping table", "tiny", "tiny.prj",
+         {{"links.smp", whole(stream_map)},
+          {"st.cmt", whole("TORVA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP links.smp Links\n")},
+          {"tiny.prj", [](std::string t) {
+               return appended("ST_MAPPING_TABLE st.cmt\n")(set_card("SUMMARY", "links.smp")(t));
+           }}},
+         "Error: the output of card SUMMARY, links.smp, is the stream index map that line 2 of the stream "
+         "mapping table file st.cmt (card ST_MAPPING_TABLE) declares (",
+         "links.smp", stream_map},
+        {"the boundary depths of an inset", "nested", "inset.prj",
+         {{"parent_ov.xy", whole(boundary)}, {"inset.prj", set_card("SUMMARY", "parent_ov.xy")}},
+         "Error: the output of card SUMMARY, parent_ov.xy, is a file that the run reads (", "parent_ov.xy",
+         boundary},
+    };
+    expect_refused_before_running(cases, "): the run would overwrite it. Give the output another name.\n");
+}
