@@ -28,7 +28,7 @@ const column_range ranges[] = {
     {tc_green_ampt_initial_soil_moisture, 1, value_bound::fraction}, // moisture content
     {tc_evapotranspiration, 1, value_bound::fraction},               // albedo
     {tc_evapotranspiration, 2, value_bound::not_negative},           // vegetation height
-    {tc_evapotranspiration, 3, value_bound::fraction},               // transmission coefficient: a share of the beam
+    {tc_evapotranspiration, 3, value_bound::fraction},               // transmission coefficient
     {tc_evapotranspiration, 4, value_bound::not_negative},           // canopy resistance
     {tc_groundwater, 1, value_bound::not_negative},                  // hydraulic conductivity
     {tc_groundwater, 2, value_bound::fraction},                      // porosity

@@ -392,18 +392,19 @@ TEST_F(ChannelProject, HotstartStageBelowTheBedIsTakenOnlyWithinTheRounding)
         const char* stage;
         bool taken;
     } rows[] = {
-        {"97.5", true},        {"97.4999995", true}, {"97.499999", true},  {"97.4999989", false},
-        {"97.49998", false},   {"97.4999", false},   {"97.49989", false},
+        {"97.5", true},      {"97.4999995", true}, {"97.499999", true}, {"97.4999989", false},
+        {"97.49998", false}, {"97.4999", false},   {"97.49989", false},
     };
     for (const auto& r : rows) {
         file("h.dht", std::string("1 1 103.0\n2 1 99.0\n3 1 ") + r.stage + "\n");
-        EXPECT_EQ(load_network(net, one_cell_gst, "READ_CHAN_HOTSTART h\n"), r.taken) << r.stage << "\n" << out;
+        EXPECT_EQ(load_network(net, one_cell_gst, "READ_CHAN_HOTSTART h\n"), r.taken) << r.stage;
         if (r.taken) {
             EXPECT_EQ(s->yp[3][1], 97.5) << r.stage;
             EXPECT_EQ(s->chan_depth[3][1], 0.0) << r.stage;
         } else {
             char said[160];
-            std::snprintf(said, sizeof said, "(link 1 node 3): the stage %.6f lies below the node's bed 97.500000.\n",
+            std::snprintf(said, sizeof said,
+                          "(link 1 node 3): the stage %.6f lies below the node's bed 97.500000.\n",
                           std::strtod(r.stage, nullptr));
             EXPECT_TRUE(printed(said)) << r.stage << "\n" << out;
         }

@@ -59,8 +59,8 @@ TEST(ReadmeRefusals, EveryProcessAndCardRefusedByNameIsListed)
 
     // {"CARD", "Process", ON(...)}: a card, a card with its value, or "A
     // with B" (both named).
-    const std::vector<std::string> pending =
-        matches(source("src/core/pending_processes.cpp"), std::regex("\\{\"([^\"]+)\", \"[^\"]+\",\\s*ON\\("));
+    const std::vector<std::string> pending = matches(source("src/core/pending_processes.cpp"),
+                                                     std::regex("\\{\"([^\"]+)\", \"[^\"]+\",\\s*ON\\("));
     EXPECT_FALSE(pending.empty()) << "the table of processes not yet built was not found";
     for (const std::string& card : pending) {
         const std::size_t with = card.find(" with ");
@@ -72,8 +72,9 @@ TEST(ReadmeRefusals, EveryProcessAndCardRefusedByNameIsListed)
     }
 
     // {s.flag, "CARD", "write" or "read"}: the exchange grids refused.
-    const std::vector<std::string> grids = matches(source("src/core/validate_options.cpp"),
-                                                   std::regex("\\{s\\.\\w+, \"([A-Z_]+)\", \"(?:write|read)\"\\}"));
+    const std::vector<std::string> grids =
+        matches(source("src/core/validate_options.cpp"),
+                std::regex("\\{s\\.\\w+, \"([A-Z_]+)\", \"(?:write|read)\"\\}"));
     EXPECT_EQ(grids.size(), 6u) << "the table of exchange grids refused was not found";
     for (const std::string& card : grids)
         EXPECT_NE(listed.find(card), std::string::npos) << card;

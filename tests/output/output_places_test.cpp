@@ -28,7 +28,8 @@ void copy_files(const std::string& example, const std::vector<std::string>& file
 
 int run_in(const std::string& folder, const std::string& args, std::string& out)
 {
-    return run_command("cd '" + folder + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' " + args + " 2>&1", out);
+    return run_command("cd '" + folder + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' " + args + " 2>&1",
+                       out);
 }
 
 // The water (m3) on the cells of an overland depth grid of the tiny plane:
@@ -74,7 +75,8 @@ TEST(OutputPlaces, AnOverlandHotstartReadAndWrittenUnderOneNameIsReadFirstAndRep
         const std::string first = read_file(dir.file("tiny.ovh"));
         ASSERT_GT(grid_volume(first), 1.0) << first;
 
-        write_file(dir.file("tiny.prj"), prj + "READ_OV_HOTSTART tiny.ovh\nWRITE_OV_HOTSTART " + written + "\n");
+        write_file(dir.file("tiny.prj"),
+                   prj + "READ_OV_HOTSTART tiny.ovh\nWRITE_OV_HOTSTART " + written + "\n");
         ASSERT_EQ(run_in(dir.path(), "tiny.prj", out), 0) << out;
         const std::string sum = read_file(dir.file("tiny.sum"));
         const std::string second = read_file(dir.file("tiny.ovh"));
@@ -94,7 +96,8 @@ TEST(OutputPlaces, AnOverlandHotstartReadAndWrittenUnderOneNameIsReadFirstAndRep
 TEST(OutputPlaces, ARunRefusedAtStartUpLeavesTheEarlierOutputsAndNoTemporary)
 {
     scratch_dir dir("refused_temporaries");
-    copy_files("hotstart", {"storm.prj", "channel.msk", "channel.ele", "channel.chn", "channel.gst", "channel.hyd"},
+    copy_files("hotstart",
+               {"storm.prj", "channel.msk", "channel.ele", "channel.chn", "channel.gst", "channel.hyd"},
                dir.path());
     std::string out;
     ASSERT_EQ(run_in(dir.path(), "storm.prj", out), 0) << out;
@@ -105,8 +108,8 @@ TEST(OutputPlaces, ARunRefusedAtStartUpLeavesTheEarlierOutputsAndNoTemporary)
         before.push_back(read_file(dir.file(f)));
     ASSERT_FALSE(before[0].empty() || before[1].empty() || before[2].empty());
 
-    write_file(dir.file("storm.prj"),
-               read_file(dir.file("storm.prj")) + "IN_GWFLUX_LOCATION missing.loc\nOUT_GWFLUX_LOCATION storm.gwf\n");
+    write_file(dir.file("storm.prj"), read_file(dir.file("storm.prj")) +
+                                          "IN_GWFLUX_LOCATION missing.loc\nOUT_GWFLUX_LOCATION storm.gwf\n");
     EXPECT_EQ(run_in(dir.path(), "storm.prj", out), 1) << out;
     EXPECT_NE(out.find("Error: Unable to open groundwater flux location file."), std::string::npos) << out;
     EXPECT_EQ(out.find("Running...."), std::string::npos) << out;
