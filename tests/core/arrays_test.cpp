@@ -164,7 +164,9 @@ TEST(Arrays, ZeroFillsLeaveThePagesUnwrittenAndRefillsAreClean)
     const long before = resident_pages();
     dvec big;
     ASSERT_TRUE(dvector_alloc_zero(big, n, "big"));
-#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's allocator may write its blocks
+#if defined(__SANITIZE_ADDRESS__) // the sanitizer's allocator may write its blocks
+    (void)before;
+#else
     EXPECT_LT(resident_pages() - before, 4096) << "a zero fill wrote its pages"; // 16 MiB of slack
 #endif
     EXPECT_EQ(big[0], 0.0);
