@@ -50,8 +50,10 @@ void chan_route_work_reset(model_state& state);
 // what the channel spills into them grows bc_out (m3).
 double overland_channel_exchange(model_state& state, double dt, double& bc_in, double& bc_out);
 // Adds the lumped models' discharge (Sacramento, conceptual groundwater) to
-// the lateral inflow of the channel nodes; returns the volume over dt (m3),
-// of which the conceptual groundwater's share goes to *cgw_volume if given.
+// the lateral inflow of the channel nodes: of each store's latest release
+// what its rate gives over dt, and whole what its earlier releases left.
+// Returns that volume (m3), of which the conceptual groundwater's share
+// goes to *cgw_volume if given.
 double lumped_channel_inflow(model_state& state, double dt, double* cgw_volume = nullptr);
 
 // Weir submergence factor of the ratio x = (downstream / upstream head)^1.5.

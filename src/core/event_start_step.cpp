@@ -394,9 +394,12 @@ void event_start_step(model_state& s)
     restart_clocks(s, now);
     clear_constituent_event(s);
     richards_event_start(s);
+    // What the store released and the channel has not yet taken is still on
+    // its way below ground: the channel takes it in this event.
     if (s.sacramento)
         s.sac_subsurface_start_event =
-            (s.sac.uztwc + s.sac.uzfwc + s.sac.lztwc + s.sac.lzfsc + s.sac.lzfpc) * s.sac_area / 1000.0;
+            (s.sac.uztwc + s.sac.uzfwc + s.sac.lztwc + s.sac.lzfsc + s.sac.lzfpc) * s.sac_area / 1000.0 +
+            lumped_release_pending(s.sac_release);
 
     event_start_depths(s);
     reset_event_infiltration(s);

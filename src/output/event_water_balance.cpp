@@ -38,7 +38,11 @@ void event_water_balance(model_state& s)
     // The conceptual groundwater store is fed by infiltrated water, which the
     // balance has already let go: what the store gives the channel comes in.
     if (s.sacramento) {
-        s.sac_subsurface_end_event = (s.sac.uztwc + s.sac.uzfwc + s.sac.lztwc + s.sac.lzfsc + s.sac.lzfpc) * s.sac_area / 1000.0;
+        // Counting, as at the event's start, what the store released and the
+        // channel has not yet taken.
+        s.sac_subsurface_end_event =
+            (s.sac.uztwc + s.sac.uzfwc + s.sac.lztwc + s.sac.lzfsc + s.sac.lzfpc) * s.sac_area / 1000.0 +
+            lumped_release_pending(s.sac_release);
         s.et_volume_event = s.sac_aet_event;
     }
     const double given = s.event_lake_rain_vol + s.rain_vol + s.event_exfil_vol + s.init_chan_vol +

@@ -20,8 +20,7 @@ void conceptual_gw_step(model_state& s)
     double slow = 0.0, fast = 0.0;
     congw_reservoir_step(input, s.cgw, slow, fast);
     s.cgw_to_chan = (slow + fast) * s.sac_area / 3600000.0;
-    s.cgw_release_carry += s.cgw_release_left;
-    s.cgw_release_left = (slow + fast) * s.sac_area / 1000.0;
+    lumped_release_add(s.cgw_release, (slow + fast) * s.sac_area / 1000.0);
     std::printf("congw_qlat  %lf \n", s.cgw_to_chan);
     s.cgw_inf_mark = s.cgw_inf_acc;
 }

@@ -29,6 +29,7 @@ void sacramento_step(model_state& s)
     s.sac_aet_event += et * to_m3;
     s.sac_runoff_total += m.outflow;
     s.sac_to_chan = m.outflow * s.sac_area / 3600000.0;
+    lumped_release_add(s.sac_release, m.outflow * to_m3);
     s.sac_baseflow_event += m.outflow * to_m3;
     s.sac_inf_mark = s.sac_inf_acc;
 }

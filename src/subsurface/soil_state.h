@@ -8,6 +8,30 @@
 #include "core/arrays.h"
 #include "core/file_rec.h"
 
+// What a lumped store released and the channel has not yet taken (m3): of
+// its latest step (left), taken at the store's rate over the channel steps
+// that follow, and of the steps before it (carry), which the next channel
+// step takes whole: the channel sleeps between the events of a long-term
+// run, while the store keeps its hourly clock.
+struct lumped_release {
+    double left = 0.0;
+    double carry = 0.0;
+};
+
+// A store step released `volume` (m3): what is left of its previous release
+// is now due whole.
+inline void lumped_release_add(lumped_release& r, double volume)
+{
+    r.carry += r.left;
+    r.left = volume;
+}
+
+// What the store has released and the channel not yet taken (m3).
+inline double lumped_release_pending(const lumped_release& r)
+{
+    return r.left + r.carry;
+}
+
 struct soil_surface_state {
     dvec inf_rate;      // cm/h
     dvec inf_depth;     // m
@@ -217,12 +241,9 @@ struct subsurface_state {
     dmat gst_cgw_weight;
     dvec sac_cell_weight;
     double cgw_to_chan = 0.0; // m3/s
-    // What the store released and the channel has not yet taken (m3): of
-    // its latest step, taken at cgw_to_chan over the channel steps that
-    // follow, and of the steps before it, which the next channel step takes
-    // whole (the channel sleeps between the events of a long-term run).
-    double cgw_release_left = 0.0;
-    double cgw_release_carry = 0.0;
+    // What each store released and the channel has not yet taken.
+    lumped_release sac_release;
+    lumped_release cgw_release;
     // Volumes the conceptual groundwater store gave the channel: of the
     // event and of the run (m3). The balances take them as an input.
     double cgw_to_chan_event = 0.0;

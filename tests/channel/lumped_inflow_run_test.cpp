@@ -99,9 +99,11 @@ TEST(LumpedChannelInflow, ConceptualGroundwaterDischargeIsAnInputOfTheBalances)
 
 // The channel example as a long-term run to `end` with the storms of the
 // precipitation file `rain`, on dry hourly weather from 1998-07-01 00:00
-// for `days` days and a soil that takes all rain in: the conceptual
-// groundwater store is fed by what infiltrates.
-file_edits long_term_channel(const std::string& rain, const std::string& end, int days)
+// for `days` days and a soil that takes all rain in: the lumped store of the
+// project lines `store` (the conceptual groundwater store unless given) is
+// fed by what infiltrates.
+file_edits long_term_channel(const std::string& rain, const std::string& end, int days,
+                             const std::string& store = "CONCEPTUAL_GW c.cgw\nLINKS links.map\n")
 {
     const auto grid = [](const char* value) {
         std::string g = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
@@ -119,7 +121,7 @@ file_edits long_term_channel(const std::string& rain, const std::string& end, in
         "\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nHMET_KTR w.hmet\n"
         "PRECIP_FILE w.pre\nET_CALC_PENMAN\nALBEDO alb.map\nVHEIGHT vh.map\nTCOEFF tc.map\nCANOPY cr.map\n"
         "WILTING_POINT wp.map\nINF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY hc.map\nPOROSITY por.map\n"
-        "MOISTURE m0.map\nPORE_INDEX pi.map\nRESIDUAL_SAT rs.map\nCONCEPTUAL_GW c.cgw\nLINKS links.map\n";
+        "MOISTURE m0.map\nPORE_INDEX pi.map\nRESIDUAL_SAT rs.map\n" + store;
     return {{"channel.prj", replaced("PRECIP_UNIF\nRAIN_INTENSITY    50.0\nRAIN_DURATION     30\n", "")},
             {"channel.prj", replaced("TOT_TIME          60\n", "")},
             {"channel.prj", appended(long_term)},
@@ -137,6 +139,7 @@ file_edits long_term_channel(const std::string& rain, const std::string& end, in
             {"pi.map", whole(grid("0.3"))},
             {"rs.map", whole(grid("0.03"))},
             {"c.cgw", whole(conceptual)},
+            {"sac.par", whole(sacramento)},
             {"links.map", whole(links)}};
 }
 
@@ -227,4 +230,39 @@ TEST(LumpedChannelInflow, ConceptualGroundwaterReleaseReachesTheChannelWhole)
     EXPECT_GE(taken, released - last - 0.01) << sum;
     EXPECT_LE(taken, released + 0.01) << sum;
     EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+}
+
+// The Sacramento store in the same two-storm run: it released 87.6 m3
+// while the channel took 41.81, the outflow of the hours the channel slept
+// lost, and the balance read -11.6 %. The channel now takes all that the
+// store printed as released, but for the release of the run's last hour,
+// meant for the hour after the end (under 1.5 m3 here, 1 mm on the basin).
+// What the store released before an event and the channel takes in it is
+// counted with the store's water at the event's start, so each event's
+// balance closes too.
+TEST(LumpedChannelInflow, SacramentoReleaseReachesTheChannelWhole)
+{
+    file_edits edits = long_term_channel(rain_event("one", 1) + rain_event("two", 2), "1998 07 03 00 00", 3,
+                                         "SACRAMENTO sac.par\n");
+    edits.push_back({"channel.prj", replaced("START_DATE        2000 01 01\nSTART_TIME        12 00\n", "")});
+    const example_result r = run_example_variant("channel", "channel.prj", edits, {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("channel.sum");
+    // The soil took all rain in: all the channel holds or gave the outlet
+    // came from the store.
+    EXPECT_NEAR(printed_volume(sum, "Total amount of infiltration="), 60.0, 0.01) << sum;
+    const double released = printed_volume(sum, "Volume of outflow=");
+    const double taken = printed_volume(sum, "Total amount of discharge=") +
+                         printed_volume(sum, "Final volume in channels=") -
+                         printed_volume(sum, "Initial volume in channels=");
+    EXPECT_GT(released, 80.0) << sum;
+    EXPECT_LE(taken, released + 0.06) << sum;
+    EXPECT_GE(taken, released - 1.5) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Total lateral inflow into channels="), taken, 0.02) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 0.5) << sum;
+    int events = 0;
+    for (size_t at = sum.find("mass conservation error:"); at != std::string::npos;
+         at = sum.find("mass conservation error:", at + 1), ++events)
+        EXPECT_NEAR(std::strtod(sum.c_str() + at + 24, nullptr), 0.0, 0.5) << "event " << events + 1 << "\n" << sum;
+    EXPECT_EQ(events, 2);
 }

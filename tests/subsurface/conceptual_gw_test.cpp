@@ -156,8 +156,8 @@ TEST(CgwWeights, ContributingAreasSumToOneAndFeedADryChannel)
     // The reservoir's whole outflow reaches the channel with no cell wet:
     // its latest release at its rate, and all that earlier releases left.
     s->cgw_to_chan = 0.3;
-    s->cgw_release_left = 0.3 * 3600.0;
-    s->cgw_release_carry = 6.0;
+    s->cgw_release.left = 0.3 * 3600.0;
+    s->cgw_release.carry = 6.0;
     double taken = 0.0;
     EXPECT_NEAR(lumped_channel_inflow(*s, 30.0, &taken), 0.3 * 30.0 + 6.0, 1e-12);
     EXPECT_NEAR(taken, 0.3 * 30.0 + 6.0, 1e-12);
@@ -166,17 +166,17 @@ TEST(CgwWeights, ContributingAreasSumToOneAndFeedADryChannel)
         for (int n = 1; n <= 2; ++n)
             q += s->qlat[n][l] * 10.0;
     EXPECT_NEAR(q, 0.3 + 6.0 / 30.0, 1e-12);
-    EXPECT_EQ(s->cgw_release_carry, 0.0);
-    EXPECT_NEAR(s->cgw_release_left, 0.3 * 3570.0, 1e-9);
+    EXPECT_EQ(s->cgw_release.carry, 0.0);
+    EXPECT_NEAR(s->cgw_release.left, 0.3 * 3570.0, 1e-9);
     // The last of a release gives no more than is left of it.
-    s->cgw_release_left = 2.0;
+    s->cgw_release.left = 2.0;
     EXPECT_NEAR(lumped_channel_inflow(*s, 30.0, &taken), 2.0, 1e-12);
-    EXPECT_NEAR(s->cgw_release_left, 0.0, 1e-12);
+    EXPECT_NEAR(s->cgw_release.left, 0.0, 1e-12);
     // A link that takes no lateral inflow (a structure) leaves its share to
     // the open ones: the release still reaches the channel whole.
     s->ltype[3] = 32;
     s->qlat.assign(2, 3, 0.0);
-    s->cgw_release_carry = 1.1;
+    s->cgw_release.carry = 1.1;
     EXPECT_NEAR(lumped_channel_inflow(*s, 30.0, &taken), 1.1, 1e-12);
     EXPECT_EQ(s->qlat[1][3] + s->qlat[2][3], 0.0);
     EXPECT_NEAR(s->qlat[1][1] * 10.0 * 30.0, 1.1 * 0.05 / 0.4, 1e-12);

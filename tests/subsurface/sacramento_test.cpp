@@ -283,6 +283,7 @@ TEST(SacramentoWeights, GridStreamWeightsSumToOneAndFeedADryChannel)
 
         // With no cell wet, the discharge still reaches the channel whole.
         s->sac_to_chan = 0.2;
+        s->sac_release.left = 0.2 * 3600.0;
         const double v = lumped_channel_inflow(*s, 60.0);
         EXPECT_NEAR(v, 0.2 * 60.0, 1e-12);
         double q = 0.0;
