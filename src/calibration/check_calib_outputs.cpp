@@ -28,6 +28,10 @@ int check_calib_outputs(const std::vector<calib_file>& inputs, const std::vector
 int check_calib_outputs_apart_from_project(const std::string& project_file, const std::vector<calib_file>& outputs,
                                            const std::string& writer, const std::vector<std::string>& read_by)
 {
+    // The project is read here first: a device or a pipe stops before the
+    // calibration writes anything.
+    if (project_not_a_file(project_file))
+        return 1;
     const std::vector<project_card_input> inputs = project_card_inputs(project_file);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const calib_file& out = outputs[i];

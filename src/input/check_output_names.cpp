@@ -619,6 +619,9 @@ std::vector<project_card_input> project_card_inputs(const std::string& project_p
         words.push_back({w, "%.qht"});
     }
     std::vector<project_card_input> found;
+    // A device or a pipe is refused where the project is read.
+    if (project_not_a_file(project_path, false))
+        return found;
     std::FILE* fp = std::fopen(project_path.c_str(), "rb");
     if (!fp)
         return found;

@@ -19,6 +19,15 @@ void read_run_parameters(model_state& state, const std::string& project_path);
 void read_project_file(const std::string& path, project_cards& cards, run_params& run,
                        precip_settings& precip, int toolbox_trial);
 
+// True after "Error: the project file NAME leads to TARGET, a character
+// device: give the project as a file." (or "is a pipe" when no link leads
+// to it) when the project file exists and is neither a regular file nor a
+// folder (refused where it is opened); a device such as
+// /dev/zero never ends and a pipe cannot be read twice. Every reader of the
+// project asks this before it opens the file; with report false it only
+// asks.
+bool project_not_a_file(const std::string& path, bool report = true);
+
 // Sets the project folder from the folder card of a project file, or from
 // the folder part of its path.
 void find_project_folder(const std::string& path);

@@ -99,6 +99,11 @@ void read_project_file(const std::string& path, project_cards& cards, run_params
                        precip_settings& precip, int toolbox_trial)
 {
     run.project_not_found = 0;
+    if (project_not_a_file(path)) {
+        error_set(err_stop);
+        report_error(error_state);
+        return;
+    }
     file_rec project;
     if (!file_rec_open(project, path, "r")) {
         std::fprintf(stderr, "Error opening project file named: %s\n", path.c_str());
@@ -147,6 +152,9 @@ void read_project_file(const std::string& path, project_cards& cards, run_params
 
 void find_project_folder(const std::string& path)
 {
+    // Refused when the run reads the project.
+    if (project_not_a_file(path, false))
+        return;
     file_rec project;
     if (!file_rec_open(project, path, "r")) {
         std::fprintf(stderr, "Error opening project file named: %s\n", path.c_str());

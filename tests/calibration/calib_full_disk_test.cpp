@@ -111,6 +111,85 @@ TEST(CalibFullDisk, AFailureAfterTheProgressTextStartsALineAndGivesItsCause)
     EXPECT_NE(out.find(expected), std::string::npos) << out;
 }
 
+// The model's outlet hydrograph on a full disk, in a trial of the toolbox.
+// Under a name that the instruction file reads, the link is an old output:
+// it is set aside before the first run and dropped once the run has written
+// the name again, so nothing is written to the device. Under a name of its
+// own the write fails, and the search stops on it with the file and cause.
+TEST(CalibFullDisk, TheModelsOutletHydrographInAToolboxTrial)
+{
+    if (!file_exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    const std::string run = "OMP_NUM_THREADS=1 timeout 300 '" + torva_exe() + "' -slm case.pst 2>&1";
+    {
+        scratch_dir dir("calib_otl_read");
+        copy_example(dir, "slm");
+        fs::create_symlink("/dev/full", dir.file("plane.otl"));
+        std::string out;
+        EXPECT_EQ(run_command("cd '" + dir.path() + "' && " + run, out), 0) << out;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.file("plane.otl"))));
+        EXPECT_NE(read_file(dir.file("plane.otl")).find("1.38"), std::string::npos);
+        EXPECT_FALSE(file_exists(dir.file("plane.otl.aside")));
+    }
+    {
+        scratch_dir dir("calib_otl_own");
+        copy_example(dir, "slm");
+        for (const char* name : {"plane.prj", "plane.tpl"}) {
+            std::string text = read_file(dir.file(name));
+            const std::size_t at = text.find("OUTLET_HYDRO    plane.otl");
+            if (at != std::string::npos)
+                text.replace(at, 25, "OUTLET_HYDRO    hydro.otl");
+            write_file(dir.file(name), text);
+        }
+        fs::create_symlink("/dev/full", dir.file("hydro.otl"));
+        std::string out;
+        EXPECT_EQ(run_command("cd '" + dir.path() + "' && " + run, out), 1) << out;
+        EXPECT_NE(out.find("Error: writing to the file hydro.otl failed: No space left on device.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Model run 1 of the calibration stopped on an error; the search ends.\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+// A project file that is a device was read as one endless line of zero
+// bytes (the toolbox's first look at its cards, and the run's reading): the
+// run never ended and its memory grew. It is refused before it is read, and
+// a calibration stops before it writes any file of its own.
+TEST(CalibFullDisk, AProjectFileThatIsADeviceIsRefused)
+{
+    if (!file_exists("/dev/full") || !file_exists("/dev/zero"))
+        GTEST_SKIP() << "no /dev/full or /dev/zero here";
+    struct device_case {
+        std::string example, args, project, device, not_written;
+    };
+    const std::vector<device_case> cases = {
+        {"slm", "-slm case.pst", "plane.prj", "/dev/full", "case.rec"},
+        {"slm", "plane.prj", "plane.prj", "/dev/full", "plane.sum"},
+        {"calib", "-c sce.in", "calib.prj", "/dev/zero", "sce_output.out"},
+    };
+    for (const device_case& c : cases) {
+        scratch_dir dir("calib_device_project");
+        copy_example(dir, c.example);
+        fs::remove(dir.file(c.project));
+        fs::create_symlink(c.device, dir.file(c.project));
+        std::string out;
+        // A bound on time and memory, so that a run that reads without end
+        // fails here rather than filling the machine.
+        const int status = run_command("cd '" + dir.path() + "' && ulimit -v 4000000 && OMP_NUM_THREADS=1 "
+                                       "timeout 60 '" + torva_exe() + "' " + c.args + " 2>&1",
+                                       out);
+        const std::string label = c.args + " with " + c.project + " on " + c.device;
+        EXPECT_EQ(status, 1) << label << "\n" << out;
+        EXPECT_NE(out.find("Error: the project file " + c.project + " leads to " + c.device +
+                           ", a character device: give the project as a file.\n"),
+                  std::string::npos)
+            << label << "\n" << out;
+        EXPECT_FALSE(file_exists(dir.file(c.not_written))) << label;
+    }
+}
+
 TEST(CalibFullDisk, SceAndMonteCarloOnADiskThatFills)
 {
     // Each model run's files stay below the limit (its summary is about
