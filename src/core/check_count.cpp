@@ -29,6 +29,7 @@ bool check_count(long long count, const count_field& field, const std::string& f
     }
     if (!cause[0])
         return true;
+    end_open_screen_line();
     std::printf("Error: file %s, line %d: the %s %lld %s.\n", file.c_str(), line, field.name, count, cause);
     error_set(err_stop);
     report_error(error_state);

@@ -98,6 +98,23 @@ std::string build_error_message(const error_rec& rec)
     return out;
 }
 
+namespace
+{
+bool screen_line_left_open = false;
+} // namespace
+
+void screen_line_open(bool open)
+{
+    screen_line_left_open = open;
+}
+
+void end_open_screen_line()
+{
+    if (screen_line_left_open)
+        std::fputs("\n", stdout);
+    screen_line_left_open = false;
+}
+
 void print_msg_both(const file_rec* log, const char* text)
 {
     std::lock_guard<std::recursive_mutex> lock(reporter_mutex);
@@ -117,6 +134,7 @@ int report_error(error_rec& rec)
 {
     std::lock_guard<std::recursive_mutex> lock(reporter_mutex);
     if (rec.code > 0) {
+        screen_line_open(false);
         print_msg_both(summary_log, "\n");
         rec.raised = 1;
     }

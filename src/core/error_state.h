@@ -138,6 +138,13 @@ int report_error(error_rec& rec);
 // Writes text literally to standard output and, when the log is open, to it.
 void print_msg_both(const file_rec* log, const char* text);
 
+// A progress word left on the screen without its line end ("Reading Soil
+// Table" before its "   Done"): a message printed before that line is
+// ended starts a line of its own. end_open_screen_line ends it, once; an
+// error reported with a code starts its own line anyway.
+void screen_line_open(bool open);
+void end_open_screen_line();
+
 // With PAUSE: the termination prompt and a wait for one character.
 void pause_prompt();
 

@@ -53,6 +53,7 @@ void read_richards_soil(model_state& s)
     if (s.soil_layer_table_file.fp && s.soil_type_map_file.fp && !read_soil_type_map(s))
         return;
     screen_line(s, "Reading Soil Table");
+    screen_line_open(!s.super_quiet);
     int nodes = 0;
     if (s.soil_layer_table_file.fp) {
         nodes = read_richards_soil_table(s, s.soil_layer_table_file, s.richards_c_option, 0);
@@ -61,6 +62,7 @@ void read_richards_soil(model_state& s)
         if (nodes < 0 && error_state.code != 0 && !error_state.raised)
             report_error(error_state);
     }
+    screen_line_open(false);
     if (run_stopped())
         return;
     s.richards_max_nodes = std::max(nodes, 0);

@@ -63,6 +63,7 @@ const num_field& field_of(int model, int f)
 
 bool stop(const char* text)
 {
+    end_open_screen_line();
     std::fputs(text, stdout);
     error_set(err_stop);
     report_error(error_state);

@@ -132,6 +132,18 @@ TEST(BadSoilTables, RichardsTableStopsWithStatusOneNamingTheFileAndTheCause)
     });
 }
 
+// "Reading Soil Table" waits on its line for "   Done": a message of the
+// table's reader ran on in that line ("Reading Soil TableError: ...").
+TEST(BadSoilTables, AMessageOfTheTableStartsALineOfItsOwn)
+{
+    expect_variants({
+        richards_table("count with a word", richards("1 junk", "1", "1.0"),
+                       {"Reading Soil Table\nError: soil table richards.tab, line 1: "}),
+        richards_table("node count", richards("1 0", "1", "1e-9"),
+                       {"Reading Soil Table\nError: file richards.tab, line 2: the node count "}),
+    });
+}
+
 TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
 {
     const std::string head = "1\nconductivity(cm/h) pore-index capillary-head(cm) porosity field-capacity "
