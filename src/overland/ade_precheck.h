@@ -36,8 +36,8 @@ constexpr double stiff_cell_cost = 20.0;
 // parts' limit cost more than the sweeps of one more part. While the last
 // pre-check found at most 1 / count_parts_margin of that many, the count of
 // every part (a pass over the grid) is not taken and the fewest parts
-// serve: the margin lets the stiff cells grow fourfold between two
-// pre-checks before the choice could change.
+// serve: the stiff cells would have to grow fourfold since the last
+// pre-check before more parts could pay.
 constexpr double count_parts_margin = 4.0;
 
 // A stiff cell stays so until its faces answer at this share of the rate
@@ -219,9 +219,10 @@ void find_stiffness(int a, int b, const double* __restrict depth, const double* 
                     const float* __restrict resp_x, const float* __restrict resp_y, chunk_stiffness& k);
 
 // Adds to counts[k] the cells that need k parts of the step for their
-// explicit limit (counts[max_parts + 1]: more), those within the fewest
-// parts left out; every thread's counts are in when it returns. Plain
-// grids without blocked cells (`in_chunks`) are taken in vector loops.
+// explicit limit (counts[max_parts + 1]: more); the bins up to the fewest
+// parts, which the choice does not weigh, may be left empty. Every
+// thread's counts are in when it returns. Plain grids without blocked
+// cells (`in_chunks`) are taken in vector loops.
 void count_parts(const precheck_pass& p, bool in_chunks, long long* counts);
 
 // The number of sub-steps of the step, from `fewest` up to max_parts, whose

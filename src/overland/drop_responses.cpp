@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "overland/ade_face_discharge.h"
 #include "overland/ade_kernels.h"
 #include "overland/ade_precheck.h"
 
