@@ -16,6 +16,12 @@ constexpr int trial = 4;
 constexpr int first_wait = 64;
 constexpr int longest_wait = 4096;
 
+// After a trial that changed nothing the wait before the next grows by
+// this factor: on a machine whose load stays the same, the trials soon
+// cost nothing (64, 256, 1024, then 4096 steps apart), while a change of
+// load is still found within a few thousand steps.
+constexpr int wait_growth = 4;
+
 // A trial is weighed against the mean cost of the steps on the count in
 // use over about this many steps, not only the last few: threads that
 // share their cores with other jobs take a few steps at a third of one
@@ -97,7 +103,7 @@ void governor_account(thread_governor& g, double wall, double cpu)
             g.mean_steps = done;
         } else {
             use(g, tried == 1 ? g.full : 1);
-            g.backoff = g.backoff * 4 < longest_wait ? g.backoff * 4 : longest_wait;
+            g.backoff = g.backoff * wait_growth < longest_wait ? g.backoff * wait_growth : longest_wait;
         }
         g.wait = g.backoff;
         g.since_trial = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/parallel.h"
+#include "overland/ade_split_work.h"
 #include "overland/amg.h"
 
 #include <cmath>
@@ -343,7 +344,7 @@ struct ade_stiff_set {
     int solved = 0;                   // places the last call solved
     long long whole_parts = 0;        // direct parts solved once for the whole step, every cell of them
     long long direct_work = 0;        // the direct parts' rows times their band + 1 squared
-    std::vector<int> split_work;      // work of the split (14 per place) and of the move to new places
+    ade_split_work split;             // work of the split and of the move to new places
     std::vector<int> nbr;             // 4 per place: the places of its west, east, north and south neighbours, -1 a cell outside the set, -2 none, or ade_held_cell
     std::vector<int> block_counts;    // per block of places: the places of a list it holds (see parallel_list)
     std::vector<int> from_outside[2]; // per direction: the places whose left (x) or above (y) neighbour is a cell outside the set

@@ -59,14 +59,15 @@ void order_parts(ade_stiff_set& set, int* local, int* band, int* size)
 {
     const int m = static_cast<int>(set.cells.size());
     const int* nb = set.nbr.data();
-    int* seq_all = local + m;   // per part, from its offset: its places in cell order
-    int* dr = seq_all + m;      // a place's row and column from the part's first cell
-    int* dc = dr + m;
-    int* order_all = dc + m;    // per part, from its offset: the walk's queue, then the new order
-    int* rank = order_all + m;  // the walk's marks, then the new ranks
-    int* roots = rank + m;
-    int* at = roots + m;        // per part: its offset (m + 1 entries)
-    int* count_all = at + m + 1; // per part, from twice its offset plus 3 per part before it: 2 n + 3 entries
+    ade_split_work& work = set.split;
+    const size_t places = static_cast<size_t>(m);
+    int* seq_all = ade_work_of(work.seq, places);
+    int* dr = ade_work_of(work.dr, places);
+    int* dc = ade_work_of(work.dc, places);
+    int* order_all = ade_work_of(work.order, places);
+    int* rank = ade_work_of(work.rank, places);
+    int* roots = ade_work_of(work.roots, places);
+    int* at = ade_work_of(work.at, places);
     std::fill_n(rank, m, -1);
     int parts = 0;
     for (int r = 0; r < m; ++r)
@@ -74,6 +75,8 @@ void order_parts(ade_stiff_set& set, int* local, int* band, int* size)
             at[parts] = parts == 0 ? 0 : at[parts - 1] + size[roots[parts - 1]];
             roots[parts++] = r;
         }
+    const int ordered = parts == 0 ? 0 : at[parts - 1] + size[roots[parts - 1]];
+    int* count_all = ade_work_of(work.count, 2 * static_cast<size_t>(ordered) + 3 * static_cast<size_t>(parts));
     // The parts are independent: a large set's on all threads, each part
     // in its own share of the work arrays.
     parallel_for(0, parts, amg_parallel(m), [&](int p) {
@@ -182,11 +185,12 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     const int* cells = set.cells.data();
     const int* place = set.place.data();
     set.row.resize(static_cast<size_t>(m) + 1);
-    set.split_work.resize(14 * static_cast<size_t>(m) + 4);
-    int* parent = set.split_work.data();
-    int* local = parent + m; // a place's rank in its part: in cell order, then in the part's own
+    ade_split_work& work = set.split;
+    const size_t places = static_cast<size_t>(m);
+    int* parent = ade_work_of(work.parent, places);
+    int* local = ade_work_of(work.local, places);
+    int* size = ade_work_of(work.size, places);
     int* row = set.row.data();
-    int* size = row;         // at a root, until the rows are given: the part's cells
 
     // Each place's neighbours, read from the grid once for the set (their
     // cells too: the solve's faces read them at every sub-step, where the
@@ -224,7 +228,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
         // the places find their roots on all threads.
         const int blocks = amg_blocks(m);
         const auto block_end = [&](int b) { return std::min(m, (b + 1) * amg_block); };
-        int* leaving = local; // 2 m entries
+        int* leaving = ade_work_of(work.leaving, 2 * places);
         set.block_counts.resize(static_cast<size_t>(blocks));
         int* count = set.block_counts.data();
         parallel_for(0, blocks, true, [&](int b) {
@@ -251,7 +255,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
                 join(parent, j, nb[4 * j + 1 + 2 * (kept[k] & 1)]);
             }
         }
-        int* found = local;
+        int* found = ade_work_of(work.found, places);
         parallel_for(0, m, true, [&](int j) {
             int r = j;
             while (parent[r] != r)
@@ -267,7 +271,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     // entry holds the part's half-bandwidth, then its first direct row. The
     // widest of each place's faces east and south, on all threads for a
     // large set, is taken into its root's on one.
-    int* wide = local + m;
+    int* wide = ade_work_of(work.wide, places);
     parallel_for(0, m, on_threads, [&](int j) {
         int w = 0;
         for (const int t : {nb[4 * j + 1], nb[4 * j + 3]})
@@ -330,7 +334,7 @@ void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
     // independent: a large set's on all threads.
     set.dreach.resize(static_cast<size_t>(direct));
     int* reach = set.dreach.data();
-    int* owner = local + m; // the place of each direct row (the order's work arrays are free now)
+    int* owner = ade_work_of(work.owner, static_cast<size_t>(direct));
     parallel_for(0, m, on_threads, [&](int j) {
         if (row[j] < 0) {
             reach[-1 - row[j]] = local[j];

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "overland/band_lu_solve.h"
+
 #include "overland/ade_kernels.h"
-#include "overland/amg.h"
 
 namespace
 {

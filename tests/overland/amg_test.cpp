@@ -11,6 +11,7 @@
 
 #include "core/platform.h"
 #include "overland/amg.h"
+#include "overland/band_lu_solve.h"
 
 namespace
 {

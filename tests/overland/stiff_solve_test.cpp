@@ -1506,8 +1506,9 @@ TEST(StiffSolve, ASolveWhoseFacesWouldLeaveACellBelowZeroFails)
                                                 nullptr, qsum.data(), 1.0, flags.data(), true, dir == ade_y)
                                           .status);
         EXPECT_EQ(status == 2, !taken);
-        if (taken)
+        if (taken) {
             EXPECT_GE(depth[2], 0.0);
+        }
     }
 }
 
