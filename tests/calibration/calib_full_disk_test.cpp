@@ -176,9 +176,16 @@ TEST(CalibFullDisk, AProjectFileThatIsADeviceIsRefused)
         fs::create_symlink(c.device, dir.file(c.project));
         std::string out;
         // A bound on time and memory, so that a run that reads without end
-        // fails here rather than filling the machine.
-        const int status = run_command("cd '" + dir.path() + "' && ulimit -v 4000000 && OMP_NUM_THREADS=1 "
-                                       "timeout 60 '" + torva_exe() + "' " + c.args + " 2>&1",
+        // fails here rather than filling the machine. The address sanitizer
+        // reserves its shadow memory beyond any such bound, so its build
+        // keeps the bound on time alone.
+#if defined(__SANITIZE_ADDRESS__)
+        const std::string memory_bound;
+#else
+        const std::string memory_bound = "ulimit -v 4000000 && ";
+#endif
+        const int status = run_command("cd '" + dir.path() + "' && " + memory_bound + "OMP_NUM_THREADS=1 " +
+                                           "timeout 60 '" + torva_exe() + "' " + c.args + " 2>&1",
                                        out);
         const std::string label = c.args + " with " + c.project + " on " + c.device;
         EXPECT_EQ(status, 1) << label << "\n" << out;
