@@ -1,8 +1,8 @@
 // Work arrays of the overland routing, sized for the run at start-up so that
 // the time loop allocates nothing.
 #include "core/model_state.h"
-#include "overland/ade_kernels.h"
-#include "overland/ov_explicit.h"
+#include "overland/ade/ade_kernels.h"
+#include "overland/explicit/ov_explicit.h"
 #include "overland/overland_steps.h"
 
 namespace

@@ -9,8 +9,8 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "hydromet/snow_services.h"
-#include "overland/ade_kernels.h"
-#include "overland/ov_explicit.h"
+#include "overland/ade/ade_kernels.h"
+#include "overland/explicit/ov_explicit.h"
 #include "overland/overland_steps.h"
 #include "quality/sediment_steps.h"
 

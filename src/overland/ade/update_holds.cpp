@@ -1,0 +1,32 @@
+// The holds of the pre-check: a cell that has just left the stiff set is
+// watched for a few pre-checks, and one that comes back while watched is
+// held stiff for longer (see hold_checks), so that cells near the bound do
+// not change sides at every step.
+#include "overland/ade/ade_kernels.h"
+#include "overland/ade/ade_precheck.h"
+
+ADE_VECTOR_COPIES
+bool update_holds(int n, const unsigned char* __restrict state, unsigned char* __restrict held)
+{
+    unsigned char any = 0;
+    for (int q = 0; q < n; ++q) {
+        const unsigned char h = next_hold(held[q], state[q]);
+        held[q] = h;
+        any |= h;
+    }
+    return any != 0;
+}
+
+ADE_VECTOR_COPIES
+bool watch_leavers(int a, int b, const unsigned char* __restrict state, const unsigned char* __restrict flags,
+                   unsigned char* __restrict held)
+{
+    unsigned char any = 0;
+    for (int i = a; i < b; ++i) {
+        const bool left = (state[i - a] & precheck_stiff_bit) == 0 && (flags[i] & ade_was_stiff_bit) != 0;
+        const unsigned char h = left ? static_cast<unsigned char>(hold_recent) : 0;
+        held[i - a] = h;
+        any |= h;
+    }
+    return any != 0;
+}

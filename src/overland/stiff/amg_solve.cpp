@@ -1,0 +1,415 @@
+// Solve of an M-matrix system: GCR (each step takes the new direction that
+// most reduces the residual, made orthogonal in the image to the kept ones)
+// preconditioned with one aggregation multigrid K-cycle.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <type_traits>
+
+#include "overland/stiff/amg.h"
+
+namespace
+{
+
+// Symmetric Gauss-Seidel sweeps of the coarsest level when it is too large
+// to be factored (its nodes are then mostly dominant ones).
+constexpr int coarsest_sweeps = 8;
+
+// The second minimal-residual step of a K-cycle is skipped when the first
+// left less than this share of the coarse residual.
+constexpr double kcycle_enough = 0.25;
+
+// Gauss-Seidel sweeps of the finest level before and after its coarse
+// correction (the coarser levels take one each). In nearly level pools the
+// finest level's couplings differ tenfold from face to face, which one
+// sweep after the correction smooths poorly: a second one (forward, after
+// the backward one) cuts the iterations on the depression field by a
+// sixth, and the time of the whole run by about 8 %. Two before it as well
+// save no more time.
+constexpr int finest_pre_sweeps = 1;
+constexpr int finest_post_sweeps = 2;
+
+// The off-diagonal products of row i, sum of val * v over its entries:
+// rows of W entries each (W > 0; four, the faces of level 0, taken in
+// pairs, which shortens the chain of dependent additions) or of their own
+// lengths (W = 0).
+template <int W> inline double products(const amg_level& lv, const double* v, int i)
+{
+    const int* col = lv.col.data();
+    const double* val = lv.val.data();
+    if constexpr (W == 4) {
+        const int* c = col + 4 * i;
+        const double* a = val + 4 * i;
+        return (a[0] * v[c[0]] + a[1] * v[c[1]]) + (a[2] * v[c[2]] + a[3] * v[c[3]]);
+    } else if constexpr (W > 0) {
+        const int* c = col + W * i;
+        const double* a = val + W * i;
+        double s = 0.0;
+        for (int e = 0; e < W; ++e)
+            s += a[e] * v[c[e]];
+        return s;
+    } else {
+        const int* ptr = lv.ptr.data();
+        double s = 0.0;
+        for (int e = ptr[i]; e < ptr[i + 1]; ++e)
+            s += val[e] * v[col[e]];
+        return s;
+    }
+}
+
+// Calls f with the row width of the level as a constant (0: rows of their
+// own lengths), so that each width has loops of its own.
+template <class F> inline void with_width(const amg_level& lv, F&& f)
+{
+    switch (lv.per_row) {
+    case 4: return f(std::integral_constant<int, 4>());
+    case 5: return f(std::integral_constant<int, 5>());
+    case 6: return f(std::integral_constant<int, 6>());
+    case 7: return f(std::integral_constant<int, 7>());
+    case 8: return f(std::integral_constant<int, 8>());
+    case 9: return f(std::integral_constant<int, 9>());
+    case 10: return f(std::integral_constant<int, 10>());
+    case 11: return f(std::integral_constant<int, 11>());
+    case 12: return f(std::integral_constant<int, 12>());
+    default: return f(std::integral_constant<int, 0>());
+    }
+}
+
+// One Gauss-Seidel sweep, colour by colour: forward takes the colours in
+// order, backward in reverse. The nodes of a colour depend only on nodes
+// of other colours. `from_zero`: x is 0 at the start (the first sweep of a
+// cycle). `after_sweep`: the sweep follows one in the other direction with
+// nothing between, so its first colour, the last one updated, would come
+// out the same and is passed over (on a checkerboard, a quarter of the two
+// sweeps).
+void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false)
+{
+    const int m = lv.m;
+    double* x = lv.x.data();
+    const double* inv = lv.inv.data();
+    const double* b = lv.b.data();
+    const int* nodes = lv.by_colour.data();
+    const int colours = static_cast<int>(lv.colour_ptr.size()) - 1;
+    // From zero, the first colour reads no node, and with two colours the
+    // second reads only the first: x need not be cleared first.
+    if (from_zero && colours > 2)
+        std::fill_n(x, m, 0.0);
+    const bool threads = amg_parallel(m);
+    with_width(lv, [&](auto w) {
+        constexpr int W = decltype(w)::value;
+        for (int k = after_sweep ? 1 : 0; k < colours; ++k) {
+            const int c = forward ? k : colours - 1 - k;
+            const int lo = lv.colour_ptr[static_cast<size_t>(c)];
+            const int hi = lv.colour_ptr[static_cast<size_t>(c) + 1];
+            if (from_zero && k == 0) {
+                // Every neighbour is still 0.
+                parallel_for(lo, hi, threads, [&](int q) {
+                    const int i = nodes[q];
+                    x[i] = b[i] * inv[i];
+                });
+                continue;
+            }
+            parallel_for(lo, hi, threads, [&](int q) {
+                const int i = nodes[q];
+                x[i] = (b[i] - products<W>(lv, x, i)) * inv[i];
+            });
+        }
+    });
+}
+
+void residual(amg_level& lv)
+{
+    const double* diag = lv.diag.data();
+    const double* b = lv.b.data();
+    const double* x = lv.x.data();
+    double* r = lv.r.data();
+    with_width(lv, [&](auto w) {
+        constexpr int W = decltype(w)::value;
+        parallel_for(0, lv.m, amg_parallel(lv.m),
+                     [&](int i) { r[i] = b[i] - diag[i] * x[i] - products<W>(lv, x, i); });
+    });
+}
+
+// Runs part(lo, hi) over the fixed blocks of m nodes, each returning S
+// sums over its nodes, and adds the blocks' sums in order: the same bits on
+// any number of threads. The passes that change vectors also take the sums
+// that follow them, so that a vector is read once where it would be read
+// twice.
+template <int S, class Part> std::array<double, S> block_sums(amg_system& amg, int m, Part&& part)
+{
+    const int blocks = amg_blocks(m);
+    amg.partial.resize(static_cast<size_t>(S) * static_cast<size_t>(blocks));
+    double* sums = amg.partial.data();
+    parallel_for(0, blocks, amg_parallel(m), [&](int k) {
+        const std::array<double, S> s = part(k * amg_block, std::min(m, (k + 1) * amg_block));
+        std::copy_n(s.data(), S, sums + static_cast<size_t>(S) * k);
+    });
+    std::array<double, S> total{};
+    for (int k = 0; k < blocks; ++k)
+        for (int q = 0; q < S; ++q)
+            total[static_cast<size_t>(q)] += sums[static_cast<size_t>(S) * k + q];
+    return total;
+}
+
+// out = A v over nodes [lo, hi) (v[m] must be 0), and the sum of out . with
+// over them for each of the S vectors `with`.
+template <int S> std::array<double, S> apply_dots(const amg_level& lv, const double* v, double* out,
+                                                  const std::array<const double*, S>& with, int lo, int hi)
+{
+    const double* diag = lv.diag.data();
+    std::array<double, S> s{};
+    with_width(lv, [&](auto w) {
+        constexpr int W = decltype(w)::value;
+        for (int i = lo; i < hi; ++i) {
+            out[i] = diag[i] * v[i] + products<W>(lv, v, i);
+            for (int q = 0; q < S; ++q)
+                s[static_cast<size_t>(q)] += out[i] * with[static_cast<size_t>(q)][i];
+        }
+    });
+    return s;
+}
+
+void solve_coarsest(amg_system& amg, amg_level& lv)
+{
+    const int m = lv.m;
+    if (!amg.coarsest_direct) {
+        sweep(lv, true, true);
+        sweep(lv, false, false, true);
+        for (int s = 1; s < coarsest_sweeps; ++s) {
+            sweep(lv, true, false, true);
+            sweep(lv, false, false, true);
+        }
+        return;
+    }
+    const double* a = amg.lu.data();
+    double* x = lv.x.data();
+    std::copy_n(lv.b.data(), m, x);
+    for (int i = 0; i < m; ++i) {
+        double s = x[i];
+        for (int j = 0; j < i; ++j)
+            s -= a[static_cast<size_t>(i) * m + j] * x[j];
+        x[i] = s;
+    }
+    for (int i = m - 1; i >= 0; --i) {
+        double s = x[i];
+        for (int j = i + 1; j < m; ++j)
+            s -= a[static_cast<size_t>(i) * m + j] * x[j];
+        x[i] = s / a[static_cast<size_t>(i) * m + i];
+    }
+}
+
+// One cycle on level l: x of the level from its b.
+void cycle(amg_system& amg, int l)
+{
+    amg_level& lv = amg.level[static_cast<size_t>(l)];
+    if (l + 1 >= amg.levels) {
+        solve_coarsest(amg, lv);
+        return;
+    }
+    sweep(lv, true, true);
+    for (int k = 1; k < (l == 0 ? finest_pre_sweeps : 1); ++k)
+        sweep(lv, k % 2 == 0, false, true);
+    residual(lv);
+    amg_level& c = amg.level[static_cast<size_t>(l) + 1];
+    const int mc = c.m;
+    const bool threads = amg_parallel(mc);
+    const size_t nc = static_cast<size_t>(mc) + 1;
+    c.rc.resize(nc);
+    {
+        const int* mptr = lv.mptr.data();
+        const int* mem = lv.members.data();
+        const double* r = lv.r.data();
+        double* rc = c.rc.data();
+        parallel_for(0, mc, threads, [&](int k) {
+            double s = 0.0;
+            for (int q = mptr[k]; q < mptr[k + 1]; ++q)
+                s += r[mem[q]];
+            rc[k] = s;
+        });
+    }
+    std::copy_n(c.rc.data(), mc, c.b.data());
+    cycle(amg, l + 1);
+    if (l + 2 < amg.levels) {
+        // K-cycle (on every level, which keeps its cost linear in the
+        // nodes while each level quarters them): the coarse correction is
+        // improved by minimal-residual steps with the coarse cycle as their
+        // preconditioner.
+        c.v1.resize(nc);
+        c.w1.resize(nc);
+        double* v1 = c.v1.data();
+        double* w1 = c.w1.data();
+        double* x = c.x.data();
+        double* b = c.b.data();
+        const double* rc = c.rc.data();
+        std::copy_n(x, nc, v1);
+        // w1 = A v1 with w1 . w1 and w1 . rc, and rc . rc.
+        const std::array<double, 3> first = block_sums<3>(amg, mc, [&](int lo, int hi) {
+            const std::array<double, 2> d = apply_dots<2>(c, v1, w1, {w1, rc}, lo, hi);
+            double r2 = 0.0;
+            for (int k = lo; k < hi; ++k)
+                r2 += rc[k] * rc[k];
+            return std::array<double, 3>{d[0], d[1], r2};
+        });
+        const double rho1 = first[0];
+        const double rr = first[2];
+        if (rho1 > 0.0 && std::isfinite(rho1)) {
+            const double alpha1 = first[1] / rho1;
+            // The residual left: rr - alpha1^2 rho1.
+            const double left = rr - alpha1 * alpha1 * rho1;
+            if (left > kcycle_enough * kcycle_enough * rr) {
+                parallel_for(0, mc, threads, [&](int k) { b[k] = rc[k] - alpha1 * w1[k]; });
+                cycle(amg, l + 1);
+                c.v2.resize(nc);
+                c.w2.resize(nc);
+                double* v2 = c.v2.data();
+                double* w2 = c.w2.data();
+                std::copy_n(x, nc, v2);
+                const double beta = block_sums<1>(amg, mc, [&](int lo, int hi) {
+                                        return apply_dots<1>(c, v2, w2, {w1}, lo, hi);
+                                    })[0] /
+                                    rho1;
+                // v2, w2 made orthogonal to v1, w1, with w2 . w2 and w2 . b.
+                const std::array<double, 2> second = block_sums<2>(amg, mc, [&](int lo, int hi) {
+                    std::array<double, 2> d{};
+                    for (int k = lo; k < hi; ++k) {
+                        v2[k] -= beta * v1[k];
+                        w2[k] -= beta * w1[k];
+                        d[0] += w2[k] * w2[k];
+                        d[1] += w2[k] * b[k];
+                    }
+                    return d;
+                });
+                const double rho2 = second[0];
+                const double alpha2 = rho2 > 0.0 ? second[1] / rho2 : 0.0;
+                parallel_for(0, mc, threads, [&](int k) { x[k] = alpha1 * v1[k] + alpha2 * v2[k]; });
+            } else {
+                parallel_for(0, mc, threads, [&](int k) { x[k] = alpha1 * v1[k]; });
+            }
+        }
+    }
+    {
+        const int* agg = lv.agg.data();
+        const double* xc = c.x.data();
+        double* x = lv.x.data();
+        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
+            if (agg[i] >= 0)
+                x[i] += xc[agg[i]];
+        });
+    }
+    sweep(lv, false, false);
+    for (int k = 1; k < (l == 0 ? finest_post_sweeps : 1); ++k)
+        sweep(lv, k % 2 == 1, false, true);
+}
+
+} // namespace
+
+double amg_misfit(amg_system& amg)
+{
+    amg_level& lv = amg.level[0];
+    residual(lv);
+    const double* r = lv.r.data();
+    return parallel_max(0, lv.m, amg_parallel(lv.m), [&](int j) { return std::fabs(r[j]); });
+}
+
+bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_current)
+{
+    amg_level& lv = amg.level[0];
+    const int m = lv.m;
+    const size_t n = static_cast<size_t>(m) + 1;
+    const bool threads = amg_parallel(m);
+    amg.iterations = 0;
+    amg.residual = 0.0;
+    if (m == 0)
+        return true;
+    if (!residual_current)
+        residual(lv);
+    amg.res.assign(lv.r.begin(), lv.r.begin() + static_cast<long>(n));
+    amg.sol.assign(lv.x.begin(), lv.x.begin() + static_cast<long>(n));
+    double* res = amg.res.data();
+    double* sol = amg.sol.data();
+    amg.residual = parallel_max(0, m, threads, [&](int j) { return std::fabs(res[j]); });
+    if (amg.residual <= tol)
+        return true;
+
+    if (amg.dir_z.size() < static_cast<size_t>(amg_directions)) {
+        amg.dir_z.resize(amg_directions);
+        amg.dir_w.resize(amg_directions);
+    }
+    int kept = 0; // directions kept
+    int next = 0; // the slot of the new one: the oldest when all are kept
+    bool converged = false;
+    for (int it = 1; it <= max_iterations && std::isfinite(amg.residual); ++it) {
+        amg.iterations = it;
+        std::vector<double>& zk = amg.dir_z[static_cast<size_t>(next)];
+        std::vector<double>& wk = amg.dir_w[static_cast<size_t>(next)];
+        zk.resize(n);
+        wk.resize(n);
+        double* z = zk.data();
+        double* w = wk.data();
+        std::copy_n(res, m, lv.b.data());
+        cycle(amg, 0);
+        // The cycle's result becomes the new direction; the direction it
+        // replaces is the next cycle's x, which starts from 0 (its entry for
+        // "no node" too: the vector may hold values of a larger system).
+        zk[static_cast<size_t>(m)] = 0.0;
+        std::swap(lv.x, zk);
+        z = zk.data();
+        // w = A z made orthogonal to the kept directions' images, one after
+        // the other; each pass takes the product with the next image (or,
+        // after the last, w . w and res . w) from the w it leaves.
+        int order[amg_directions];
+        int count = 0;
+        for (int i = 0; i < kept; ++i)
+            if (i != next)
+                order[count++] = i;
+        const auto image = [&](int t) { return amg.dir_w[static_cast<size_t>(order[t])].data(); };
+        std::array<double, 2> sums{};
+        if (count == 0) {
+            sums = block_sums<2>(amg, m, [&](int lo, int hi) { return apply_dots<2>(lv, z, w, {w, res}, lo, hi); });
+        } else {
+            double beta = block_sums<1>(amg, m, [&](int lo, int hi) {
+                return apply_dots<1>(lv, z, w, {image(0)}, lo, hi);
+            })[0];
+            for (int t = 0; t < count; ++t) {
+                const double* zi = amg.dir_z[static_cast<size_t>(order[t])].data();
+                const double* wi = image(t);
+                const bool last = t + 1 == count;
+                const double* wn = last ? w : image(t + 1);
+                sums = block_sums<2>(amg, m, [&](int lo, int hi) {
+                    std::array<double, 2> d{};
+                    for (int j = lo; j < hi; ++j) {
+                        z[j] -= beta * zi[j];
+                        w[j] -= beta * wi[j];
+                        d[0] += w[j] * wn[j];
+                        if (last)
+                            d[1] += w[j] * res[j];
+                    }
+                    return d;
+                });
+                beta = sums[0];
+            }
+        }
+        const double norm2 = sums[0];
+        if (!(norm2 > 0.0) || !std::isfinite(norm2))
+            break;
+        const double alpha = sums[1] / norm2;
+        const double inv = 1.0 / std::sqrt(norm2);
+        // The step along the direction, which is then kept normalised in
+        // the image.
+        amg.residual = parallel_max(0, m, threads, [&](int j) {
+            sol[j] += alpha * z[j];
+            res[j] -= alpha * w[j];
+            z[j] *= inv;
+            w[j] *= inv;
+            return std::fabs(res[j]);
+        });
+        if (amg.residual <= tol) {
+            converged = true;
+            break;
+        }
+        kept = std::min(kept + 1, amg_directions);
+        next = (next + 1) % amg_directions;
+    }
+    std::copy_n(sol, m, lv.x.data());
+    return converged;
+}
