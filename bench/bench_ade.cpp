@@ -12,7 +12,7 @@
 #include "bench_grid.h"
 #include "core/model_state.h"
 #include "core/platform.h"
-#include "overland/ade_kernels.h"
+#include "overland/ade/ade_kernels.h"
 #include "overland/overland_steps.h"
 
 int main(int argc, char** argv)

@@ -12,7 +12,7 @@
 #include "bench_grid.h"
 #include "core/model_state.h"
 #include "core/platform.h"
-#include "overland/ov_explicit.h"
+#include "overland/explicit/ov_explicit.h"
 #include "overland/overland_steps.h"
 
 int main(int argc, char** argv)

@@ -25,7 +25,7 @@
 #include "core/model_state.h"
 #include "core/platform.h"
 #include "core/run_simulation.h"
-#include "overland/ade_kernels.h"
+#include "overland/ade/ade_kernels.h"
 
 namespace
 {

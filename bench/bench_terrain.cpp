@@ -63,8 +63,8 @@
 #include "core/model_state.h"
 #include "core/platform.h"
 #include "core/run_simulation.h"
-#include "overland/ade_kernels.h"
-#include "overland/ov_explicit.h"
+#include "overland/ade/ade_kernels.h"
+#include "overland/explicit/ov_explicit.h"
 
 namespace
 {

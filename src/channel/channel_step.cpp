@@ -15,7 +15,7 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "core/parallel.h"
-#include "overland/lake_files.h"
+#include "overland/lakes/lake_files.h"
 #include "overland/overland_steps.h"
 #include "quality/chan_sediment.h"
 

@@ -14,7 +14,7 @@
 #include "core/model_state.h"
 #include "core/run_steps.h"
 #include "hydromet/snow_services.h"
-#include "overland/olake_extent.h"
+#include "overland/lakes/olake_extent.h"
 #include "quality/chan_sediment.h"
 #include "subsurface/infiltration.h"
 

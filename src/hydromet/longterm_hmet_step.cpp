@@ -13,7 +13,7 @@
 #include "hydromet/hmet_services.h"
 #include "hydromet/hydromet_steps.h"
 #include "hydromet/snow_services.h"
-#include "overland/lake_files.h"
+#include "overland/lakes/lake_files.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "input/grid_map.h"
 #include "input/reader_echo.h"
 #include "input/spatial_inputs.h"
-#include "overland/lake_files.h"
+#include "overland/lakes/lake_files.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "output/output_steps.h"
 #include "output/state_access.h"
 #include "output/summary_writers.h"
-#include "overland/lake_files.h"
-#include "overland/olake_extent.h"
+#include "overland/lakes/lake_files.h"
+#include "overland/lakes/olake_extent.h"
 #include "overland/overland_steps.h"
 #include "quality/chan_sed_contam.h"
 

@@ -10,7 +10,7 @@
 #include "output/output_steps.h"
 #include "output/state_access.h"
 #include "output/summary_writers.h"
-#include "overland/olake_extent.h"
+#include "overland/lakes/olake_extent.h"
 #include "quality/chan_sed_contam.h"
 #include "subsurface/groundwater.h"
 

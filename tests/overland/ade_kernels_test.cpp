@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/platform.h"
-#include "overland/ade_kernels.h"
+#include "overland/ade/ade_kernels.h"
 #include "overland/overland_fixture.h"
 
 using overland_test::make_plane;

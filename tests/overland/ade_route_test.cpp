@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/error_state.h"
-#include "overland/ade_kernels.h"
+#include "overland/ade/ade_kernels.h"
 #include "overland/overland_fixture.h"
 #include "overland/overland_steps.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/platform.h"
-#include "overland/amg.h"
-#include "overland/band_lu_solve.h"
+#include "overland/stiff/amg.h"
+#include "overland/stiff/band_lu_solve.h"
 
 namespace
 {

@@ -14,8 +14,8 @@
 #include "core/error_state.h"
 #include "core/file_rec.h"
 #include "core/run_simulation.h"
-#include "overland/ade_kernels.h"
-#include "overland/ov_explicit.h"
+#include "overland/ade/ade_kernels.h"
+#include "overland/explicit/ov_explicit.h"
 #include "support/golden_compare.h"
 #include "support/test_support.h"
 

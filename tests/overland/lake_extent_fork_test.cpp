@@ -7,7 +7,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
-#include "overland/lake_files.h"
+#include "overland/lakes/lake_files.h"
 #include "overland/overland_fixture.h"
 #include "overland/overland_steps.h"
 #include "support/example_variant.h"

@@ -11,7 +11,7 @@
 
 #include "core/error_state.h"
 #include "core/platform.h"
-#include "overland/ov_explicit.h"
+#include "overland/explicit/ov_explicit.h"
 #include "overland/overland_fixture.h"
 #include "overland/overland_steps.h"
 

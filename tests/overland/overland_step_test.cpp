@@ -13,7 +13,7 @@
 #include "core/error_state.h"
 #include "core/file_rec.h"
 #include "core/platform.h"
-#include "overland/ade_kernels.h"
+#include "overland/ade/ade_kernels.h"
 #include "overland/overland_fixture.h"
 #include "overland/overland_steps.h"
 #include "support/test_support.h"

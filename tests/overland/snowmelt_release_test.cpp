@@ -5,7 +5,7 @@
 
 #include "core/error_state.h"
 #include "hydromet/snow_services.h"
-#include "overland/ade_kernels.h"
+#include "overland/ade/ade_kernels.h"
 #include "overland/overland_fixture.h"
 #include "overland/overland_steps.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/model_state.h"
-#include "overland/ade_kernels.h"
+#include "overland/ade/ade_kernels.h"
 #include "overland/overland_fixture.h"
 #include "support/test_support.h"
 

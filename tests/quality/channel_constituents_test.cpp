@@ -15,7 +15,7 @@
 #include "core/model_state.h"
 #include "output/linknode_series.h"
 #include "output/output_steps.h"
-#include "overland/lake_files.h"
+#include "overland/lakes/lake_files.h"
 #include "quality/quality_steps.h"
 #include "support/golden_compare.h"
 
