@@ -716,7 +716,7 @@ const card_def card_table[] = {
          c.cards.nutrient_object = qbn_model_create(); // an earlier object is released
      }},
     {"xybdyinput_ovdep", [](card_context& c, std::string& l) {
-         std::string t;
+         std::string& t = c.cards.xybdyinput_ovdep;
          take_name(c, l, t);
          xy_input& in = c.cards.xy_in;
          if (c.stop) return;
@@ -726,7 +726,7 @@ const card_def card_table[] = {
          c.cards.xybdyinput_ovdep_given = 1;
      }},
     {"xybdyinput_gwhead", [](card_context& c, std::string& l) {
-         std::string t;
+         std::string& t = c.cards.xybdyinput_gwhead;
          take_name(c, l, t);
          xy_input& in = c.cards.xy_in;
          if (c.stop) return;
@@ -735,7 +735,7 @@ const card_def card_table[] = {
          c.cards.xybdyinput_gwhead_given = 1;
      }},
     {"xybdyinput_gwheadinterp", [](card_context& c, std::string& l) {
-         std::string t;
+         std::string& t = c.cards.xybdyinput_gwheadinterp;
          take_name(c, l, t);
          xy_input& in = c.cards.xy_in;
          if (c.stop) return;
@@ -745,7 +745,7 @@ const card_def card_table[] = {
          c.cards.xybdyinput_gwheadinterp_given = 1;
      }},
     {"xybdyinput_stflow", [](card_context& c, std::string& l) {
-         std::string t;
+         std::string& t = c.cards.xybdyinput_stflow;
          take_name(c, l, t);
          if (c.stop) return;
          read_xy_stream_bdy_file(c.cards.xy_in, t);
@@ -753,7 +753,7 @@ const card_def card_table[] = {
          c.cards.xybdyinput_stflow_given = 1;
      }},
     {"xybdyinput_sttimeseries", [](card_context& c, std::string& l) {
-         std::string t;
+         std::string& t = c.cards.xybdyinput_sttimeseries;
          take_name(c, l, t);
          if (c.stop) return;
          read_xy_stream_ts_file(c.cards.xy_in, t);

@@ -128,6 +128,13 @@ const card_name input_cards[] = {
     {"REPLACE_VALS", &card_values::replace_vals, nullptr},
     {"ANALYZERS", &card_values::analyzers_path, &card_values::analyzers},
     {"INIT_SWE_DEPTH", &card_values::init_swe_depth_map, nullptr},
+    {"XYBDYINPUT_OVDEP", &card_values::xybdyinput_ovdep, &card_values::xybdyinput_ovdep_given},
+    {"XYBDYINPUT_GWHEAD", &card_values::xybdyinput_gwhead, &card_values::xybdyinput_gwhead_given},
+    {"XYBDYINPUT_GWHEADINTERP", &card_values::xybdyinput_gwheadinterp,
+     &card_values::xybdyinput_gwheadinterp_given},
+    {"XYBDYINPUT_STFLOW", &card_values::xybdyinput_stflow, &card_values::xybdyinput_stflow_given},
+    {"XYBDYINPUT_STTIMESERIES", &card_values::xybdyinput_sttimeseries,
+     &card_values::xybdyinput_sttimeseries_given},
 };
 
 // Cards that name files the run writes; the map cards only name files
@@ -609,10 +616,8 @@ std::vector<project_card_input> project_card_inputs(const std::string& project_p
     for (const card_name& n : exchange_inputs)
         words.push_back({n.card, "exchange/%"});
     for (const char* w : {"OV_INIT_DEPTH", "SACRAMENTO_PARS", "EMBANKMENT", "PRECIP_FILE", "HMET_KTR", "HMET_SAMSON",
-                          "HMET_SURFAWAYS", "HMET_ASCII", "HMET_ASCII_PET", "AQ_ENV", "XYBDYINPUT_OVDEP",
-                          "XYBDYINPUT_GWHEAD", "XYBDYINPUT_GWHEADINTERP", "XYBDYINPUT_STFLOW",
-                          "XYBDYINPUT_STTIMESERIES", "XYBDYOUTPUT_PTS", "XYBDYOUTPUT_MASK",
-                          "GW_FLUX_BOUNDTABLE"})
+                          "HMET_SURFAWAYS", "HMET_ASCII", "HMET_ASCII_PET", "AQ_ENV", "XYBDYOUTPUT_PTS",
+                          "XYBDYOUTPUT_MASK", "GW_FLUX_BOUNDTABLE"})
         words.push_back({w, "%"});
     for (const char* w : {"READ_CHAN_HOTSTART", "EXPLIC_HOTSTART"}) {
         words.push_back({w, "%.dht"});

@@ -467,6 +467,12 @@ struct card_values {
     int xybdyinput_gwheadinterp_given{};
     int xybdyinput_stflow_given{};
     int xybdyinput_sttimeseries_given{};
+    // The files of the XY boundary inputs (read at their cards).
+    std::string xybdyinput_ovdep;
+    std::string xybdyinput_gwhead;
+    std::string xybdyinput_gwheadinterp;
+    std::string xybdyinput_stflow;
+    std::string xybdyinput_sttimeseries;
     // NO2_KM ... DP_KOC: twelve sorption and kinetic constants, made (all
     // zero) by the first of their cards.
     std::vector<double> no2_km;

@@ -67,6 +67,7 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
     const std::string nutr_ele = read_file(std::string(TORVA_EXAMPLES) + "/nutrients/nutr.ele");
     const std::string storm = "EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
                               "RATES 2000 1 1 12 0 50.0\nRATES 2000 1 1 13 30 0.0\n";
+    const std::string xy_heads = "XY_GW_HEAD\n1\nDATE TIME 4\n2000 01 01 12 00\t 99.0\nEND_TS\n";
     const std::string is_input = "the run would overwrite it. Give the output another name.";
     const std::string fixed_input = "the run would overwrite it. The run always writes this name: give that "
                                     "file another name, or the outputs another folder (OUTPUT_FOLDER).";
@@ -111,6 +112,14 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
          {{"tiny.prj", appended("WRITE_OV_HOTSTART tiny.ele\n")}},
          "Error: the output of card WRITE_OV_HOTSTART, tiny.ele, is the input of card ELEVATION (", "tiny.ele",
          ele},
+        // An XY boundary input is read at its card, as the project is read.
+        {"an XY boundary of heads", "tiny", "tiny.prj",
+         {{"gw.xy", whole(xy_heads)},
+          {"tiny.prj", [](std::string t) {
+               return appended("XYBDYINPUT_GWHEAD gw.xy\n")(set_card("OUTLET_HYDRO", "gw.xy")(t));
+           }}},
+         "Error: the output of card OUTLET_HYDRO, gw.xy, is the input of card XYBDYINPUT_GWHEAD (", "gw.xy",
+         xy_heads},
         // The names every run writes: a mask kept as "maskmap" would be
         // overwritten by the cell numbering, a grid named "out_time.out"
         // would have the run time added to it.
@@ -724,7 +733,7 @@ TEST(OutputNames, AnOutputOverAFileReadThroughAnotherFileStopsTheRun)
          "links.smp", stream_map},
         {"the boundary depths of an inset", "nested", "inset.prj",
          {{"parent_ov.xy", whole(boundary)}, {"inset.prj", set_card("SUMMARY", "parent_ov.xy")}},
-         "Error: the output of card SUMMARY, parent_ov.xy, is a file that the run reads (", "parent_ov.xy",
+         "Error: the output of card SUMMARY, parent_ov.xy, is the input of card XYBDYINPUT_OVDEP (", "parent_ov.xy",
          boundary},
     };
     expect_refused_before_running(cases, "): the run would overwrite it. Give the output another name.\n");
