@@ -200,8 +200,9 @@ void bad_thalweg_report(model_state& s)
         return;
     std::FILE* fp = out.fp;
     std::fprintf(fp, "Problem    link    node    thalweg     cell    elev\n");
-    std::fprintf(fp, "--> problem codes: 0=thalweg>cell elev, 1= difference <0.5, 2= difference<1.0, "
-                     "3=difference>3.5\n");
+    // The one problem the check finds is a bed above its cell's ground
+    // (code 0); the legend lists only what the file can hold.
+    std::fprintf(fp, "--> problem codes: 0=thalweg>cell elev\n");
     if (s.grid_stream) {
         for (int m = 1; m <= s.gst_ncells; ++m) {
             for (int e = 1; e <= s.gst_ncellsingrid[m]; ++e) {

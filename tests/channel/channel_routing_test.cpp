@@ -420,9 +420,11 @@ TEST_F(ChannelProject, OneNodeOutletLinkRefusedAndDiagnosticsWritten)
     ASSERT_TRUE(load_network(edited(trapezoid_link(4, 10.0, 0.01, 1.0, 1.0, 0.03), "ELEV 100.000000", "ELEV 106.0"),
                              one_cell_gst))
         << out;
-    const std::string bad = read_file(dir.file("bad_thalweg.out"));
-    EXPECT_NE(bad.find("Problem    link    node    thalweg     cell    elev\n"), std::string::npos);
-    EXPECT_NE(bad.find("0        1       1   "), std::string::npos) << bad;
+    // Node 1's bed is the mean of its points' beds, (106 + 99.99) / 2; the
+    // legend names only the code the file can hold.
+    EXPECT_EQ(read_file(dir.file("bad_thalweg.out")), "Problem    link    node    thalweg     cell    elev\n"
+                                                      "--> problem codes: 0=thalweg>cell elev\n"
+                                                      "0        1       1   102.995000   6   102.000000\n");
     EXPECT_EQ(read_file(dir.file("short_links.out")), "Links with 1 node:\n");
 }
 
