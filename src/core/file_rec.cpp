@@ -98,6 +98,12 @@ void close_stream(file_rec& rec)
         ok = flush_ok(rec.fp, err);
         forget_write(rec);
     }
+    // A held file is renamed over its file when the run starts: its text
+    // goes to the disk first, as under every write by rename.
+    if (ok && rec.held && !sync_file(rec.fp)) {
+        ok = false;
+        err = errno;
+    }
     errno = 0;
     if (std::fclose(rec.fp) != 0 && ok) {
         ok = !writes_to(rec);
@@ -519,30 +525,57 @@ bool file_rec_begin_outputs()
 {
     holding_outputs = false;
     bool ok = true;
+    // Each rename is made to last as under every write by rename: the file's
+    // text is on the disk before (a closed file's since its close), the
+    // folder's entries after.
     for (file_rec* rec : open_writes()) {
         if (!rec->held)
             continue;
-        if (std::rename(rec->temp_name.c_str(), rec->name.c_str()) != 0) {
-            report_write_failure(*rec, errno);
+        int err = 0;
+        bool done = flush_ok(rec->fp, err);
+        if (done && !sync_file(rec->fp)) {
+            done = false;
+            err = errno;
+        }
+        if (done && std::rename(rec->temp_name.c_str(), rec->name.c_str()) != 0) {
+            done = false;
+            err = errno;
+        }
+        if (done && !sync_folder_of(rec->name)) {
+            done = false;
+            err = errno;
+        }
+        if (!done) {
+            report_write_failure(*rec, err);
             ok = false;
         }
         rec->temp_name.clear();
         rec->held = false;
     }
-    for (const held_file& h : held_closed())
-        if (std::rename(h.temp.c_str(), h.file.c_str()) != 0) {
-            const char* reason = std::strerror(errno);
+    for (const held_file& h : held_closed()) {
+        const bool renamed = std::rename(h.temp.c_str(), h.file.c_str()) == 0;
+        if (renamed && sync_folder_of(h.file))
+            continue;
+        const char* reason = std::strerror(errno);
+        if (!renamed)
             std::remove(h.temp.c_str());
-            if (h.no_error) {
+        if (h.no_error) {
+            if (renamed)
+                std::printf("Warning: writing to the file %s failed: %s; the run goes on.\n", h.file.c_str(),
+                            reason);
+            else
                 std::printf("Warning: the file %s could not replace %s: %s; the run goes on without it.\n",
                             h.temp.c_str(), h.file.c_str(), reason);
-                continue;
-            }
-            std::printf("Error: the file %s could not replace %s: %s.\n", h.temp.c_str(), h.file.c_str(), reason);
-            error_set(err_stop);
-            error_state.raised = 1;
-            ok = false;
+            continue;
         }
+        if (renamed)
+            std::printf("Error: writing to the file %s failed: %s.\n", h.file.c_str(), reason);
+        else
+            std::printf("Error: the file %s could not replace %s: %s.\n", h.temp.c_str(), h.file.c_str(), reason);
+        error_set(err_stop);
+        error_state.raised = 1;
+        ok = false;
+    }
     held_closed().clear();
     return ok;
 }

@@ -94,7 +94,10 @@ void file_rec_hand_over(file_rec& dst, file_rec& src);
 // that ends before that drops them: the files they were to replace are left
 // as they were. New files are created at once.
 void file_rec_hold_outputs();
-// The run has started: the held temporaries replace their files. False
+// The run has started: the held temporaries replace their files, each
+// rename made to last as replace_by_rename makes it (the file's text on the
+// disk before, the folder's entries after; a failure of either is a failed
+// write of the file). False
 // after the report of one that could not (the run stops), unless its record
 // was marked `no_error` before its close: such a file (the cell numbering,
 // which only informs) is named in a warning and the run goes on without it

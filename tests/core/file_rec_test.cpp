@@ -417,6 +417,50 @@ TEST_F(FileRec, AHeldFileThatCannotReplaceItsFileStopsTheRunUnlessItIsNoError)
     error_state_clear();
 }
 
+// A held output renamed into place when the run starts is made to last as
+// every write by rename is: its folder's entries are written to the disk
+// after the rename. Here the folder cannot be opened for that (no file
+// descriptor is left in a child process; the rename needs none): both a
+// file still open and one closed before the start fail naming the file,
+// which holds this run's text.
+TEST_F(FileRec, HeldOutputsReplaceTheirFilesOnlyWithTheFolderSynced)
+{
+    const std::string sum = dir.file("run.sum");
+    const std::string map = dir.file("maskmap");
+    write_file(sum, "earlier\n");
+    write_file(map, "earlier\n");
+    const std::string log = dir.file("child.log");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!std::freopen(log.c_str(), "w", stdout))
+            ::_exit(3);
+        file_rec_hold_outputs();
+        file_rec open_rec, closed_rec;
+        if (!file_rec_open(open_rec, sum, "w") || !file_rec_open(closed_rec, map, "w"))
+            ::_exit(2);
+        std::fputs("this run's\n", open_rec.fp);
+        std::fputs("this run's\n", closed_rec.fp);
+        file_rec_close(closed_rec);
+        const int lowest_free = ::dup(0);
+        ::close(lowest_free);
+        const struct rlimit limit = {static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        const bool begun = file_rec_begin_outputs();
+        std::fflush(stdout);
+        ::_exit(begun ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string out = read_file(log);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(out, "Error: writing to the file " + sum + " failed: Too many open files.\n" +
+                       "Error: writing to the file " + map + " failed: Too many open files.\n");
+    EXPECT_EQ(read_file(sum), "this run's\n");
+    EXPECT_EQ(read_file(map), "this run's\n");
+}
+
 // A disk that fills while the file is written (a file-size limit in a child
 // process, with SIGXFSZ ignored so that the write fails instead): the commit
 // fails naming the file, the earlier file is whole and the temporary gone.
