@@ -17,6 +17,7 @@
 #include "overland/lakes/olake_extent.h"
 #include "overland/overland_steps.h"
 #include "quality/chan_sed_contam.h"
+#include "subsurface/groundwater.h"
 
 namespace
 {
@@ -261,6 +262,11 @@ void event_summary_step(model_state& s)
     close_lakes(s);
     if (run_stopped())
         return; // no summary and no "finished event" for an event that stopped the run
+    // The channels' and lakes' exchange since the last groundwater step is
+    // in their water now: it enters the event's totals (and the run's) here,
+    // not only when the aquifer takes it up at its next step.
+    if (s.gw_simulation)
+        book_aquifer_exchange(s);
     event_surface_volume(s);
     event_soil_volumes(s);
     event_lake_volumes(s);

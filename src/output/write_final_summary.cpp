@@ -234,11 +234,12 @@ void snow_total(model_state& s)
         s.snow_final_volume_run += sum_melt_packets(0, n, s.Melt_Waves, k, "ALL") * s.gridsize * s.gridsize;
 }
 
-// The water the drains and the soil column have already received at run end
-// but the aquifer gives up only at its next solve (negative: still to
-// leave; under a fixed head, still to enter through the boundary). Inactive
-// cells never take part in the solve, nor hand over to the soil under a
-// fixed head.
+// The water the drains, the soil column, the channels and the lakes have
+// already received at run end but the aquifer gives up only at its next
+// solve (negative: still to leave; under a fixed head, still to enter
+// through the boundary). Inactive cells never take part in the solve, nor
+// hand over to the soil under a fixed head; the channel and lake-bed
+// exchange of a fixed-head cell is never taken from the aquifer.
 double aquifer_queued_volume(const model_state& s)
 {
     const int n = s.num_cells;
@@ -247,6 +248,8 @@ double aquifer_queued_volume(const model_state& s)
     const double area = s.gridsize * s.gridsize;
     const bool unsat = s.gw_unsat_gain.size() >= n;
     const bool tiles = s.storm_sewer && s.tile_drains && s.vol_tile_grid.size() >= n;
+    const bool channels = s.chan_explicit && s.gw_chan_exchange.size() >= n;
+    const bool lakes = s.chan_lakes && s.lake_gw_exchange == 1 && s.lake_source.size() >= n;
     double v = 0.0;
     for (int i = 1; i <= n; ++i) {
         if (s.gwbound[i] == 5)
@@ -255,6 +258,12 @@ double aquifer_queued_volume(const model_state& s)
             v += s.gw_unsat_gain[i] / 100.0 * area;
         if (tiles)
             v -= s.vol_tile_grid[i];
+        if (s.gwbound[i] == 2)
+            continue;
+        if (channels)
+            v -= s.gw_chan_exchange[i];
+        if (lakes)
+            v -= s.lake_source[i];
     }
     return v;
 }
@@ -601,8 +610,12 @@ void write_final_summary(model_state& s)
     last_direct_evaporation(s);
     last_drainage(s);
     last_recharge(s);
-    if (s.gw_simulation)
+    if (s.gw_simulation) {
+        // Whatever exchange the last event close did not see (none when the
+        // run ended with one).
+        book_aquifer_exchange(s);
         groundwater_report(s, fp);
+    }
     surface_and_soil(s);
     channel_totals(s);
     snow_total(s);

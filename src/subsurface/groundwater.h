@@ -73,6 +73,11 @@ void gw_storage_from_column(model_state& state);
 // zone. False when a head is not a number (reported, run stopped).
 bool gw_column_update(model_state& state);
 
+// Books the stream and lake-bed exchange the aquifer has not yet taken up
+// into the event and run totals, each volume once: a later call books only
+// what came since. The solve that takes the volumes up clears both.
+void book_aquifer_exchange(model_state& state);
+
 // Stream-aquifer exchange of a groundwater step of dt seconds while the
 // channel routing is idle: losing nodes drain into the cells' exchange
 // volumes (limited to what they hold); a gaining reach starts the routing.

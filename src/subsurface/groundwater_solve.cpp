@@ -44,7 +44,8 @@ bool groundwater_solver_alloc(model_state& s, int n)
                         &s.gw_rhs,           &s.gw_sink,          &s.gw_pumping,       &s.gw_leakage,
                         &s.gw_pumping_given, &s.gw_leakage_given, &s.gw_unsat_gain,    &s.gw_chan_exchange,
                         &s.lake_source,      &s.gw_head_old,      &s.gw_head_substep,  &s.gw_head_iter,
-                        &s.gw_flux,          &s.gw_spec_yield,    &s.soil_recharge_gw, &s.exfil_cell_depth})
+                        &s.gw_flux,          &s.gw_spec_yield,    &s.soil_recharge_gw, &s.exfil_cell_depth,
+                        &s.gw_chan_booked,   &s.lake_source_booked})
             if (v->size() != n)
                 v->assign(n, 0.0);
     } catch (const std::bad_alloc&) {
@@ -96,6 +97,8 @@ double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
     double* exfil = s.exfil_cell_depth.data();
     double* chan = s.gw_chan_exchange.data();
     double* lake = s.lake_source.data();
+    double* chan_booked = s.gw_chan_booked.data();
+    double* lake_booked = s.lake_source_booked.data();
     const bool tiles = s.storm_sewer && s.tile_drains && s.vol_tile_grid.size() >= n;
     double* tile = tiles ? s.vol_tile_grid.data() : nullptr;
     const bool lakes = s.chan_lakes && s.lake_gw_exchange == 1;
@@ -137,11 +140,13 @@ double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
             l = lake[i] / dt / area;
             if (l != 0.0)
                 lake[i] = 0.0;
+            lake_booked[i] = 0.0;
         }
         double c = 0.0;
         if (channels) {
             c = chan[i] / dt / area;
             chan[i] = 0.0;
+            chan_booked[i] = 0.0;
         }
         const double e = exfil[i] / dt;
         exfil[i] = 0.0;

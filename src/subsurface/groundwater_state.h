@@ -51,6 +51,10 @@ struct groundwater_state {
     dvec gw_unsat_gain;     // water a moving water table hands to the aquifer, cm
     dvec gw_chan_exchange;  // aquifer to channel since the last step, m3
     dvec lake_source;       // aquifer to lake since the last step, m3
+    // Of the two above, the part already in the exchange totals (booked at an
+    // event close before the aquifer took it up), m3.
+    dvec gw_chan_booked;
+    dvec lake_source_booked;
     dvec gw_head_old;       // head at the start of the step, m
     dvec gw_head_substep;   // head at the start of the sub-step, m
     dvec gw_head_iter;      // head of the latest Picard pass, m

@@ -37,46 +37,15 @@ void flip_sweep_order(model_state& s)
     s.gw_sweep_order = s.gw_sweep_order == 1 ? 2 : 1;
 }
 
-// Channel and lake volumes the aquifer exchanged since the last step, into
-// the event and run totals; the values stay for the solver.
-void book_exchange(model_state& s, int n)
-{
-    if (!s.stream_loss || !s.gw_chan_exchange)
-        return;
-    const bool lakes = s.chan_lakes && s.lake_gw_exchange == 1 && s.lake_mask.size() >= n;
-    for (int i = 1; i <= n; ++i) {
-        const double v = s.gw_chan_exchange[i];
-        if (s.gwbound[i] == 4) {
-            if (v < 0.0) {
-                s.chan_to_gw_event -= v;
-                s.river_to_gw_total -= v;
-            } else {
-                s.gw_to_chan_event += v;
-                s.gw_to_river_total += v;
-            }
-        }
-        if (lakes && s.lake_mask[i] != 0) {
-            const double l = s.lake_source[i];
-            if (l < 0.0) {
-                s.lake_to_gw_event -= l;
-                s.lake_to_gw_total -= l;
-            } else {
-                s.gw_to_lake_event += l;
-                s.gw_to_lake_total += l;
-            }
-        }
-    }
-}
-
 void clear_exchange(model_state& s, int n)
 {
     if (s.gw_chan_exchange.size() >= n)
         for (int i = 1; i <= n; ++i)
-            s.gw_chan_exchange[i] = 0.0;
+            s.gw_chan_exchange[i] = s.gw_chan_booked[i] = 0.0;
     if (s.chan_lakes && s.lake_gw_exchange == 1 && s.lake_source.size() >= n && s.lake_mask.size() >= n)
         for (int i = 1; i <= n; ++i)
             if (s.lake_mask[i] != 0)
-                s.lake_source[i] = 0.0;
+                s.lake_source[i] = s.lake_source_booked[i] = 0.0;
 }
 
 // After a solve under Richards columns: the columns' sub-step is capped,
@@ -194,7 +163,7 @@ void groundwater_step(model_state& s)
         return;
     s.gw_exfil_any = 0;
     apply_nested_heads(s);
-    book_exchange(s, n);
+    book_aquifer_exchange(s);
     if (s.inf_richards) {
         s.gw_inputs_total += groundwater_solve(s, n, dt);
         s.gw_inputs_total += s.gw_floor_input;

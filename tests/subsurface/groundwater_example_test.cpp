@@ -785,3 +785,41 @@ TEST(GroundwaterExample, HeadsHeldAboveTheGroundFeedTheLandThroughTheBoundary)
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-3) << sum;
     }
 }
+
+// The example's table raised above the stream's bed, 0.4 to 0.6 m below the
+// ground: the stream gains from the aquifer from the start. The seepage of
+// the channel times after the last groundwater step is in the channel at
+// the close but reaches the totals only at the aquifer's next step, which
+// never comes: before, that 0.07 m3 was in neither the channel's totals nor
+// the aquifer's losses, and the event's, the surface's and the run's
+// balances gained it (-0.027 %, -0.027 %, -0.00016 %).
+TEST(GroundwaterExample, GainingStreamBooksItsLastSeepage)
+{
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    std::string wt = header;
+    for (int r = 0; r < 3; ++r)
+        wt += "99.60 99.55 99.50 99.45 99.40\n";
+    const example_result r =
+        run_example_variant("groundwater", "gw.prj", {{"gw_wt.map", whole(wt)}}, {"gw.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("gw.sum");
+    auto value = [&](const char* label) { return summary_value(sum, label); };
+    ASSERT_GT(value("Total flux from gw to river="), 100.0) << sum;
+
+    // The channel from its printed run totals (two decimals each): what
+    // came from the aquifer and the land left at the outlet or is in it.
+    EXPECT_NEAR(value("Total flux from gw to river=") - value("Total flux from river to gw=") +
+                    value("Total lateral inflow into channels="),
+                value("Total amount of discharge=") + value("Final volume in channels="), 0.02)
+        << sum;
+    // The event's water (six decimals), the surface's and the run's.
+    EXPECT_NEAR(value("Mass input + original mass:"), value("Mass output + final mass:"), 1e-4) << sum;
+    EXPECT_LT(std::fabs(value("Mass balance error of surface components =")), 1e-5) << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 2e-6) << sum;
+    // The aquifer gives the last seepage only at a next step: its own
+    // balance holds what it gave.
+    EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                    value("Flux across head boundaries="),
+                value("GW volume end ="), 0.02)
+        << sum;
+}
