@@ -201,6 +201,13 @@ bool gw_column_update(model_state& s)
         const double table = (s.ground_elev[i] - head) * 100.0;
         const double depth = s.soil_depth[i];
         double rise = head - s.gw_head_old[i];
+        // A table that rose from below the column into it (or to the
+        // ground) passed through the wetted zone under the column: the
+        // water that zone held joins the aquifer, as it does for a rise
+        // that stays below the column (below).
+        const double old_table = (s.ground_elev[i] - s.gw_head_old[i]) * 100.0;
+        if (table <= s.soil_moist_depth && old_table > s.soil_moist_depth)
+            s.gw_unsat_gain[i] += (old_table - s.soil_moist_depth) * s.gw_inf_redist_theta[i];
         if (table <= 1e-16) {
             // Only a cell outside every active kind of lake lets the water out.
             const bool in_chan_lake = s.chan_lakes && s.lake_mask.size() >= i && s.lake_mask[i] != 0;

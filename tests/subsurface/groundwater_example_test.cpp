@@ -744,8 +744,9 @@ TEST(GroundwaterExample, LayeredSoilOverAShallowTableBalancesClose)
 // heads the run's balance from its printed terms gained 11.7 m3 against
 // 37.5 of rain while the printed error read -0.025 %, the aquifer's
 // 45,000 m3 in its denominator; with the inactive cell 3.0 m3 and -0.0067 %.
-// (About 0.25 m3 of the soil columns and the gaining stream stay open with
-// the fixed heads, hence the tolerance.)
+// (With the fixed heads the stream gains 0.17 m3 in the channel times after
+// the last groundwater step; the aquifer gives it only at a next step, so
+// the printed terms leave it open while the printed error counts it.)
 TEST(GroundwaterExample, HeadsHeldAboveTheGroundFeedTheLandThroughTheBoundary)
 {
     const std::string header = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
@@ -781,8 +782,8 @@ TEST(GroundwaterExample, HeadsHeldAboveTheGroundFeedTheLandThroughTheBoundary)
             << sum;
         // The run's balance from its printed terms, solved for what left
         // through the well.
-        EXPECT_NEAR(left_by_aquifer(sum), value("Total pumping from groundwater="), 0.5) << sum;
-        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-3) << sum;
+        EXPECT_NEAR(left_by_aquifer(sum), value("Total pumping from groundwater="), 0.2) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-5) << sum;
     }
 }
 
@@ -822,4 +823,45 @@ TEST(GroundwaterExample, GainingStreamBooksItsLastSeepage)
                     value("Flux across head boundaries="),
                 value("GW volume end ="), 0.02)
         << sum;
+}
+
+// The layered scheme's 30 cm columns over a table 40 cm down, raised by a
+// head held 30 cm above the ground on the west: the table rises from below
+// the columns into them. The 10 cm of wetted zone between a column's foot
+// and the table was soil water; when the table passes the foot that water
+// joins the aquifer, as it does for a rise that stays below the column.
+// Before, it left the soil and never reached the aquifer: 0.14 m3 lost with
+// the soil's and the aquifer's balances reading 0 (the run's 0.00045 %; in
+// the groundwater example with its heads held above the ground, 0.41 m3).
+TEST(GroundwaterExample, TableRisingIntoLayeredColumnsKeepsTheirWettedZone)
+{
+    std::string wt = shallow_table_header, bottom = shallow_table_header, bounds = shallow_table_header;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const char* end = c < 9 ? " " : "\n";
+            wt += std::string(c == 0 ? "100.30" : "99.60") + end;
+            bottom += std::string("90") + end;
+            bounds += std::string(c == 0 ? "2" : "0") + end;
+        }
+    const example_result r = run_example_variant(
+        "layered", "layered.prj",
+        {{"wt.map", whole(wt)},
+         {"bot.map", whole(bottom)},
+         {"bnd.map", whole(bounds)},
+         {"layered.prj", appended("WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\n"
+                                  "GW_BOUNDFILE bnd.map\nGW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\n"
+                                  "GW_TIMESTEP 60\n")}},
+        {"layered.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("layered.sum");
+    auto value = [&](const char* label) { return summary_value(sum, label); };
+    // The table reached the ground in cells next to the held head.
+    EXPECT_GT(value("Total amount of exfiltration="), 10.0) << sum;
+    EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                    value("Flux across head boundaries="),
+                value("GW volume end ="), 0.02)
+        << sum;
+    EXPECT_LT(std::fabs(value("Simple soil moisture mass balance =")), 1e-5) << sum;
+    // About 0.005 m3 of the run's 30,650.
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 2e-5) << sum;
 }
