@@ -122,6 +122,11 @@ void channel_step(model_state& s)
         const double lumped = lumped_channel_inflow(s, dt, &cgw);
         s.cgw_to_chan_event += cgw;
         s.cgw_to_chan_total += cgw;
+        // The Sacramento stores stand in for the soil and the aquifer: what
+        // the channel takes from them is the groundwater's gain to the
+        // river of the run's surface balance.
+        if (s.sacramento)
+            s.gw_to_river_total += lumped - cgw;
         if (!s.chan_explicit)
             s.lateral_in_event += lumped;
         if (lumped > 0.0)

@@ -266,3 +266,30 @@ TEST(LumpedChannelInflow, SacramentoReleaseReachesTheChannelWhole)
         EXPECT_NEAR(std::strtod(sum.c_str() + at + 24, nullptr), 0.0, 0.5) << "event " << events + 1 << "\n" << sum;
     EXPECT_EQ(events, 2);
 }
+
+// The Sacramento store under the channel example for three hours: what the
+// channel takes from it is the groundwater's gain to the river of the
+// surface balance, which missed it and read -43.56 %. The real error is the
+// channel's own balance from its printed lines (what came in laterally left
+// at the outlet or is in it), over the rain.
+TEST(LumpedChannelInflow, SacramentoSurfaceBalanceCountsTheStoresWater)
+{
+    const example_result r = run_example_variant(
+        "channel", "channel.prj",
+        {{"channel.prj", appended("SACRAMENTO sac.par\n")},
+         {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          180")},
+         {"sac.par", whole(sacramento)}},
+        {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("channel.sum");
+    const double rain = printed_volume(sum, "Total amount of precip=");
+    const double lateral = printed_volume(sum, "Total lateral inflow into channels=");
+    // The store gave the channel more than 10 m3 besides the rain's runoff.
+    EXPECT_GT(lateral, rain + 10.0) << sum;
+    const double open = lateral - printed_volume(sum, "Total amount of discharge=") -
+                        printed_volume(sum, "Final volume in channels=");
+    EXPECT_NEAR(open, 0.0, 0.015) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), open / rain * 100.0, 0.05)
+        << sum;
+    EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
+}
