@@ -34,6 +34,50 @@ namespace
 // datum.
 constexpr double hotstart_stage_tolerance = 1e-6; // m
 
+// The depth hotstart's last line: what the Sacramento and the conceptual
+// groundwater stores had released and the channel had not taken when it was
+// written (m3). The channel takes it at its first step; a store this run
+// does not have cannot give it, which is said. False when the line is
+// refused (reported).
+bool restore_lumped_release(model_state& s, const file_rec& f, int line_number, std::string_view rest)
+{
+    static const char* const names[] = {"Sacramento release", "conceptual groundwater release"};
+    double v[2];
+    std::string fault = named_line_values(rest, names, 2, 0, v);
+    if (fault.empty() && std::feof(f.fp))
+        fault = "the file ends inside this line, without its line end: it was cut short (every line of a "
+                "hotstart ends with a line end)";
+    if (fault.empty() && (v[0] < 0.0 || v[1] < 0.0))
+        fault = "a release is negative";
+    if (!fault.empty()) {
+        std::printf("Error: line %d of the channel hotstart file %s (%s): %s.\n", line_number, f.name.c_str(),
+                    lumped_release_keyword, fault.c_str());
+        chan_stop();
+        return false;
+    }
+    const struct {
+        bool on;
+        lumped_release& release;
+        const char* store;
+        const char* card;
+    } stores[] = {{s.sacramento != 0, s.sac_release, "Sacramento", "SACRAMENTO"},
+                  {s.conceptual_gw != 0, s.cgw_release, "conceptual groundwater", "CONCEPTUAL_GW"}};
+    for (int k = 0; k < 2; ++k) {
+        if (stores[k].on) {
+            stores[k].release.carry += v[k];
+        } else if (v[k] > 0.0) {
+            reader_echo(s, echo_rule::always,
+                        text_format("Warning: the channel hotstart %s holds %.6lf m3 the %s store had released "
+                                    "for the channel; this run has no %s card, so that water does not enter "
+                                    "it.\n",
+                                    f.name.c_str(), v[k], stores[k].store, stores[k].card));
+        }
+    }
+    if (s.sacramento)
+        s.sac_release_start = v[0];
+    return true;
+}
+
 // Water-surface elevations of the channel depth hotstart, one line per node
 // of the routed links in order: node and link (whole numbers the order
 // overrules), stage and optionally the flow area. A line holds nothing else,
@@ -111,8 +155,17 @@ void chan_hotstart_load(model_state& s)
                 s.chan_routing_active = 1;
         }
     }
+    bool release_read = false;
     while (f.fp && read_line_rec(line, f)) {
         ++read;
+        std::string_view rest(line);
+        std::string word;
+        if (!release_read && pop_token(rest, word) && word == lumped_release_keyword) {
+            release_read = true;
+            if (!restore_lumped_release(s, f, read, rest))
+                return;
+            continue;
+        }
         if (line.find_first_not_of(" \t\r") != std::string::npos) {
             std::printf(
                 "Error: the channel hotstart file %s holds more lines than the %d routed nodes of the "

@@ -400,10 +400,14 @@ void sacramento_balance(model_state& s, bool& overall_defined, bool& surface_def
 {
     const double to_m3 = s.sac_area / 1000.0;
     const double* init = s.sac_initial_contents; // uztwc, uzfwc, lztwc, lzfpc, lzfsc
+    // What the store has released and the channel not yet taken is still
+    // the store's water, at the start (handed over by a hotstart) as at the
+    // end, as in the event balances.
     s.soil_initial_volume_run = (init[0] + init[2]) * to_m3;
-    s.gw_initial_volume = (init[1] + init[4] + init[3]) * to_m3;
+    s.gw_initial_volume = (init[1] + init[4] + init[3]) * to_m3 + s.sac_release_start;
     s.soil_final_volume = (s.sac.uztwc + s.sac.lztwc) * to_m3;
-    s.gw_final_volume = (s.sac.lzfsc + s.sac.uzfwc + s.sac.lzfpc) * to_m3;
+    s.gw_final_volume =
+        (s.sac.lzfsc + s.sac.uzfwc + s.sac.lzfpc) * to_m3 + lumped_release_pending(s.sac_release);
     s.evap_total = s.sac_aet_total * to_m3;
     s.river_to_gw_total = s.sac_river_to_gw;
     s.sac_deep_recharge *= to_m3;

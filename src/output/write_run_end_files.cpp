@@ -327,6 +327,11 @@ bool write_channel_hotstart_temp(model_state& s)
             std::fprintf(qht, "%d %d %lf\n", n, l, taken ? 0.0 : s.qp[n][l]);
         }
     }
+    // What the lumped stores released for the channel and it has not yet
+    // taken: the next run's channel takes it at its first step.
+    if (s.sacramento || s.conceptual_gw)
+        std::fprintf(dht, "%s %lf %lf\n", lumped_release_keyword, lumped_release_pending(s.sac_release),
+                     lumped_release_pending(s.cgw_release));
     if (s.chan_lakes && s.num_lakes > 0 && s.lake_elev.size() >= s.num_lakes)
         lake_stages_not_kept(s, s.chan_depth_hotstart_out_name, "its INITWSE in the channel file",
                              std::vector<double>(s.lake_elev.data(), s.lake_elev.data() + s.num_lakes + 1));

@@ -32,6 +32,11 @@ inline double lumped_release_pending(const lumped_release& r)
     return r.left + r.carry;
 }
 
+// The keyword of the channel depth hotstart's last line, which carries what
+// the Sacramento and the conceptual groundwater stores had released and the
+// channel had not taken (m3), written when either store runs.
+inline constexpr const char* lumped_release_keyword = "LUMPED_RELEASE";
+
 struct soil_surface_state {
     dvec inf_rate;      // cm/h
     dvec inf_depth;     // m
@@ -244,6 +249,9 @@ struct subsurface_state {
     // What each store released and the channel has not yet taken.
     lumped_release sac_release;
     lumped_release cgw_release;
+    // The Sacramento release a channel hotstart handed to this run (m3):
+    // water of the store's at the run's start.
+    double sac_release_start = 0.0;
     // Volumes the conceptual groundwater store gave the channel: of the
     // event and of the run (m3). The balances take them as an input.
     double cgw_to_chan_event = 0.0;

@@ -293,3 +293,55 @@ TEST(LumpedChannelInflow, SacramentoSurfaceBalanceCountsTheStoresWater)
         << sum;
     EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
 }
+
+// A Sacramento run of an hour and a half split from the next by the channel
+// hotstart: the store's release of its last hour is partly on its way when
+// the first run ends. The depth hotstart carries it on its last line, the
+// next run's channel takes it at its first step, and both runs count it as
+// the store's water (the first at its end, the next at its start), so both
+// balances close. Before, the hotstart dropped it and the first run's
+// balance lost it (-0.63 %). The next run from the same hotstart without
+// that line (as an older file) takes exactly that much less into its
+// channel.
+TEST(LumpedChannelInflow, SacramentoReleaseOnItsWayCarriesOverAHotstart)
+{
+    const file_edits sac = {{"channel.prj", appended("SACRAMENTO sac.par\n")}, {"sac.par", whole(sacramento)}};
+    file_edits first = sac;
+    first.push_back({"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          90")});
+    first.push_back({"channel.prj", appended("WRITE_CHAN_HOTSTART part\n")});
+    const example_result a = run_example_variant("channel", "channel.prj", first, {"channel.sum", "part.dht", "part.qht"});
+    ASSERT_EQ(a.status, 0) << a.output;
+    const std::string& dht = a.files.at("part.dht");
+    const size_t at = dht.rfind("LUMPED_RELEASE ");
+    ASSERT_NE(at, std::string::npos) << dht;
+    char* end = nullptr;
+    const double release = std::strtod(dht.c_str() + at + 15, &end);
+    EXPECT_EQ(std::strtod(end, nullptr), 0.0) << dht; // no conceptual groundwater store
+    EXPECT_GT(release, 1.0) << dht;
+    EXPECT_NEAR(printed_volume(a.files.at("channel.sum"), "Overall mass balance error ="), 0.0, 1e-4)
+        << a.files.at("channel.sum");
+
+    auto next = [&](const std::string& depths) {
+        file_edits e = sac;
+        e.push_back({"channel.prj", set_card("START_TIME", "13 30")});
+        e.push_back({"channel.prj", appended("READ_CHAN_HOTSTART part\n")});
+        e.push_back({"part.dht", whole(depths)});
+        e.push_back({"part.qht", whole(a.files.at("part.qht"))});
+        const example_result r = run_example_variant("channel", "channel.prj", e, {"channel.sum"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.files.count("channel.sum") ? r.files.at("channel.sum") : std::string();
+    };
+    const std::string with = next(dht), without = next(dht.substr(0, at));
+    for (const std::string* sum : {&with, &without}) {
+        EXPECT_NEAR(printed_volume(*sum, "Overall mass balance error ="), 0.0, 1e-4) << *sum;
+        EXPECT_NEAR(printed_volume(*sum, "Mass balance error of surface components ="), 0.0, 1e-4) << *sum;
+    }
+    EXPECT_NEAR(printed_volume(with, "Total lateral inflow into channels=") -
+                    printed_volume(without, "Total lateral inflow into channels="),
+                release, 0.01)
+        << with;
+    EXPECT_NEAR(printed_volume(with, "Initial volume in groundwater=") -
+                    printed_volume(without, "Initial volume in groundwater="),
+                release, 0.01)
+        << with;
+}

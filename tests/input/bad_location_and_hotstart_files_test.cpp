@@ -117,6 +117,21 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"channel hotstart nan", "hotstart", "restart.prj", restart("1 1 nan\n" + dht.substr(first_line.size()), ovh),
          "Error: line 1 of the channel hotstart file storm.dht (link 1 node 1): the stage \"nan\" is not "
          "finite.\n"},
+        // Its last line, the lumped stores' release on its way to the channel.
+        {"channel hotstart with a negative release", "hotstart", "restart.prj",
+         restart(dht + "LUMPED_RELEASE -1.0 0.0\n", ovh),
+         "Error: line 6 of the channel hotstart file storm.dht (LUMPED_RELEASE): a release is negative.\n"},
+        {"channel hotstart release nan", "hotstart", "restart.prj",
+         restart(dht + "LUMPED_RELEASE nan 0.0\n", ovh),
+         "Error: line 6 of the channel hotstart file storm.dht (LUMPED_RELEASE): the Sacramento release "
+         "\"nan\" is not finite.\n"},
+        {"channel hotstart cut inside its release line", "hotstart", "restart.prj",
+         restart(dht + "LUMPED_RELEASE 1.0 0.0", ovh),
+         "Error: line 6 of the channel hotstart file storm.dht (LUMPED_RELEASE): the file ends inside this "
+         "line, without its line end: it was cut short (every line of a hotstart ends with a line end).\n"},
+        {"channel hotstart with a line after its release", "hotstart", "restart.prj",
+         restart(dht + "LUMPED_RELEASE 1.0 0.0\nLUMPED_RELEASE 1.0 0.0\n", ovh),
+         "holds more lines than the 5 routed nodes of the network (line 7).\n"},
         {"channel hotstart stage below the bed", "hotstart", "restart.prj",
          restart("1 1 90.0\n" + dht.substr(first_line.size()), ovh),
          "Error: line 1 of the channel hotstart file storm.dht (link 1 node 1): the stage 90.000000 lies below "
@@ -159,4 +174,13 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         expect_variant({c.label, c.example, c.project, c.edits, {c.message}});
     const example_result good = run_example_variant("hotstart", "restart.prj", restart(dht, ovh));
     EXPECT_EQ(good.status, 0) << good.output;
+    // A release for a store this run does not have is said, and the run goes on.
+    const example_result release =
+        run_example_variant("hotstart", "restart.prj", restart(dht + "LUMPED_RELEASE 2.5 0.0\n", ovh));
+    EXPECT_EQ(release.status, 0) << release.output;
+    EXPECT_NE(release.output.find("Warning: the channel hotstart storm.dht holds 2.500000 m3 the Sacramento store "
+                                  "had released for the channel; this run has no SACRAMENTO card, so that water "
+                                  "does not enter it.\n"),
+              std::string::npos)
+        << release.output;
 }
