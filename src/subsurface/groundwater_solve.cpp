@@ -327,18 +327,42 @@ void assemble_equations(model_state& s, int n, double h)
     });
 }
 
-// Largest change of the heads since the last pass; the heads become the
-// pass's heads.
-double largest_change(model_state& s, int n)
+// Largest change of the heads since the last pass, and its cell; the heads
+// become the pass's heads.
+double largest_change(model_state& s, int n, int& cell)
 {
     double* head = s.elevgw.data();
     double* iter = s.gw_head_iter.data();
     double c = 0.0;
     for (int i = 1; i <= n; ++i) {
-        c = std::max(c, std::fabs(head[i] - iter[i]));
+        const double d = std::fabs(head[i] - iter[i]);
+        if (d > c) {
+            c = d;
+            cell = i;
+        }
         iter[i] = head[i];
     }
     return c;
+}
+
+// Where the passes did not settle: the cell whose head moved most in the
+// last pass, by its place on the grid, with its head against its ground.
+void name_unsettled_cell(const model_state& s, int cell, double change)
+{
+    if (cell < 1 || cell > s.num_cells)
+        return;
+    int row = 0, col = 0;
+    for (int r = 1; r <= s.num_rows && row == 0; ++r)
+        for (int c = 1; c <= s.num_cols; ++c)
+            if (s.mask[r][c] == cell) {
+                row = r;
+                col = c;
+                break;
+            }
+    std::printf("  The passes did not settle at cell %d (row %d, column %d): its head moved %.6f m in the last "
+                "pass, to %.6f m (its ground at %.6f m), with a storage of %.4f.\n",
+                cell, row, col, change, s.elevgw[cell], s.ground_elev.size() >= cell ? s.ground_elev[cell] : 0.0,
+                s.gw_spec_yield.size() >= cell ? s.gw_spec_yield[cell] : 0.0);
 }
 
 // Under the soil-water accounting column the storage changes where the
@@ -346,8 +370,12 @@ double largest_change(model_state& s, int n)
 // storage of the water its head moved through since the sub-step began
 // (the change of its volume over the change of its head), so that the
 // solve moves the water its volume gains or loses. Returns the largest
-// water depth (m) the storages of the pass missed.
-double storage_from_volume(model_state& s, int n)
+// water depth (m) the storages of the pass missed. With `damped` a cell
+// takes the mean of its storage and the new one: a table that ends a step
+// at a change of storage (the ground, a layer's foot) otherwise swings
+// across it from pass to pass, each storage sending the head to the other
+// side.
+double storage_from_volume(model_state& s, int n, bool damped)
 {
     const double area = s.gridsize * s.gridsize;
     // A head that is not a number misses nothing here: the next scan
@@ -362,7 +390,7 @@ double storage_from_volume(model_state& s, int n)
             (aquifer_cell_volume(s, i, s.elevgw[i]) - aquifer_cell_volume(s, i, s.gw_head_substep[i])) / area /
             rise;
         const double missed = std::fabs((storage - s.gw_spec_yield[i]) * rise);
-        s.gw_spec_yield[i] = storage;
+        s.gw_spec_yield[i] = damped ? 0.5 * (storage + s.gw_spec_yield[i]) : storage;
         return std::isfinite(missed) ? missed : 0.0;
     });
 }
@@ -373,11 +401,14 @@ bool picard_passes(model_state& s, int n, double h)
     const bool richards = s.inf_richards != 0;
     const gw_equations eq{s.gw_coef_above.data(), s.gw_coef_below.data(), s.gw_coef_left.data(),
                           s.gw_coef_right.data(), s.gw_coef_diag.data(),  s.gw_rhs.data()};
+    int cell = 0;
+    double change = 0.0;
     for (int pass = 1;; ++pass) {
         if (pass >= picard_warning_pass)
             std::printf("GW IS NOT CONVERGING \n");
         if (pass >= picard_pass_limit) {
             std::printf("Error: Non-convergence in the groundwater after 1000 tries.\n");
+            name_unsettled_cell(s, cell, change);
             error_set(err_stop);
             report_error(error_state);
             return false;
@@ -392,9 +423,12 @@ bool picard_passes(model_state& s, int n, double h)
         }
         ++s.gw_pass_count;
         s.gw_sweep_count += sweeps;
-        const double c = largest_change(s, n);
+        const double c = largest_change(s, n, cell);
+        change = c;
         const bool column = !richards && s.soil_water_acct && s.gw_porosity.size() >= n;
-        const double missed = column ? storage_from_volume(s, n) : 0.0;
+        // The passes of an ordinary step never reach the warning; from there
+        // the storages are damped.
+        const double missed = column ? storage_from_volume(s, n, pass >= picard_warning_pass) : 0.0;
         if (!(c > picard_tolerance) && !(missed > storage_tolerance))
             return true; // a head that is not a number is caught by the next scan
         if (richards)

@@ -865,3 +865,43 @@ TEST(GroundwaterExample, TableRisingIntoLayeredColumnsKeepsTheirWettedZone)
     // About 0.005 m3 of the run's 30,650.
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 2e-5) << sum;
 }
+
+// The layered columns over a table 10 cm down, at the foot of their top
+// layer, beside a head held at or above the ground: next to the held head
+// the table ends a step just at the ground, where the storage changes from
+// the soil's porosity to 1. Each pass's storage sent the head to the other
+// side, and the run stopped on "Non-convergence in the groundwater after
+// 1000 tries." naming nothing; from the passes that warn on, the storages
+// are damped and the run goes on with its balances closed.
+TEST(GroundwaterExample, TableEndingAStepAtTheGroundSettles)
+{
+    for (const char* held : {"100.00", "100.30"}) {
+        SCOPED_TRACE(held);
+        std::string wt = shallow_table_header, bottom = shallow_table_header, bounds = shallow_table_header;
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 10; ++c) {
+                const char* end = c < 9 ? " " : "\n";
+                wt += std::string(c == 0 ? held : "99.90") + end;
+                bottom += std::string("90") + end;
+                bounds += std::string(c == 0 ? "2" : "0") + end;
+            }
+        const example_result r = run_example_variant(
+            "layered", "layered.prj",
+            {{"wt.map", whole(wt)},
+             {"bot.map", whole(bottom)},
+             {"bnd.map", whole(bounds)},
+             {"layered.prj", appended("WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\n"
+                                      "GW_BOUNDFILE bnd.map\nGW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\n"
+                                      "GW_TIMESTEP 60\n")}},
+            {"layered.sum"});
+        ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+        const std::string& sum = r.files.at("layered.sum");
+        auto value = [&](const char* label) { return summary_value(sum, label); };
+        EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                        value("Flux across head boundaries="),
+                    value("GW volume end ="), 0.02)
+            << sum;
+        EXPECT_LT(std::fabs(value("Simple soil moisture mass balance =")), 1e-5) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 2e-5) << sum;
+    }
+}
