@@ -333,6 +333,7 @@ TEST(LumpedChannelInflow, SacramentoReleaseOnItsWayCarriesOverAHotstart)
     };
     const std::string with = next(dht), without = next(dht.substr(0, at));
     for (const std::string* sum : {&with, &without}) {
+        EXPECT_NEAR(printed_volume(*sum, "mass conservation error:"), 0.0, 1e-4) << *sum;
         EXPECT_NEAR(printed_volume(*sum, "Overall mass balance error ="), 0.0, 1e-4) << *sum;
         EXPECT_NEAR(printed_volume(*sum, "Mass balance error of surface components ="), 0.0, 1e-4) << *sum;
     }
