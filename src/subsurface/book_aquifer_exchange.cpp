@@ -31,8 +31,8 @@ void book_aquifer_exchange(model_state& s)
         return;
     if (s.gw_chan_booked.size() != n)
         s.gw_chan_booked.assign(n, 0.0);
-    const bool lakes = s.chan_lakes && s.lake_gw_exchange == 1 && s.lake_mask.size() >= n &&
-                       s.lake_source.size() >= n;
+    const bool lakes =
+        s.chan_lakes && s.lake_gw_exchange == 1 && s.lake_mask.size() >= n && s.lake_source.size() >= n;
     if (lakes && s.lake_source_booked.size() != n)
         s.lake_source_booked.assign(n, 0.0);
     for (int i = 1; i <= n; ++i) {

@@ -309,7 +309,8 @@ TEST(LumpedChannelInflow, SacramentoReleaseOnItsWayCarriesOverAHotstart)
     file_edits first = sac;
     first.push_back({"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          90")});
     first.push_back({"channel.prj", appended("WRITE_CHAN_HOTSTART part\n")});
-    const example_result a = run_example_variant("channel", "channel.prj", first, {"channel.sum", "part.dht", "part.qht"});
+    const example_result a =
+        run_example_variant("channel", "channel.prj", first, {"channel.sum", "part.dht", "part.qht"});
     ASSERT_EQ(a.status, 0) << a.output;
     const std::string& dht = a.files.at("part.dht");
     const size_t at = dht.rfind("LUMPED_RELEASE ");
