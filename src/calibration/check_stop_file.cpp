@@ -15,7 +15,7 @@ int ReadStopRequest()
         return 0;
     std::string line, word;
     int request = 999;
-    if (read_raw_line(fp, line)) {
+    if (read_bounded_line(fp, line) == line_read::read) {
         std::string_view rest(line);
         if (pop_int_strict(rest, request) != num_status::ok)
             request = 999;

@@ -212,15 +212,22 @@ std::string word_list(const std::vector<std::string>& words)
     return out;
 }
 
-void read_lines(control_stream& cs)
+// The lines of the file; false after the refusal of a line past the bound
+// (a device such as /dev/zero, a binary file), naming the file and line.
+bool read_lines(control_stream& cs)
 {
     std::string s;
     long at = std::ftell(cs.fp);
-    while (read_raw_line(cs.fp, s)) {
+    line_read got;
+    while ((got = read_bounded_line(cs.fp, s)) == line_read::read) {
         cs.lines.push_back(s);
         cs.offsets.push_back(at);
         at = std::ftell(cs.fp);
     }
+    if (got != line_read::too_long)
+        return true;
+    refuse_long_line(cs.file_name, static_cast<long>(cs.lines.size()) + 1);
+    return false;
 }
 
 bool read_control_data(control_stream& cs, pest_control& pc)
@@ -519,9 +526,7 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         return 1;
     }
     pc.control_file = cs.file_name;
-    read_lines(cs);
-
-    bool ok = cs.lines.size() >= 2 || cs.fail("the header lines are missing");
+    bool ok = read_lines(cs) && (cs.lines.size() >= 2 || cs.fail("the header lines are missing"));
     ok = ok && read_control_data(cs, pc) && matrices_fit(cs, pc);
 
     std::string head;

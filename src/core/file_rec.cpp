@@ -296,6 +296,23 @@ bool open_held(file_rec& rec, std::string& name, const char* mode)
     return true;
 }
 
+// An input that is a device or a pipe is refused before it is opened: a
+// reader may look ahead, measure what is left and read again, which a pipe
+// does not allow, and a device such as /dev/zero gives bytes without end.
+bool refuse_special_input(const std::string& resolved)
+{
+    const char* kind = special_file_kind(resolved);
+    if (!kind) return false;
+    const std::string target = follow_links(resolved);
+    if (target != resolved)
+        std::printf("Error: the input file %s leads to %s, %s: give the input as a file.\n", resolved.c_str(),
+                    target.c_str(), kind);
+    else
+        std::printf("Error: the input file %s is %s: give the input as a file.\n", resolved.c_str(), kind);
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
@@ -304,6 +321,7 @@ bool file_rec_open(file_rec& rec, std::string& name, const char* mode)
         return open_held(rec, name, mode);
     std::string resolved;
     if (!prepare_open(rec, name, mode, false, resolved)) return false;
+    if (mode[0] == 'r' && refuse_special_input(resolved)) return false;
     std::FILE* f =
         mode[0] == 'w' ? open_writing(rec, resolved, mode, resolved) : std::fopen(resolved.c_str(), mode);
     if (!f) {

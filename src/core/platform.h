@@ -65,6 +65,16 @@ bool same_file(const file_place& a, const file_place& b);
 // name itself when it is not a link, or a link that leads nowhere).
 std::string follow_links(const std::string& name);
 bool regular_file_exists(const std::string& path);
+// What a path leads to (its symbolic links followed) when that is neither a
+// regular file nor a folder: "a character device", "a block device", "a
+// pipe" or "a socket"; null for a regular file, a folder or a path that
+// leads nowhere. The readers take files only: a device such as /dev/zero
+// gives bytes without end, and a pipe its text once, where a reader may
+// look ahead, measure what is left or read again.
+const char* special_file_kind(const std::string& path);
+// The path of the file an open stream reads, from the system's table of
+// open files; empty when the system does not tell.
+std::string stream_path(std::FILE* fp);
 bool any_file_exists(const std::string& path); // a file of any kind, folders included
 // True when opening the path for writing would succeed as far as the
 // permissions tell: an existing file that may be written, or a missing file

@@ -68,6 +68,9 @@ bool probe(const std::string& candidate, const char* mode)
     }
     if (mode[0] == 'w' && !(any_file_exists(candidate) && !regular_file_exists(candidate)))
         return touch_for_writing(candidate); // the open empties it, under its lock
+    // A device or a pipe is found without being opened (opening a pipe
+    // waits for its writer); the file record refuses it as an input.
+    if (mode[0] == 'r' && special_file_kind(candidate)) return could_read_file(candidate);
     std::FILE* f = std::fopen(candidate.c_str(), mode);
     if (!f) return false;
     std::fclose(f);

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include "core/error_state.h"
 #include "core/file_rec.h"
+#include "core/platform.h"
 
 namespace {
 
@@ -357,15 +360,70 @@ int same_first_word(std::string_view a, std::string_view b)
     return lower_first_token(a) == lower_first_token(b) ? 1 : 0;
 }
 
-bool read_raw_line(std::FILE* fp, std::string& line)
+line_read read_bounded_line(std::FILE* fp, std::string& line)
 {
     line.clear();
-    int ch;
+    if (!fp) return line_read::end;
+    // In blocks of fgets. A NUL byte inside a line hides the block's length
+    // from strlen: the block is filled with line ends first, so the NUL that
+    // fgets writes after what it read is the last one in the block.
+    char block[8192];
     bool any = false;
-    while ((ch = std::fgetc(fp)) != EOF) {
+    for (;;) {
+        std::memset(block, '\n', sizeof block);
+        if (!std::fgets(block, sizeof block, fp)) break;
         any = true;
-        if (ch == '\n') break;
-        line += static_cast<char>(ch);
+        const char* last_nul = block + sizeof block - 1;
+        while (last_nul > block && *last_nul != '\0') --last_nul;
+        const std::size_t n = static_cast<std::size_t>(last_nul - block);
+        const bool ends = n > 0 && block[n - 1] == '\n';
+        const std::size_t keep = ends ? n - 1 : n;
+        if (line.size() + keep > max_line_length) {
+            line.append(block, max_line_length - line.size());
+            return line_read::too_long;
+        }
+        // The capacity grows by doubling from a few hundred characters, so
+        // that a reader whose string lives on keeps room for lines a little
+        // longer than the longest yet (the time loop allocates nothing).
+        if (line.size() + keep > line.capacity()) {
+            std::size_t room = line.capacity() < 256 ? 256 : line.capacity();
+            while (room < line.size() + keep) room *= 2;
+            line.reserve(room);
+        }
+        line.append(block, keep);
+        if (ends) break;
     }
-    return any;
+    return any ? line_read::read : line_read::end;
+}
+
+void refuse_long_line(const std::string& file, long line_no)
+{
+    end_open_screen_line();
+    std::string place = "the file " + (file.empty() ? std::string("being read") : file);
+    if (line_no > 0) place = "line " + std::to_string(line_no) + " of " + place;
+    std::printf("Error: %s holds more than %zu characters without a line end: it is not a text file of this "
+                "program, or its lines have lost their ends.\n",
+                place.c_str(), max_line_length);
+    error_set(err_stop);
+    report_error(error_state);
+}
+
+bool read_raw_line(std::FILE* fp, std::string& line)
+{
+    const line_read r = read_bounded_line(fp, line);
+    if (r != line_read::too_long) return r == line_read::read;
+    // The file and the line, found from the stream on this path only: the
+    // line ends before the last character read (which may be the long
+    // line's own end).
+    long line_no = 0;
+    const long here = std::ftell(fp);
+    if (here > 0 && std::fseek(fp, 0, SEEK_SET) == 0) {
+        line_no = 1;
+        int ch;
+        for (long i = 0; i + 1 < here && (ch = std::getc(fp)) != EOF; ++i)
+            line_no += ch == '\n';
+        std::fseek(fp, here, SEEK_SET);
+    }
+    refuse_long_line(stream_path(fp), line_no);
+    return false;
 }

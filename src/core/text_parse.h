@@ -5,6 +5,7 @@
 // pops the values of a line one after the other.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -30,8 +31,30 @@ int read_line_fp(std::string& line, std::FILE* fp);
 // the line in the record's line_no.
 int read_line_rec(std::string& line, file_rec& rec, int size = line_buffer_size);
 
-// Reads one whole line of any length and removes its newline, nothing else
-// (a carriage return stays). False at end of file.
+// Most characters a line of an input file may hold. The longest lines that
+// people or programs write are grid rows: a row of a million columns at 16
+// characters a value is 16 MB. Four times that still stops a file without
+// line ends (a binary file given by mistake) long before it fills the
+// memory, where a line of any length would take all of it.
+constexpr std::size_t max_line_length = std::size_t{64} << 20;
+
+enum class line_read { read, end, too_long };
+
+// Reads one whole line of up to max_line_length characters and removes its
+// newline, nothing else (a carriage return stays). `end` at end of file
+// when nothing was read; `too_long` when no line end came within the bound
+// (the line then holds the first max_line_length characters; the stream
+// stands a little further on, inside the same line).
+line_read read_bounded_line(std::FILE* fp, std::string& line);
+
+// Prints "Error: line L of the file F holds more than N characters ..." and
+// stops the run (code 4000, reported).
+void refuse_long_line(const std::string& file, long line_no);
+
+// read_bounded_line for readers that take a line past the bound as the end
+// of what they read: true when a line was read; false at end of file, and
+// after the refusal of a line past the bound, which names the stream's file
+// and the line (run_stopped() tells the two apart).
 bool read_raw_line(std::FILE* fp, std::string& line);
 
 // Removes the first n characters (n >= 1); -1 for an empty text, else 0.

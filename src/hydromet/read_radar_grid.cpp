@@ -55,7 +55,12 @@ int read_radar_grid(const std::string& name, radar_grid& r, int millimetres)
     std::string line;
     double peak = 0.0;
     for (int i = 0; i < rows; ++i) {
-        if (!read_any_line(rec.fp, line))
+        const line_read got = read_any_line(rec.fp, line);
+        if (got == line_read::too_long) {
+            refuse_long_line(name, line_before_position(rec.fp));
+            return -1;
+        }
+        if (got == line_read::end)
             return refuse(name, i + 1, 1, "is missing: the file ends before it");
         const char* p = line.c_str();
         const char* end = p + line.size();

@@ -632,7 +632,8 @@ std::vector<project_card_input> project_card_inputs(const std::string& project_p
         return found;
     std::string folder; // of a PROJECT_FOLDER or PROJECT_PATH card
     std::string line;
-    for (int n = 1; read_raw_line(fp, line); ++n) {
+    // A line past the bound ends the look; the project's reader refuses it.
+    for (int n = 1; read_bounded_line(fp, line) == line_read::read; ++n) {
         if (n == 1)
             continue; // the header
         if (!line.empty() && line.back() == '\r')

@@ -82,27 +82,30 @@ const double exact_powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e
 
 } // namespace
 
-bool read_any_line(std::FILE* fp, std::string& line)
+line_read read_any_line(std::FILE* fp, std::string& line)
 {
     line.clear();
     if (!fp)
-        return false;
+        return line_read::end;
     char buf[65536];
     bool any = false;
     while (std::fgets(buf, sizeof buf, fp)) {
         any = true;
         const std::size_t n = std::strlen(buf);
         line.append(buf, n);
-        if (n > 0 && buf[n - 1] == '\n')
+        const bool ends = n > 0 && buf[n - 1] == '\n';
+        if (line.size() - (ends ? 1 : 0) > max_line_length)
+            return line_read::too_long;
+        if (ends)
             break;
     }
     if (!any)
-        return false;
+        return line_read::end;
     if (!line.empty() && line.back() == '\n')
         line.pop_back();
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return true;
+    return line_read::read;
 }
 
 int read_grid_header(std::FILE* fp, grid_header& h)
@@ -299,11 +302,16 @@ bool grid_ends_after_values(std::FILE* fp, const std::string& name, std::string_
 {
     int line_no = line_before_position(fp);
     std::string line(rest);
+    line_read got = line_read::read;
     do {
         if (text_beyond_grid(line, name, line_no, rows, cols))
             return false;
         ++line_no;
-    } while (read_any_line(fp, line));
+    } while ((got = read_any_line(fp, line)) == line_read::read);
+    if (got == line_read::too_long) {
+        refuse_long_line(name, line_no);
+        return false;
+    }
     return true;
 }
 
@@ -314,7 +322,12 @@ int_scanner::result int_scanner::next(int& value)
             ++pos_;
         if (pos_ < line_.size())
             break;
-        if (!read_any_line(fp_, line_))
+        const line_read got = read_any_line(fp_, line_);
+        if (got == line_read::too_long) {
+            refuse_long_line(name_, line_before_position(fp_));
+            return too_long;
+        }
+        if (got == line_read::end)
             return end_of_file;
         pos_ = 0;
     }

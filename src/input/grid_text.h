@@ -8,9 +8,11 @@
 
 #include "core/text_parse.h"
 
-// Reads one line of any length; the newline and a carriage return before it
-// are removed. False at end of file when nothing was read.
-bool read_any_line(std::FILE* fp, std::string& line);
+// Reads one line of up to max_line_length characters (core/text_parse.h);
+// the newline and a carriage return before it are removed. `end` at end of
+// file when nothing was read, `too_long` past the bound (for
+// refuse_long_line, with the line of line_before_position).
+line_read read_any_line(std::FILE* fp, std::string& line);
 
 struct grid_header {
     double north = 0.0;
@@ -97,8 +99,10 @@ bool grid_ends_after_values(std::FILE* fp, const std::string& name, std::string_
 class int_scanner
 {
   public:
-    enum result { ok, end_of_file, not_integer };
-    explicit int_scanner(std::FILE* fp) : fp_(fp) {}
+    // too_long: a line past max_line_length, refused naming the file and
+    // line (refuse_long_line) before next returns.
+    enum result { ok, end_of_file, not_integer, too_long };
+    int_scanner(std::FILE* fp, const std::string& name) : fp_(fp), name_(name) {}
     result next(int& value);
     // The word that was not an integer.
     const std::string& bad_word() const { return bad_; }
@@ -107,6 +111,7 @@ class int_scanner
 
   private:
     std::FILE* fp_;
+    std::string name_;
     std::string line_;
     std::size_t pos_ = 0;
     std::string bad_;

@@ -18,20 +18,22 @@ namespace
 {
 
 // The lines of a file opened for reading through the name resolver, each
-// without its line end; none when it is not there. A missing file is left
-// quietly to its own reader, which reports it.
+// without its line end; none when it is not there. A missing file, a device
+// or a pipe is left quietly to its own reader, which reports it.
 class line_source
 {
   public:
     explicit line_source(const std::string& name)
     {
-        open_ = !name.empty() && could_read_file(predict_read_name(name)) && file_rec_open(file_, name, "r");
+        const std::string path = name.empty() ? std::string() : predict_read_name(name);
+        open_ = !name.empty() && could_read_file(path) && !special_file_kind(path) && file_rec_open(file_, name, "r");
     }
 
     // The next line, its placeholders replaced; false at the end.
     bool next(std::string& line, bool replace = true)
     {
-        if (!open_ || !read_raw_line(file_.fp, line))
+        // A line past the bound ends the look ahead; the file's reader refuses it.
+        if (!open_ || read_bounded_line(file_.fp, line) != line_read::read)
             return false;
         ++line_no_;
         if (!line.empty() && line.back() == '\r')

@@ -9,31 +9,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/platform.h"
 #include "input/input_steps.h"
-
-namespace
-{
-
-const char* kind_of(mode_t mode)
-{
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISFIFO(mode))
-        return "a pipe";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
-} // namespace
 
 bool project_not_a_file(const std::string& path, bool report)
 {
-    struct stat st;
     // A missing file and a folder are reported where the file is opened.
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+    const char* kind = special_file_kind(path);
+    if (!kind)
         return false;
     if (!report)
         return true;
@@ -42,10 +25,10 @@ bool project_not_a_file(const std::string& path, bool report)
     const bool linked = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
     if (linked && ::realpath(path.c_str(), target) != nullptr)
         std::printf("Error: the project file %s leads to %s, %s: give the project as a file.\n", path.c_str(),
-                    target, kind_of(st.st_mode));
+                    target, kind);
     else
         std::printf("Error: the project file %s is %s: give the project as a file.\n", path.c_str(),
-                    kind_of(st.st_mode));
+                    kind);
     std::fflush(stdout);
     return true;
 }

@@ -95,7 +95,12 @@ bool read_real_rows(std::FILE* fp, const std::string& name, int rows, int cols, 
     double* out = dest ? dest.data() : nullptr;
     int next = 0;
     for (int r = 1; r <= rows; ++r) {
-        if (!read_any_line(fp, line)) {
+        const line_read got = read_any_line(fp, line);
+        if (got == line_read::too_long) {
+            refuse_long_line(name, line_before_position(fp));
+            return false;
+        }
+        if (got == line_read::end) {
             unexpected_end(name, r, 1);
             return false;
         }
@@ -149,13 +154,15 @@ bool read_real_rows(std::FILE* fp, const std::string& name, int rows, int cols, 
 bool read_int_values(std::FILE* fp, const std::string& name, int type, int rows, int cols, imat& grid,
                      ivec* dest, bool& any_nonzero)
 {
-    int_scanner in(fp);
+    int_scanner in(fp, name);
     int next = 0;
     for (int r = 1; r <= rows; ++r) {
         int* row = grid[r];
         for (int c = 1; c <= cols; ++c) {
             int v = 0;
             const int_scanner::result got = in.next(v);
+            if (got == int_scanner::too_long)
+                return false;
             if (got == int_scanner::end_of_file) {
                 unexpected_end(name, r, c);
                 return false;

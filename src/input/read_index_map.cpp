@@ -61,13 +61,15 @@ void read_index_map(file_rec& file, const std::string& name, double& north, doub
 
     std::vector<int> counts(static_cast<size_t>(largest_id) + 1, 0);
     const int lowest = zero_allowed ? 0 : 1;
-    int_scanner in(file.fp);
+    int_scanner in(file.fp, name);
     for (int r = 1; r <= h.rows; ++r) {
         const int* active = mask[r];
         int* ids = id_grid[r - 1];
         for (int c = 1; c <= h.cols; ++c) {
             int id = 0;
             const int_scanner::result got = in.next(id);
+            if (got == int_scanner::too_long)
+                return;
             if (got == int_scanner::end_of_file) {
                 std::printf("Error: row %d, column %d of index map %s is missing: the file ends before it.\n",
                             r, c, name.c_str());

@@ -53,11 +53,13 @@ inline bool listed_cell_ok(const imat& mask, int rows, int cols, const std::stri
 template <class Valid>
 bool read_location_list(file_rec& f, int width, int& count, ivec& a, ivec& b, Valid valid)
 {
-    int_scanner in(f.fp);
+    int_scanner in(f.fp, f.name);
     const auto take = [&](int& v, int entry) {
         const int_scanner::result got = f.fp ? in.next(v) : int_scanner::end_of_file;
         if (got == int_scanner::ok)
             return true;
+        if (got == int_scanner::too_long) // refused naming the file and line
+            return false;
         if (got == int_scanner::not_integer)
             std::printf("Error: the location list %s holds \"%s\" at entry %d, which is not an integer.\n",
                         f.name.c_str(), in.bad_word().c_str(), entry);
@@ -96,6 +98,8 @@ bool read_location_list(file_rec& f, int width, int& count, ivec& a, ivec& b, Va
     // A number after the last entry means the count falls short of them.
     int extra = 0;
     const int_scanner::result more = in.next(extra);
+    if (more == int_scanner::too_long)
+        return false;
     if (more != int_scanner::end_of_file) {
         const std::string word = more == int_scanner::ok ? std::to_string(extra) : in.bad_word();
         std::printf("Error: the location list %s holds \"%s\" after the last of the %d entries its count "

@@ -22,7 +22,9 @@ constexpr int project_line_capacity = 255;
 bool read_project_line(std::FILE* f, const std::string& path, std::string& line, int line_number, bool& too_long)
 {
     too_long = false;
-    if (!read_raw_line(f, line)) return false;
+    // A line without end (a binary file) is cut at the bound and refused
+    // below as any line past the capacity.
+    if (read_bounded_line(f, line) == line_read::end) return false;
     if (line_number > 1 && !line.empty() && line.back() == '\r') line.pop_back();
     // A comment line acts on nothing: a parameter named there holds no
     // input, and is not counted as held (it would pass the check that every

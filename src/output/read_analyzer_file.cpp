@@ -359,7 +359,8 @@ void read_analyzer_file(model_state& s, const std::string& path)
     int count = 0, line_number = 0;
     std::vector<std::pair<analyzer*, int>> lines; // each analyzer set up and its line
     std::string line;
-    while (read_raw_line(f.fp, line)) {
+    line_read got;
+    while ((got = read_bounded_line(f.fp, line)) == line_read::read) {
         ++line_number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -402,6 +403,10 @@ void read_analyzer_file(model_state& s, const std::string& path)
         last = added;
         ++count;
         lines.push_back({added, line_number});
+    }
+    if (got == line_read::too_long) {
+        refuse_long_line(f.name, line_number + 1);
+        return;
     }
     // The output files are opened once every line is read and compared, so
     // that a line refused leaves every file as it was.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/error_state.h"
 #include "core/file_rec.h"
 #include "core/text_parse.h"
 #include "support/test_support.h"
@@ -216,3 +218,47 @@ TEST(TextParse, StrictNumbersRefuseWhatIsNotOneFiniteNumber)
 }
 
 } // namespace
+
+// Whole lines are read up to max_line_length characters and no further: a
+// file without line ends (a binary file, a device) would otherwise fill the
+// memory. A line of exactly the bound is read; one past it is refused,
+// naming the file and the line, and the run stops.
+TEST(TextParse, WholeLinesStopAtTheBoundNamingFileAndLine)
+{
+    torva_test::scratch_dir dir("text_parse_bound");
+    const std::string path = dir.file("long.txt");
+    {
+        std::string text = "short\r\n";
+        text.append(max_line_length, 'x');
+        text += '\n';
+        text.append(max_line_length + 1, 'y');
+        text += "\nafter\n";
+        torva_test::write_file(path, text);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string line;
+    EXPECT_EQ(read_bounded_line(f, line), line_read::read);
+    EXPECT_EQ(line, "short\r");
+    EXPECT_EQ(read_bounded_line(f, line), line_read::read);
+    EXPECT_EQ(line.size(), max_line_length);
+    EXPECT_EQ(read_bounded_line(f, line), line_read::too_long);
+    EXPECT_EQ(line.size(), max_line_length);
+    std::fclose(f);
+
+    error_state_clear();
+    f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(read_raw_line(f, line));
+    ASSERT_TRUE(read_raw_line(f, line));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(read_raw_line(f, line));
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::fclose(f);
+    EXPECT_TRUE(run_stopped());
+    EXPECT_NE(out.find("Error: line 3 of the file " + std::filesystem::canonical(path).string() +
+                       " holds more than 67108864 characters without a line end"),
+              std::string::npos)
+        << out;
+    error_state_clear();
+}
