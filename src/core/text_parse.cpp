@@ -6,7 +6,6 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -364,36 +363,25 @@ line_read read_bounded_line(std::FILE* fp, std::string& line)
 {
     line.clear();
     if (!fp) return line_read::end;
-    // In blocks of fgets. A NUL byte inside a line hides the block's length
-    // from strlen: the block is filled with line ends first, so the NUL that
-    // fgets writes after what it read is the last one in the block.
-    char block[8192];
-    bool any = false;
-    for (;;) {
-        std::memset(block, '\n', sizeof block);
-        if (!std::fgets(block, sizeof block, fp)) break;
-        any = true;
-        const char* last_nul = block + sizeof block - 1;
-        while (last_nul > block && *last_nul != '\0') --last_nul;
-        const std::size_t n = static_cast<std::size_t>(last_nul - block);
-        const bool ends = n > 0 && block[n - 1] == '\n';
-        const std::size_t keep = ends ? n - 1 : n;
-        if (line.size() + keep > max_line_length) {
-            line.append(block, max_line_length - line.size());
-            return line_read::too_long;
+    // Character by character under one lock of the stream: a NUL byte is
+    // kept as any other, and the string grows by doubling, so that a reader
+    // whose string lives on keeps room for lines a little longer than the
+    // longest yet (the time loop allocates nothing).
+    line_read got = line_read::end;
+    int ch;
+    flockfile(fp);
+    while ((ch = getc_unlocked(fp)) != EOF) {
+        got = line_read::read;
+        if (ch == '\n') break;
+        if (line.size() == max_line_length) {
+            std::ungetc(ch, fp);
+            got = line_read::too_long;
+            break;
         }
-        // The capacity grows by doubling from a few hundred characters, so
-        // that a reader whose string lives on keeps room for lines a little
-        // longer than the longest yet (the time loop allocates nothing).
-        if (line.size() + keep > line.capacity()) {
-            std::size_t room = line.capacity() < 256 ? 256 : line.capacity();
-            while (room < line.size() + keep) room *= 2;
-            line.reserve(room);
-        }
-        line.append(block, keep);
-        if (ends) break;
+        line.push_back(static_cast<char>(ch));
     }
-    return any ? line_read::read : line_read::end;
+    funlockfile(fp);
+    return got;
 }
 
 void refuse_long_line(const std::string& file, long line_no)
@@ -413,14 +401,13 @@ bool read_raw_line(std::FILE* fp, std::string& line)
     const line_read r = read_bounded_line(fp, line);
     if (r != line_read::too_long) return r == line_read::read;
     // The file and the line, found from the stream on this path only: the
-    // line ends before the last character read (which may be the long
-    // line's own end).
+    // stream stands inside the long line, after the line ends before it.
     long line_no = 0;
     const long here = std::ftell(fp);
     if (here > 0 && std::fseek(fp, 0, SEEK_SET) == 0) {
         line_no = 1;
         int ch;
-        for (long i = 0; i + 1 < here && (ch = std::getc(fp)) != EOF; ++i)
+        for (long i = 0; i < here && (ch = std::getc(fp)) != EOF; ++i)
             line_no += ch == '\n';
         std::fseek(fp, here, SEEK_SET);
     }

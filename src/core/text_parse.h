@@ -43,8 +43,8 @@ enum class line_read { read, end, too_long };
 // Reads one whole line of up to max_line_length characters and removes its
 // newline, nothing else (a carriage return stays). `end` at end of file
 // when nothing was read; `too_long` when no line end came within the bound
-// (the line then holds the first max_line_length characters; the stream
-// stands a little further on, inside the same line).
+// (the line then holds the first max_line_length characters, and the rest
+// of the line is left unread).
 line_read read_bounded_line(std::FILE* fp, std::string& line);
 
 // Prints "Error: line L of the file F holds more than N characters ..." and
