@@ -124,7 +124,10 @@ bool read_real_rows(std::FILE* fp, const std::string& name, int rows, int cols, 
             double v = 0.0;
             const num_status st = word_real_strict(w, p, v);
             if (st != num_status::ok) {
-                const std::string what = "holds \"" + std::string(w, p) + "\", which " + num_status_text(st);
+                // A word is quoted by its first 40 characters: a row of one endless word
+                // would otherwise be printed whole.
+                const std::string what = "holds \"" + printable(std::string_view(w, static_cast<size_t>(p - w)).substr(0, 40), true) +
+                                         "\", which " + num_status_text(st);
                 refuse_value(name, r, c, what.c_str());
                 return false;
             }
