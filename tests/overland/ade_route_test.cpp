@@ -90,6 +90,41 @@ TEST_F(AdeRoute, SubStepStartsWithTheWholeStepAndGrowsToIt)
     EXPECT_EQ(st.sweeps - sweeps, 2) << "one sub-step";
 }
 
+// The sub-step grows while the pre-check finds the depth changes below 0.9
+// of their bound (a quarter of the depth), by 1.4 at most and no further
+// than to 0.9. The last step left one face of a 2 cm plane carrying q, all
+// others nothing: the cells beside it change by q dt / dx2, 20 q over
+// 10 s against a quarter of 2 cm. The sub-step used to grow only below a
+// half (by 1.4), and stayed at 10 s from 0.5 to 1.
+TEST_F(AdeRoute, SubStepGrowsTowardNineTenthsOfTheChangeBound)
+{
+    const struct {
+        double q;       // m3/s
+        double next_dt; // s
+    } cases[] = {
+        {0.010, 14.0}, // 0.2 of the bound: by 1.4
+        {0.030, 14.0}, // 0.6: by 1.4, which stays below 0.9
+        {0.0375, 12.0}, // 0.75: to 0.9 of the bound
+        {0.0475, 10.0}, // 0.95: stays
+    };
+    for (const auto& c : cases) {
+        ade_state state;
+        plane_desc desc;
+        desc.depth = 0.02;
+        auto s = make_plane(desc);
+        ASSERT_GE(ade_overland_route(*s, state, 60.0), 0.0);
+        for (int i = 1; i <= s->num_cells; ++i) {
+            s->ov_depth[i] = 0.02;
+            state.sweep_qx[static_cast<size_t>(i)] = i == 5 ? c.q : 0.0;
+            state.sweep_qy[static_cast<size_t>(i)] = 0.0;
+        }
+        state.last_dt = 10.0;
+        ASSERT_GE(ade_overland_route(*s, state, 60.0), 0.0);
+        EXPECT_DOUBLE_EQ(state.last_dt, c.next_dt) << "q " << c.q;
+        EXPECT_EQ(state.shrinks + state.restarts, 0) << "q " << c.q;
+    }
+}
+
 TEST_F(AdeRoute, CourantFactorRecoversAfterManyStablePrechecks)
 {
     plane_desc desc;

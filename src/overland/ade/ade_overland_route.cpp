@@ -239,6 +239,16 @@ void report_worst_cell(const ade_grid& g, const double* depth, int worst_cell)
     std::printf("Reduce the model time step by a factor of 2 and try again.\n");
 }
 
+// The sub-step grows while the pre-check's largest change ratio (the depth
+// change over the sub-step against a quarter of the depth, which may reach
+// 1) stays below this, and no further than to bring it here. Growing only
+// below 0.5, by 1.4, left a sub-step that a shrink had cut to the ratio's
+// bound there for good while the ratio stood between 0.5 and 1: on a rough
+// surface with pits it held most of the hour at 2.7 s, four sub-steps of
+// a 10 s step where 3.3 s (ratio 0.9) takes three. Equal sub-steps lengthen
+// it by at most a tenth, so the ratio stays within its bound.
+constexpr double ade_grow_ratio = 0.9;
+
 // ADE: sub-steps of both sweeps until the step is covered; a failed sweep
 // restarts the step from its saved depths with half the sub-step.
 bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums)
@@ -289,12 +299,15 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
         if (dt < st.min_dt)
             dt = st.min_dt / 10.0 + st.min_dt;
     } else {
-        if (worst < 0.5) {
-            // Grow by 1.4, no further than the explicit cells' stiffness
-            // allows, up to the whole step: a sub-step within a factor 1.4
-            // of the step that could only grow past it stayed short for
-            // good, and with it the step in two sub-steps where one would do.
+        if (worst < ade_grow_ratio) {
+            // Grow by 1.4, no further than the change ratio reaching
+            // ade_grow_ratio and the explicit cells' stiffness allow, up to
+            // the whole step: a sub-step within a factor 1.4 of the step
+            // that could only grow past it stayed short for good, and with
+            // it the step in two sub-steps where one would do.
             double grown = 1.4 * dt;
+            if (worst > 0.0 && grown > dt * (ade_grow_ratio / worst))
+                grown = dt * (ade_grow_ratio / worst);
             if (stiff > 0.0 && grown > dt / stiff)
                 grown = dt / stiff;
             dt = grown < step ? grown : step;
