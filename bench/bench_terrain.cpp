@@ -30,7 +30,7 @@
 // run that stops on an error says so too, and the driver then exits 1.
 //
 //   torva_bench_terrain <case> [-t threads ...] [-m minutes] [-s step]
-//                       [-b bound] [-d folder] [-w]
+//                       [-b bound] [-d folder] [-c step] [-w]
 //
 //   -t  thread counts (default: 1 and 4 for the 1,000 and 2,000 planes, the
 //       rough terrain and the bowls; 1 for the others)
@@ -38,6 +38,11 @@
 //   -s  base step TIMESTEP in seconds (default: the case's own)
 //   -b  wall-clock bound per run in seconds (default 300)
 //   -d  work folder (default /tmp/torva_bench_terrain)
+//   -c  after the runs, run again at this TIMESTEP (s) on the first thread
+//       count and compare the depths in the cut pits at the end (rugged,
+//       rugged600): per pit the mean depth of its cells; over the pits
+//       that hold 1 cm or more in that run, the median and largest relative
+//       difference and the pits beyond 1 %
 //   -w  only write the folder and print the commands that run it
 //
 // Cases: plane1000, plane2000, rough, rugged, rugged600, bowls, bowls600, strip,
@@ -136,6 +141,10 @@ struct terrain {
     int step = 10;                  // TIMESTEP, s
     std::vector<int> threads = {1}; // default thread counts
     bool level_check = false;       // print the range of the water surface at the end
+    // The cells of the cut pits (cell number, counted row by row from 1, and
+    // the pit's number from 1), for the comparison of -c; empty without.
+    std::vector<std::pair<int, int>> pit_cells;
+    int pits = 0;
 
     double& at(int r, int c) { return z[static_cast<size_t>(r - 1) * cols + (c - 1)]; }
     int& bc_at(int r, int c) { return bc[static_cast<size_t>(r - 1) * cols + (c - 1)]; }
@@ -332,8 +341,13 @@ terrain rugged_case(const std::string& name, int side)
     for (size_t k = 0; k < full.z.size(); ++k)
         full.z[k] += relief[k];
     std::vector<char> taken(full.z.size(), 0);
+    struct pit_cell {
+        int row, col, pit, cells;
+    };
+    std::vector<pit_cell> pits;
     std::uint64_t state = seed ^ 0x9177ULL;
-    for (int k = 0; k < 2000;) {
+    const int count = 2000;
+    for (int k = 0; k < count;) {
         const int r = 6 + static_cast<int>(next_unit(state) * (full.rows - 11));
         const int c = 6 + static_cast<int>(next_unit(state) * (full.cols - 11));
         const int h = 1 + static_cast<int>(next_unit(state) * 3.0);
@@ -356,17 +370,32 @@ terrain rugged_case(const std::string& name, int side)
                 if (!inside && beside)
                     spill = std::min(spill, full.at(rr, cc));
             }
-        for (int rr = r; rr < r + h; ++rr)
-            for (int cc = c; cc < c + w; ++cc)
-                full.at(rr, cc) = std::min(full.at(rr, cc), spill - depth);
         ++k;
+        for (int rr = r; rr < r + h; ++rr)
+            for (int cc = c; cc < c + w; ++cc) {
+                full.at(rr, cc) = std::min(full.at(rr, cc), spill - depth);
+                if (rr <= side && cc <= side)
+                    pits.push_back({rr, cc, k, h * w});
+            }
     }
-    if (side >= 1000)
-        return full;
-    terrain t = tilted_plane(name, side);
-    for (int r = 1; r <= side; ++r)
-        for (int c = 1; c <= side; ++c)
-            t.at(r, c) = full.at(r, c);
+    terrain t = side >= 1000 ? full : tilted_plane(name, side);
+    if (side < 1000)
+        for (int r = 1; r <= side; ++r)
+            for (int c = 1; c <= side; ++c)
+                t.at(r, c) = full.at(r, c);
+    // The pits that lie wholly within the cut, numbered anew in order.
+    std::vector<int> inside(count + 1, 0);
+    std::vector<int> number(count + 1, 0);
+    for (const pit_cell& p : pits)
+        ++inside[static_cast<size_t>(p.pit)];
+    for (const pit_cell& p : pits) {
+        if (inside[static_cast<size_t>(p.pit)] < p.cells)
+            continue;
+        int& n = number[static_cast<size_t>(p.pit)];
+        if (n == 0)
+            n = ++t.pits;
+        t.pit_cells.push_back({(p.row - 1) * side + p.col, n});
+    }
     return t;
 }
 
@@ -717,6 +746,8 @@ struct run_watch {
     double surface_low = 0.0; // lowest and highest water surface over cells with water
     double surface_high = 0.0;
     int wet_cells = 0;
+    const terrain* pitted = nullptr; // the case, when its pits' depths are kept
+    std::vector<double> pit_depth;   // per pit (from 1) the mean depth of its cells at the end, m
 };
 
 run_watch watch;
@@ -734,6 +765,17 @@ void observe_last_step(const model_state& s)
     watch.digest = depth_digest_of(s);
     watch.cells = s.num_cells;
     watch.finished = true;
+    if (watch.pitted) {
+        const terrain& t = *watch.pitted;
+        std::vector<int> cells(static_cast<size_t>(t.pits) + 1, 0);
+        watch.pit_depth.assign(static_cast<size_t>(t.pits) + 1, 0.0);
+        for (const auto& [cell, pit] : t.pit_cells) {
+            watch.pit_depth[static_cast<size_t>(pit)] += s.ov_depth[cell];
+            ++cells[static_cast<size_t>(pit)];
+        }
+        for (int k = 1; k <= t.pits; ++k)
+            watch.pit_depth[static_cast<size_t>(k)] /= cells[static_cast<size_t>(k)];
+    }
     if (!watch.level_check)
         return;
     double lo = 1e300, hi = -1e300;
@@ -768,7 +810,7 @@ void observe_step(const model_state& s)
 // Runs one project and returns its result line; counts a run that failed
 // (or could not be written) in `failures`.
 std::string run_project(const std::string& folder, const terrain& t, const run_settings& run, double bound,
-                        int& failures)
+                        int& failures, std::vector<double>* pit_depth = nullptr)
 {
     const std::string project = write_project(folder, t, run);
     if (project.empty()) {
@@ -778,6 +820,7 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
     watch = run_watch{};
     watch.bound = bound;
     watch.level_check = t.level_check;
+    watch.pitted = pit_depth && t.pits > 0 ? &t : nullptr;
     run_step_observer = observe_step;
     std::printf("== %s, %d thread(s), %d simulated minutes, TIMESTEP %d s, bound %.0f s\n", t.name.c_str(),
                 run.threads, run.minutes, run.step, bound);
@@ -788,6 +831,9 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.start).count();
     run_step_observer = nullptr;
     const double peak = peak_mib();
+    // Only a run that reached its end compares its pits.
+    if (pit_depth)
+        *pit_depth = code == 0 && !watch.stopped ? watch.pit_depth : std::vector<double>();
 
     const std::string summary = read_text(folder + "/" + project_name(t, run) + ".sum");
     print_summary_balance(summary);
@@ -835,6 +881,48 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
 const char* const table_head = "case              threads   wall s  steps  sub/step  shrinks restarts  halved implicit% its/solve  "
                                "built% peak MiB  B/cell balance err%  depth digest      end";
 
+// Prints how the pits' depths at the end of a run (`depth`, per pit from 1)
+// differ from those of a run at another TIMESTEP (`ref`): over the pits that
+// hold at least 1 cm in the reference, the median and the largest relative
+// difference, the pits beyond 1 %, the largest difference in mm, and the
+// water in all pits against the reference's.
+void compare_pits(const std::vector<double>& depth, int step, const std::vector<double>& ref, int ref_step)
+{
+    if (depth.empty() || ref.empty()) {
+        std::printf("pits: a run did not reach its end; no comparison\n");
+        return;
+    }
+    std::vector<double> rel;
+    double worst = 0.0, worst_abs = 0.0, sum = 0.0, sum_ref = 0.0;
+    size_t worst_pit = 0;
+    int beyond = 0;
+    for (size_t k = 1; k < ref.size() && k < depth.size(); ++k) {
+        sum += depth[k];
+        sum_ref += ref[k];
+        worst_abs = std::max(worst_abs, std::fabs(depth[k] - ref[k]));
+        if (ref[k] < 0.01)
+            continue;
+        const double r = std::fabs(depth[k] - ref[k]) / ref[k];
+        rel.push_back(r);
+        beyond += r > 0.01 ? 1 : 0;
+        if (r > worst) {
+            worst = r;
+            worst_pit = k;
+        }
+    }
+    if (rel.empty()) {
+        std::printf("pits: none holds 1 cm at TIMESTEP %d s\n", ref_step);
+        return;
+    }
+    std::sort(rel.begin(), rel.end());
+    std::printf("pits at the end, TIMESTEP %d s against %d s: %zu of %zu pits hold 1 cm or more; relative difference "
+                "median %.4f %%, largest %.3f %% (pit %zu: %.4f against %.4f m), %d beyond 1 %%; largest "
+                "difference %.2f mm; water in the pits %+.4f %%\n",
+                step, ref_step, rel.size(), ref.size() - 1, 100.0 * rel[rel.size() / 2], 100.0 * worst, worst_pit,
+                depth[worst_pit], ref[worst_pit], beyond, 1000.0 * worst_abs,
+                sum_ref > 0.0 ? 100.0 * (sum - sum_ref) / sum_ref : 0.0);
+}
+
 // The peak of the tiny case's run in a folder of its own (MiB), or 0 when
 // it cannot be measured for a run of its own.
 double measure_base(const std::string& folder)
@@ -854,7 +942,7 @@ double measure_base(const std::string& folder)
 int usage()
 {
     std::fprintf(stderr, "usage: torva_bench_terrain <case> [-t threads ...] [-m minutes] [-s step] [-b bound s] "
-                         "[-d folder] [-w]\ncases:");
+                         "[-d folder] [-c step] [-w]\ncases:");
     for (const named_case& c : cases())
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -875,7 +963,7 @@ int main(int argc, char** argv)
         return usage();
 
     std::vector<int> threads;
-    int minutes = 0, step = 0, bound = 300;
+    int minutes = 0, step = 0, bound = 300, compare_step = 0;
     std::string folder = "/tmp/torva_bench_terrain";
     bool write_only = false;
     for (int k = 2; k < argc; ++k) {
@@ -893,6 +981,9 @@ int main(int argc, char** argv)
         } else if (opt == "-b" && has_value) {
             if (!read_int(argv[++k], 1, 1000000, bound))
                 return usage();
+        } else if (opt == "-c" && has_value) {
+            if (!read_int(argv[++k], 1, 3600, compare_step))
+                return usage();
         } else if (opt == "-d" && has_value) {
             folder = argv[++k];
         } else if (opt == "-w") {
@@ -903,6 +994,10 @@ int main(int argc, char** argv)
     }
 
     terrain t = chosen->make();
+    if (compare_step > 0 && t.pits == 0) {
+        std::fprintf(stderr, "%s has no pits to compare (-c)\n", t.name.c_str());
+        return usage();
+    }
     if (threads.empty())
         threads = t.threads;
     folder = absolute_path(folder);
@@ -928,6 +1023,7 @@ int main(int argc, char** argv)
             std::printf("peak memory of the process so far (it cannot be set back here); no B/cell\n");
     }
     std::vector<std::string> lines;
+    std::vector<double> pit_depth, ref_depth;
     int failures = 0;
     for (const int n : threads) {
         const run_settings run{n, minutes > 0 ? minutes : t.minutes, step > 0 ? step : t.step};
@@ -938,9 +1034,17 @@ int main(int argc, char** argv)
             std::printf("torva %s\n", project.c_str());
             continue;
         }
-        lines.push_back(run_project(folder, t, run, bound, failures));
+        lines.push_back(run_project(folder, t, run, bound, failures, compare_step > 0 ? &pit_depth : nullptr));
+        print_run_line(table_head, lines.back());
+    }
+    // The reference run for the pits, on the first thread count.
+    if (compare_step > 0 && !write_only) {
+        const run_settings run{threads.front(), minutes > 0 ? minutes : t.minutes, compare_step};
+        lines.push_back(run_project(folder, t, run, bound, failures, &ref_depth));
         print_run_line(table_head, lines.back());
     }
     print_run_table(table_head, lines);
+    if (compare_step > 0 && !write_only)
+        compare_pits(pit_depth, step > 0 ? step : t.step, ref_depth, compare_step);
     return failures > 0 ? 1 : 0;
 }
