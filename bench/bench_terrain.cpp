@@ -144,6 +144,7 @@ struct terrain {
     // The cells of the cut pits (cell number, counted row by row from 1, and
     // the pit's number from 1), for the comparison of -c; empty without.
     std::vector<std::pair<int, int>> pit_cells;
+    std::vector<double> pit_spill; // per pit (from 1) its spill level, m
     int pits = 0;
 
     double& at(int r, int c) { return z[static_cast<size_t>(r - 1) * cols + (c - 1)]; }
@@ -343,6 +344,7 @@ terrain rugged_case(const std::string& name, int side)
     std::vector<char> taken(full.z.size(), 0);
     struct pit_cell {
         int row, col, pit, cells;
+        double spill;
     };
     std::vector<pit_cell> pits;
     std::uint64_t state = seed ^ 0x9177ULL;
@@ -375,7 +377,7 @@ terrain rugged_case(const std::string& name, int side)
             for (int cc = c; cc < c + w; ++cc) {
                 full.at(rr, cc) = std::min(full.at(rr, cc), spill - depth);
                 if (rr <= side && cc <= side)
-                    pits.push_back({rr, cc, k, h * w});
+                    pits.push_back({rr, cc, k, h * w, spill});
             }
     }
     terrain t = side >= 1000 ? full : tilted_plane(name, side);
@@ -384,6 +386,7 @@ terrain rugged_case(const std::string& name, int side)
             for (int c = 1; c <= side; ++c)
                 t.at(r, c) = full.at(r, c);
     // The pits that lie wholly within the cut, numbered anew in order.
+    t.pit_spill.assign(1, 0.0);
     std::vector<int> inside(count + 1, 0);
     std::vector<int> number(count + 1, 0);
     for (const pit_cell& p : pits)
@@ -392,8 +395,10 @@ terrain rugged_case(const std::string& name, int side)
         if (inside[static_cast<size_t>(p.pit)] < p.cells)
             continue;
         int& n = number[static_cast<size_t>(p.pit)];
-        if (n == 0)
+        if (n == 0) {
             n = ++t.pits;
+            t.pit_spill.push_back(p.spill);
+        }
         t.pit_cells.push_back({(p.row - 1) * side + p.col, n});
     }
     return t;
@@ -748,9 +753,17 @@ struct run_watch {
     int wet_cells = 0;
     const terrain* pitted = nullptr; // the case, when its pits' depths are kept
     std::vector<double> pit_depth;   // per pit (from 1) the mean depth of its cells at the end, m
+    std::vector<double> pit_surface; // per pit (from 1) the highest water surface of its cells, m
 };
 
 run_watch watch;
+
+// The depths (per pit from 1, the mean of its cells, m) and highest water
+// surfaces of the pits at the end of a run.
+struct pit_state {
+    std::vector<double> depth;
+    std::vector<double> surface;
+};
 
 // Whether each run's peak memory is its own (see start_peak), and the peak
 // of the tiny case's run (MiB, 0 none) that B/cell is taken above.
@@ -769,9 +782,12 @@ void observe_last_step(const model_state& s)
         const terrain& t = *watch.pitted;
         std::vector<int> cells(static_cast<size_t>(t.pits) + 1, 0);
         watch.pit_depth.assign(static_cast<size_t>(t.pits) + 1, 0.0);
+        watch.pit_surface.assign(static_cast<size_t>(t.pits) + 1, -1e300);
         for (const auto& [cell, pit] : t.pit_cells) {
-            watch.pit_depth[static_cast<size_t>(pit)] += s.ov_depth[cell];
-            ++cells[static_cast<size_t>(pit)];
+            const size_t k = static_cast<size_t>(pit);
+            watch.pit_depth[k] += s.ov_depth[cell];
+            watch.pit_surface[k] = std::max(watch.pit_surface[k], s.ov_depth[cell] + s.ground_elev[cell]);
+            ++cells[k];
         }
         for (int k = 1; k <= t.pits; ++k)
             watch.pit_depth[static_cast<size_t>(k)] /= cells[static_cast<size_t>(k)];
@@ -810,7 +826,7 @@ void observe_step(const model_state& s)
 // Runs one project and returns its result line; counts a run that failed
 // (or could not be written) in `failures`.
 std::string run_project(const std::string& folder, const terrain& t, const run_settings& run, double bound,
-                        int& failures, std::vector<double>* pit_depth = nullptr)
+                        int& failures, pit_state* pits = nullptr)
 {
     const std::string project = write_project(folder, t, run);
     if (project.empty()) {
@@ -820,7 +836,7 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
     watch = run_watch{};
     watch.bound = bound;
     watch.level_check = t.level_check;
-    watch.pitted = pit_depth && t.pits > 0 ? &t : nullptr;
+    watch.pitted = pits && t.pits > 0 ? &t : nullptr;
     run_step_observer = observe_step;
     std::printf("== %s, %d thread(s), %d simulated minutes, TIMESTEP %d s, bound %.0f s\n", t.name.c_str(),
                 run.threads, run.minutes, run.step, bound);
@@ -832,8 +848,11 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
     run_step_observer = nullptr;
     const double peak = peak_mib();
     // Only a run that reached its end compares its pits.
-    if (pit_depth)
-        *pit_depth = code == 0 && !watch.stopped ? watch.pit_depth : std::vector<double>();
+    if (pits) {
+        const bool ended = code == 0 && !watch.stopped;
+        pits->depth = ended ? watch.pit_depth : std::vector<double>();
+        pits->surface = ended ? watch.pit_surface : std::vector<double>();
+    }
 
     const std::string summary = read_text(folder + "/" + project_name(t, run) + ".sum");
     print_summary_balance(summary);
@@ -881,30 +900,39 @@ std::string run_project(const std::string& folder, const terrain& t, const run_s
 const char* const table_head = "case              threads   wall s  steps  sub/step  shrinks restarts  halved implicit% its/solve  "
                                "built% peak MiB  B/cell balance err%  depth digest      end";
 
-// Prints how the pits' depths at the end of a run (`depth`, per pit from 1)
-// differ from those of a run at another TIMESTEP (`ref`): over the pits that
-// hold at least 1 cm in the reference, the median and the largest relative
-// difference, the pits beyond 1 %, the largest difference in mm, and the
-// water in all pits against the reference's.
-void compare_pits(const std::vector<double>& depth, int step, const std::vector<double>& ref, int ref_step)
+// A pit is full when its water stands within this of its spill level (m).
+constexpr double pit_full_within = 0.01;
+
+// Prints how the pits' depths at the end of a run (`run`) differ from those
+// of a run at another TIMESTEP (`ref`): over the pits that hold at least
+// 1 cm in the reference, the median and the largest relative difference,
+// the pits beyond 1 % and of them those full in the reference (standing at
+// their spill level; the others are still filling), the largest difference
+// in mm, and the water in all pits against the reference's.
+void compare_pits(const terrain& t, const pit_state& run, int step, const pit_state& ref, int ref_step)
 {
-    if (depth.empty() || ref.empty()) {
+    const std::vector<double>& depth = run.depth;
+    if (depth.empty() || ref.depth.empty()) {
         std::printf("pits: a run did not reach its end; no comparison\n");
         return;
     }
     std::vector<double> rel;
     double worst = 0.0, worst_abs = 0.0, sum = 0.0, sum_ref = 0.0;
     size_t worst_pit = 0;
-    int beyond = 0;
-    for (size_t k = 1; k < ref.size() && k < depth.size(); ++k) {
+    int beyond = 0, beyond_full = 0, full = 0;
+    for (size_t k = 1; k < ref.depth.size() && k < depth.size(); ++k) {
+        const double d = ref.depth[k];
         sum += depth[k];
-        sum_ref += ref[k];
-        worst_abs = std::max(worst_abs, std::fabs(depth[k] - ref[k]));
-        if (ref[k] < 0.01)
+        sum_ref += d;
+        worst_abs = std::max(worst_abs, std::fabs(depth[k] - d));
+        if (d < 0.01)
             continue;
-        const double r = std::fabs(depth[k] - ref[k]) / ref[k];
+        const bool is_full = ref.surface[k] >= t.pit_spill[k] - pit_full_within;
+        const double r = std::fabs(depth[k] - d) / d;
         rel.push_back(r);
+        full += is_full ? 1 : 0;
         beyond += r > 0.01 ? 1 : 0;
+        beyond_full += r > 0.01 && is_full ? 1 : 0;
         if (r > worst) {
             worst = r;
             worst_pit = k;
@@ -915,12 +943,14 @@ void compare_pits(const std::vector<double>& depth, int step, const std::vector<
         return;
     }
     std::sort(rel.begin(), rel.end());
-    std::printf("pits at the end, TIMESTEP %d s against %d s: %zu of %zu pits hold 1 cm or more; relative difference "
-                "median %.4f %%, largest %.3f %% (pit %zu: %.4f against %.4f m), %d beyond 1 %%; largest "
-                "difference %.2f mm; water in the pits %+.4f %%\n",
-                step, ref_step, rel.size(), ref.size() - 1, 100.0 * rel[rel.size() / 2], 100.0 * worst, worst_pit,
-                depth[worst_pit], ref[worst_pit], beyond, 1000.0 * worst_abs,
-                sum_ref > 0.0 ? 100.0 * (sum - sum_ref) / sum_ref : 0.0);
+    const size_t w = worst_pit;
+    std::printf("pits at the end, TIMESTEP %d s against %d s: %zu of %zu pits hold 1 cm or more, %d of them full; "
+                "relative difference median %.4f %%, largest %.3f %% (pit %zu: %.4f against %.4f m, its surface "
+                "%.3f m below its spill level), %d beyond 1 %% (%d of them full); largest difference %.2f mm; "
+                "water in the pits %+.4f %%\n",
+                step, ref_step, rel.size(), ref.depth.size() - 1, full, 100.0 * rel[rel.size() / 2], 100.0 * worst,
+                w, depth[w], ref.depth[w], t.pit_spill[w] - ref.surface[w], beyond, beyond_full,
+                1000.0 * worst_abs, sum_ref > 0.0 ? 100.0 * (sum - sum_ref) / sum_ref : 0.0);
 }
 
 // The peak of the tiny case's run in a folder of its own (MiB), or 0 when
@@ -1023,7 +1053,7 @@ int main(int argc, char** argv)
             std::printf("peak memory of the process so far (it cannot be set back here); no B/cell\n");
     }
     std::vector<std::string> lines;
-    std::vector<double> pit_depth, ref_depth;
+    pit_state pits, ref_pits;
     int failures = 0;
     for (const int n : threads) {
         const run_settings run{n, minutes > 0 ? minutes : t.minutes, step > 0 ? step : t.step};
@@ -1034,17 +1064,17 @@ int main(int argc, char** argv)
             std::printf("torva %s\n", project.c_str());
             continue;
         }
-        lines.push_back(run_project(folder, t, run, bound, failures, compare_step > 0 ? &pit_depth : nullptr));
+        lines.push_back(run_project(folder, t, run, bound, failures, compare_step > 0 ? &pits : nullptr));
         print_run_line(table_head, lines.back());
     }
     // The reference run for the pits, on the first thread count.
     if (compare_step > 0 && !write_only) {
         const run_settings run{threads.front(), minutes > 0 ? minutes : t.minutes, compare_step};
-        lines.push_back(run_project(folder, t, run, bound, failures, &ref_depth));
+        lines.push_back(run_project(folder, t, run, bound, failures, &ref_pits));
         print_run_line(table_head, lines.back());
     }
     print_run_table(table_head, lines);
     if (compare_step > 0 && !write_only)
-        compare_pits(pit_depth, step > 0 ? step : t.step, ref_depth, compare_step);
+        compare_pits(t, pits, step > 0 ? step : t.step, ref_pits, compare_step);
     return failures > 0 ? 1 : 0;
 }
