@@ -93,7 +93,7 @@ void ade_take_stiff_marked(ade_stiff_set& set)
         // order, so each block of new places finds where it starts in the
         // last list by bisection and walks on from there.
         constexpr size_t w = ade_warm_starts;
-        int* from = ade_work_of(set.split.from_last, static_cast<size_t>(m));
+        int* from = ade_work_of(set.split.from_last, static_cast<size_t>(m)).data();
         parallel_for(0, blocks, threads, [&](int b) {
             const auto [lo, hi] = block_of(b);
             int k = static_cast<int>(std::lower_bound(last, last + last_m, marked[lo]) - last);
