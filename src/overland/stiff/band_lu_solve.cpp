@@ -29,31 +29,32 @@ inline __attribute__((always_inline)) void take_rows(double* __restrict r, const
         r[j] = (r[j] - la * pa[j]) - lb * pb[j];
 }
 
-} // namespace
-
-// Pivots are taken two at a time: each row below them is read and written
-// once for both, which halves the memory traffic of the elimination (its
-// cost), with the same bits as one pivot at a time. Row and column k reach
-// no further than reach[k] (the envelope: fill never leaves it), so the
-// short rows at the top and bottom of a round pond cost less than its
-// widest one.
-ADE_VECTOR_COPIES
-bool band_lu_solve(double* band, double* y, int s, int w, const int* reach)
+// The elimination of a banded system, pivots taken two at a time: each row
+// below them is read and written once for both, which halves the memory
+// traffic of the elimination (its cost), with the same bits as one pivot
+// at a time. Then the back substitution. The rows are reached through
+// `rows`: at(i) is row i's diagonal, its column j at at(i)[j - i];
+// last(k) the last column row and column k reach (fill never passes it);
+// ready(k) brings in the rows pivots k and k + 1 reach, done(k) tells that
+// the elimination is through with row k, and solved(k) gives row k as the
+// back substitution reads it (its diagonal and the columns right of it).
+// y is the right-hand side and becomes the solution.
+template <class Rows> inline __attribute__((always_inline)) bool eliminate_pairs(Rows& rows, double* y, int s)
 {
-    const long width = 2 * static_cast<long>(w) + 1;
-    // Column j of row i is at band[i * width + w + j - i].
-    double* const mid = band + w;
     int k = 0;
     for (; k < s; k += 2) {
-        double* pa = mid + k * width; // pa[j - k]: row k
+        rows.ready(k);
+        double* pa = rows.at(k); // pa[j - k]: row k
         const double pivot_a = pa[0];
         if (!(pivot_a > 0.0))
             return false;
-        if (k + 1 == s)
+        if (k + 1 == s) {
+            rows.done(k);
             break;
-        const int last_a = reach ? reach[k] : (k + w < s - 1 ? k + w : s - 1);
-        const int last_b = reach ? reach[k + 1] : (k + 1 + w < s - 1 ? k + 1 + w : s - 1);
-        double* pb = pa + width; // pb[j - k - 1]: row k + 1
+        }
+        const int last_a = rows.last(k);
+        const int last_b = rows.last(k + 1);
+        double* pb = rows.at(k + 1); // pb[j - k - 1]: row k + 1
         // Row k + 1 by pivot k.
         if (last_a >= k + 1 && pb[-1] != 0.0) {
             const double l = pb[-1] / pivot_a;
@@ -66,7 +67,7 @@ bool band_lu_solve(double* band, double* y, int s, int w, const int* reach)
             return false;
         // Rows k + 2 .. by both.
         for (int i = k + 2; i <= last_b; ++i) {
-            double* r = mid + i * width - i; // r[j]: column j of row i
+            double* r = rows.at(i) - i; // r[j]: column j of row i
             double la = 0.0;
             if (i <= last_a && r[k] != 0.0) {
                 la = r[k] / pivot_a;
@@ -90,10 +91,12 @@ bool band_lu_solve(double* band, double* y, int s, int w, const int* reach)
                 y[i] -= lb * y[k + 1];
             }
         }
+        rows.done(k);
+        rows.done(k + 1);
     }
     for (k = s - 1; k >= 0; --k) {
-        const double* row = mid + k * width;
-        const int last = reach ? reach[k] : (k + w < s - 1 ? k + w : s - 1);
+        const double* row = rows.solved(k);
+        const int last = rows.last(k);
         double v = y[k];
         for (int j = k + 1; j <= last; ++j)
             v -= row[j - k] * y[j];
@@ -104,30 +107,52 @@ bool band_lu_solve(double* band, double* y, int s, int w, const int* reach)
     return true;
 }
 
-// The elimination of band_lu_solve, with the same operations in the same
-// order, on rows held two ways: the rows the pivots are working on (at
-// most w + 2 of them, from the pair of pivots to the last row they reach)
-// at full width in a ring, each row filled there when the elimination
-// comes within reach of it; and each row the elimination is done with by
-// its diagonal and the w columns right of it, all the back substitution
-// reads. About half the band's storage, for the same bits.
-ADE_VECTOR_COPIES
-bool band_rows_solve(const int* col, const double* val, const double* diag, double* y, int first, int s, int w,
-                     const int* reach, double* work)
-{
-    const long width = 2 * static_cast<long>(w) + 1;
-    const long done_width = static_cast<long>(w) + 1;
-    const int ring = w + 2;
-    double* const done = work;                                   // row k: columns k .. k + w
-    double* const window = work + static_cast<long>(s) * done_width; // `ring` rows of the band
-    // Column j of row i (in the ring) is at row_at(i)[j - i].
-    const auto row_at = [&](int i) { return window + (i % ring) * width + w; };
-    int filled = 0; // rows put in the ring so far
-    int lo = 0;     // the first column whose reach gets to the next row filled
-    const auto fill_to = [&](int last) {
-        for (; filled <= last; ++filled) {
+// The rows of a whole band, in place (see band_lu_solve).
+struct whole_band {
+    double* mid; // row 0's diagonal
+    long width;
+    int s;
+    int w;
+    const int* reach;
+
+    double* at(int i) const { return mid + i * width; }
+    const double* solved(int k) const { return at(k); }
+    int last(int k) const { return reach ? reach[k] : (k + w < s - 1 ? k + w : s - 1); }
+    void ready(int) const {}
+    void done(int) const {}
+};
+
+// The rows of a system given by rows (see band_rows_solve): the rows the
+// pivots are working on (at most w + 2 of them, from the pair of pivots to
+// the last row they reach) at full width in a ring, each row filled there
+// when the elimination comes within reach of it; and each row the
+// elimination is done with by its diagonal and the w columns right of it,
+// all the back substitution reads.
+struct rows_in_ring {
+    const int* col;
+    const double* val;
+    const double* diag;
+    int first;
+    int s;
+    int w;
+    const int* reach;
+    long width;      // of a row in the ring
+    long done_width; // of a row done with
+    int ring;
+    double* done_rows; // row k: columns k .. k + w
+    double* window;    // `ring` rows of the band
+    int filled = 0;    // rows put in the ring so far
+    int lo = 0;        // the first column whose reach gets to the next row filled
+
+    double* at(int i) const { return window + (i % ring) * width + w; }
+    const double* solved(int k) const { return done_rows + k * done_width; }
+    int last(int k) const { return reach[k]; }
+    void ready(int k)
+    {
+        const int to = k + w + 1 < s - 1 ? k + w + 1 : s - 1;
+        for (; filled <= to; ++filled) {
             const int a = filled;
-            double* line = row_at(a);
+            double* line = at(a);
             // The elimination reads and writes row a only inside its
             // envelope, columns lo .. reach[a]: only those are cleared.
             while (reach[lo] < a)
@@ -140,69 +165,32 @@ bool band_rows_solve(const int* col, const double* val, const double* diag, doub
                     line[t - first - a] += val[4 * a + e];
             }
         }
-    };
-    const auto finish = [&](int k) { std::copy_n(row_at(k), reach[k] - k + 1, done + k * done_width); };
-    int k = 0;
-    for (; k < s; k += 2) {
-        fill_to(std::min(s - 1, k + w + 1));
-        double* pa = row_at(k); // pa[j - k]: row k
-        const double pivot_a = pa[0];
-        if (!(pivot_a > 0.0))
-            return false;
-        if (k + 1 == s) {
-            finish(k);
-            break;
-        }
-        const int last_a = reach[k];
-        const int last_b = reach[k + 1];
-        double* pb = row_at(k + 1); // pb[j - k - 1]: row k + 1
-        // Row k + 1 by pivot k.
-        if (last_a >= k + 1 && pb[-1] != 0.0) {
-            const double l = pb[-1] / pivot_a;
-            pb[-1] = 0.0;
-            take_row(pb, pa + 1, l, last_a - k);
-            y[k + 1] -= l * y[k];
-        }
-        const double pivot_b = pb[0];
-        if (!(pivot_b > 0.0))
-            return false;
-        // Rows k + 2 .. by both.
-        for (int i = k + 2; i <= last_b; ++i) {
-            double* r = row_at(i) - i; // r[j]: column j of row i
-            double la = 0.0;
-            if (i <= last_a && r[k] != 0.0) {
-                la = r[k] / pivot_a;
-                r[k] = 0.0;
-                r[k + 1] -= la * pa[1];
-            }
-            double lb = 0.0;
-            if (r[k + 1] != 0.0) {
-                lb = r[k + 1] / pivot_b;
-                r[k + 1] = 0.0;
-            }
-            if (la != 0.0 && lb != 0.0) {
-                take_rows(r + k + 2, pa + 2, la, pb + 1, lb, last_a - k - 1);
-                take_row(r + last_a + 1, pb + last_a - k, lb, last_b - last_a);
-                y[i] = (y[i] - la * y[k]) - lb * y[k + 1];
-            } else if (la != 0.0) {
-                take_row(r + k + 2, pa + 2, la, last_a - k - 1);
-                y[i] -= la * y[k];
-            } else if (lb != 0.0) {
-                take_row(r + k + 2, pb + 1, lb, last_b - k - 1);
-                y[i] -= lb * y[k + 1];
-            }
-        }
-        finish(k);
-        finish(k + 1);
     }
-    for (k = s - 1; k >= 0; --k) {
-        const double* row = done + k * done_width;
-        double v = y[k];
-        for (int j = k + 1; j <= reach[k]; ++j)
-            v -= row[j - k] * y[j];
-        y[k] = v / row[0];
-        if (!std::isfinite(y[k]))
-            return false;
-    }
-    return true;
+    void done(int k) const { std::copy_n(at(k), reach[k] - k + 1, done_rows + k * done_width); }
+};
+
+} // namespace
+
+// Row k sits at band[k * (2w + 1)], its diagonal w entries on. Row and
+// column k reach no further than reach[k] (the envelope: fill never leaves
+// it), so the short rows at the top and bottom of a round pond cost less
+// than its widest one.
+ADE_VECTOR_COPIES
+bool band_lu_solve(double* band, double* y, int s, int w, const int* reach)
+{
+    whole_band rows{band + w, 2 * static_cast<long>(w) + 1, s, w, reach};
+    return eliminate_pairs(rows, y, s);
+}
+
+// The rows are put in the band only as the elimination comes to them, and
+// a row it is done with keeps only what the back substitution reads: about
+// half the band's storage, for the same bits.
+ADE_VECTOR_COPIES
+bool band_rows_solve(const int* col, const double* val, const double* diag, double* y, int first, int s, int w,
+                     const int* reach, double* work)
+{
+    const long done_width = static_cast<long>(w) + 1;
+    rows_in_ring rows{col, val, diag, first, s, w, reach, 2 * static_cast<long>(w) + 1, done_width, w + 2, work,
+                      work + static_cast<long>(s) * done_width};
+    return eliminate_pairs(rows, y, s);
 }
