@@ -20,8 +20,8 @@ enum line_kind { by_rows, by_columns, by_diagonals, by_antidiagonals, line_kinds
 
 // The places of one part and the work arrays of its order.
 struct part_order {
-    const int* nb; // see ade_stiff_set::nbr
-    int n;         // places
+    const int* nb;            // see ade_stiff_set::nbr
+    int n;                    // places
     ade_work_span<int> seq;   // its places in cell order
     ade_work_span<int> walk;  // the walk's queue
     ade_work_span<int> order; // its places in the new order
@@ -33,7 +33,10 @@ struct part_order {
 
     int line(line_kind kind, int j) const
     {
-        return kind == by_rows ? dr[j] : kind == by_columns ? dc[j] : kind == by_diagonals ? dr[j] + dc[j] : dr[j] - dc[j];
+        return kind == by_rows        ? dr[j]
+               : kind == by_columns   ? dc[j]
+               : kind == by_diagonals ? dr[j] + dc[j]
+                                      : dr[j] - dc[j];
     }
 };
 

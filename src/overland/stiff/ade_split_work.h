@@ -20,10 +20,10 @@ struct ade_split_work {
     std::vector<int> local;   // its rank in its part: in cell order, then in the part's own
     std::vector<int> wide;    // the widest of its faces east and south, in ranks
     // Per part.
-    std::vector<int> first;   // its first place in cell order
-    std::vector<int> size;    // its places
-    std::vector<int> band;    // its half-bandwidth: in cell order, then in the order taken
-    std::vector<int> row;     // its first direct row, or -1 for a multigrid part
+    std::vector<int> first; // its first place in cell order
+    std::vector<int> size;  // its places
+    std::vector<int> band;  // its half-bandwidth: in cell order, then in the order taken
+    std::vector<int> row;   // its first direct row, or -1 for a multigrid part
     // Per direct row: its place.
     std::vector<int> owner;
     // The orders of the parts too wide in cell order (ade_order_parts).
@@ -32,10 +32,11 @@ struct ade_split_work {
     std::vector<int> seq;       // from a part's offset: its places in cell order
     std::vector<int> walk;      // from a part's offset: the walk's queue over its faces
     std::vector<int> order;     // from a part's offset: its places in the new order
-    std::vector<int> count;     // per such part: the cells of each of its lines (2 n + 3 entries, from twice its offset plus 3 per part before it)
-    std::vector<int> dr;        // per place: its row from its part's first place
-    std::vector<int> dc;        // per place: its column from its part's first place
-    std::vector<int> rank;      // per place: its rank in the new order
+    std::vector<int> count; // per such part: the cells of each of its lines (2 n + 3 entries, from twice its
+                            // offset plus 3 per part before it)
+    std::vector<int> dr;    // per place: its row from its part's first place
+    std::vector<int> dc;    // per place: its column from its part's first place
+    std::vector<int> rank;  // per place: its rank in the new order
     std::vector<unsigned char> walked; // per place: the walk came to it
     // The move to new places (ade_take_stiff_marked): per place of the new
     // set, its place in the last set, or -1.
