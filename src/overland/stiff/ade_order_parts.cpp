@@ -42,7 +42,9 @@ struct part_order {
 
 // The rows and columns of the part's places from its first place r, by a
 // walk over its faces; then its places in cell order (by their ranks).
-void walk_part(const part_order& o, int r, const ade_work_span<int>& local)
+// Returns the walk's last layer: the farthest any place lies from r, in
+// faces.
+int walk_part(const part_order& o, int r, const ade_work_span<int>& local)
 {
     static constexpr int step_r[4] = {0, 0, -1, 1};
     static constexpr int step_c[4] = {-1, 1, 0, 0};
@@ -51,7 +53,13 @@ void walk_part(const part_order& o, int r, const ade_work_span<int>& local)
     o.walked[r] = 1;
     o.walk[0] = r;
     int tail = 1;
+    int layer = 0;
+    int layer_end = 1; // the end of the walk's current layer
     for (int head = 0; head < tail; ++head) {
+        if (head == layer_end) {
+            ++layer;
+            layer_end = tail;
+        }
         const int j = o.walk[head];
         for (int e = 0; e < 4; ++e) {
             const int t = o.nb[4 * j + e];
@@ -65,6 +73,7 @@ void walk_part(const part_order& o, int r, const ade_work_span<int>& local)
     }
     for (int i = 0; i < o.n; ++i)
         o.seq[local[o.walk[i]]] = o.walk[i];
+    return layer;
 }
 
 // The lowest and highest line of a kind.
@@ -192,7 +201,14 @@ void ade_order_parts(ade_stiff_set& set)
                            dc,
                            rank,
                            walked};
-        walk_part(o, first[k], local);
+        // No order of a part is narrower than its places less one over
+        // the farthest two lie apart (at most twice the walk's layers): the
+        // first and the last place of the order are that far apart and
+        // each face steps at most the band. A part too large for the
+        // direct band that way keeps its cell order.
+        const int layers = walk_part(o, first[k], local);
+        if (s - 1 > 2 * static_cast<long long>(layers) * direct_band)
+            return;
         std::pair<int, int> span;
         const line_kind kind = cheapest_lines(o, band[k] <= direct_band, span);
         if (kind == by_rows)
