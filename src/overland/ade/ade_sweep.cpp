@@ -137,16 +137,9 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
     // not read by any face in between.
     const unsigned char dip_cell = solved && more ? stiff_cell : 0;
 
-    int status = 0;
-    ade_update_sums per_thread[ade_max_sum_threads];
-    int used = 1;
     q[0] = 0.0;
-    const int threads = ade_sweep_threads(n);
-    // The thread's block runs in a region on more than one thread (or inside
-    // another region), else on the calling thread outside any region, as
-    // thread 0 of 1. The status is the lambda's parameter, so that in the
-    // region it is the thread's own.
-    const auto region = [&](int& status) {
+    // The status and sums are the thread's own.
+    const ade_sweep_result result = ade_run_sweep(n, [&](int& s, ade_update_sums& sums) {
         // The thread's own block of cells, as a static schedule would give.
         const int nth = omp_get_num_threads();
         const int tid = omp_get_thread_num();
@@ -179,8 +172,6 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
             faces(tail, last + 1);
 #pragma omp barrier
 
-        int s = 0;
-        ade_update_sums sums;
         double c = 0.0;
         // Without lakes or blocked cells, a chunk without fixed-head cells
         // has every cell take its change, which the vector loop does.
@@ -222,17 +213,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                     change[i] = c;
             }
         }
-        status = s;
-        per_thread[omp_get_thread_num()] = sums;
-        used = omp_get_num_threads();
-    };
-    if (threads > 1 || omp_in_parallel()) {
-#pragma omp parallel num_threads(threads) reduction(max : status)
-        region(status);
-    } else {
-        region(status);
-    }
-    const ade_update_sums total = ade_add_in_order(per_thread, used);
+    });
     q[0] = 0.0;
-    return ade_sweep_result_of(status, total);
+    return result;
 }

@@ -56,6 +56,37 @@ inline ade_sweep_result ade_sweep_result_of(int status, const ade_update_sums& s
     return r;
 }
 
+// Runs `block`(s, sums) on the threads of a sweep over n cells and joins
+// their results: in a region when there is more than one thread (or inside
+// another region, whose team would otherwise share its work), else on the
+// calling thread outside any region, as thread 0 of 1. Each thread's status
+// s starts at 0 and its sums empty; the sweep's status is the largest, its
+// sums are added in thread order.
+template <class Block> ade_sweep_result ade_run_sweep(int n, Block&& block)
+{
+    int status = 0;
+    ade_update_sums per_thread[ade_max_sum_threads];
+    int used = 1;
+    const int threads = ade_sweep_threads(n);
+    // The status is the lambda's parameter, so that in the region it is the
+    // thread's own.
+    const auto region = [&](int& status) {
+        int s = 0;
+        ade_update_sums sums;
+        block(s, sums);
+        status = s;
+        per_thread[omp_get_thread_num()] = sums;
+        used = omp_get_num_threads();
+    };
+    if (threads > 1 || omp_in_parallel()) {
+#pragma omp parallel num_threads(threads) reduction(max : status)
+        region(status);
+    } else {
+        region(status);
+    }
+    return ade_sweep_result_of(status, ade_add_in_order(per_thread, used));
+}
+
 // Depth update of non-lake cell i by net = (q[up] - q[i]) dt / dx2 from
 // depth h; `before` is its depth at the start of the sweep. Returns the new
 // depth and raises the thread's status s; c is the cell's depth change.
