@@ -409,3 +409,90 @@ TEST(AdeSweep, NegativeDepthsLeaveTheVectorUpdateForTheCellByCellOne)
         }
     }
 }
+
+TEST(AdeSweep, StillChunksLeftOutGiveTheSameBits)
+{
+    // A level film on a flat grid, whose faces are exactly 0, and a pool in
+    // its middle that spreads into it in every direction: sweeps that leave
+    // out the still chunks must give the bits of sweeps that find every
+    // face, while the pool's front crosses from chunk to chunk (also into a
+    // chunk above or to the left, whose faces read the depths of the chunk
+    // it enters), on one thread and on four (130 x 130 cells, above the
+    // single-thread cut-off). Between sweeps a depth changes in a still
+    // chunk, as the outlet's drain does, and is told (touch); once the
+    // whole grid changes and the sweeps are told to forget.
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        plane_desc desc;
+        desc.rows = 130;
+        desc.cols = 130;
+        desc.slope_x = 0.0;
+        desc.depth = 1e-8;
+        auto followed = make_plane(desc);
+        for (int r = 60; r <= 70; ++r)
+            for (int c = 60; c <= 70; ++c)
+                followed->ov_depth[cell_of(desc, r, c)] = 0.3;
+        auto found = make_plane(desc);
+        found->ov_depth = followed->ov_depth;
+        const ade_grid gf = ade_grid_from_state(*followed);
+        const ade_grid ga = ade_grid_from_state(*found);
+        ASSERT_TRUE(gf.plain());
+        const int n = gf.n;
+        const size_t size = static_cast<size_t>(n) + 1;
+        struct arrays {
+            std::vector<double> qx, qy, sx, sy, change;
+            std::vector<unsigned char> flags;
+        };
+        arrays af{std::vector<double>(size), std::vector<double>(size), std::vector<double>(size),
+                  std::vector<double>(size), std::vector<double>(size, -1.0), std::vector<unsigned char>(size)};
+        arrays aa = af;
+        ade_sweep_activity activity;
+        activity.reserve(n);
+        activity.forget();
+        set_thread_count(threads);
+        int left_out = 0;
+        const int far = cell_of(desc, 5, 120);
+        for (int sub = 0; sub < 60; ++sub) {
+            if (sub == 20) { // a still chunk's depth changes between sweeps
+                followed->ov_depth[far] += 0.2;
+                found->ov_depth[far] += 0.2;
+                activity.touch(far);
+            }
+            if (sub == 40) { // every depth changes outside the sweeps
+                for (int i = 1; i <= n; ++i) {
+                    followed->ov_depth[i] += 1e-9;
+                    found->ov_depth[i] += 1e-9;
+                }
+                activity.forget();
+            }
+            for (const ade_direction d : {sub % 2 ? ade_y : ade_x, sub % 2 ? ade_x : ade_y}) {
+                double* change_f = sub % 5 == 4 ? af.change.data() : nullptr;
+                double* change_a = sub % 5 == 4 ? aa.change.data() : nullptr;
+                const ade_sweep_result rf =
+                    ade_sweep(gf, d, 2.0, followed->ov_depth.data(), d == ade_x ? af.qx.data() : af.qy.data(),
+                              change_f, d == ade_x ? af.sx.data() : af.sy.data(), 1.0, af.flags.data(), false,
+                              false, &activity);
+                for (const unsigned char k : activity.skip)
+                    left_out += k;
+                const ade_sweep_result ra =
+                    ade_sweep(ga, d, 2.0, found->ov_depth.data(), d == ade_x ? aa.qx.data() : aa.qy.data(),
+                              change_a, d == ade_x ? aa.sx.data() : aa.sy.data(), 1.0, aa.flags.data());
+                ASSERT_EQ(rf.status, ra.status);
+            }
+        }
+        set_thread_count(1);
+        EXPECT_GT(left_out, 100); // the still chunks were left out
+        int differ = 0;
+        for (size_t i = 1; i < size; ++i) {
+            const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+            differ += !same(followed->ov_depth[i], found->ov_depth[i]) || !same(af.qx[i], aa.qx[i]) ||
+                      !same(af.qy[i], aa.qy[i]) || !same(af.sx[i], aa.sx[i]) || !same(af.sy[i], aa.sy[i]) ||
+                      !same(af.change[i], aa.change[i]);
+        }
+        EXPECT_EQ(differ, 0);
+        // The pool spread: the front reached cells outside it, short of the edges.
+        EXPECT_GT(found->ov_depth[cell_of(desc, 65, 57)], 1e-4);
+        EXPECT_GT(found->ov_depth[cell_of(desc, 57, 65)], 1e-4);
+        EXPECT_EQ(found->ov_depth[cell_of(desc, 65, 10)], 1e-8 + 1e-9);
+    }
+}
