@@ -431,7 +431,7 @@ TEST(AdeSweep, StillChunksLeftOutGiveTheSameBits)
         auto followed = make_plane(desc);
         for (int r = 60; r <= 70; ++r)
             for (int c = 60; c <= 70; ++c)
-                followed->ov_depth[cell_of(desc, r, c)] = 0.3;
+                followed->ov_depth[cell_of(desc, r, c)] = 0.1;
         auto found = make_plane(desc);
         found->ov_depth = followed->ov_depth;
         const ade_grid gf = ade_grid_from_state(*followed);
@@ -452,13 +452,13 @@ TEST(AdeSweep, StillChunksLeftOutGiveTheSameBits)
         set_thread_count(threads);
         int left_out = 0;
         const int far = cell_of(desc, 5, 120);
-        for (int sub = 0; sub < 60; ++sub) {
-            if (sub == 20) { // a still chunk's depth changes between sweeps
-                followed->ov_depth[far] += 0.2;
-                found->ov_depth[far] += 0.2;
+        for (int sub = 0; sub < 80; ++sub) {
+            if (sub == 30) { // a still chunk's depth changes between sweeps
+                followed->ov_depth[far] += 2e-5;
+                found->ov_depth[far] += 2e-5;
                 activity.touch(far);
             }
-            if (sub == 40) { // every depth changes outside the sweeps
+            if (sub == 55) { // every depth changes outside the sweeps
                 for (int i = 1; i <= n; ++i) {
                     followed->ov_depth[i] += 1e-9;
                     found->ov_depth[i] += 1e-9;
@@ -469,15 +469,16 @@ TEST(AdeSweep, StillChunksLeftOutGiveTheSameBits)
                 double* change_f = sub % 5 == 4 ? af.change.data() : nullptr;
                 double* change_a = sub % 5 == 4 ? aa.change.data() : nullptr;
                 const ade_sweep_result rf =
-                    ade_sweep(gf, d, 2.0, followed->ov_depth.data(), d == ade_x ? af.qx.data() : af.qy.data(),
+                    ade_sweep(gf, d, 1.0, followed->ov_depth.data(), d == ade_x ? af.qx.data() : af.qy.data(),
                               change_f, d == ade_x ? af.sx.data() : af.sy.data(), 1.0, af.flags.data(), false,
                               false, &activity);
                 for (const unsigned char k : activity.skip)
                     left_out += k;
                 const ade_sweep_result ra =
-                    ade_sweep(ga, d, 2.0, found->ov_depth.data(), d == ade_x ? aa.qx.data() : aa.qy.data(),
+                    ade_sweep(ga, d, 1.0, found->ov_depth.data(), d == ade_x ? aa.qx.data() : aa.qy.data(),
                               change_a, d == ade_x ? aa.sx.data() : aa.sy.data(), 1.0, aa.flags.data());
                 ASSERT_EQ(rf.status, ra.status);
+                ASSERT_LT(ra.status, 2); // no sweep fails (its depths would not count)
             }
         }
         set_thread_count(1);

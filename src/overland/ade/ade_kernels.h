@@ -378,8 +378,15 @@ ade_sweep_result ade_sweep_update(const ade_grid& g, ade_direction dir, double d
 // Cells per chunk of the sweeps' and the pre-check's vector loops.
 constexpr int ade_sweep_chunk = 256;
 
+// Cells per chunk that the sweeps follow for still water: a quarter of
+// their vector loops' chunk, so that the still part of a row beside water
+// that moves is left out too. On the floodplain (rows of 400 cells, the
+// front coming from the west) chunks of 256 cells were left out in 9.5 %
+// of their sweeps, of 64 in 21 %.
+constexpr int ade_still_chunk = 64;
+
 // What the sweeps of a step know about still water, per chunk of
-// ade_sweep_chunk cells (chunk k holds cells 1 + k * ade_sweep_chunk on):
+// ade_still_chunk cells (chunk k holds cells 1 + k * ade_still_chunk on):
 // the faces of a chunk that were all exactly 0 stay 0 while no depth they
 // read changes, so a later sweep leaves them as they are, and the cells of
 // such a chunk whose upstream faces are 0 too keep their depths. Sweeps are
@@ -402,7 +409,7 @@ struct ade_sweep_activity {
 
     void reserve(int n)
     {
-        const size_t chunks = static_cast<size_t>(n) / ade_sweep_chunk + 1;
+        const size_t chunks = static_cast<size_t>(n) / ade_still_chunk + 1;
         if (moved.size() < chunks) {
             moved.resize(chunks, 0);
             zero[0].resize(chunks, 0);
@@ -415,7 +422,7 @@ struct ade_sweep_activity {
     // A depth of cell i changed between sweeps.
     void touch(int i)
     {
-        const size_t k = static_cast<size_t>(i - 1) / ade_sweep_chunk;
+        const size_t k = static_cast<size_t>(i - 1) / ade_still_chunk;
         if (i >= 1 && k < moved.size())
             moved[k] = sweep;
     }

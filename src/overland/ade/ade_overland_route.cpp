@@ -209,13 +209,13 @@ void begin_carried_step(const ade_grid& g, const double* depth, double* saved, d
                         ade_sweep_activity& act)
 {
     const int n = g.n;
-    const int chunks = (n + ade_sweep_chunk - 1) / ade_sweep_chunk;
+    const int chunks = (n + ade_still_chunk - 1) / ade_still_chunk;
     const long long now = act.sweep;
     const long long began = act.step_began;
     long long* moved = act.moved.data();
     parallel_for(0, chunks, n >= ade_parallel_cells, [&](int k) {
-        const int a = 1 + k * ade_sweep_chunk;
-        const int b = a + ade_sweep_chunk < n + 1 ? a + ade_sweep_chunk : n + 1;
+        const int a = 1 + k * ade_still_chunk;
+        const int b = a + ade_still_chunk < n + 1 ? a + ade_still_chunk : n + 1;
         for (int i = a; i < b; ++i) {
             qx_sum[i] = 0.0;
             qy_sum[i] = 0.0;

@@ -213,16 +213,18 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
         while (tail > first && (down[tail - 1] == 0 || down[tail - 1] > last))
             --tail;
 
-        // The cells are taken chunk by chunk (chunk k: cells 1 + k *
-        // sweep_chunk on, cut at the block's ends). A chunk wholly within
-        // one block (`whole`) is followed (see ade_sweep_activity).
-        const auto chunk_end = [&](int k) { return std::min(1 + (k + 1) * sweep_chunk, n + 1); };
+        // The cells are taken chunk by chunk (chunk k: cells 1 + k * unit
+        // on, cut at the block's ends); with the activity, in the smaller
+        // chunks it follows. A chunk wholly within one block (`whole`) is
+        // followed (see ade_sweep_activity).
+        const int unit = act ? ade_still_chunk : sweep_chunk;
+        const auto chunk_end = [&](int k) { return std::min(1 + (k + 1) * unit, n + 1); };
         const auto block_last = [&](int c) { // the last cell of the block that holds cell c
             const int t = c - 1 < extra * (base + 1) ? (c - 1) / (base + 1)
                                                      : extra + (c - 1 - extra * (base + 1)) / base;
             return 1 + t * base + (t < extra ? t : extra) + base + (t < extra ? 1 : 0) - 1;
         };
-        const auto whole = [&](int k) { return base > 0 && chunk_end(k) - 1 <= block_last(1 + k * sweep_chunk); };
+        const auto whole = [&](int k) { return base > 0 && chunk_end(k) - 1 <= block_last(1 + k * unit); };
         // Whether the faces of whole chunk k [a, b), all 0 when last found,
         // are 0 still: no depth they read (of the chunk and of the
         // downstream neighbours' chunks) changed since, and the implicit
@@ -238,21 +240,21 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 lo = t != 0 && t < lo ? t : lo;
                 hi = t > hi ? t : hi;
             }
-            const int k_lo = hi > 0 ? std::min(k, (lo - 1) / sweep_chunk) : k;
-            const int k_hi = hi > 0 ? std::max(k, (hi - 1) / sweep_chunk) : k;
+            const int k_lo = hi > 0 ? std::min(k, (lo - 1) / unit) : k;
+            const int k_hi = hi > 0 ? std::max(k, (hi - 1) / unit) : k;
             for (int j = k_lo; j <= k_hi; ++j)
                 if (!whole(j) || act->moved[static_cast<size_t>(j)] >= found)
                     return false;
             return no_stiff_face(flags, stiff_face, a, b);
         };
         if (act)
-            for (int k = (first - 1) / sweep_chunk; 1 + k * sweep_chunk <= last; ++k)
-                if (1 + k * sweep_chunk >= first && chunk_end(k) <= last + 1)
+            for (int k = (first - 1) / unit; 1 + k * unit <= last; ++k)
+                if (1 + k * unit >= first && chunk_end(k) <= last + 1)
                     act->skip[static_cast<size_t>(k)] =
-                        faces_kept(k, 1 + k * sweep_chunk, chunk_end(k)) ? 1 : 0;
+                        faces_kept(k, 1 + k * unit, chunk_end(k)) ? 1 : 0;
         // Chunk k lies wholly within this block and keeps its faces.
         const auto kept = [&](int k) {
-            return act && 1 + k * sweep_chunk >= first && chunk_end(k) <= last + 1 &&
+            return act && 1 + k * unit >= first && chunk_end(k) <= last + 1 &&
                    act->skip[static_cast<size_t>(k)];
         };
 
@@ -267,7 +269,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                             a, b, flags, stiff_face);
         };
         for (int a = tail, b = tail; a <= last; a = b) {
-            const int k = (a - 1) / sweep_chunk;
+            const int k = (a - 1) / unit;
             b = std::min(chunk_end(k), last + 1);
             if (!kept(k))
                 faces(a, b);
@@ -280,9 +282,9 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
         const bool fast = plain && flags && qsum && !g.block_frac;
         double chunk_before[2 * sweep_chunk];
         for (int a = first, b = first; a <= last; a = b) {
-            const int k = (a - 1) / sweep_chunk;
+            const int k = (a - 1) / unit;
             b = std::min(chunk_end(k), last + 1);
-            const bool followed = act && a == 1 + k * sweep_chunk && b == chunk_end(k);
+            const bool followed = act && a == 1 + k * unit && b == chunk_end(k);
             const bool still = kept(k);
             if (!still) {
                 if (a < tail)
