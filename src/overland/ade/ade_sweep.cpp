@@ -286,14 +286,22 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
             b = std::min(chunk_end(k), last + 1);
             const bool followed = act && a == 1 + k * unit && b == chunk_end(k);
             const bool still = kept(k);
-            if (!still) {
-                if (a < tail)
-                    faces(a, b < tail ? b : tail);
-                if (followed)
-                    act->zero[dir][static_cast<size_t>(k)] = faces_still(q, flags, stiff_face, a, b) ? now : 0;
+            if (!still && a < tail)
+                faces(a, b < tail ? b : tail);
+            // Whether the faces just found are all 0, once the update is
+            // known: a chunk that moved in this sweep is not trusted with
+            // them anyway, so moving water is not scanned.
+            const auto found_faces = [&](bool moved) {
+                if (followed && !still)
+                    act->zero[dir][static_cast<size_t>(k)] =
+                        !moved && faces_still(q, flags, stiff_face, a, b) ? now : 0;
+                if (followed && moved)
+                    act->moved[static_cast<size_t>(k)] = now;
+            };
+            if (s == 2) {
+                found_faces(true); // the step starts again
+                continue;
             }
-            if (s == 2)
-                continue; // the step starts again
             if (still && cells_still(up, q, depth, a, b)) {
                 // Every change is +0: the depths and face volumes stay.
                 if (change)
@@ -308,8 +316,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 if (!(found & 2)) {
                     if ((found & 1) && s < 1)
                         s = 1;
-                    if (followed && (found & 4))
-                        act->moved[static_cast<size_t>(k)] = now;
+                    found_faces((found & 4) != 0);
                     continue;
                 }
                 for (int i = a; i < b; ++i) {
@@ -335,8 +342,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 if (change)
                     change[i] = c;
             }
-            if (followed && moved)
-                act->moved[static_cast<size_t>(k)] = now;
+            found_faces(moved);
         }
     });
     q[0] = 0.0;
