@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -677,59 +676,4 @@ TEST_F(AdeRoute, AShortenedSubStepLastsOnlyForItsStep)
     EXPECT_EQ(st.restarts, 0);
     EXPECT_DOUBLE_EQ(st.last_dt, 7.0);
     EXPECT_NEAR(surface_volume(*s) + out, before, 1e-12 * before);
-}
-
-TEST_F(AdeRoute, StillChunksLeftOutGiveTheBitsOfEveryFaceFound)
-{
-    // A level film on a flat grid with a pool in one corner that spreads
-    // into it and an outlet in another that starts to drain it: a route
-    // whose sweeps leave out still chunks, and carry what they found from
-    // step to step, must give the bits of one whose sweeps find every face,
-    // also when depths change in chunks that stood still: between steps
-    // (water let onto a far cell, twice, and rain on every cell) and within
-    // a step (the outlet's drain). The water let on is shallow, so that
-    // its faces stay explicit.
-    plane_desc desc;
-    desc.rows = 60;
-    desc.cols = 60;
-    desc.slope_x = 0.0;
-    desc.depth = 1e-8;
-    auto carried = make_plane(desc);
-    for (int r = 45; r <= 50; ++r)
-        for (int c = 5; c <= 10; ++c)
-            carried->ov_depth[overland_test::cell_of(desc, r, c)] = 0.1;
-    auto every = make_plane(desc);
-    every->ov_depth = carried->ov_depth;
-    carried->outslope = every->outslope = 0.0;
-    ade_state st_every;
-    st_every.activity.on = false;
-    const int n = carried->num_cells;
-    const int far[2] = {overland_test::cell_of(desc, 3, 30), overland_test::cell_of(desc, 10, 40)};
-    int left_out = 0;
-    for (int step = 0; step < 24; ++step) {
-        if (step == 6 || step == 15)
-            for (model_state* s : {carried.get(), every.get()})
-                s->ov_depth[far[step == 15]] += 2e-5; // explicit, not stiff
-        if (step == 8) // the outlet, still so far, starts to drain within a step
-            carried->outslope = every->outslope = 0.01;
-        if (step == 18)
-            for (model_state* s : {carried.get(), every.get()})
-                for (int i = 1; i <= n; ++i)
-                    s->ov_depth[i] += 1e-9;
-        const double v_carried = ade_overland_route(*carried, st, 10.0);
-        const double v_every = ade_overland_route(*every, st_every, 10.0);
-        ASSERT_EQ(v_carried, v_every) << "step " << step;
-        for (const unsigned char k : st.activity.skip)
-            left_out += k;
-        carried->sweep_order = every->sweep_order = carried->sweep_order == 1 ? 2 : 1;
-    }
-    EXPECT_GT(left_out, 24); // still chunks were left out
-    int differ = 0;
-    for (int i = 1; i <= n; ++i)
-        differ += std::memcmp(&carried->ov_depth[i], &every->ov_depth[i], sizeof(double)) != 0 ||
-                  std::memcmp(&carried->ov_qx_sum[i], &every->ov_qx_sum[i], sizeof(double)) != 0;
-    EXPECT_EQ(differ, 0);
-    // The pool and the water let on spread.
-    EXPECT_GT(every->ov_depth[overland_test::cell_of(desc, 47, 13)], 1e-4);
-    EXPECT_GT(every->ov_depth[overland_test::cell_of(desc, 10, 41)], 1e-8 + 1e-9);
 }

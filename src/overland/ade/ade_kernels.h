@@ -375,59 +375,6 @@ ade_sweep_result ade_sweep_update(const ade_grid& g, ade_direction dir, double d
                                   double* depth, double* change, double* sweep_depth, double* qsum,
                                   double courant);
 
-// Cells per chunk of the sweeps' and the pre-check's vector loops.
-constexpr int ade_sweep_chunk = 256;
-
-// Cells per chunk that the sweeps follow for still water: a quarter of
-// their vector loops' chunk, so that the still part of a row beside water
-// that moves is left out too. On the floodplain (rows of 400 cells, the
-// front coming from the west) chunks of 256 cells were left out in 9.5 %
-// of their sweeps, of 64 in 21 %.
-constexpr int ade_still_chunk = 64;
-
-// What the sweeps of a step know about still water, per chunk of
-// ade_still_chunk cells (chunk k holds cells 1 + k * ade_still_chunk on):
-// the faces of a chunk that were all exactly 0 stay 0 while no depth they
-// read changes, so a later sweep leaves them as they are, and the cells of
-// such a chunk whose upstream faces are 0 too keep their depths. Sweeps are
-// numbered; a chunk remembers the last sweep that changed one of its depths
-// and, per direction, the sweep that found its faces all 0. Only chunks
-// that lie wholly within one thread's block are followed (each is then
-// written by one thread); a chunk that two threads share is never left
-// out, nor trusted by another's test. What the sweeps know is dropped at
-// each restart (`forget`), and at the start of a step unless it is carried
-// over (see ade_overland_route): a chunk that did not change through the
-// last step and whose depths are still those it saved keeps what was found.
-struct ade_sweep_activity {
-    long long sweep = 0;       // the sweep being made (numbered for the process)
-    long long trusted = 1;     // faces found before this sweep are not trusted
-    long long step_began = 1;  // the first sweep of the current step
-    bool on = true;            // (tests change it; false: every face is found)
-    std::vector<long long> moved;    // per chunk: the last sweep (or step between) that changed a depth of it
-    std::vector<long long> zero[2];  // per chunk and direction: the sweep that found its faces all 0, or 0
-    std::vector<unsigned char> skip; // per chunk: this sweep leaves its faces as they are
-
-    void reserve(int n)
-    {
-        const size_t chunks = static_cast<size_t>(n) / ade_still_chunk + 1;
-        if (moved.size() < chunks) {
-            moved.resize(chunks, 0);
-            zero[0].resize(chunks, 0);
-            zero[1].resize(chunks, 0);
-            skip.resize(chunks, 0);
-        }
-    }
-    // Depths changed outside the sweeps: nothing found so far holds.
-    void forget() { trusted = sweep + 1; }
-    // A depth of cell i changed between sweeps.
-    void touch(int i)
-    {
-        const size_t k = static_cast<size_t>(i - 1) / ade_still_chunk;
-        if (i >= 1 && k < moved.size())
-            moved[k] = sweep;
-    }
-};
-
 // One ADE sweep of a direction over dt: the face discharges q from the
 // depths at the start of the sweep and the new depths in their place (lake
 // and fixed-head cells keep theirs). change, when given, receives each
@@ -439,11 +386,9 @@ struct ade_sweep_activity {
 // below zero until that sweep completes its change. The neighbour lists
 // must number every cell's upstream neighbour before it and its downstream
 // neighbour after it, as the row-by-row numbering does.
-// With `activity` (reserved for the grid) it leaves out the faces and cells
-// of still chunks, with the same results.
 ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, double* depth, double* q,
                            double* change, double* qsum, double courant, const unsigned char* flags = nullptr,
-                           bool solved = false, bool more = false, ade_sweep_activity* activity = nullptr);
+                           bool solved = false, bool more = false);
 
 // Pre-check of the sub-step dt with the discharges of both directions left
 // by the previous step: per direction, the depth change against the depth
@@ -463,6 +408,8 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
                                  unsigned char* flags = nullptr, ade_stiff_set* found = nullptr,
                                  double step = 0.0);
 
+// Cells per chunk of the sweeps' and the pre-check's vector loops.
+constexpr int ade_sweep_chunk = 256;
 
 // Reserves the set's per-cell storage for a grid of n cells and a
 // pre-check on up to `threads` threads (never shrinks).
@@ -578,7 +525,6 @@ struct ade_state {
     std::vector<double> lake_dv;           // channel-lake volume change of the attempt
     std::vector<double> olake_dv;          // overland-lake volume change of the attempt
     std::vector<int> lake_cells;           // the lake cells of the current step
-    ade_sweep_activity activity;           // the still chunks the sweeps leave out
 };
 
 // The process-wide instance used by the overland step.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include <omp.h>
 
@@ -199,35 +198,6 @@ void begin_attempt(const ade_grid& g, const double* from, double* to, double* qx
     });
 }
 
-// The start of the step on a grid whose faces follow the depths alone: as
-// begin_attempt, and the chunks whose depths changed since the last step's
-// sweeps are marked moved. A chunk that did not change through the last
-// step saved the depths it ended with: it is compared with them, and keeps
-// what the sweeps found where they are the same; the others are taken as
-// changed.
-void begin_carried_step(const ade_grid& g, const double* depth, double* saved, double* qx_sum, double* qy_sum,
-                        ade_sweep_activity& act)
-{
-    const int n = g.n;
-    const int chunks = (n + ade_still_chunk - 1) / ade_still_chunk;
-    const long long now = act.sweep;
-    const long long began = act.step_began;
-    long long* moved = act.moved.data();
-    parallel_for(0, chunks, n >= ade_parallel_cells, [&](int k) {
-        const int a = 1 + k * ade_still_chunk;
-        const int b = a + ade_still_chunk < n + 1 ? a + ade_still_chunk : n + 1;
-        for (int i = a; i < b; ++i) {
-            qx_sum[i] = 0.0;
-            qy_sum[i] = 0.0;
-        }
-        if (moved[k] < began && std::memcmp(depth + a, saved + a, sizeof(double) * static_cast<size_t>(b - a)) == 0)
-            return;
-        std::memcpy(saved + a, depth + a, sizeof(double) * static_cast<size_t>(b - a));
-        moved[k] = now;
-    });
-    act.step_began = now + 1;
-}
-
 void apply_lake_changes(model_state& s, const ade_grid& g, ade_state& st)
 {
     if (g.clake)
@@ -283,7 +253,6 @@ constexpr double ade_grow_ratio = 0.9;
 // restarts the step from its saved depths with half the sub-step.
 bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums)
 {
-    const bool carry = g.plain() && !s.sed.soil_erosion;
     double* depth = s.ov_depth.data();
     double* change = s.ov_depth_change.data();
     // The sweeps' own discharges: the overland step replaces the state's
@@ -361,19 +330,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     if (parts > 1.0)
         dt = step / parts;
 
-    // Depths changed since the last step's sweeps (rain, boundaries, other
-    // processes). Where the faces follow the depths alone (a plain grid
-    // whose ground no erosion moves), what the sweeps found holds for the
-    // chunks that did not change; elsewhere (lake stages, snow, the ground)
-    // nothing found holds.
-    ade_sweep_activity& activity = st.activity;
-    if (carry) {
-        begin_carried_step(g, depth, saved, qx_sum, qy_sum, activity);
-    } else {
-        begin_attempt(g, depth, saved, qx_sum, qy_sum);
-        activity.forget();
-        activity.step_began = activity.sweep + 1;
-    }
+    begin_attempt(g, depth, saved, qx_sum, qy_sum);
     bool restart = false;
 
     const ade_direction order[2][2] = {{ade_x, ade_y}, {ade_y, ade_x}};
@@ -395,7 +352,6 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
         // cells at every sub-step: a step that failed is not quiet.
         if (restart) {
             begin_attempt(g, saved, depth, qx_sum, qy_sum);
-            activity.forget();
             planned = 0.0;
         }
         stiff_set.retry = restart;
@@ -441,8 +397,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                 ++st.sweeps;
                 const ade_sweep_result r =
                     ade_sweep(g, d, dt, depth, q, last ? change : nullptr, d == ade_x ? qx_sum : qy_sum,
-                              st.courant, flags, !stiff_set.cells.empty(), k == 0,
-                              activity.on ? &activity : nullptr);
+                              st.courant, flags, !stiff_set.cells.empty(), k == 0);
                 if (r.status == 2) {
                     ++st.restarts;
                     ++st.halvings;
@@ -469,7 +424,6 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                 const double removal = stiff_set.drain_cell == o ? drained / (area * open_o)
                                                                  : drain_removal(g, h, dt, area * open_o);
                 change[o] = removal;
-                activity.touch(o);
                 if (removal > h) {
                     sums.outlet += area * open_o * h;
                     depth[o] = 0.0;
@@ -642,7 +596,6 @@ void ade_state_reserve(ade_state& st, int n, int num_lakes, int num_oland_lakes)
     if ((num_lakes > 0 || num_oland_lakes > 0) && st.lake_cells.capacity() < static_cast<size_t>(n))
         st.lake_cells.reserve(static_cast<size_t>(n));
     ade_stiff_reserve(st.stiff, n, omp_get_max_threads());
-    st.activity.reserve(n);
 }
 
 double ade_overland_route(model_state& s, ade_state& st, double step)

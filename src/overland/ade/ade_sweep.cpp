@@ -1,10 +1,7 @@
 // One whole ADE sweep of a direction: the face discharges from the depths
 // at the start of the sweep and the depth update, in one pass over the
 // cells chunk by chunk (vector loops on a plain grid).
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include <omp.h>
 
@@ -57,10 +54,10 @@ void plain_faces(int a, int b, const int* __restrict down, const double* __restr
 // blocked cells, as a vector loop: every depth takes its change as it is,
 // qsum gains dt q and, when asked, the change is kept; the depths and face
 // volumes before are kept in `before` (2 per cell). Returns bit 1 when a
-// change trips the instability test (a stiff cell's never does), bit 2
-// when a new depth is below 0 or not a number (the caller then puts the
-// cells back and updates them one by one) and bit 4 when a change is not
-// 0. With `Dips` a stiff cell may go below 0 (not to a non-number).
+// change trips the instability test (a stiff cell's never does) and bit 2
+// when a new depth is below 0 or not a number: the caller then puts the
+// cells back and updates them one by one. With `Dips` a stiff cell may go
+// below 0 (not to a non-number).
 template <bool Dips>
 inline __attribute__((always_inline)) int
 plain_update_loop(int a, int b, const int* __restrict up, const double* __restrict q, double* __restrict qsum,
@@ -88,7 +85,7 @@ plain_update_loop(int a, int b, const int* __restrict up, const double* __restri
         const double lim = stiff ? HUGE_VAL : limit;
         const bool unstable = tests & (std::fabs(c) > h * lim) & (h > 0.01);
         const bool bad = Dips ? !((out >= 0.0) | (stiff & (out == out))) : !(out >= 0.0);
-        found |= (unstable ? 1 : 0) | (bad ? 2 : 0) | (c != 0.0 ? 4 : 0);
+        found |= (unstable ? 1 : 0) | (bad ? 2 : 0);
     }
     return found;
 }
@@ -117,59 +114,11 @@ inline bool any_fixed_head(const int* __restrict bc_type, int a, int b)
     return found != 0;
 }
 
-// Bits of +0.0: a face or cell found still is one whose values are these
-// bits exactly, so that leaving it out gives the very bits that finding it
-// would.
-inline std::uint64_t bits_of(double v)
-{
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
-
-// Whether no face of [a, b) is marked stiff (the implicit solve writes
-// those).
-inline bool no_stiff_face(const unsigned char* __restrict flags, unsigned char stiff_face, int a, int b)
-{
-    if (!flags)
-        return true;
-    unsigned char marked = 0;
-    for (int i = a; i < b; ++i)
-        marked |= flags[i];
-    return (marked & stiff_face) == 0;
-}
-
-// Whether the faces q[a..b) are all +0 and none of them is marked stiff.
-inline bool faces_still(const double* __restrict q, const unsigned char* __restrict flags, unsigned char stiff_face,
-                        int a, int b)
-{
-    std::uint64_t any = 0;
-    for (int i = a; i < b; ++i)
-        any |= bits_of(q[i]);
-    return any == 0 && no_stiff_face(flags, stiff_face, a, b);
-}
-
-// Whether the cells [a, b), whose own faces are +0, take no change: their
-// upstream faces are +0 too (each change is then +0) and no depth is -0
-// (which a change of +0 would turn into +0).
-inline bool cells_still(const int* __restrict up, const double* __restrict q, const double* __restrict depth, int a,
-                        int b)
-{
-    std::uint64_t any = 0;
-    bool negative_zero = false;
-    for (int i = a; i < b; ++i) {
-        any |= bits_of(q[up[i]]);
-        negative_zero |= bits_of(depth[i]) == sign_bit;
-    }
-    return any == 0 && !negative_zero;
-}
-
 } // namespace
 
 ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, double* depth, double* q,
                            double* change, double* qsum, double courant, const unsigned char* flags,
-                           bool solved, bool more, ade_sweep_activity* activity)
+                           bool solved, bool more)
 {
     const int n = g.n;
     const int* up = dir == ade_x ? g.left : g.above;
@@ -187,9 +136,6 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
     // in the next (a nearly dry cell at a pool's edge), and its depth is
     // not read by any face in between.
     const unsigned char dip_cell = solved && more ? stiff_cell : 0;
-
-    ade_sweep_activity* const act = activity;
-    const long long now = act ? ++act->sweep : 0;
 
     q[0] = 0.0;
     // The status and sums are the thread's own.
@@ -212,52 +158,6 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
         int tail = last + 1;
         while (tail > first && (down[tail - 1] == 0 || down[tail - 1] > last))
             --tail;
-
-        // The cells are taken chunk by chunk (chunk k: cells 1 + k * unit
-        // on, cut at the block's ends); with the activity, in the smaller
-        // chunks it follows. A chunk wholly within one block (`whole`) is
-        // followed (see ade_sweep_activity).
-        const int unit = act ? ade_still_chunk : sweep_chunk;
-        const auto chunk_end = [&](int k) { return std::min(1 + (k + 1) * unit, n + 1); };
-        const auto block_last = [&](int c) { // the last cell of the block that holds cell c
-            const int t = c - 1 < extra * (base + 1) ? (c - 1) / (base + 1)
-                                                     : extra + (c - 1 - extra * (base + 1)) / base;
-            return 1 + t * base + (t < extra ? t : extra) + base + (t < extra ? 1 : 0) - 1;
-        };
-        const auto whole = [&](int k) { return base > 0 && chunk_end(k) - 1 <= block_last(1 + k * unit); };
-        // Whether the faces of whole chunk k [a, b), all 0 when last found,
-        // are 0 still: no depth they read (of the chunk and of the
-        // downstream neighbours' chunks) changed since, and the implicit
-        // solve writes none of them.
-        const auto faces_kept = [&](int k, int a, int b) {
-            const long long found = act->zero[dir][static_cast<size_t>(k)];
-            if (found < act->trusted)
-                return false;
-            int lo = n + 1;
-            int hi = 0;
-            for (int i = a; i < b; ++i) {
-                const int t = down[i];
-                lo = t != 0 && t < lo ? t : lo;
-                hi = t > hi ? t : hi;
-            }
-            const int k_lo = hi > 0 ? std::min(k, (lo - 1) / unit) : k;
-            const int k_hi = hi > 0 ? std::max(k, (hi - 1) / unit) : k;
-            for (int j = k_lo; j <= k_hi; ++j)
-                if (!whole(j) || act->moved[static_cast<size_t>(j)] >= found)
-                    return false;
-            return no_stiff_face(flags, stiff_face, a, b);
-        };
-        if (act)
-            for (int k = (first - 1) / unit; 1 + k * unit <= last; ++k)
-                if (1 + k * unit >= first && chunk_end(k) <= last + 1)
-                    act->skip[static_cast<size_t>(k)] =
-                        faces_kept(k, 1 + k * unit, chunk_end(k)) ? 1 : 0;
-        // Chunk k lies wholly within this block and keeps its faces.
-        const auto kept = [&](int k) {
-            return act && 1 + k * unit >= first && chunk_end(k) <= last + 1 &&
-                   act->skip[static_cast<size_t>(k)];
-        };
-
         auto faces = [&](int a, int b) {
             if (plain && flags && g.retent)
                 plain_faces(a, b, down, depth, g.z, g.rough, g.retent, g.dx, q, flags, stiff_face);
@@ -268,12 +168,8 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 sweep_faces([&](int i, int t) { return ade_face_discharge(g, depth, i, t, sides); }, down, q,
                             a, b, flags, stiff_face);
         };
-        for (int a = tail, b = tail; a <= last; a = b) {
-            const int k = (a - 1) / unit;
-            b = std::min(chunk_end(k), last + 1);
-            if (!kept(k))
-                faces(a, b);
-        }
+        if (tail <= last)
+            faces(tail, last + 1);
 #pragma omp barrier
 
         double c = 0.0;
@@ -281,42 +177,18 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
         // has every cell take its change, which the vector loop does.
         const bool fast = plain && flags && qsum && !g.block_frac;
         double chunk_before[2 * sweep_chunk];
-        for (int a = first, b = first; a <= last; a = b) {
-            const int k = (a - 1) / unit;
-            b = std::min(chunk_end(k), last + 1);
-            const bool followed = act && a == 1 + k * unit && b == chunk_end(k);
-            const bool still = kept(k);
-            if (!still && a < tail)
+        for (int a = first; a <= last; a += sweep_chunk) {
+            const int b = a + sweep_chunk < last + 1 ? a + sweep_chunk : last + 1;
+            if (a < tail)
                 faces(a, b < tail ? b : tail);
-            // Whether the faces just found are all 0, once the update is
-            // known: a chunk that moved in this sweep is not trusted with
-            // them anyway, so moving water is not scanned.
-            const auto found_faces = [&](bool moved) {
-                if (followed && !still)
-                    act->zero[dir][static_cast<size_t>(k)] =
-                        !moved && faces_still(q, flags, stiff_face, a, b) ? now : 0;
-                if (followed && moved)
-                    act->moved[static_cast<size_t>(k)] = now;
-            };
-            if (s == 2) {
-                found_faces(true); // the step starts again
-                continue;
-            }
-            if (still && cells_still(up, q, depth, a, b)) {
-                // Every change is +0: the depths and face volumes stay.
-                if (change)
-                    for (int i = a; i < b; ++i)
-                        if (!g.lake_cell(i))
-                            change[i] = 0.0;
-                continue;
-            }
+            if (s == 2)
+                continue; // the step starts again
             if (fast && !(g.bc_type && any_fixed_head(g.bc_type, a, b))) {
                 const int found = plain_update(a, b, up, q, qsum, depth, change, flags, stiff_cell,
                                                dip_cell != 0, scale, dt, limit, dt > 0.1, chunk_before);
                 if (!(found & 2)) {
                     if ((found & 1) && s < 1)
                         s = 1;
-                    found_faces((found & 4) != 0);
                     continue;
                 }
                 for (int i = a; i < b; ++i) {
@@ -325,7 +197,6 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 }
             }
             // Cell by cell (a depth below 0 or not a number included).
-            bool moved = false;
             for (int i = a; i < b; ++i) {
                 if (s == 2 || g.lake_cell(i))
                     continue;
@@ -338,11 +209,9 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 const double h = depth[i];
                 depth[i] = ade_update_cell(g, i, (q[up[i]] - qi) * scale, h, h, area, dt, lim, outlet, s, c,
                                            sums, flags && (flags[i] & dip_cell));
-                moved |= c != 0.0;
                 if (change)
                     change[i] = c;
             }
-            found_faces(moved);
         }
     });
     q[0] = 0.0;
