@@ -678,13 +678,21 @@ std::string write_project(const std::string& folder, const terrain& t, const run
       << "\nROWS " << t.rows << "\nCOLS " << t.cols << "\nTOT_TIME " << run.minutes << "\nTIMESTEP " << run.step
       << "\nOUTROW " << t.out_row << "\nOUTCOL " << t.out_col << "\nOUTSLOPE " << t.outslope << "\nMANNING_N "
       << t.manning << "\n";
-    // The program asks every run for rain; a case without rain takes a trace
-    // (0.001 mm/h for one minute, a few litres per square kilometre).
-    if (t.rain_mm_h > 0.0)
+    // Uniform rain refuses a rate of 0: a case without rain reads a gauge
+    // that records none over the whole run, so its dry ground stays dry.
+    if (t.rain_mm_h > 0.0) {
         p << "PRECIP_UNIF\nRAIN_INTENSITY " << t.rain_mm_h << "\nRAIN_DURATION "
           << (t.rain_minutes > 0 ? t.rain_minutes : run.minutes) << "\n";
-    else
-        p << "PRECIP_UNIF\nRAIN_INTENSITY 0.001\nRAIN_DURATION 1\n";
+    } else {
+        const int end_hours = 12 + (run.minutes + 59) / 60;
+        std::ostringstream pre;
+        pre << "EVENT no rain\nNRGAG 1\nNRPDS 2\nCOORD " << 0.5 * t.cols * t.dx << " " << 0.5 * t.rows * t.dx
+            << " \"dry\"\nGAGES 2000 1 1 12 0 0.0\nGAGES 2000 1 " << 1 + end_hours / 24 << " " << end_hours % 24
+            << " 0 0.0\n";
+        if (!write_text(folder + "/" + name + ".pre", pre.str()))
+            return "";
+        p << "PRECIP_FILE " << name << ".pre\n";
+    }
     p << "START_DATE 2000 1 1\nSTART_TIME 12 0\nHYD_FREQ 1\nMAP_FREQ 100000\n";
     if (!t.bc.empty())
         p << "TIME_SERIES_FILE " << t.name << ".ts\nMAPPING_TABLE " << t.name << ".cmt\nOV_BOUNDARY\n";
