@@ -825,6 +825,33 @@ TEST(GroundwaterExample, GainingStreamBooksItsLastSeepage)
         << sum;
 }
 
+namespace
+{
+
+// examples/layered over an aquifer 10 m thick whose west column holds its
+// head at `held`; the table starts at `table` everywhere else.
+example_result layered_beside_a_held_head(const char* held, const char* table)
+{
+    std::string wt = shallow_table_header, bottom = shallow_table_header, bounds = shallow_table_header;
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const char* end = c < 9 ? " " : "\n";
+            wt += std::string(c == 0 ? held : table) + end;
+            bottom += std::string("90") + end;
+            bounds += std::string(c == 0 ? "2" : "0") + end;
+        }
+    return run_example_variant("layered", "layered.prj",
+                               {{"wt.map", whole(wt)},
+                                {"bot.map", whole(bottom)},
+                                {"bnd.map", whole(bounds)},
+                                {"layered.prj", appended("WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\n"
+                                                         "GW_BOUNDFILE bnd.map\nGW_UNIF_HYCOND 36.0\n"
+                                                         "GW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\n")}},
+                               {"layered.sum"});
+}
+
+} // namespace
+
 // The layered scheme's 30 cm columns over a table 40 cm down, raised by a
 // head held 30 cm above the ground on the west: the table rises from below
 // the columns into them. The 10 cm of wetted zone between a column's foot
@@ -835,23 +862,7 @@ TEST(GroundwaterExample, GainingStreamBooksItsLastSeepage)
 // the groundwater example with its heads held above the ground, 0.41 m3).
 TEST(GroundwaterExample, TableRisingIntoLayeredColumnsKeepsTheirWettedZone)
 {
-    std::string wt = shallow_table_header, bottom = shallow_table_header, bounds = shallow_table_header;
-    for (int r = 0; r < 10; ++r)
-        for (int c = 0; c < 10; ++c) {
-            const char* end = c < 9 ? " " : "\n";
-            wt += std::string(c == 0 ? "100.30" : "99.60") + end;
-            bottom += std::string("90") + end;
-            bounds += std::string(c == 0 ? "2" : "0") + end;
-        }
-    const example_result r = run_example_variant(
-        "layered", "layered.prj",
-        {{"wt.map", whole(wt)},
-         {"bot.map", whole(bottom)},
-         {"bnd.map", whole(bounds)},
-         {"layered.prj", appended("WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\n"
-                                  "GW_BOUNDFILE bnd.map\nGW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\n"
-                                  "GW_TIMESTEP 60\n")}},
-        {"layered.sum"});
+    const example_result r = layered_beside_a_held_head("100.30", "99.60");
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& sum = r.files.at("layered.sum");
     auto value = [&](const char* label) { return summary_value(sum, label); };
@@ -877,23 +888,7 @@ TEST(GroundwaterExample, TableEndingAStepAtTheGroundSettles)
 {
     for (const char* held : {"100.00", "100.30"}) {
         SCOPED_TRACE(held);
-        std::string wt = shallow_table_header, bottom = shallow_table_header, bounds = shallow_table_header;
-        for (int r = 0; r < 10; ++r)
-            for (int c = 0; c < 10; ++c) {
-                const char* end = c < 9 ? " " : "\n";
-                wt += std::string(c == 0 ? held : "99.90") + end;
-                bottom += std::string("90") + end;
-                bounds += std::string(c == 0 ? "2" : "0") + end;
-            }
-        const example_result r = run_example_variant(
-            "layered", "layered.prj",
-            {{"wt.map", whole(wt)},
-             {"bot.map", whole(bottom)},
-             {"bnd.map", whole(bounds)},
-             {"layered.prj", appended("WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\n"
-                                      "GW_BOUNDFILE bnd.map\nGW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\n"
-                                      "GW_TIMESTEP 60\n")}},
-            {"layered.sum"});
+        const example_result r = layered_beside_a_held_head(held, "99.90");
         ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
         const std::string& sum = r.files.at("layered.sum");
         auto value = [&](const char* label) { return summary_value(sum, label); };
