@@ -10,6 +10,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "input/time_series.h"
 
 namespace
 {
@@ -88,6 +89,46 @@ void stop_run()
     error_set(err_stop);
 }
 
+// Whether the boundary of cell i moves water out of the cell or between
+// cells. The boundaries move water alone: the dissolved and suspended load
+// it carries stays on the cell, so a constituent or sediment balance that
+// closes would book what left the watershed as still on the land. An
+// inflow (types 4 and 5 whose series never turns negative) brings clean
+// water and is kept.
+bool boundary_moves_water_without_load(const model_state& s, int i)
+{
+    switch (s.boundary_type[i]) {
+    case 1: case 2: case 3: case 6: case 7: case 9:
+        return true;
+    case 4:
+    case 5: {
+        if (s.ov_bc_values_b.size() < i)
+            return false;
+        const ts_index_entry* e = ts_index_find(static_cast<int>(s.ov_bc_values_b[i]));
+        if (!e || !e->series)
+            return false; // refused by the boundary reader
+        for (const double v : e->series->values)
+            if (v < 0.0)
+                return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// The card of the first load-carrying process that is on, or null.
+const char* load_process_card(const model_state& s)
+{
+    if (s.nutrients)
+        return "NUTRIENTS";
+    if (s.ov_con_trans)
+        return "OV_CON_TRANS";
+    if (s.sed.soil_erosion)
+        return "SOIL_EROSION";
+    return nullptr;
+}
+
 } // namespace
 
 bool pending_processes_waived = false;
@@ -127,5 +168,19 @@ void refuse_pending_boundary_types(model_state& s)
             stop_run();
             return;
         }
+    }
+    const char* card = load_process_card(s);
+    if (!card)
+        return;
+    for (int i = 1; i <= s.num_cells; ++i) {
+        if (!boundary_moves_water_without_load(s, i))
+            continue;
+        const int type = s.boundary_type[i];
+        std::printf("Constituents and sediment through an overland boundary (%s with %s type %d) at cell %d "
+                    "(row %d, column %d) are not available yet.\n",
+                    card, type == 9 ? "XYBDYINPUT_OVDEP" : "OVERLAND_BOUNDARY", type, i, s.cell_row[i],
+                    s.cell_col[i]);
+        stop_run();
+        return;
     }
 }

@@ -117,3 +117,66 @@ TEST(PendingProcesses, CardsWithoutEffectLeaveTheRunAsItIs)
     EXPECT_FALSE(plain.files.at("tiny.otl").empty());
     EXPECT_EQ(with.files.count("tiny.otl") ? with.files.at("tiny.otl") : "", plain.files.at("tiny.otl"));
 }
+
+namespace
+{
+
+// examples/tiny with a tracer in its rain and the overland boundary row
+// `row` on the cells of ID 2 (the north-west cell and the east cells
+// beside the outlet); series 1 is the flow of the type 4 and 5 rows.
+example_variant tiny_boundary(const std::string& label, const std::string& row, const std::string& flow,
+                              std::vector<std::string> messages, int status)
+{
+    const std::string cmt = "TORVA_INDEX_MAP_TABLES\nINDEX_MAP bc.idx \"Boundaries\"\n\n"
+                            "TIME_SERIES_INDEX\nNUM_IDS 1\nID    NAME\n1     flow\n\n"
+                            "OVERLAND_BOUNDARY \"Boundaries\"\nNUM_IDS 2\nID    DESCRIPTION" +
+                            std::string(70, ' ') + "TYPE  VALUE\n1" + std::string(85, ' ') + "0 0\n2" +
+                            std::string(85, ' ') + row +
+                            "\n\nCONTAMINANT_TRANSPORT\nNUM_CONTAM 1\n\"Tracer\" \"Boundaries\" \"tracer\"\n"
+                            "PRECIP_CONC 5\nPARTITION 0\nNUM_IDS 2\nID\n1" +
+                            std::string(85, ' ') + "1 0 0.5 2 0 0 0 0\n2" + std::string(85, ' ') +
+                            "1 0 0.5 2 0 0 0 0\n";
+    const std::string idx = "north: 30.00\nsouth: 0.00\neast: 40.00\nwest: 0.00\nrows: 3\ncols: 4\n"
+                            "2 1 1 2\n1 1 1 1\n1 1 1 2\n";
+    const std::string ts = "TORVA_TS\nflow\nRELATIVE\n0 0 0 0 0 " + flow + "\nEND_TS\n";
+    return {label,
+            "tiny",
+            "tiny.prj",
+            {{"tiny.prj", appended("TIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\nOV_CON_TRANS\n")},
+             {"bc.cmt", whole(cmt)},
+             {"bc.idx", whole(idx)},
+             {"bc.ts", whole(ts)}},
+            std::move(messages),
+            status};
+}
+
+} // namespace
+
+// A boundary moves water alone: the load in it stayed on the cell. On
+// examples/tiny with a tracer at 5 mg/L and its east edge open, 7.1 of the
+// 10 m3 of rain left over the edge, its tracer stayed on the plane (67
+// mg/L in the 0.3 m3 left there) and the balance closed, exit 0. A boundary
+// that takes or moves water is refused with a constituent or sediment;
+// an inflow (a series that never turns negative) is kept.
+TEST(PendingProcesses, LoadThroughOverlandBoundariesStopsTheRunNamingTheCell)
+{
+    const auto refused = [](int type, int cell, int row, int col, const char* card = "OV_CON_TRANS") {
+        return "Constituents and sediment through an overland boundary (" + std::string(card) +
+               " with OVERLAND_BOUNDARY type " + std::to_string(type) + ") at cell " + std::to_string(cell) +
+               " (row " + std::to_string(row) + ", column " + std::to_string(col) + ") are not available yet.\n";
+    };
+    const std::string erosion_boundary =
+        "\nOVERLAND_BOUNDARY Soils\nNUM_IDS 2\nID    DESCRIPTION" + std::string(70, ' ') + "TYPE  VALUE\n1" +
+        std::string(85, ' ') + "0 0\n2" + std::string(85, ' ') + "1 0.03\n";
+    expect_variants(
+        {tiny_boundary("free outflow", "1 0.01", "0.01", {refused(1, 1, 1, 1)}, 1),
+         tiny_boundary("held head", "3 1", "100.2", {refused(3, 1, 1, 1)}, 1),
+         tiny_boundary("withdrawal", "5 1", "0.01\n0 0 0 0 10 -0.002", {refused(5, 1, 1, 1)}, 1),
+         tiny_boundary("inflow", "5 1", "0.01", {"finished event"}, 0),
+         {"erosion with free outflow",
+          "erosion",
+          "erosion.prj",
+          {{"erosion.prj", appended("OV_BOUNDARY\n")}, {"erosion.cmt", appended(erosion_boundary)}},
+          {refused(1, 5, 1, 5, "SOIL_EROSION")}}},
+        refusal_checks{{"Running...."}, {}, {}});
+}
