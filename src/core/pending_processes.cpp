@@ -40,6 +40,13 @@ const pending_process pending_table[] = {
      ON(s.ov_con_trans&& s.overland_lake_on)},
     {"NUTRIENTS with OVERLAND_LAKE_MAP", "Constituent transport in overland lakes",
      ON(s.nutrients&& s.overland_lake_on)},
+    // The pipe network takes and gives water alone: the dissolved load of
+    // what its inlets took stayed on their cells, and what it released onto
+    // the land or into the channels came clean.
+    {"OV_CON_TRANS with STORM_SEWER", "Constituent transport through the pipe network",
+     ON(s.ov_con_trans&& s.storm_sewer)},
+    {"NUTRIENTS with STORM_SEWER", "Constituent transport through the pipe network",
+     ON(s.nutrients&& s.storm_sewer)},
     // Cards that name a process, a file or a variant that no step has: each
     // would otherwise be read and silently change nothing. A card is asked
     // for only where it would act (a blocked fraction above 0, a hotstart

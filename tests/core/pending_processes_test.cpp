@@ -60,6 +60,15 @@ TEST(PendingProcesses, CardsWithoutAProcessStopTheRunByName)
         tiny_with("OVERLAND_LAKE_MAP l.map\nOVERLAND_LAKE_FILE l.lak\nNUTRIENTS\nAQ_ENV a.env\n",
                   "Constituent transport in overland lakes (NUTRIENTS with OVERLAND_LAKE_MAP) is not available "
                   "yet.\n"),
+        // The pipes take and give water alone: with a tracer on
+        // examples/pipes the 1.17 m3 its manhole took left the tracer on
+        // the manhole's cell and came out clean (exit 0).
+        tiny_with("STORM_SEWER p.pip\nOV_CON_TRANS\n",
+                  "Constituent transport through the pipe network (OV_CON_TRANS with STORM_SEWER) is not "
+                  "available yet.\n"),
+        tiny_with("STORM_SEWER p.pip\nNUTRIENTS\nAQ_ENV a.env\n",
+                  "Constituent transport through the pipe network (NUTRIENTS with STORM_SEWER) is not "
+                  "available yet.\n"),
         tiny_with("CHAN_PREISS\n", preissmann),
         tiny_with("CHAN_DRAIN\n", preissmann),
         tiny_with("CHAN_BACKWATER\n", preissmann),
