@@ -12,6 +12,7 @@
 // could not be written whole leaves the earlier set as it was.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -287,6 +288,37 @@ void constituents_not_kept(const model_state& s)
     }
 }
 
+// Nor the sediment: a run started from them starts its water without
+// suspended sediment and its channels with the sand of the channel input
+// file.
+void sediment_not_kept(const model_state& s)
+{
+    const std::string names = hotstart_names(s);
+    if (names.empty() || !s.sed.soil_erosion)
+        return;
+    double land = 0.0;
+    if (s.ov_sed)
+        for (int c = 1; c <= s.sed.num_sed && c <= s.ov_sed->class_tally.size(); ++c)
+            land += s.ov_sed->class_tally[c].suspended;
+    const bool chan = s.chan_sed_on != 0;
+    const double wash = chan ? s.chan_wash_final : 0.0;
+    const double sand_change = chan ? s.chan_sand_final - s.chan_sand_initial_total : 0.0;
+    const double shown = 0.00005; // the last decimal printed
+    if (land < shown && wash < shown && std::fabs(sand_change) < shown)
+        return;
+    std::string text = text_format("Warning: the hotstarts of this run (%s) hold no sediment: a run started from "
+                                   "them starts its water without suspended sediment",
+                                   names.c_str());
+    if (chan)
+        text += " and its channels with the sand of the channel input file";
+    text += text_format(". This run ended with %.4lf m3 of sediment suspended on the land", land);
+    if (chan)
+        text += text_format(", %.4lf m3 of wash load in the channels and %.4lf m3 of sand in the channels "
+                            "(%.4lf m3 at its start)",
+                            wash, s.chan_sand_final, s.chan_sand_initial_total);
+    reader_echo(s, echo_rule::always, text + ".\n");
+}
+
 } // namespace
 
 void write_optimize_end(model_state& s)
@@ -415,6 +447,7 @@ bool write_run_end_files(model_state& s)
     snow_not_kept(s);
     pipe_water_not_kept(s);
     constituents_not_kept(s);
+    sediment_not_kept(s);
 
     if (s.sed.soil_erosion && s.chan_sed_on && s.cards.fyssi_given)
         write_fyssi_file(s);

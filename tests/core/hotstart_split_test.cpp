@@ -556,3 +556,35 @@ TEST(HotstartSplit, ANodeAChannelLakeTookKeepsItsLineDryAtItsBed)
     EXPECT_NEAR(split_value(second.files.at("chlake.sum"), "Initial volume in channels="),
                 split_value(first.files.at("chlake.sum"), "Final volume in channels="), 0.006);
 }
+
+// Nor the sediment: examples/erosion_channel stopped at 17 minutes, mid-storm,
+// names the load in its water and the sand its channels hold against the
+// sand of the channel file that a run started from them begins with (the
+// run summary's last sediment lines).
+TEST(HotstartSplit, SedimentThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
+{
+    const example_result r = run_example_variant(
+        "erosion_channel", "erosion_channel.prj",
+        {{"erosion_channel.prj", set_card("TOT_TIME", "17")},
+         {"erosion_channel.prj", appended("WRITE_OV_HOTSTART end.ovh\nWRITE_CHAN_HOTSTART end\n")}},
+        {"erosion_channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& all = r.files.at("erosion_channel.sum");
+    const std::string sum = all.substr(all.rfind("Overland Sediment Summary"));
+    double land = 0.0;
+    for (const char* k : {"1", "2", "3"})
+        land += split_value(sum, std::string("Total sediment ") + k + " remaining in suspension:");
+    const double wash = split_value(sum, "Final wash-load remaining in suspension:");
+    const double sand = split_value(sum, "Final sand in channels:");
+    const double sand_start = split_value(sum, "Initial volume of sand in channels:");
+    EXPECT_GT(land + wash, 0.001);
+    EXPECT_LT(sand, sand_start - 0.1);
+    char line[500];
+    std::snprintf(line, sizeof line,
+                  "Warning: the hotstarts of this run (end.ovh, end.dht) hold no sediment: a run started from "
+                  "them starts its water without suspended sediment and its channels with the sand of the "
+                  "channel input file. This run ended with %.4f m3 of sediment suspended on the land, %.4f m3 "
+                  "of wash load in the channels and %.4f m3 of sand in the channels (%.4f m3 at its start).\n",
+                  land, wash, sand, sand_start);
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
