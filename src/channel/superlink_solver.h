@@ -24,6 +24,11 @@ int superlink_solve(model_state& s, int call, double dt, double& captured);
 // sub-steps, and the drains' inflow.
 void superlink_surface_inlets(model_state& s, double dt, superlink_call_totals& tot);
 
+// Puts v m3 released by the network onto cell `cell`: into the channel
+// lake or the overland lake that holds the cell (a lake cell's depth is
+// not its water, and water put there was lost), else onto its depth.
+void superlink_give_to_cell(model_state& s, int cell, double v);
+
 // One sub-step of dtau seconds over every superlink and the junction
 // matrix. False after a failure that stops the run.
 bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot);

@@ -504,13 +504,12 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
     }
 
     // Outlets: a 999 superjunction passes what arrives to its channel node,
-    // a 888 one releases it onto its cell. A superlink may also leave an
+    // a 888 one releases it onto its cell (into the lake that holds the cell). A superlink may also leave an
     // outlet: what flows back out of its upstream end reaches the outlet
     // the same way (unbooked, it left the network for nowhere).
     bool any_999 = false;
     for (int j = 1; j <= J; ++j)
         any_999 = any_999 || s.sjunc_inlet_type[j] == 999;
-    const double cell_area = s.gridsize * s.gridsize;
     const auto to_outlet = [&](int j, double q) {
         const double v = dtau * q;
         if (s.sjunc_inlet_type[j] == 999) {
@@ -519,7 +518,7 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
             tot.vout += v;
         } else if (s.sjunc_inlet_type[j] == 888) {
             const int c = s.superlink_junc_gnum[j];
-            s.ov_depth[c] += v / cell_area;
+            superlink_give_to_cell(s, c, v);
             s.superlink_sjunc_outflow[j] += v;
             s.cell_superlink_vol[c] -= v;
             s.sjunc_flow[j] -= v;

@@ -64,7 +64,7 @@ double release_to_cell(model_state& s, int cell, double excess, double plan_area
 {
     const double q = count > 0 ? -excess * plan_area / dt : 0.0;
     const double v = -q * dt;
-    s.ov_depth[cell] += v / (s.gridsize * s.gridsize);
+    superlink_give_to_cell(s, cell, v);
     s.cell_superlink_vol[cell] -= v;
     tot.vout += v;
     if (std::fabs(q) > 1e-8)
@@ -73,6 +73,28 @@ double release_to_cell(model_state& s, int cell, double excess, double plan_area
 }
 
 } // namespace
+
+void superlink_give_to_cell(model_state& s, int cell, double v)
+{
+    if (s.chan_lakes && s.lake_mask.size() >= cell && s.lake_volume.size() >= s.num_lakes &&
+        s.lake_in_dv.size() >= s.num_lakes) {
+        const int k = s.lake_mask[cell];
+        if (k > 0 && k <= s.num_lakes) {
+            s.lake_volume[k] += v;
+            s.lake_in_dv[k] += v;
+            return;
+        }
+    }
+    if (s.overland_lake_on && s.oland_lake_new.size() >= cell) {
+        const int k = s.oland_lake_new[cell];
+        if (k > 0 && k < static_cast<int>(s.oland_lakes.size())) {
+            s.oland_lakes[static_cast<std::size_t>(k)].volume_in += v;
+            s.oland_lake_changed = 1;
+            return;
+        }
+    }
+    s.ov_depth[cell] += v / (s.gridsize * s.gridsize);
+}
 
 void superlink_surface_inlets(model_state& s, double dt, superlink_call_totals& tot)
 {
