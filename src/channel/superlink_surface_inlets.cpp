@@ -1,5 +1,6 @@
 // Water taken from the overland cells by the inlets of superjunctions and
-// pipe nodes, and water a surcharged inlet releases onto its cell.
+// pipe nodes, and water a surcharged inlet releases onto its cell; on a
+// cell that a channel or overland lake holds, from and into the lake.
 #include <algorithm>
 #include <cmath>
 
@@ -27,11 +28,70 @@ double grate_inflow(double h, double side, double dia)
     return q * 0.02832;
 }
 
+// The lake that holds cell `cell` at this time: a channel lake (clake) or
+// an overland lake (olake), 0 for none.
+struct cell_lake {
+    int clake = 0;
+    int olake = 0;
+};
+
+cell_lake lake_of_cell(const model_state& s, int cell)
+{
+    cell_lake L;
+    if (s.chan_lakes && s.lake_mask.size() >= cell && s.lake_volume.size() >= s.num_lakes &&
+        s.lake_elev.size() >= s.num_lakes && s.lake_in_dv.size() >= s.num_lakes &&
+        s.lake_out_dv.size() >= s.num_lakes) {
+        const int k = s.lake_mask[cell];
+        if (k > 0 && k <= s.num_lakes) {
+            L.clake = k;
+            return L;
+        }
+    }
+    if (s.overland_lake_on && s.oland_lake_new.size() >= cell) {
+        const int k = s.oland_lake_new[cell];
+        if (k > 0 && k < static_cast<int>(s.oland_lakes.size()))
+            L.olake = k;
+    }
+    return L;
+}
+
+// An inlet under a lake takes the lake's water: its head is the lake's
+// stage over the cell's ground, and it takes no more than the lake can give
+// (a channel lake all it holds, an overland lake what stands above its
+// initial stage). Returns the rate.
+double take_from_lake(model_state& s, const cell_lake& L, int cell, int type, double side, double dia,
+                      double dt, double min_depth, superlink_call_totals& tot)
+{
+    const double area = s.gridsize * s.gridsize;
+    ov_lake* olake = L.olake ? &s.oland_lakes[static_cast<std::size_t>(L.olake)] : nullptr;
+    const double stage = olake ? olake->stage : s.lake_elev[L.clake];
+    const double h = stage - s.ground_elev[cell];
+    if (h <= min_depth)
+        return 0.0;
+    const double spare = olake ? olake_spare_water(*olake) : std::max(0.0, s.lake_volume[L.clake]);
+    double v = type == 10 ? h * area : grate_inflow(h, side, dia) * type * dt;
+    v = std::min(v, spare);
+    if (!(v > 0.0))
+        return 0.0;
+    if (olake) {
+        olake->volume_in -= v;
+        s.oland_lake_changed = 1;
+    } else {
+        s.lake_volume[L.clake] -= v;
+        s.lake_out_dv[L.clake] += v;
+    }
+    tot.captured += v;
+    return v / dt;
+}
+
 // Water into one inlet of `count` grates or, for type 10, all the water
 // standing on the cell; the rate is kept within the water on the cell.
 double take_from_cell(model_state& s, int cell, int type, double side, double dia, double dt,
                       double min_depth, superlink_call_totals& tot)
 {
+    const cell_lake L = lake_of_cell(s, cell);
+    if (L.clake || L.olake)
+        return take_from_lake(s, L, cell, type, side, dia, dt, min_depth, tot);
     const double area = s.gridsize * s.gridsize;
     const double h = s.ov_depth[cell];
     if (h <= min_depth)
@@ -76,24 +136,16 @@ double release_to_cell(model_state& s, int cell, double excess, double plan_area
 
 void superlink_give_to_cell(model_state& s, int cell, double v)
 {
-    if (s.chan_lakes && s.lake_mask.size() >= cell && s.lake_volume.size() >= s.num_lakes &&
-        s.lake_in_dv.size() >= s.num_lakes) {
-        const int k = s.lake_mask[cell];
-        if (k > 0 && k <= s.num_lakes) {
-            s.lake_volume[k] += v;
-            s.lake_in_dv[k] += v;
-            return;
-        }
+    const cell_lake L = lake_of_cell(s, cell);
+    if (L.clake) {
+        s.lake_volume[L.clake] += v;
+        s.lake_in_dv[L.clake] += v;
+    } else if (L.olake) {
+        s.oland_lakes[static_cast<std::size_t>(L.olake)].volume_in += v;
+        s.oland_lake_changed = 1;
+    } else {
+        s.ov_depth[cell] += v / (s.gridsize * s.gridsize);
     }
-    if (s.overland_lake_on && s.oland_lake_new.size() >= cell) {
-        const int k = s.oland_lake_new[cell];
-        if (k > 0 && k < static_cast<int>(s.oland_lakes.size())) {
-            s.oland_lakes[static_cast<std::size_t>(k)].volume_in += v;
-            s.oland_lake_changed = 1;
-            return;
-        }
-    }
-    s.ov_depth[cell] += v / (s.gridsize * s.gridsize);
 }
 
 void superlink_surface_inlets(model_state& s, double dt, superlink_call_totals& tot)

@@ -1,10 +1,12 @@
-// A pipe outlet onto a cell of a lake releases into the lake: the depth of
-// a lake's cell is not its water, and what the network put there was lost.
-// A manhole takes runoff high on each example and two pipes carry it to an
-// outlet on the lake's deepest cell: the channel lake of examples/chlake
-// and the overland lake of examples/lake. The network's release reaches the
-// lake's inflow and the run keeps its water (before: 1.11 m3 and 1.27 m3
-// lost, global errors of 0.90 and 0.46 percent, exit 0).
+// The pipe network meets a lake where a lake holds the cell of an inlet or
+// an outlet: the depth of a lake's cell is not its water. On the channel
+// lake of examples/chlake and the overland lake of examples/lake:
+// - an outlet on the lake's deepest cell, fed by a manhole high on the
+//   plane, releases into the lake (the water went onto the cell's depth and
+//   was lost: 1.11 m3 and 1.27 m3, global errors of 0.90 and 0.46 percent,
+//   exit 0);
+// - a manhole on that cell, draining to an outlet beyond the lake, takes
+//   the lake's water (it took nothing, the pond standing over its grates).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,5 +70,42 @@ TEST(PipesIntoLakes, AnOutletOnALakeCellReleasesIntoTheLake)
         EXPECT_GT(after(sum, c.lake_inflow), c.inflow_without + 0.005);
         EXPECT_NEAR(after(sum, "Mass input + original mass:"), after(sum, "Mass output + final mass:"), 1e-4);
         EXPECT_NEAR(after(sum, "Overall mass balance error ="), 0.0, 1e-4);
+    }
+}
+
+TEST(PipesIntoLakes, AnInletUnderALakeDrainsTheLake)
+{
+    // chlake: the lake's cell (3, 4) at 99.00 m to the outlet cell (3, 7).
+    {
+        const example_result r = run_example_variant(
+            "chlake", "chlake.prj",
+            {{"p.pip", whole(network("99.00 98.00", "3 4", "99.85 97.75", "3 6", "99.80 97.50", "3 7"))},
+             {"chlake.prj", appended("STORM_SEWER p.pip\n")}},
+            {"chlake.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("chlake.sum");
+        // Everything the manhole took came out of the lake, which it drew
+        // down from the 60 m3 it started with.
+        const double taken = after(sum, "Volume of overland to subsurface drains");
+        EXPECT_GT(taken, 60.0);
+        EXPECT_NEAR(after(sum, "Volume of flow from lakes="), taken, 0.011);
+        EXPECT_LT(after(sum, "Final volume in perennial lakes"), 1.0);
+        EXPECT_NEAR(after(sum, "Mass input + original mass:"), after(sum, "Mass output + final mass:"), 1e-4);
+    }
+    // lake: the pond's cell (3, 3) at 97.00 m to the cell (3, 7), 0.4 m
+    // lower. The pond never falls below its initial stage of 98.0 m: it
+    // ends with the 100 m3 it started with (1 m over its one cell), where it
+    // ends with 110.08 m3 without the manhole.
+    {
+        const example_result r = run_example_variant(
+            "lake", "lake.prj",
+            {{"p.pip", whole(network("97.00 96.00", "3 3", "97.80 95.75", "3 5", "97.60 95.50", "3 7"))},
+             {"lake.prj", appended("STORM_SEWER p.pip\n")}},
+            {"lake.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("lake.sum");
+        EXPECT_GT(after(sum, "Volume of overland to subsurface drains"), 10.0);
+        EXPECT_NEAR(after(sum, "Final volume in overland lakes="), 100.0, 0.005);
+        EXPECT_NEAR(after(sum, "Mass input + original mass:"), after(sum, "Mass output + final mass:"), 1e-4);
     }
 }
