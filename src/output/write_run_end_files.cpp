@@ -278,13 +278,19 @@ void constituents_not_kept(const model_state& s)
     for (int k = 1; k <= s.num_constituents; ++k) {
         const double land = k + s.OV_MASS_FINAL.one_based <= s.OV_MASS_FINAL.cap ? s.OV_MASS_FINAL[k] : 0.0;
         const double channels = value_at(s.chan_final_dissolved, k);
-        if (land <= 0.005 && channels <= 0.005)
+        // The channel lakes' mass, where the run has channel lakes.
+        const bool lakes = s.chan_lakes && s.num_lakes > 0;
+        const double in_lakes = lakes ? value_at(s.lake_final_mass_run, k) : 0.0;
+        if (land <= 0.005 && channels <= 0.005 && in_lakes <= 0.005)
             continue;
-        reader_echo(s, echo_rule::always,
-                    text_format("Warning: the hotstarts of this run (%s) hold no constituents: a run started "
-                                "from them starts its water at the initial concentrations of its cards. This run "
-                                "ended with %.2lf kg of constituent %d on the land and %.2lf kg in the channels.\n",
-                                names.c_str(), land, k, channels));
+        std::string text =
+            text_format("Warning: the hotstarts of this run (%s) hold no constituents: a run started from them "
+                        "starts its water at the initial concentrations of its cards. This run ended with %.2lf kg "
+                        "of constituent %d on the land",
+                        names.c_str(), land, k);
+        text += lakes ? text_format(", %.2lf kg in the channels and %.2lf kg in the lakes.\n", channels, in_lakes)
+                      : text_format(" and %.2lf kg in the channels.\n", channels);
+        reader_echo(s, echo_rule::always, text);
     }
 }
 

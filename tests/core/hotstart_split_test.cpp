@@ -588,3 +588,29 @@ TEST(HotstartSplit, SedimentThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
                   land, wash, sand, sand_start);
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
+
+// With channel lakes the constituents named include the lakes' mass: the
+// tracer of examples/channel_lake_tracer stopped at 30 minutes holds most
+// of what remains in its lake (the run summary's final masses), which the
+// warning left out.
+TEST(HotstartSplit, ConstituentsInChannelLakesAreNamedToo)
+{
+    const example_result r = run_example_variant(
+        "channel_lake_tracer", "lake_tracer.prj",
+        {{"lake_tracer.prj", set_card("TOT_TIME", "30")},
+         {"lake_tracer.prj", appended("WRITE_CHAN_HOTSTART end\n")}},
+        {"lake_tracer.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("lake_tracer.sum");
+    const double land = split_value(sum, "Final Dissolved mass on ov");
+    const double channels = split_value(sum, "Final Mass in Channels");
+    const double lakes = split_value(sum, "Final Mass in Lakes");
+    EXPECT_GT(lakes, channels + land);
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "Warning: the hotstarts of this run (end.dht) hold no constituents: a run started from them "
+                  "starts its water at the initial concentrations of its cards. This run ended with %.2f kg of "
+                  "constituent 1 on the land, %.2f kg in the channels and %.2f kg in the lakes.\n",
+                  land, channels, lakes);
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
