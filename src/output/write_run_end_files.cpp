@@ -309,8 +309,12 @@ void sediment_not_kept(const model_state& s)
     const bool chan = s.chan_sed_on != 0;
     const double wash = chan ? s.chan_wash_final : 0.0;
     const double sand_change = chan ? s.chan_sand_final - s.chan_sand_initial_total : 0.0;
+    const bool lakes = chan && s.chan_lakes && s.num_lakes > 0;
+    double in_lakes = 0.0;
+    for (int l = 1; lakes && l <= s.num_lakes; ++l)
+        in_lakes += value_at(s.SS_vol_lake, l, 0);
     const double shown = 0.00005; // the last decimal printed
-    if (land < shown && wash < shown && std::fabs(sand_change) < shown)
+    if (land < shown && wash < shown && in_lakes < shown && std::fabs(sand_change) < shown)
         return;
     std::string text = text_format("Warning: the hotstarts of this run (%s) hold no sediment: a run started from "
                                    "them starts its water without suspended sediment",
@@ -319,9 +323,12 @@ void sediment_not_kept(const model_state& s)
         text += " and its channels with the sand of the channel input file";
     text += text_format(". This run ended with %.4lf m3 of sediment suspended on the land", land);
     if (chan)
-        text += text_format(", %.4lf m3 of wash load in the channels and %.4lf m3 of sand in the channels "
-                            "(%.4lf m3 at its start)",
-                            wash, s.chan_sand_final, s.chan_sand_initial_total);
+        text += text_format(", %.4lf m3 of wash load in the channels", wash);
+    if (lakes)
+        text += text_format(", %.4lf m3 suspended in the lakes", in_lakes);
+    if (chan)
+        text += text_format(" and %.4lf m3 of sand in the channels (%.4lf m3 at its start)", s.chan_sand_final,
+                            s.chan_sand_initial_total);
     reader_echo(s, echo_rule::always, text + ".\n");
 }
 

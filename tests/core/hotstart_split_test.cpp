@@ -587,6 +587,22 @@ TEST(HotstartSplit, SedimentThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
                   "of wash load in the channels and %.4f m3 of sand in the channels (%.4f m3 at its start).\n",
                   land, wash, sand, sand_start);
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+
+    // With a channel lake (erosion_lake.prj at 20 minutes), the lake's
+    // suspended sediment too.
+    const example_result l = run_example_variant(
+        "erosion_channel", "erosion_lake.prj",
+        {{"erosion_lake.prj", set_card("TOT_TIME", "20")},
+         {"erosion_lake.prj", appended("WRITE_CHAN_HOTSTART end\n")}},
+        {"erosion_lake.sum"});
+    ASSERT_EQ(l.status, 0) << l.output;
+    const std::string& lall = l.files.at("erosion_lake.sum");
+    const std::string lsum = lall.substr(lall.rfind("Overland Sediment Summary"));
+    const double lake = split_value(lsum, "Total Suspended Sediment in lake");
+    EXPECT_GT(lake, 0.001);
+    std::snprintf(line, sizeof line, ", %.4f m3 of wash load in the channels, %.4f m3 suspended in the lakes and ",
+                  split_value(lsum, "Final wash-load remaining in suspension:"), lake);
+    EXPECT_NE(l.output.find(line), std::string::npos) << line << "\n" << l.output;
 }
 
 // With channel lakes the constituents named include the lakes' mass: the
