@@ -504,9 +504,10 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
     }
 
     // Outlets: a 999 superjunction passes what arrives to its channel node,
-    // a 888 one releases it onto its cell (into the lake that holds the cell). A superlink may also leave an
-    // outlet: what flows back out of its upstream end reaches the outlet
-    // the same way (unbooked, it left the network for nowhere).
+    // a 888 one releases it onto its cell (into the lake that holds the
+    // cell). A superlink may also leave an outlet: what flows back out of
+    // its upstream end reaches the outlet the same way (unbooked, it left
+    // the network for nowhere).
     bool any_999 = false;
     for (int j = 1; j <= J; ++j)
         any_999 = any_999 || s.sjunc_inlet_type[j] == 999;

@@ -105,7 +105,12 @@ void stop_run()
 bool boundary_moves_water_without_load(const model_state& s, int i)
 {
     switch (s.boundary_type[i]) {
-    case 1: case 2: case 3: case 6: case 7: case 9:
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+    case 9:
         return true;
     case 4:
     case 5: {

@@ -51,16 +51,18 @@ struct lake_case {
 TEST(PipesIntoLakes, AnOutletOnALakeCellReleasesIntoTheLake)
 {
     const lake_case cases[] = {
-        {"chlake", "chlake.prj", "chlake.sum", network("100.55 99.05", "1 2", "100.30 98.80", "2 3", "99.00 98.50", "3 4"),
+        {"chlake", "chlake.prj", "chlake.sum",
+         network("100.55 99.05", "1 2", "100.30 98.80", "2 3", "99.00 98.50", "3 4"),
          "Volume of flow into lakes=", 35.69},
-        {"lake", "lake.prj", "lake.sum", network("99.70 98.20", "1 6", "99.40 97.40", "2 4", "97.00 96.50", "3 3"),
+        {"lake", "lake.prj", "lake.sum",
+         network("99.70 98.20", "1 6", "99.40 97.40", "2 4", "97.00 96.50", "3 3"),
          "Volume of flow into overland lakes:", 66.21},
     };
     for (const lake_case& c : cases) {
         SCOPED_TRACE(c.example);
         const example_result r = run_example_variant(
-            c.example, c.project,
-            {{"p.pip", whole(c.pipes)}, {c.project, appended("STORM_SEWER p.pip\n")}}, {c.summary});
+            c.example, c.project, {{"p.pip", whole(c.pipes)}, {c.project, appended("STORM_SEWER p.pip\n")}},
+            {c.summary});
         ASSERT_EQ(r.status, 0) << r.output;
         const std::string& sum = r.files.at(c.summary);
         const double released = after(sum, "Volume of subsurface drains to overland");
