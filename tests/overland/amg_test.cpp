@@ -391,6 +391,31 @@ TEST(Amg, ASystemAfterALargerOneGivesTheBitsOfItsOwnSolve)
     EXPECT_TRUE(after == solve_small(own));
 }
 
+// A solve that stops short of its tolerance and is continued from where it
+// stopped, after its coarse levels are built anew (as the stiff solve does
+// when kept levels no longer serve), solves the same system: the cycles
+// leave the right-hand side as it was given. Each first solve here is cut
+// at two iterations.
+TEST(Amg, ASolveContinuedAfterNewLevelsSolvesTheSameSystem)
+{
+    for (const shape& c : {masked_grids[3], masked_grids[4], masked_grids[5]}) {
+        amg_system mg;
+        const test_system t = make_system(mg, c.rows, c.cols, c.fill, c.g_lo, c.g_hi, c.shift, c.upwind, 8);
+        const std::vector<double> b(mg.level[0].b.begin(), mg.level[0].b.begin() + t.m);
+        amg_setup(mg);
+        ASSERT_FALSE(amg_solve(mg, 1e-10, 2)) << "the first solve stops short";
+        EXPECT_TRUE(std::equal(b.begin(), b.end(), mg.level[0].b.begin()));
+        amg_setup(mg);
+        ASSERT_TRUE(amg_solve(mg, 1e-10, 100)) << mg.residual;
+        const std::vector<double> want = dense_solve(t);
+        double scale = 0.0;
+        for (const double v : want)
+            scale = std::max(scale, std::fabs(v));
+        for (int j = 0; j < t.m; ++j)
+            ASSERT_NEAR(mg.level[0].x[static_cast<size_t>(j)], want[static_cast<size_t>(j)], 1e-9 * scale) << j;
+    }
+}
+
 TEST(Amg, ALargeNearlyLevelPoolTakesAFewIterations)
 {
     // Faces a million times stronger than the cells' own term: without the

@@ -1602,6 +1602,69 @@ TEST(StiffSolve, ASetThatChangedLittleKeepsTheCoarseLevelsOfTheLast)
 }
 
 
+// A solve whose kept coarse levels do not bring it to the tolerance within
+// its iterations goes on from where it stopped with levels built anew: it
+// takes the same sub-step as a solve whose levels were built for it. (The
+// cycles used to leave their last residual in place of the right-hand
+// side, and the solve went on against that: it failed, or came out with a
+// pool's changes near 0 and its faces written from them; on the rugged
+// terrain a full pit then stood 2 cm above the rim it spills over.) Here
+// the pool of the test above, grown by its rim, its kept levels allowed
+// two iterations.
+TEST(StiffSolve, ASolveGoneOnWithNewLevelsTakesTheSameSubStep)
+{
+    const int rows = 16;
+    const int cols = 40;
+    const int n = rows * cols;
+    auto s = grid_of(
+        rows, cols, [](int, int c) { return 100.0 - 0.001 * c; },
+        [](int r, int c) { return 0.3 + 0.002 * c + 0.001 * ((r * 7 + c * 3) % 5); });
+    const ade_grid g = ade_grid_from_state(*s);
+    const auto block = [&](int last_col) {
+        std::vector<int> cells;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < last_col; ++c)
+                cells.push_back(r * cols + c + 1);
+        return cells;
+    };
+    const std::vector<int> grown = block(32);
+    const auto solve = [&](ade_stiff_set& set, const std::vector<int>& cells, std::vector<double>& qx,
+                           std::vector<double>& qy, std::vector<unsigned char>& flags) {
+        take_stiff(g, cells, flags, set);
+        return ade_solve_stiff(g, 5.0, s->ov_depth.data(), qx.data(), qy.data(), set);
+    };
+    std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx), own_qx(qx), own_qy(qx);
+    std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0), own_flags(flags);
+
+    ade_stiff_set set;
+    set.direct_band = -1;
+    ASSERT_TRUE(solve(set, block(30), qx, qy, flags));
+    set.iteration_cap = 2;
+    ASSERT_TRUE(solve(set, grown, qx, qy, flags));
+    EXPECT_EQ(set.kept_levels, 1);
+    EXPECT_EQ(set.setups, 2) << "the kept levels fell short; built anew, the solve went on";
+
+    ade_stiff_set own;
+    own.direct_band = -1;
+    ASSERT_TRUE(solve(own, grown, own_qx, own_qy, own_flags));
+    EXPECT_EQ(own.setups, 1);
+    EXPECT_GT(own.iterations, 4) << "more than the two the kept levels were allowed";
+    double largest = 0.0;
+    for (const int i : grown) {
+        EXPECT_NEAR(ade_stiff_change(set, i), ade_stiff_change(own, i), 2 * ade_stiff_tolerance) << "cell " << i;
+        largest = std::max(largest, static_cast<double>(std::fabs(ade_stiff_change(own, i))));
+    }
+    EXPECT_GT(largest, 20 * ade_stiff_tolerance) << "the pool moves by more than the tolerance";
+    // The faces within what the tolerance leaves: a balance off by it over
+    // the sub-step is tolerance x area / 5 s = 2e-3 m3/s (the largest face
+    // carries about 0.9 m3/s).
+    const double q_off = ade_stiff_tolerance * cell_size * cell_size / 5.0;
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_NEAR(qx[static_cast<size_t>(i)], own_qx[static_cast<size_t>(i)], q_off) << "cell " << i;
+        EXPECT_NEAR(qy[static_cast<size_t>(i)], own_qy[static_cast<size_t>(i)], q_off) << "cell " << i;
+    }
+}
+
 // On a plain grid the faces out of the stiff cells run in a loop of their
 // own; they give the bits of the general face. Here the same terrain (flow
 // both ways along each direction, dry cells, retention, roughness varying

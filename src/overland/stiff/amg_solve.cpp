@@ -331,6 +331,13 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
     if (amg.residual <= tol)
         return true;
 
+    // The cycles take level 0's b as the residual they correct: the
+    // system's own right-hand side is kept aside meanwhile and given back
+    // at the end, so that a solve continued from this one (after its coarse
+    // levels are built anew) solves the same system.
+    std::swap(lv.b, amg.rhs);
+    lv.b.resize(n);
+
     if (amg.dir_z.size() < static_cast<size_t>(amg_directions)) {
         amg.dir_z.resize(amg_directions);
         amg.dir_w.resize(amg_directions);
@@ -411,5 +418,6 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
         next = (next + 1) % amg_directions;
     }
     std::copy_n(sol, m, lv.x.data());
+    std::swap(lv.b, amg.rhs);
     return converged;
 }
