@@ -406,3 +406,68 @@ TEST(StiffTerrain, ARunStoppedOnATooSmallSubStepClosesItsFilesAndExitsOne)
     EXPECT_EQ(read_file(dir.file("g.otl")), "    0.00     0.000\n");
     EXPECT_NE(read_file(dir.file("g.sum")).find("Running...."), std::string::npos);
 }
+
+namespace
+{
+
+// A plane of 12 x 16 cells of 10 m falling 1 % east and 0.5 % south (n
+// 0.03, the outlet at the bottom-right corner) with a pit of 2 x 2 cells
+// whose floor lies 0.5 m below its lowest neighbour, the cell east of its
+// south-east cell: the rim it spills over, down the slope. 0.45 m deep at
+// the start and fed 0.3 m3/s into its north-west cell, it is full within
+// minutes and then overflows steadily. After `minutes` of steps of `step`
+// s, the pit's surface above the rim's (m); the water is kept.
+double pit_above_its_rim(double step, int minutes, int direct_band)
+{
+    plane_desc desc;
+    desc.rows = 12;
+    desc.cols = 16;
+    desc.slope_x = 0.01;
+    desc.slope_y = 0.005;
+    desc.n = 0.03;
+    desc.step = step;
+    auto s = make_plane(desc);
+    const int pit = cell_of(desc, 5, 5);
+    const int rim = pit + 1;
+    for (const int i : {pit - desc.cols - 1, pit - desc.cols, pit - 1, pit}) {
+        s->ground_elev[i] = s->ground_elev[rim] - 0.5;
+        s->ov_depth[i] = 0.45;
+    }
+    ade_state st;
+    st.stiff.direct_band = direct_band;
+    const double poured = 0.3 * step;
+    double water = surface_volume(*s);
+    const int steps = static_cast<int>(minutes * 60 / step + 0.5);
+    for (int k = 0; k < steps; ++k) {
+        s->ov_depth[pit - desc.cols - 1] += poured / (desc.dx * desc.dx);
+        water += poured;
+        const double out = ade_overland_route(*s, st, step);
+        EXPECT_GE(out, 0.0) << k;
+        water -= out;
+    }
+    EXPECT_NEAR(surface_volume(*s), water, 1e-10 * water);
+    EXPECT_GT(st.stiff.solves, 0);
+    EXPECT_GT(s->ov_depth[rim], 0.02) << "the pit overflows";
+    EXPECT_LT(s->ov_depth[rim], 0.05) << "over this rim alone";
+    return s->ov_depth[pit] + s->ground_elev[pit] - (s->ov_depth[rim] + s->ground_elev[rim]);
+}
+
+} // namespace
+
+// A full pit overflowing its rim steadily: its face out takes the pit's
+// whole depth as its flow depth, so a drop of a fraction of a millimetre
+// carries the inflow, and the implicit solve finds that level at any step
+// length. At 10 s steps the pit stands where 1 s steps put it, within a
+// tenth of a millimetre of its rim's surface; solved directly and by the
+// multigrid alike.
+TEST(StiffTerrain, AnOverflowingPitStandsAtItsRimAtAnyStep)
+{
+    for (const int band : {ade_direct_band, -1}) {
+        SCOPED_TRACE(band < 0 ? "multigrid" : "banded elimination");
+        const double fine = pit_above_its_rim(1.0, 30, band);
+        const double coarse = pit_above_its_rim(10.0, 30, band);
+        EXPECT_GT(fine, 0.0);
+        EXPECT_LT(fine, 1e-4);
+        EXPECT_NEAR(coarse, fine, 1e-4);
+    }
+}
