@@ -24,6 +24,7 @@ void apply_gw_xy_bdy(xy_input& in, dvec& heads, const dvec& storage, double dx, 
                      double t)
 {
     gain = loss = 0.0;
+    xy_bdy_outside_rows(in, 1, t);
     const double area = dx * dx;
     for (int k = 0; k < in.num_gw_points; ++k) {
         const xy_point& p = in.gwpts[k];

@@ -5,6 +5,7 @@
 
 void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, double& vol_out, double t)
 {
+    xy_bdy_outside_rows(in, 0, t);
     const double area = dx * dx;
     const int cells = depth.size();
     for (int k = 0; k < in.num_ov_points; ++k) {

@@ -27,6 +27,15 @@ void read_xy_stream_ts_file(xy_input& in, const std::string& path);
 void gw_interp_weights(xy_input& in, ivec& gwbound, int num_cells, const checked_array<double>& cell_x,
                        const checked_array<double>& cell_y);
 
+// The span of dated rows of an XY boundary file whose first series is s;
+// kind 0 overland depths, 1 groundwater heads, 2 stream discharges.
+xy_file_span xy_span_of(const std::string& path, int kind, const time_series& s);
+// Says once per file and side, on the screen and in the run summary, when
+// time t lies before the first row of an XY boundary file of the kind or
+// past its last (by more than a minute before, or its last row interval
+// and a minute after): its points hold that row's values there.
+void xy_bdy_outside_rows(xy_input& in, int kind, double t);
+
 // Sets the overland depths of the XY boundary cells at time t; vol_in and
 // vol_out grow by the water added and removed (m3).
 void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, double& vol_out, double t);
@@ -55,7 +64,7 @@ struct stream_network_view {
 bool locate_stream_bdy_linknodes(xy_input& in, const stream_network_view& net);
 // Sets inflow[node][link] at the points' nodes to the sum of their series
 // at time t, m3/s; a negative discharge counts as none.
-void apply_st_xy_bdy(const xy_input& in, dnode_mat& inflow, double t);
+void apply_st_xy_bdy(xy_input& in, dnode_mat& inflow, double t);
 
 // False (after a message naming the file, the point and the number, run
 // stopped) when a by-cell XY boundary file names a cell outside 1..num_cells.

@@ -94,8 +94,9 @@ bool locate_stream_bdy_linknodes(xy_input& in, const stream_network_view& net)
     return true;
 }
 
-void apply_st_xy_bdy(const xy_input& in, dnode_mat& inflow, double t)
+void apply_st_xy_bdy(xy_input& in, dnode_mat& inflow, double t)
 {
+    xy_bdy_outside_rows(in, 2, t);
     for (int k = 0; k < in.num_st_points; ++k)
         inflow[in.stpts[k].node][in.stpts[k].link] = 0.0;
     for (int k = 0; k < in.num_st_points; ++k) {

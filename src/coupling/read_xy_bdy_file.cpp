@@ -63,6 +63,7 @@ void read_xy_bdy_file(xy_input& in, const std::string& path, const std::string& 
     }
     count += n;
     series_ref = series.front();
+    in.spans.push_back(xy_span_of(path, header == "XY_OV_DEPTH" ? 0 : 1, *series.front()));
     if (by_cell)
         in.cell_blocks.push_back({path, &points == &in.gwpts ? 1 : 0, base, n});
 }

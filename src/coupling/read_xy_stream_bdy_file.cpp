@@ -50,4 +50,5 @@ void read_xy_stream_bdy_file(xy_input& in, const std::string& path)
     }
     in.num_st_points += n;
     in.st_series = series.front();
+    in.spans.push_back(xy_span_of(path, 2, *series.front()));
 }

@@ -66,6 +66,18 @@ struct xy_cell_block {
     int count = 0;
 };
 
+// The dated rows of one XY boundary file: outside them its points hold the
+// first or last row's values, which the run says once on each side.
+struct xy_file_span {
+    std::string path;
+    int kind = 0;       // 0 overland depths, 1 groundwater heads, 2 stream discharges
+    double first = 0.0; // Julian time of its first and last rows
+    double last = 0.0;
+    double last_interval = 0.0; // days between its last two rows (0 with one row)
+    int said_before = 0;        // 1 once the run has said it lies before the first row
+    int said_after = 0;         // 1 once the run has said it has passed the last row
+};
+
 // The inset side of a nested run: boundary points read from the XY files.
 // Points are addressed 0..count-1 in both point arrays.
 struct xy_input {
@@ -85,6 +97,7 @@ struct xy_input {
     checked_array<xy_interp_cell> gwInterpPts;
     checked_array<xy_interp_cell> ov_interp;
     std::vector<xy_cell_block> cell_blocks;
+    std::vector<xy_file_span> spans;
     // Where each stream point is given, for the messages of its placement:
     // "point 1 of the stream xy boundary file st.xy", ...
     std::vector<std::string> st_origins;

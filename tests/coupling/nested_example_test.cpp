@@ -111,3 +111,55 @@ TEST(NestedExample, InsetFollowsTheParentThroughItsBoundaryDepths)
     const auto alone = rows_of(read_file(dir.file("alone.otl")));
     EXPECT_NEAR(peak(alone), 0.5 * peak(parent), 0.05 * peak(parent));
 }
+
+// A parent's file that does not cover the inset's run holds its first or
+// last row outside its rows, as a file written by hand may mean; the run
+// says so once, on the screen and in its summary, where it leaves them by
+// more than the rows' minute (and, after the last, an output interval, as
+// a parent writes its last row up to an interval before its end). Cut
+// after minute 56, the inset went on with the rising limb's depths and
+// discharged 1,293 m3 instead of 868 without a word.
+TEST(NestedExample, AnInsetSaysWhereItLeavesItsParentsRows)
+{
+    scratch_dir dir("nested_short");
+    for (const char* f : example_files)
+        write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/nested/" + f));
+    run(dir, "parent.prj");
+    const std::string xy = read_file(dir.file("parent_ov.xy"));
+    const auto row = [&](const char* date) { return xy.find(std::string("\n") + date) + 1; };
+    const std::string head = xy.substr(0, row("2000 01 01 12 00"));
+    const struct {
+        std::string file;
+        std::string said; // empty: nothing to say
+    } cases[] = {
+        {xy.substr(0, row("2000 01 01 12 57")) + "END_TS\n",
+         "Warning: the run at 2000-01-01 12:58:05 lies past the last row of the xy boundary input file "
+         "parent_ov.xy (2000-01-01 12:56): its points hold that row's overland depths from here on.\n"},
+        {head + xy.substr(row("2000 01 01 12 02")),
+         "Warning: the run at 2000-01-01 12:00:05 lies before the first row of the xy boundary input file "
+         "parent_ov.xy (2000-01-01 12:02): its points hold that row's overland depths until then.\n"},
+        // Within a minute of the first row and a minute past the last.
+        {head + xy.substr(row("2000 01 01 12 01"), row("2000 01 01 14 30") - row("2000 01 01 12 01")) +
+             "END_TS\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        write_file(dir.file("parent_ov.xy"), c.file);
+        std::string out;
+        EXPECT_EQ(
+            run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' inset.prj 2>&1",
+                        out),
+            0)
+            << out;
+        const std::string sum = read_file(dir.file("inset.sum"));
+        if (c.said.empty()) {
+            EXPECT_EQ(out.find("xy boundary input file"), std::string::npos) << out;
+            continue;
+        }
+        // Once, on the screen and in the summary.
+        const auto at = out.find(c.said);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find(c.said, at + 1), std::string::npos) << out;
+        EXPECT_NE(sum.find(c.said), std::string::npos);
+    }
+}

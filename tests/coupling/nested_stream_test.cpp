@@ -142,3 +142,29 @@ TEST(NestedStream, TheInsetTakesTheParentsChannelWhereItEntersAndNoMore)
     EXPECT_GT(booked, 20.0);
     EXPECT_LT(booked, 37.5);
 }
+
+TEST(NestedStream, AnInsetSaysWhereItPassesItsParentsStreamRows)
+{
+    // The parent's discharges cut after 12:30: from 12:32:05 on the inset
+    // holds the last one, near the flood's peak, and says so.
+    scratch_dir dir("nested_stream_short");
+    write_file(dir.file("parent.msk"), grid(0.0, 10, true));
+    write_file(dir.file("parent.ele"), grid(0.0, 10, false));
+    write_file(dir.file("parent.chn"), channel(0.0, 10));
+    write_file(dir.file("parent.gst"), stream_cells(10));
+    write_file(dir.file("inset.msk"), grid(50.0, 5, true));
+    write_file(dir.file("inset.ele"), grid(50.0, 5, false));
+    write_file(dir.file("inset.chn"), channel(50.0, 5));
+    write_file(dir.file("inset.gst"), stream_cells(5));
+    write_file(dir.file("parent.prj"),
+               project("parent", 10, "XYBDYOUTPUT_MASK inset.msk\nXYBDYOUTPUT_STFLOW parent_st.xy\n"));
+    write_file(dir.file("inset.prj"), project("inset", 5, "XYBDYINPUT_STFLOW parent_st.xy\n"));
+    run(dir, "parent.prj");
+    const std::string st = read_file(dir.file("parent_st.xy"));
+    write_file(dir.file("parent_st.xy"), st.substr(0, st.find("\n2000 01 01 12 31") + 1) + "END_TS\n");
+    const std::string said = "Warning: the run at 2000-01-01 12:32:05 lies past the last row of the xy boundary "
+                             "input file parent_st.xy (2000-01-01 12:30): its points hold that row's stream "
+                             "discharges from here on.\n";
+    EXPECT_NE(run(dir, "inset.prj").find(said), std::string::npos);
+    EXPECT_NE(read_file(dir.file("inset.sum")).find(said), std::string::npos);
+}
