@@ -184,6 +184,11 @@ const unused_file unused_files[] = {
      groundwater_switch, no_groundwater},
     {"OUT_WELL_LOCATION", [](const project_cards& c) { return named(c.out_well_location); }, well_levels,
      "well levels of the groundwater simulation (GW_SIMULATION and GW_WELL_LEVEL)", "no well level is written"},
+    // Read when the card is met; only the groundwater step sets the heads.
+    {"XYBDYINPUT_GWHEAD", [](const project_cards& c) { return c.xybdyinput_gwhead_given != 0; }, groundwater,
+     groundwater_switch, "no boundary head is set", "the file is read but"},
+    {"XYBDYINPUT_GWHEADINTERP", [](const project_cards& c) { return c.xybdyinput_gwheadinterp_given != 0; },
+     groundwater, groundwater_switch, "no boundary head is set", "the file is read but"},
 
     // Overland flow.
     {"STORAGE_CAPACITY", [](const project_cards& c) { return c.storage_capacity_given != 0; },

@@ -113,14 +113,23 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
           unread("CANOPY", penman, no_penman), unread("WILTING_POINT", penman, no_penman), "finished event"},
          0},
         // The water table is read without groundwater too: no line for it.
+        // The XY head files of a nested model are read when their cards are
+        // met, and only the groundwater step sets the heads they give.
         {"groundwater files without the simulation",
          "groundwater",
          "gw.prj",
-         {{"gw.prj", drop_card("GW_SIMULATION")}},
+         {{"gw.prj", drop_card("GW_SIMULATION")},
+          {"head.xy", whole("XY_GW_HEAD\n1\nDATE TIME 1\n2000 01 01 12 00  99.0\nEND_TS\n")},
+          {"interp.xy", whole("XY_GW_HEAD_INTERP\n1\nX 5.0\nY 25.0\n2000 01 01 12 00  99.0\nEND_TS\n")},
+          {"gw.prj", appended("XYBDYINPUT_GWHEAD head.xy\nXYBDYINPUT_GWHEADINTERP interp.xy\n")}},
          {unread("AQUIFER_BOTTOM", groundwater, no_groundwater), unread("GW_BOUNDFILE", groundwater, no_groundwater),
           unread("GW_FLUXBOUNDTABLE", groundwater, no_groundwater),
           unread("OUT_WELL_LOCATION", "well levels of the groundwater simulation (GW_SIMULATION and GW_WELL_LEVEL)",
                  "no well level is written"),
+          "Warning: XYBDYINPUT_GWHEAD is given without " + groundwater +
+              ": the file is read but no boundary head is set.\n",
+          "Warning: XYBDYINPUT_GWHEADINTERP is given without " + groundwater +
+              ": the file is read but no boundary head is set.\n",
           unwritten("GW_WELL_LEVEL", groundwater, not_written), "finished event"},
          0},
         {"overland lake file without the lake map",
