@@ -182,7 +182,10 @@ void precip_apply_step(model_state& s)
                 r.add(volume);
                 rs += rate;
                 const int type = boundary ? s.boundary_type[i] : 0;
-                if (type == 2 || type == 3 || type == 9)
+                // An overland lake takes the rain on its cells, a head
+                // boundary's among them.
+                const bool on_lake = ov_lake_on && s.oland_lake_new[i] > 0 && s.oland_lake_new[i] <= ov_lakes;
+                if ((type == 2 || type == 3 || type == 9) && !on_lake)
                     h.add(area * (t * rate / mm_h_seconds));
             };
             int i = lo;

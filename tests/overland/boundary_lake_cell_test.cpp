@@ -21,7 +21,8 @@ std::string grid(const char* rows)
     return std::string("north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n") + rows;
 }
 
-std::string run_basin(const std::string& tag, int type, const char* value, int& status)
+std::string run_basin(const std::string& tag, int type, const char* value, int& status,
+                      const std::string& rain = "RAIN_INTENSITY 0.001\nRAIN_DURATION 1\n")
 {
     scratch_dir dir("boundary_lake_" + tag);
     write_file(dir.file("run.msk"), grid("1 1 1\n1 1 1\n1 1 1\n"));
@@ -40,11 +41,11 @@ std::string run_basin(const std::string& tag, int type, const char* value, int& 
                                    "2     lake cell " + pad + std::to_string(type) + "     1\n");
     write_file(dir.file("run.prj"),
                "TORVAPROJECT\nWATERSHED_MASK run.msk\nELEVATION run.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 3\n"
-               "TOT_TIME 120\nTIMESTEP 2\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.01\nMANNING_N 0.05\nPRECIP_UNIF\n"
-               "RAIN_INTENSITY 0.001\nRAIN_DURATION 1\nSTART_DATE 2000 01 01\nSTART_TIME 12 00\nHYD_FREQ 10\n"
-               "MAP_FREQ 120\nSUMMARY run.sum\nOUTLET_HYDRO run.otl\nMETRIC\nDIKE_MAP run.dik\n"
-               "OVERLAND_LAKE_MAP run.lkm\nOVERLAND_LAKE_FILE run.lak\nTIME_SERIES_FILE bc.ts\n"
-               "MAPPING_TABLE bc.cmt\nOV_BOUNDARY\n");
+               "TOT_TIME 120\nTIMESTEP 2\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.01\nMANNING_N 0.05\nPRECIP_UNIF\n" +
+                   rain +
+                   "START_DATE 2000 01 01\nSTART_TIME 12 00\nHYD_FREQ 10\nMAP_FREQ 120\nSUMMARY run.sum\n"
+                   "OUTLET_HYDRO run.otl\nMETRIC\nDIKE_MAP run.dik\nOVERLAND_LAKE_MAP run.lkm\n"
+                   "OVERLAND_LAKE_FILE run.lak\nTIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n");
     std::string out;
     status = run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' run.prj 2>&1", out);
     return read_file(dir.file("run.sum")) + out;
@@ -69,6 +70,16 @@ TEST(BoundaryOnALakeCell, TheLakeTakesTheInflowGivesOnlyWhatLiesAboveItsStageAnd
     ASSERT_EQ(status, 0) << sum;
     EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 50.0, 0.2) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
+
+    // In an hour of 50 mm/h the lake takes the 5 m3 of rain on its cell,
+    // the head boundary none of it: it was booked to the head boundary
+    // too, a 5.3 % balance error.
+    sum = run_basin("head_rain", 3, "100.3", status, "RAIN_INTENSITY 50.0\nRAIN_DURATION 60\n");
+    ASSERT_EQ(status, 0) << sum;
+    EXPECT_NEAR(number_after(sum, "volume of rainfall to overland:"), 45.0, 0.05) << sum;
+    EXPECT_NEAR(number_after(sum, "Volume to specified head (out):"), 0.0, 0.05) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
 
     // A withdrawal of 0.02 m3/s from the lake at its initial stage: it
     // holds nothing above that stage, where it stays, so the 144 m3 asked
