@@ -3,7 +3,8 @@
 
 #include "coupling/coupling_services.h"
 
-void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, double& vol_out, double t)
+void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, double& vol_out, double t,
+                     const std::function<bool(int)>& held)
 {
     xy_bdy_outside_rows(in, 0, t);
     const double area = dx * dx;
@@ -12,6 +13,8 @@ void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, doubl
         const xy_point& p = in.ovpts[k];
         if (!p.series || p.cell < 1 || p.cell > cells)
             continue; // cell numbers were checked when the cells became known
+        if (held(p.cell))
+            continue; // a lake keeps its own stage
         const double v = std::max(ts_value_at(t, p.series), 0.0);
         const double change = v - depth[p.cell];
         if (change < 0.0)

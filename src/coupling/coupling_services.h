@@ -4,6 +4,7 @@
 #include "core/arrays.h"
 #include "coupling/kz_data.h"
 #include "coupling/xy_boundary.h"
+#include <functional>
 #include <string>
 
 struct model_state;
@@ -37,8 +38,11 @@ xy_file_span xy_span_of(const std::string& path, int kind, const time_series& s)
 void xy_bdy_outside_rows(xy_input& in, int kind, double t);
 
 // Sets the overland depths of the XY boundary cells at time t; vol_in and
-// vol_out grow by the water added and removed (m3).
-void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, double& vol_out, double t);
+// vol_out grow by the water added and removed (m3). A cell for which
+// `held` is true (one a lake holds, whose depth is not its water) is left
+// as it is.
+void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, double& vol_out, double t,
+                     const std::function<bool(int)>& held);
 
 // Sets the heads of the XY groundwater boundary cells at time t; gain and
 // loss are the water added and removed (m3, storage coefficient x area x

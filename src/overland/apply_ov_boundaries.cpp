@@ -337,8 +337,12 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
     const bc_cells c{s, area, lakes, olakes};
     bc_sums sum;
 
+    // A lake holds its own stage: an XY depth on one of its cells sets
+    // nothing, as a type 2 or 3 surface does (the cell's depth is not the
+    // lake's water, and what it added or took would be booked and lost).
     if (s.xybdyinput_ovdep && s.cards.xy_in.num_ov_points > 0)
-        apply_ov_xy_bdy(s.cards.xy_in, s.ov_depth, s.gridsize, sum.head_in, sum.head_out, s.current_time);
+        apply_ov_xy_bdy(s.cards.xy_in, s.ov_depth, s.gridsize, sum.head_in, sum.head_out, s.current_time,
+                        [&c](int i) { return c.lake(i) || c.olake(i); });
 
     // Effective roughness of the free-outflow cells at their depths before
     // any boundary moves water (per-run scratch).

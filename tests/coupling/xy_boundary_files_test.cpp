@@ -401,7 +401,8 @@ TEST_F(XyFiles, OverlandPointsSetDepthsAndBookTheirVolumes)
     depth[1] = 0.25;
     depth[2] = 0.1;
     double vin = 0.0, vout = 0.0;
-    apply_ov_xy_bdy(in, depth, 10.0, vin, vout, julian_date(2000, 1, 1, 0, 30, 0.0));
+    apply_ov_xy_bdy(in, depth, 10.0, vin, vout, julian_date(2000, 1, 1, 0, 30, 0.0),
+                    [](int) { return false; });
     EXPECT_NEAR(depth[1], 1.0, 1e-6);
     EXPECT_EQ(depth[2], 0.0);
     EXPECT_NEAR(vin, 75.0, 1e-4);
