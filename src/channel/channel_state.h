@@ -33,6 +33,7 @@ struct chan_struct_rec {
     bool down_invert_given = false;  // a DOWNINVERT card, whatever its value
     elev_series* rating = nullptr;   // types 6 and 8
     time_series* schedule = nullptr; // type 7
+    bool above_rating_said = false;  // the run has said the level passed the rating's last row
 };
 
 // The structure elements of one link: first..last of chan_structures.

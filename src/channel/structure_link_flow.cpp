@@ -7,6 +7,8 @@
 
 #include "channel/chan_file.h"
 #include "channel/hydraulic_structures.h"
+#include "core/error_state.h"
+#include "core/julian.h"
 #include "core/model_state.h"
 #include "input/elev_series.h"
 #include "input/time_series.h"
@@ -17,6 +19,32 @@ namespace
 bool captured(int type)
 {
     return (type & 128) && (type & (4 | 8 | 16));
+}
+
+// Above the last row of its rating or rule curve a structure passes that
+// row's discharge however high the water stands: said once, on the screen
+// and in the run summary, as a lake's rating passed at its end is.
+void say_above_rating(model_state& s, int link, chan_struct_rec& e, double U)
+{
+    const elev_series* c = e.rating;
+    if (e.above_rating_said || !c || c->count < 1 || c->x.size() < static_cast<std::size_t>(c->count) ||
+        c->y.size() < static_cast<std::size_t>(c->count))
+        return;
+    const std::size_t last = static_cast<std::size_t>(c->count) - 1;
+    if (!(U > c->x[last] + 0.001)) // a millimetre above, as printed
+        return;
+    e.above_rating_said = true;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double sec = 0.0;
+    calendar_from_julian(s.current_time, y, mo, d, h, mi, sec);
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "Warning: at %04d-%02d-%02d %02d:%02d:%02d the water above the structure of link %d stands at "
+                  "%.3f m, above the last row of its %s curve %s (%.3f m): the structure passes that row's "
+                  "%.4f m3/s while the water stands higher.\n",
+                  y, mo, d, h, mi, static_cast<int>(sec), link, U, e.type == 6 ? "rating" : "rule",
+                  c->name.c_str(), c->x[last], c->y[last]);
+    print_msg_both(summary_log, text);
 }
 
 } // namespace
@@ -41,7 +69,7 @@ double structure_link_flow(model_state& s, int i, double dt)
     const link_struct_range& range = s.chan_struct_table[static_cast<std::size_t>(i)];
     double Q = 0.0;
     for (int j = range.first; j <= range.last; ++j) {
-        const chan_struct_rec& e = s.chan_structures[static_cast<std::size_t>(j)];
+        chan_struct_rec& e = s.chan_structures[static_cast<std::size_t>(j)];
         switch (e.type) {
         case 1:
             Q += weir_flow(e, U, D);
@@ -65,12 +93,14 @@ double structure_link_flow(model_state& s, int i, double dt)
         }
         case 6:
             Q += elev_series_interp(U, e.rating);
+            say_above_rating(s, i, e, U);
             break;
         case 7:
             Q += ts_value_at(s.current_time, e.schedule);
             break;
         case 8:
             Q += elev_series_step(U, e.rating);
+            say_above_rating(s, i, e, U);
             break;
         default:
             break;

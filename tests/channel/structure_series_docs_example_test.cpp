@@ -73,4 +73,37 @@ TEST(StructureSeriesDocsExample, PointInputsAndRatingCurveOfTheDocs)
     // 1 m3/s through the curve 0 at 98.0 m, 2 m3/s at 99.0 m: 98.5 m.
     EXPECT_NEAR(last_node_of_link1(r.files.at("structure.cst")), 98.5, 1e-4);
     EXPECT_NEAR(last_node_of_link1(r.files.at("structure.cdq")), 1.0, 1e-4);
+    EXPECT_EQ(r.output.find("above the last row"), std::string::npos) << r.output;
+}
+
+// A curve that ends below the level the inflow raises: the structure passes
+// its last row's discharge, the rest of the 1 m3/s piles up behind it, and
+// the run says once, on the screen and in the summary, that the water stood
+// above the curve's last row (it used to say nothing while the pond rose
+// 3.7 m above it).
+TEST(StructureSeriesDocsExample, AStructureAboveItsCurvesLastRowSaysSo)
+{
+    const std::string weir = "STRUCTTYPE WEIR\nCREST_LENGTH 2.0\nCREST_LOW_ELEV 98.40\nDISCHARGE_COEFF_FORWARD 0.6\n"
+                             "DISCHARGE_COEFF_REVERSE 0.6\n";
+    for (const char* kind : {"RATING_CURVE", "RULE_CURVE"}) {
+        const example_result r = run_example_variant(
+            "structure", "structure.prj",
+            {{"pond.es", whole("TORVA_ES\npond_outlet\n98.0 0.0\n98.3 0.4\nEND_ES\n")},
+             {"structure.chn", replaced(weir, std::string("STRUCTTYPE ") + kind + " pond_outlet\n")},
+             {"structure.prj", replaced("CHANNEL_INPUT", "ELEV_SERIES_FILE pond.es\nCHANNEL_INPUT")}},
+            {"structure.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string said = std::string("above the last row of its ") +
+                                 (kind[1] == 'A' ? "rating" : "rule") +
+                                 " curve pond_outlet (98.300 m): the structure passes that row's 0.4000 m3/s "
+                                 "while the water stands higher.\n";
+        const std::size_t at = r.output.find(said);
+        ASSERT_NE(at, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(said, at + 1), std::string::npos) << kind << ": said more than once";
+        EXPECT_EQ(r.output.rfind("Warning: at 2000-01-01 12:0", at), r.output.rfind("\n", at) + 1) << r.output;
+        EXPECT_NE(r.output.find("the water above the structure of link 2 stands at 98.3"), std::string::npos);
+        const std::string& sum = r.files.at("structure.sum");
+        EXPECT_NE(sum.find(said), std::string::npos) << kind;
+        EXPECT_LT(std::fabs(sum_value(sum, "Overall mass balance error =")), 1e-4) << sum;
+    }
 }
