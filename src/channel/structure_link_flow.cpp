@@ -38,12 +38,13 @@ void say_above_rating(model_state& s, int link, chan_struct_rec& e, double U)
     double sec = 0.0;
     calendar_from_julian(s.current_time, y, mo, d, h, mi, sec);
     char text[600];
-    std::snprintf(text, sizeof text,
-                  "Warning: at %04d-%02d-%02d %02d:%02d:%02d the water above the structure of link %d stands at "
-                  "%.3f m, above the last row of its %s curve %s (%.3f m): the structure passes that row's "
-                  "%.4f m3/s while the water stands higher.\n",
-                  y, mo, d, h, mi, static_cast<int>(sec), link, U, e.type == 6 ? "rating" : "rule",
-                  c->name.c_str(), c->x[last], c->y[last]);
+    std::snprintf(
+        text, sizeof text,
+        "Warning: at %04d-%02d-%02d %02d:%02d:%02d the water above the structure of link %d stands at "
+        "%.3f m, above the last row of its %s curve %s (%.3f m): the structure passes that row's "
+        "%.4f m3/s while the water stands higher.\n",
+        y, mo, d, h, mi, static_cast<int>(sec), link, U, e.type == 6 ? "rating" : "rule", c->name.c_str(),
+        c->x[last], c->y[last]);
     print_msg_both(summary_log, text);
 }
 

@@ -83,8 +83,9 @@ TEST(StructureSeriesDocsExample, PointInputsAndRatingCurveOfTheDocs)
 // 3.7 m above it).
 TEST(StructureSeriesDocsExample, AStructureAboveItsCurvesLastRowSaysSo)
 {
-    const std::string weir = "STRUCTTYPE WEIR\nCREST_LENGTH 2.0\nCREST_LOW_ELEV 98.40\nDISCHARGE_COEFF_FORWARD 0.6\n"
-                             "DISCHARGE_COEFF_REVERSE 0.6\n";
+    const std::string weir =
+        "STRUCTTYPE WEIR\nCREST_LENGTH 2.0\nCREST_LOW_ELEV 98.40\nDISCHARGE_COEFF_FORWARD 0.6\n"
+        "DISCHARGE_COEFF_REVERSE 0.6\n";
     for (const char* kind : {"RATING_CURVE", "RULE_CURVE"}) {
         const example_result r = run_example_variant(
             "structure", "structure.prj",
@@ -100,7 +101,8 @@ TEST(StructureSeriesDocsExample, AStructureAboveItsCurvesLastRowSaysSo)
         const std::size_t at = r.output.find(said);
         ASSERT_NE(at, std::string::npos) << r.output;
         EXPECT_EQ(r.output.find(said, at + 1), std::string::npos) << kind << ": said more than once";
-        EXPECT_EQ(r.output.rfind("Warning: at 2000-01-01 12:0", at), r.output.rfind("\n", at) + 1) << r.output;
+        EXPECT_EQ(r.output.rfind("Warning: at 2000-01-01 12:0", at), r.output.rfind("\n", at) + 1)
+            << r.output;
         EXPECT_NE(r.output.find("the water above the structure of link 2 stands at 98.3"), std::string::npos);
         const std::string& sum = r.files.at("structure.sum");
         EXPECT_NE(sum.find(said), std::string::npos) << kind;

@@ -162,9 +162,9 @@ TEST(NestedStream, AnInsetSaysWhereItPassesItsParentsStreamRows)
     run(dir, "parent.prj");
     const std::string st = read_file(dir.file("parent_st.xy"));
     write_file(dir.file("parent_st.xy"), st.substr(0, st.find("\n2000 01 01 12 31") + 1) + "END_TS\n");
-    const std::string said = "Warning: the run at 2000-01-01 12:32:05 lies past the last row of the xy boundary "
-                             "input file parent_st.xy (2000-01-01 12:30): its points hold that row's stream "
-                             "discharges from here on.\n";
+    const std::string said =
+        "Warning: the run at 2000-01-01 12:32:05 lies past the last row of the xy boundary input file "
+        "parent_st.xy (2000-01-01 12:30): its points hold that row's stream discharges from here on.\n";
     EXPECT_NE(run(dir, "inset.prj").find(said), std::string::npos);
     EXPECT_NE(read_file(dir.file("inset.sum")).find(said), std::string::npos);
 }

@@ -49,11 +49,10 @@ TEST(XyBoundaryDocsExample, TheCellsTakeTheDepthsOfTheFileAndTheBalanceCloses)
     ASSERT_EQ(run.status, 0) << run.output;
     // The last row is held on purpose here; the run says so once it lies
     // past it by more than the rows' interval and a minute.
-    EXPECT_NE(run.output.find("Warning: the run at 2000-01-01 12:21:05 lies past the last row of the xy boundary "
-                              "input file hand.xy (2000-01-01 12:10): its points hold that row's overland depths "
-                              "from here on.\n"),
-              std::string::npos)
-        << run.output;
+    const std::string said = "Warning: the run at 2000-01-01 12:21:05 lies past the last row of the xy "
+                             "boundary input file hand.xy (2000-01-01 12:10): its points hold that row's "
+                             "overland depths from here on.\n";
+    EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
     const std::string& dep = run.files.at("inset.dep");
     // Halfway between the rows of 12:00 and 12:10, then the last row held.
     const struct {
