@@ -6,9 +6,11 @@
 // change neighbouring cells and depend on the order of the cells.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "core/error_state.h"
+#include "core/julian.h"
 #include "core/model_state.h"
 #include "coupling/coupling_services.h"
 #include "input/elev_series.h"
@@ -159,12 +161,38 @@ void side_cells(const model_state& s, int i, int (&nb)[5])
     nb[4] = s.leftcon.size() >= i ? s.leftcon[i] : 0;
 }
 
-double rating(const model_state& s, int i, double head)
+// The discharge of cell i's rating curve at the head. Above the curve's
+// last row the cell passes that row's discharge however high the head:
+// said once a cell, on the screen and in the run summary.
+double rating(model_state& s, int i, double head)
 {
-    elev_series* curve = static_cast<int>(s.ov_rating_curves.size()) > i
-                             ? s.ov_rating_curves[static_cast<size_t>(i)].rating
-                             : nullptr;
-    return elev_series_interp(head, curve);
+    ov_bc_cell* cell = static_cast<int>(s.ov_rating_curves.size()) > i
+                           ? &s.ov_rating_curves[static_cast<size_t>(i)]
+                           : nullptr;
+    elev_series* curve = cell ? cell->rating : nullptr;
+    const double q = elev_series_interp(head, curve);
+    if (!curve || cell->above_rating_said || curve->count < 1 ||
+        curve->x.size() < static_cast<size_t>(curve->count) ||
+        curve->y.size() < static_cast<size_t>(curve->count))
+        return q;
+    const size_t last = static_cast<size_t>(curve->count) - 1;
+    if (!(head > curve->x[last] + 0.001)) // a millimetre above, as printed
+        return q;
+    cell->above_rating_said = true;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double sec = 0.0;
+    calendar_from_julian(s.current_time, y, mo, d, h, mi, sec);
+    const bool located = s.cell_row.cap > 0 && s.cell_col.cap > 0; // allocated for every cell
+    char text[600];
+    std::snprintf(
+        text, sizeof text,
+        "Warning: at %04d-%02d-%02d %02d:%02d:%02d the head of overland boundary cell %d (row %d, "
+        "column %d), %.3f m, lies above the last row of its rating curve %s (%.3f m): the cell passes "
+        "that row's %.4f m3/s while the head is higher.\n",
+        y, mo, d, h, mi, static_cast<int>(sec), i, located ? s.cell_row[i] : 0, located ? s.cell_col[i] : 0,
+        head, curve->name.c_str(), curve->x[last], curve->y[last]);
+    print_msg_both(summary_log, text);
+    return q;
 }
 
 // Free outflow over the watershed edge through each side without a

@@ -46,6 +46,7 @@ struct elev_series;
 // Overland boundary record of one cell: its rating curve (none when not bound).
 struct ov_bc_cell {
     elev_series* rating = nullptr;
+    bool above_rating_said = false; // the run has said a head passed the curve's last row
 };
 
 struct surface_state {

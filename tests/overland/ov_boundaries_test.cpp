@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/error_state.h"
+#include "core/julian.h"
 #include "input/elev_series.h"
 #include "input/time_series.h"
 #include "overland/overland_fixture.h"
@@ -179,6 +180,44 @@ TEST_F(BoundaryTest, RatingExchangeStopsAtEqualSurfacesAndNeverPassesThem)
     EXPECT_EQ(s->ov_depth[1], 0.0);
     EXPECT_NEAR(s->ov_depth[2], total, 1e-12);
     EXPECT_EQ(s->head_bc_in_total + s->head_bc_out_total + s->discharge_bc_in_total, 0.0);
+}
+
+TEST_F(BoundaryTest, AHeadAboveTheRatingCurvesLastRowPassesItsDischargeAndSaysSoOnce)
+{
+    // Type 7 through a curve that ends at 0.4 m, 0.2 m3/s: a depth of 0.5 m
+    // passes 0.2 m3/s, 12 m3 in a minute, and the run says so once; at
+    // 0.38 m the next minute passes 0.19 m3/s.
+    elev_series* curve = elev_series_new();
+    curve->name = "short";
+    curve->x = {0.0, 0.4};
+    curve->y = {0.0, 0.2};
+    curve->count = 2;
+    auto s = bc_grid(1, 2, 0.0);
+    s->current_time = julian_date(2000, 1, 1, 12, 30, 0.0);
+    s->ov_depth[1] = 0.5;
+    s->boundary_type[1] = 7;
+    s->boundary_type[2] = 99;
+    s->ov_rating_curves.assign(3, ov_bc_cell{});
+    s->ov_rating_curves[1].rating = curve;
+    checked_array_grow(s->cell_row, 2);
+    checked_array_grow(s->cell_col, 2);
+    s->cell_row[1] = 1;
+    s->cell_col[1] = 1;
+    testing::internal::CaptureStdout();
+    apply_ov_boundaries(*s, 60.0, false);
+    apply_ov_boundaries(*s, 60.0, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(s->ov_depth[1], 0.5 - 0.12 - 0.114, 1e-12);
+    EXPECT_NEAR(s->ov_depth[2], 0.12 + 0.114, 1e-12);
+    EXPECT_EQ(out, "Warning: at 2000-01-01 12:30:00 the head of overland boundary cell 1 (row 1, column "
+                   "1), 0.500 m, lies above the last row of its rating curve short (0.400 m): the cell "
+                   "passes that row's 0.2000 m3/s while the head is higher.\n");
+    // Within the curve nothing is said.
+    s->ov_rating_curves[1].above_rating_said = false;
+    ASSERT_LT(s->ov_depth[1], 0.4);
+    testing::internal::CaptureStdout();
+    apply_ov_boundaries(*s, 60.0, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(BoundaryTest, MissingRatingCurveStopsTheRun)
