@@ -49,6 +49,10 @@ struct coupling_state {
     double xy_gw_loss_total = 0.0;
     double xy_gw_gain_event = 0.0;
     double xy_gw_loss_event = 0.0;
+    // The overland depths the XY outputs write when lakes are on: over a
+    // lake's cells the lake's water (its stage over the ground), which is
+    // not in their overland depth.
+    dvec xy_out_depth;
 };
 
 // Inflow file of the KZ model; opened by the card copy, closed by the

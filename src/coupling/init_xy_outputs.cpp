@@ -12,7 +12,12 @@ void init_xy_outputs(model_state& s)
         return;
     // A run without the groundwater process writes no groundwater file.
     const dvec* heads = s.gw_simulation && s.elevgw.size() >= s.num_cells ? &s.elevgw : nullptr;
-    xy_output_open(out, s.grid_north, s.grid_west, s.rows, s.cols, s.gridsize, s.mask, &s.ov_depth, heads);
+    // With lakes the depths written are those of xy_output_depths.
+    const bool lakes = s.chan_lakes || s.overland_lake_on;
+    if (lakes)
+        dvector_alloc_zero(s.xy_out_depth, s.num_cells, "xy_out_depth");
+    xy_output_open(out, s.grid_north, s.grid_west, s.rows, s.cols, s.gridsize, s.mask,
+                   lakes ? &s.xy_out_depth : &s.ov_depth, heads);
     if (run_stopped())
         return;
     const bool routed = s.chan_explicit && !s.qp.empty();

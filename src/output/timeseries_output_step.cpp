@@ -7,6 +7,7 @@
 #include "core/julian.h"
 #include "core/model_state.h"
 #include "coupling/coupling_services.h"
+#include "coupling/coupling_steps.h"
 #include "coupling/coupling_state.h"
 #include "output/linknode_series.h"
 #include "output/output_steps.h"
@@ -383,6 +384,8 @@ void timeseries_output_step(model_state& s)
     write_superlink_linknode_step(s);
     write_qbn_series(s);
     write_contaminant_series(s);
-    if (s.cards.xy_out.output_on)
+    if (s.cards.xy_out.output_on) {
+        xy_output_depths(s);
         xy_output_write(s.cards.xy_out, s.current_time);
+    }
 }
