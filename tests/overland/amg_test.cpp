@@ -416,6 +416,44 @@ TEST(Amg, ASolveContinuedAfterNewLevelsSolvesTheSameSystem)
     }
 }
 
+// Work that the caller keeps in the pool between solves (the stiff set's
+// split) enters no solve: filled with not-a-number, it leaves the bits of
+// the same system solved on its own. A solve and a setup leave each of the
+// pool's vectors, and level 0's x, in its own storage: the vectors that
+// trade places during a solve go back, so that work sized between solves
+// is not moved into the directions (where the next work would find a
+// smaller vector and allocate again).
+TEST(Amg, WorkKeptInThePoolBetweenSolvesLeavesTheBitsAndTheStorage)
+{
+    const auto solve = [](amg_system& mg) {
+        amg_setup(mg);
+        EXPECT_TRUE(amg_solve(mg, 1e-12, 100)) << mg.residual;
+        EXPECT_GE(mg.iterations, 3);
+        const amg_level& lv = mg.level[0];
+        return std::vector<double>(lv.x.begin(), lv.x.begin() + lv.m);
+    };
+    amg_system own;
+    make_system(own, 20, 20, 0.95, 1e3, 1e6, 1.0, 0.003, 6);
+    const std::vector<double> want = solve(own);
+
+    amg_system mg;
+    make_system(mg, 20, 20, 0.95, 1e3, 1e6, 1.0, 0.003, 6);
+    const size_t n = want.size() + 1;
+    std::vector<const double*> storage;
+    for (int slot = 0; slot < amg_pool_slots; ++slot) {
+        // More than a direction (and than the setup's work) takes.
+        const size_t entries = 4 * n;
+        double* w = amg_work<double>(mg, slot, entries);
+        std::fill_n(w, entries, std::nan(""));
+        storage.push_back(w);
+    }
+    const double* x_storage = mg.level[0].x.data();
+    EXPECT_TRUE(solve(mg) == want);
+    EXPECT_EQ(mg.level[0].x.data(), x_storage);
+    for (int slot = 0; slot < amg_pool_slots; ++slot)
+        EXPECT_EQ(mg.pool[static_cast<size_t>(slot)].data(), storage[static_cast<size_t>(slot)]) << slot;
+}
+
 TEST(Amg, ALargeNearlyLevelPoolTakesAFewIterations)
 {
     // Faces a million times stronger than the cells' own term: without the

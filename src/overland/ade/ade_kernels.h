@@ -301,7 +301,6 @@ struct ade_stiff_set {
     // the last solve of each sub-step of the step (the first, the second,
     // the third and later), m.
     std::vector<float> last_delta;
-    std::vector<float> delta_work;    // a new set's last_delta, while it is made
     int sub_step = 0;                 // the sub-step of the step the next solve is for (from 0)
     double step = 0.0;                // the whole step its sub-steps cover, s
     bool whole_step = false;          // this step's solve was for the whole step, every part (see ade_quiet_change)

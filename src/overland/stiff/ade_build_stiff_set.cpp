@@ -93,7 +93,7 @@ void ade_take_stiff_marked(ade_stiff_set& set)
         // order, so each block of new places finds where it starts in the
         // last list by bisection and walks on from there.
         constexpr size_t w = ade_warm_starts;
-        int* from = ade_work_of(set.split.from_last, static_cast<size_t>(m)).data();
+        int* from = ade_work_of(set.amg, set.split.from_last, static_cast<size_t>(m)).data();
         parallel_for(0, blocks, threads, [&](int b) {
             const auto [lo, hi] = block_of(b);
             int k = static_cast<int>(std::lower_bound(last, last + last_m, marked[lo]) - last);
@@ -104,11 +104,10 @@ void ade_take_stiff_marked(ade_stiff_set& set)
             }
         });
         // Each place's changes, and the coarse node its cell's multigrid
-        // row had in the last set, from its last place (the changes into a
-        // second store, which then takes the first's place).
-        set.delta_work.resize(w * static_cast<size_t>(m));
+        // row had in the last set, from its last place (the changes into
+        // work of the split, then back in their own store).
         const float* old = set.last_delta.data();
-        float* v = set.delta_work.data();
+        float* v = ade_work_of(set.amg, set.split.moved_delta, w * static_cast<size_t>(m)).data();
         set.place_new.resize(static_cast<size_t>(m));
         unsigned char* is_new = set.place_new.data();
         set.place_agg.resize(static_cast<size_t>(m));
@@ -125,7 +124,10 @@ void ade_take_stiff_marked(ade_stiff_set& set)
             is_new[j] = f < 0;
             agg_of[j] = rows && f >= 0 && old_row[f] >= 0 ? agg[old_row[f]] : -2;
         });
-        std::swap(set.last_delta, set.delta_work);
+        set.last_delta.resize(w * static_cast<size_t>(m));
+        float* kept = set.last_delta.data();
+        parallel_for(0, m, threads,
+                     [&](int j) { std::copy_n(v + w * static_cast<size_t>(j), w, kept + w * static_cast<size_t>(j)); });
         set.rows_current = false;
         take_cells(set.last_cells);
     } else {

@@ -12,11 +12,11 @@ void ade_direct_envelopes(ade_stiff_set& set)
     const bool on_threads = amg_parallel(m);
     const int* nb = set.nbr.data();
     const int* row = set.row.data();
-    const ade_work_span<int> local = ade_work_of(set.split.local, static_cast<size_t>(m));
+    const ade_work_span<int> local = ade_work_of(set.amg, set.split.local, static_cast<size_t>(m));
     const int direct = set.part_ptr.back();
     set.dreach.resize(static_cast<size_t>(direct));
     int* reach = set.dreach.data();
-    const ade_work_span<int> owner = ade_work_of(set.split.owner, static_cast<size_t>(direct));
+    const ade_work_span<int> owner = ade_work_of(set.amg, set.split.owner, static_cast<size_t>(direct));
     parallel_for(0, m, on_threads, [&](int j) {
         if (row[j] < 0) {
             reach[-1 - row[j]] = local[j];

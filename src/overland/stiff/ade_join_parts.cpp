@@ -54,7 +54,7 @@ void join_by_blocks(const int* nb, int m, ade_stiff_set& set, const ade_work_spa
     const size_t places = static_cast<size_t>(m);
     const int blocks = amg_blocks(m);
     const auto block_end = [&](int b) { return std::min(m, (b + 1) * amg_block); };
-    const ade_work_span<int> leaving = ade_work_of(work.leaving, 2 * places);
+    const ade_work_span<int> leaving = ade_work_of(set.amg, work.leaving, 2 * places);
     set.block_counts.resize(static_cast<size_t>(blocks));
     int* count = set.block_counts.data();
     parallel_for(0, blocks, true, [&](int b) {
@@ -81,7 +81,7 @@ void join_by_blocks(const int* nb, int m, ade_stiff_set& set, const ade_work_spa
             join(parent, j, nb[4 * j + 1 + 2 * (face & 1)]);
         }
     }
-    const ade_work_span<int> found = ade_work_of(work.found, places);
+    const ade_work_span<int> found = ade_work_of(set.amg, work.found, places);
     parallel_for(0, m, true, [&](int j) {
         int r = j;
         while (parent[r] != r)
@@ -100,7 +100,7 @@ void ade_join_parts(ade_stiff_set& set)
     ade_split_work& work = set.split;
     const size_t places = static_cast<size_t>(m);
     const bool on_threads = amg_parallel(m);
-    const ade_work_span<int> parent = ade_work_of(work.parent, places);
+    const ade_work_span<int> parent = ade_work_of(set.amg, work.parent, places);
     if (parallel_by_blocks(m))
         join_by_blocks(nb, m, set, parent);
     else
@@ -108,16 +108,16 @@ void ade_join_parts(ade_stiff_set& set)
 
     // The parts in the order of their roots (a root comes before the other
     // places of its part), and each place's rank in its part.
-    const ade_work_span<int> part = ade_work_of(work.part, places);
+    const ade_work_span<int> part = ade_work_of(set.amg, work.part, places);
     int parts = 0;
     for (int j = 0; j < m; ++j)
         part[j] = parent[j] == j ? parts++ : part[parent[j]];
     work.parts = parts;
     const size_t n_parts = static_cast<size_t>(parts);
-    const ade_work_span<int> first = ade_work_of(work.first, n_parts);
-    const ade_work_span<int> size = ade_work_of(work.size, n_parts);
-    const ade_work_span<int> band = ade_work_of(work.band, n_parts);
-    const ade_work_span<int> local = ade_work_of(work.local, places);
+    const ade_work_span<int> first = ade_work_of(set.amg, work.first, n_parts);
+    const ade_work_span<int> size = ade_work_of(set.amg, work.size, n_parts);
+    const ade_work_span<int> band = ade_work_of(set.amg, work.band, n_parts);
+    const ade_work_span<int> local = ade_work_of(set.amg, work.local, places);
     std::fill_n(size.data(), parts, 0);
     for (int j = 0; j < m; ++j) {
         const int k = part[j];
@@ -127,7 +127,7 @@ void ade_join_parts(ade_stiff_set& set)
     }
     // The widest of each place's faces east and south, on all threads for
     // a large set, taken into its part's on one.
-    const ade_work_span<int> wide = ade_work_of(work.wide, places);
+    const ade_work_span<int> wide = ade_work_of(set.amg, work.wide, places);
     parallel_for(0, m, on_threads, [&](int j) {
         int w = 0;
         for (const int t : {nb[4 * j + 1], nb[4 * j + 3]})

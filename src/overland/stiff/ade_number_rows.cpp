@@ -10,11 +10,11 @@ void ade_number_rows(ade_stiff_set& set)
     const int m = static_cast<int>(set.cells.size());
     ade_split_work& work = set.split;
     const size_t parts = static_cast<size_t>(work.parts);
-    const ade_work_span<int> part = ade_work_of(work.part, static_cast<size_t>(m));
-    const ade_work_span<int> local = ade_work_of(work.local, static_cast<size_t>(m));
-    const ade_work_span<int> size = ade_work_of(work.size, parts);
-    const ade_work_span<int> band = ade_work_of(work.band, parts);
-    const ade_work_span<int> first_row = ade_work_of(work.row, parts);
+    const ade_work_span<int> part = ade_work_of(set.amg, work.part, static_cast<size_t>(m));
+    const ade_work_span<int> local = ade_work_of(set.amg, work.local, static_cast<size_t>(m));
+    const ade_work_span<int> size = ade_work_of(set.amg, work.size, parts);
+    const ade_work_span<int> band = ade_work_of(set.amg, work.band, parts);
+    const ade_work_span<int> first_row = ade_work_of(set.amg, work.row, parts);
     set.part_ptr.assign(1, 0);
     set.part_band.clear();
     set.direct_work = 0;

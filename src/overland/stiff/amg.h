@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "core/parallel.h"
@@ -61,14 +62,12 @@ struct amg_system {
     std::vector<double> lu;       // the coarsest level's matrix, factored
     std::vector<int> pivot;
     bool coarsest_direct = false;
-    std::vector<int> pair_of;     // work of the pairing
-    std::vector<double> strongest; // per node: its strongest coupling
-    std::vector<double> strength;  // per entry: the coupling it stands for
-    std::vector<int> heads;        // the pairing's lists, per block
-    std::vector<int> pattern_work; // a coarse pattern while its rows are padded
     std::vector<double> partial;  // blocked sums
-    std::vector<std::vector<double>> dir_z; // outer GCR directions and their images
-    std::vector<std::vector<double>> dir_w;
+    // Work that is never alive at once shares these vectors (see amg_work):
+    // while a solve runs, its outer GCR directions and their images; while
+    // the coarse levels are built, the pairing's and the colouring's work;
+    // between those, work of the caller's own (the stiff set's split).
+    std::vector<std::vector<double>> pool;
     std::vector<double> res;
     std::vector<double> sol;
     std::vector<double> rhs;      // level 0's b, kept aside while a solve's cycles use it
@@ -122,6 +121,28 @@ constexpr int amg_max_levels = 24;
 constexpr int amg_direct_nodes = 24;
 // Outer GCR directions kept before a restart.
 constexpr int amg_directions = 10;
+
+// The pool's vectors: direction k of a solve is pool[2 k], its image
+// pool[2 k + 1]; the setup's work takes the first few.
+constexpr int amg_pool_slots = 2 * amg_directions;
+enum amg_setup_slot { amg_slot_strength, amg_slot_pairing, amg_slot_strongest, amg_slot_heads, amg_slot_pattern };
+
+// n entries of type T in the pool's vector `slot`: its storage, grown to
+// hold them (never shrunk; what it held is kept up to its old size). Valid
+// until the slot is taken again with more entries, or a solve or a setup
+// runs.
+template <class T> T* amg_work(amg_system& amg, int slot, size_t n)
+{
+    static_assert(std::is_trivially_copyable<T>::value && alignof(T) <= alignof(double),
+                  "pool entries are plain values");
+    if (amg.pool.size() < static_cast<size_t>(amg_pool_slots))
+        amg.pool.resize(amg_pool_slots);
+    std::vector<double>& v = amg.pool[static_cast<size_t>(slot)];
+    const size_t doubles = (n * sizeof(T) + sizeof(double) - 1) / sizeof(double);
+    if (v.size() < doubles)
+        v.resize(doubles);
+    return reinterpret_cast<T*>(v.data());
+}
 
 inline bool amg_parallel(int m)
 {

@@ -57,16 +57,13 @@ int pair_nodes(amg_system& amg, amg_level& lv, double share)
     const int* col = lv.col.data();
     const double* val = lv.val.data();
     const double* diag = lv.diag.data();
-    amg.pair_of.resize(4 * n);
-    amg.strongest.resize(n);
-    amg.strength.resize(static_cast<size_t>(ptr[m]));
     amg.partial.resize(static_cast<size_t>(blocks) + 1);
-    int* state = amg.pair_of.data(); // -2 left out, -1 single, else its aggregate's first node
+    int* state = amg_work<int>(amg, amg_slot_pairing, 4 * n); // -2 left out, -1 single, else its aggregate's first node
     int* wanted = state + n;         // single nodes that depend strongly on the node
     int* next = state + 2 * n;       // the lists of nodes by how wanted they are
     int* prev = state + 3 * n;
-    double* strongest = amg.strongest.data();
-    double* strength = amg.strength.data();
+    double* strongest = amg_work<double>(amg, amg_slot_strongest, n);       // per node: its strongest coupling
+    double* strength = amg_work<double>(amg, amg_slot_strength, ptr[m]);  // per entry: the coupling it stands for
     int* agg = lv.agg.data();
     double* counts = amg.partial.data();
 
@@ -104,11 +101,12 @@ int pair_nodes(amg_system& amg, amg_level& lv, double share)
     for (int i = 0; i < m; ++i)
         longest = std::max(longest, ptr[i + 1] - ptr[i]);
     const size_t heads = static_cast<size_t>(longest) + 1;
-    amg.heads.assign(heads * static_cast<size_t>(blocks), -1);
+    int* all_heads = amg_work<int>(amg, amg_slot_heads, heads * static_cast<size_t>(blocks));
+    std::fill_n(all_heads, heads * static_cast<size_t>(blocks), -1);
     parallel_for(0, blocks, amg_parallel(m), [&](int k) {
         const int lo = k * amg_block;
         const int hi = std::min(m, lo + amg_block);
-        int* head = amg.heads.data() + heads * static_cast<size_t>(k);
+        int* head = all_heads + heads * static_cast<size_t>(k);
         auto inside = [&](int j) { return j >= lo && j < hi; };
         for (int i = lo; i < hi; ++i)
             wanted[i] = 0;
@@ -212,7 +210,7 @@ inline int coarse_target(const int* agg, int k, int j, int m)
 
 // The members of each of the mc aggregates of `fine`, in node order;
 // `cursor` is work of mc entries.
-void list_members(amg_level& fine, int mc, std::vector<int>& cursor)
+void list_members(amg_level& fine, int mc, int* cursor)
 {
     const int m = fine.m;
     fine.mptr.assign(static_cast<size_t>(mc) + 1, 0);
@@ -222,13 +220,12 @@ void list_members(amg_level& fine, int mc, std::vector<int>& cursor)
     for (int k = 0; k < mc; ++k)
         fine.mptr[static_cast<size_t>(k) + 1] += fine.mptr[static_cast<size_t>(k)];
     fine.members.resize(static_cast<size_t>(fine.mptr[static_cast<size_t>(mc)]));
-    cursor.resize(std::max(cursor.size(), static_cast<size_t>(mc)));
     for (int k = 0; k < mc; ++k)
-        cursor[static_cast<size_t>(k)] = fine.mptr[static_cast<size_t>(k)];
+        cursor[k] = fine.mptr[static_cast<size_t>(k)];
     for (int i = 0; i < m; ++i) {
         const int k = fine.agg[static_cast<size_t>(i)];
         if (k >= 0)
-            fine.members[static_cast<size_t>(cursor[static_cast<size_t>(k)]++)] = i;
+            fine.members[static_cast<size_t>(cursor[k]++)] = i;
     }
 }
 
@@ -237,13 +234,13 @@ void list_members(amg_level& fine, int mc, std::vector<int>& cursor)
 // couplings inside the aggregate going to the diagonal (dest -1) and
 // couplings to nodes without an aggregate dropped (dest -2). Sizes `coarse`
 // and fills its pattern; galerkin_values then fills its coefficients.
-void galerkin_pattern(amg_level& fine, int mc, amg_level& coarse, std::vector<int>& work)
+void galerkin_pattern(amg_system& amg, amg_level& fine, int mc, amg_level& coarse)
 {
     const int m = fine.m;
     size_nodes(coarse, mc);
     coarse.per_row = 0;
     coarse.faces = false;
-    list_members(fine, mc, coarse.agg); // the coarse level's own aggregates are made after this
+    list_members(fine, mc, coarse.agg.data()); // the coarse level's own aggregates are made after this
     // Room for each coarse row: its members' entries.
     int* cptr = coarse.ptr.data();
     const int* fptr = fine.ptr.data();
@@ -296,8 +293,8 @@ void galerkin_pattern(amg_level& fine, int mc, amg_level& coarse, std::vector<in
         longest = std::max(longest, used[k]);
     }
     if (static_cast<long long>(longest) * mc <= 2LL * total + mc) {
-        work.resize(static_cast<size_t>(longest) * static_cast<size_t>(mc));
-        int* to = work.data();
+        const size_t padded = static_cast<size_t>(longest) * static_cast<size_t>(mc);
+        int* to = amg_work<int>(amg, amg_slot_pattern, padded);
         for (int k = 0; k < mc; ++k) {
             const int count = used[k];
             std::copy_n(ccol + cptr[k], count, to + static_cast<size_t>(longest) * k);
@@ -305,7 +302,7 @@ void galerkin_pattern(amg_level& fine, int mc, amg_level& coarse, std::vector<in
         }
         for (int k = 0; k <= mc; ++k)
             cptr[k] = longest * k;
-        coarse.col.assign(work.begin(), work.end());
+        coarse.col.assign(to, to + padded);
         coarse.per_row = longest;
     } else {
         int at = 0;
@@ -413,13 +410,12 @@ void colour_nodes(amg_system& amg, amg_level& lv)
     const int m = lv.m;
     const int* ptr = lv.ptr.data();
     const int* col = lv.col.data();
-    amg.pair_of.resize(static_cast<size_t>(m) + 1);
-    int* colour = amg.pair_of.data();
+    int* colour = amg_work<int>(amg, amg_slot_pairing, static_cast<size_t>(m) + 1);
     int longest = 0;
     for (int i = 0; i < m; ++i)
         longest = std::max(longest, ptr[i + 1] - ptr[i]);
-    amg.heads.assign(static_cast<size_t>(longest) + 2, -1); // per colour: the last node that saw it
-    int* seen_by = amg.heads.data();
+    int* seen_by = amg_work<int>(amg, amg_slot_heads, static_cast<size_t>(longest) + 2); // per colour: the last node that saw it
+    std::fill_n(seen_by, longest + 2, -1);
     int colours = 0;
     for (int i = 0; i < m; ++i) {
         for (int e = ptr[i]; e < ptr[i + 1]; ++e) {
@@ -440,7 +436,7 @@ void colour_nodes(amg_system& amg, amg_level& lv)
     for (int c = 0; c < colours; ++c)
         cptr[c + 1] += cptr[c];
     lv.by_colour.resize(static_cast<size_t>(m));
-    int* at = amg.heads.data(); // the next place of each colour
+    int* at = seen_by; // the next place of each colour
     std::copy_n(cptr, colours, at);
     for (int i = 0; i < m; ++i)
         lv.by_colour[static_cast<size_t>(at[colour[i]]++)] = i;
@@ -494,7 +490,7 @@ void amg_setup(amg_system& amg)
         if (mc == 0 || mc > poor_coarsening * fine.m)
             break;
         amg_level& coarse = amg.level[static_cast<size_t>(l) + 1];
-        galerkin_pattern(fine, mc, coarse, amg.pattern_work);
+        galerkin_pattern(amg, fine, mc, coarse);
         galerkin_values(fine, coarse);
         if (mc > amg_direct_nodes) {
             // The pairs are paired again on their own equations; each node
@@ -517,7 +513,7 @@ void amg_setup(amg_system& amg)
                 for (int i = 0; i < fine.m; ++i)
                     if (agg[i] >= 0)
                         agg[i] = pair[agg[i]];
-                galerkin_pattern(fine, mq, coarse, amg.pattern_work);
+                galerkin_pattern(amg, fine, mq, coarse);
                 galerkin_values(fine, coarse);
             }
         }
@@ -572,7 +568,7 @@ bool amg_reaggregate(amg_system& amg)
                 agg[i] = k;
         }
     }
-    list_members(fine, mc, amg.pair_of);
+    list_members(fine, mc, amg_work<int>(amg, amg_slot_pairing, static_cast<size_t>(mc)));
     fine.dest.resize(static_cast<size_t>(fptr[m]));
     int* dest = fine.dest.data();
     // Each entry goes where the coarse pattern has its two aggregates; a

@@ -338,17 +338,26 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
     std::swap(lv.b, amg.rhs);
     lv.b.resize(n);
 
-    if (amg.dir_z.size() < static_cast<size_t>(amg_directions)) {
-        amg.dir_z.resize(amg_directions);
-        amg.dir_w.resize(amg_directions);
-    }
+    if (amg.pool.size() < static_cast<size_t>(amg_pool_slots))
+        amg.pool.resize(amg_pool_slots);
+    // The vector that holds level 0's x and those of the directions trade
+    // places at every iteration; each goes back to its own place at the
+    // end (holder[p]: the place whose vector is now at place p, 0 for x,
+    // 1 + k for direction k), so that the pool's vectors keep the sizes
+    // that the work between solves gave them.
+    std::array<int, amg_directions + 1> holder;
+    for (int p = 0; p <= amg_directions; ++p)
+        holder[static_cast<size_t>(p)] = p;
+    const auto at_place = [&](int p) -> std::vector<double>& {
+        return p == 0 ? lv.x : amg.pool[2 * static_cast<size_t>(p - 1)];
+    };
     int kept = 0; // directions kept
     int next = 0; // the slot of the new one: the oldest when all are kept
     bool converged = false;
     for (int it = 1; it <= max_iterations && std::isfinite(amg.residual); ++it) {
         amg.iterations = it;
-        std::vector<double>& zk = amg.dir_z[static_cast<size_t>(next)];
-        std::vector<double>& wk = amg.dir_w[static_cast<size_t>(next)];
+        std::vector<double>& zk = amg.pool[2 * static_cast<size_t>(next)];
+        std::vector<double>& wk = amg.pool[2 * static_cast<size_t>(next) + 1];
         zk.resize(n);
         wk.resize(n);
         double* z = zk.data();
@@ -360,6 +369,7 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
         // "no node" too: the vector may hold values of a larger system).
         zk[static_cast<size_t>(m)] = 0.0;
         std::swap(lv.x, zk);
+        std::swap(holder[0], holder[static_cast<size_t>(next) + 1]);
         z = zk.data();
         // w = A z made orthogonal to the kept directions' images, one after
         // the other; each pass takes the product with the next image (or,
@@ -369,7 +379,7 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
         for (int i = 0; i < kept; ++i)
             if (i != next)
                 order[count++] = i;
-        const auto image = [&](int t) { return amg.dir_w[static_cast<size_t>(order[t])].data(); };
+        const auto image = [&](int t) { return amg.pool[2 * static_cast<size_t>(order[t]) + 1].data(); };
         std::array<double, 2> sums{};
         if (count == 0) {
             sums = block_sums<2>(amg, m, [&](int lo, int hi) { return apply_dots<2>(lv, z, w, {w, res}, lo, hi); });
@@ -378,7 +388,7 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
                 return apply_dots<1>(lv, z, w, {image(0)}, lo, hi);
             })[0];
             for (int t = 0; t < count; ++t) {
-                const double* zi = amg.dir_z[static_cast<size_t>(order[t])].data();
+                const double* zi = amg.pool[2 * static_cast<size_t>(order[t])].data();
                 const double* wi = image(t);
                 const bool last = t + 1 == count;
                 const double* wn = last ? w : image(t + 1);
@@ -417,6 +427,12 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
         kept = std::min(kept + 1, amg_directions);
         next = (next + 1) % amg_directions;
     }
+    for (int p = 0; p <= amg_directions; ++p)
+        while (holder[static_cast<size_t>(p)] != p) {
+            const int q = holder[static_cast<size_t>(p)];
+            std::swap(at_place(p), at_place(q));
+            std::swap(holder[static_cast<size_t>(p)], holder[static_cast<size_t>(q)]);
+        }
     std::copy_n(sol, m, lv.x.data());
     std::swap(lv.b, amg.rhs);
     return converged;
