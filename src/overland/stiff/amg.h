@@ -52,8 +52,9 @@ struct amg_level {
     std::vector<int> mptr;
     std::vector<int> members;
     std::vector<int> dest; // per entry: its place in the next level's entries (-1 diagonal, -2 none)
-    // Minimal-residual steps when this level is the coarse one of a cycle.
-    std::vector<double> v1, w1, v2, w2, rc;
+    // Minimal-residual steps when this level is the coarse one of a cycle
+    // (the second step's direction is x itself).
+    std::vector<double> v1, w1, w2;
 };
 
 struct amg_system {

@@ -214,12 +214,13 @@ void cycle(amg_system& amg, int l)
     const int mc = c.m;
     const bool threads = amg_parallel(mc);
     const size_t nc = static_cast<size_t>(mc) + 1;
-    c.rc.resize(nc);
     {
+        // The coarse right-hand side, the sums of the residual over the
+        // aggregates; the coarse cycle leaves it as it is.
         const int* mptr = lv.mptr.data();
         const int* mem = lv.members.data();
         const double* r = lv.r.data();
-        double* rc = c.rc.data();
+        double* rc = c.b.data();
         parallel_for(0, mc, threads, [&](int k) {
             double s = 0.0;
             for (int q = mptr[k]; q < mptr[k + 1]; ++q)
@@ -227,7 +228,6 @@ void cycle(amg_system& amg, int l)
             rc[k] = s;
         });
     }
-    std::copy_n(c.rc.data(), mc, c.b.data());
     cycle(amg, l + 1);
     if (l + 2 < amg.levels) {
         // K-cycle (on every level, which keeps its cost linear in the
@@ -239,8 +239,8 @@ void cycle(amg_system& amg, int l)
         double* v1 = c.v1.data();
         double* w1 = c.w1.data();
         double* x = c.x.data();
-        double* b = c.b.data();
-        const double* rc = c.rc.data();
+        double* b = c.b.data(); // the restricted residual, until the second step
+        const double* rc = b;
         std::copy_n(x, nc, v1);
         // w1 = A v1 with w1 . w1 and w1 . rc, and rc . rc.
         const std::array<double, 3> first = block_sums<3>(amg, mc, [&](int lo, int hi) {
@@ -259,11 +259,10 @@ void cycle(amg_system& amg, int l)
             if (left > kcycle_enough * kcycle_enough * rr) {
                 parallel_for(0, mc, threads, [&](int k) { b[k] = rc[k] - alpha1 * w1[k]; });
                 cycle(amg, l + 1);
-                c.v2.resize(nc);
+                // The second direction is the cycle's x itself.
                 c.w2.resize(nc);
-                double* v2 = c.v2.data();
+                double* v2 = x;
                 double* w2 = c.w2.data();
-                std::copy_n(x, nc, v2);
                 const double beta = block_sums<1>(amg, mc, [&](int lo, int hi) {
                                         return apply_dots<1>(c, v2, w2, {w1}, lo, hi);
                                     })[0] /
