@@ -503,7 +503,7 @@ bool book_solution(const stiff_solve& s, double* qx, double* qy, int slot, const
     const int* place = set.place.data();
     const bool threads = s.threads;
     const bool all_amg = set.amg_rows == m;
-    const double* x = set.amg.level[0].x.data(); // the solve may have given x other storage
+    const double* x = set.amg.level[0].x.data();
     const double* drhs = set.drhs.data();
     // The depth change of place j (place m, outside the set, changes by 0).
     const auto dh = [&](int j) {

@@ -69,8 +69,7 @@ struct amg_system {
     // the coarse levels are built, the pairing's and the colouring's work;
     // between those, work of the caller's own (the stiff set's split).
     std::vector<std::vector<double>> pool;
-    std::vector<double> res;
-    std::vector<double> sol;
+    std::vector<double> res;      // the solve's residual
     std::vector<double> rhs;      // level 0's b, kept aside while a solve's cycles use it
     int iterations = 0;     // of the last solve
     double residual = 0.0;  // largest |residual| when it ended
@@ -107,10 +106,9 @@ double amg_misfit(amg_system& amg);
 
 // Solves level 0 for x, from the x given there, until every |residual| is
 // at most tol or after max_iterations; true when it converged. Level 0's x
-// may come back in other storage: take its data() again after the solve.
-// Level 0's b is left as it was given, so a solve that did not converge can
-// be continued by another call (after amg_setup, say) from the x it left.
-// With `residual_current`, level 0's r already holds the residual of that
+// keeps its storage. Level 0's b is left as it was given, so a solve that
+// did not converge can be continued by another call (after amg_setup, say)
+// from the x it left. With `residual_current`, level 0's r already holds the residual of that
 // x (amg_misfit's, the coefficients unchanged since).
 bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_current = false);
 

@@ -323,9 +323,10 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
     if (!residual_current)
         residual(lv);
     amg.res.assign(lv.r.begin(), lv.r.begin() + static_cast<long>(n));
-    amg.sol.assign(lv.x.begin(), lv.x.begin() + static_cast<long>(n));
     double* res = amg.res.data();
-    double* sol = amg.sol.data();
+    // The solution gathers in level 0's x; the cycles write theirs in the
+    // vectors of the directions.
+    double* sol = lv.x.data();
     amg.residual = parallel_max(0, m, threads, [&](int j) { return std::fabs(res[j]); });
     if (amg.residual <= tol)
         return true;
@@ -339,17 +340,6 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
 
     if (amg.pool.size() < static_cast<size_t>(amg_pool_slots))
         amg.pool.resize(amg_pool_slots);
-    // The vector that holds level 0's x and those of the directions trade
-    // places at every iteration; each goes back to its own place at the
-    // end (holder[p]: the place whose vector is now at place p, 0 for x,
-    // 1 + k for direction k), so that the pool's vectors keep the sizes
-    // that the work between solves gave them.
-    std::array<int, amg_directions + 1> holder;
-    for (int p = 0; p <= amg_directions; ++p)
-        holder[static_cast<size_t>(p)] = p;
-    const auto at_place = [&](int p) -> std::vector<double>& {
-        return p == 0 ? lv.x : amg.pool[2 * static_cast<size_t>(p - 1)];
-    };
     int kept = 0; // directions kept
     int next = 0; // the slot of the new one: the oldest when all are kept
     bool converged = false;
@@ -359,17 +349,17 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
         std::vector<double>& wk = amg.pool[2 * static_cast<size_t>(next) + 1];
         zk.resize(n);
         wk.resize(n);
-        double* z = zk.data();
-        double* w = wk.data();
         std::copy_n(res, m, lv.b.data());
-        cycle(amg, 0);
-        // The cycle's result becomes the new direction; the direction it
-        // replaces is the next cycle's x, which starts from 0 (its entry for
-        // "no node" too: the vector may hold values of a larger system).
+        // The cycle writes its result, the new direction, as level 0's x:
+        // it is given the direction's vector for it (the one it replaces),
+        // its entry for "no node" 0 (the vector may hold values of a larger
+        // system or other work), and the solution's back after it.
         zk[static_cast<size_t>(m)] = 0.0;
         std::swap(lv.x, zk);
-        std::swap(holder[0], holder[static_cast<size_t>(next) + 1]);
-        z = zk.data();
+        cycle(amg, 0);
+        std::swap(lv.x, zk);
+        double* z = zk.data();
+        double* w = wk.data();
         // w = A z made orthogonal to the kept directions' images, one after
         // the other; each pass takes the product with the next image (or,
         // after the last, w . w and res . w) from the w it leaves.
@@ -426,13 +416,6 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
         kept = std::min(kept + 1, amg_directions);
         next = (next + 1) % amg_directions;
     }
-    for (int p = 0; p <= amg_directions; ++p)
-        while (holder[static_cast<size_t>(p)] != p) {
-            const int q = holder[static_cast<size_t>(p)];
-            std::swap(at_place(p), at_place(q));
-            std::swap(holder[static_cast<size_t>(p)], holder[static_cast<size_t>(q)]);
-        }
-    std::copy_n(sol, m, lv.x.data());
     std::swap(lv.b, amg.rhs);
     return converged;
 }
