@@ -169,9 +169,9 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 sweep_faces([&](int i, int t) { return ade_face_discharge(g, depth, i, t, sides); }, down, q,
                             a, b, flags, stiff_face);
         };
-        // fn(a, b) over the parts of [lo, hi) within the spans (all of it
+        // fn(a, b) over the pieces of [lo, hi) within the spans (all of it
         // without them), in cell order.
-        const auto in_spans = [&](int lo, int hi, auto&& fn) {
+        const auto pieces = [&](int lo, int hi, auto&& fn) {
             if (!spans) {
                 if (lo < hi)
                     fn(lo, hi);
@@ -195,7 +195,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
             }
         };
         if (tail <= last)
-            in_spans(tail, last + 1, faces);
+            pieces(tail, last + 1, faces);
 #pragma omp barrier
 
         double c = 0.0;
@@ -238,7 +238,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                     change[i] = c;
             }
         };
-        in_spans(first, last + 1, [&](int lo, int hi) {
+        pieces(first, last + 1, [&](int lo, int hi) {
             for (int a = lo; a < hi; a += sweep_chunk)
                 chunk(a, a + sweep_chunk < hi ? a + sweep_chunk : hi);
         });
