@@ -11,7 +11,7 @@ namespace
 // Cells per block of the search for wet ground: a block is searched from
 // its first cell up and from its last down to its first and last wet cells,
 // so a wet grid costs two reads a block.
-constexpr int wet_block = 16;
+constexpr int wet_block = 32;
 
 // A dry gap of fewer cells than this between two wet cells stays inside
 // their span: passing over a few zero faces costs less than a new span.
@@ -37,14 +37,12 @@ inline void add_span(std::vector<int>& out, int a, int b, int capacity, int end)
     out.push_back(b);
 }
 
-// Whether the face between cell k and its neighbour j may carry water in
-// the coming sweep: the implicit solve may write it (k or j is a stiff
-// cell, a cell of a stiff face, or was stiff), or k holds water standing
-// above j's surface (the face law lets water flow only from the higher
-// surface, and only out of a cell that holds some).
-inline bool spills(const ade_grid& g, const double* depth, const unsigned char* flags, int k, int j)
+// Whether cell i may pass water through a face of the coming sweep: it
+// holds water, or the implicit solve may write its faces (a stiff cell, a
+// face of one, a cell that was stiff).
+inline bool astir(const double* depth, const unsigned char* flags, int i)
 {
-    return (flags[k] | flags[j]) != 0 || (depth[k] > 0.0 && depth[k] + g.z[k] > depth[j] + g.z[j]);
+    return depth[i] > 0.0 || flags[i] != 0;
 }
 
 // The cells one face along `nb` from the cells k of [a, b) that `moves`,
@@ -170,29 +168,30 @@ bool ade_grow_spans(const ade_grid& g, ade_direction dir, const double* depth, c
     const int count = static_cast<int>(from.size() / 2);
     std::vector<int>& out = b.grown;
     out.clear();
-    const auto face = [&](int k, int j) { return spills(g, depth, flags, k, j); };
-    // The cells one face down from a span, and one face up, whose faces
-    // with its cells may carry water. In x only the cells beside its ends
-    // lie outside it.
+    const auto stir = [&](int i) { return astir(depth, flags, i); };
+    // A face carries water only when its upstream cell holds some or the
+    // solve writes it: the cells one face down from a span are those below
+    // its cells that stir, the cells one face up those above its cells
+    // where either stirs. In x only the cells beside its ends lie outside.
     const auto up_hull = [&](int a, int c, int& lo, int& hi) {
         if (dir == ade_x) {
             const int l = up[a];
-            const bool in = l != 0 && face(a, l);
+            const bool in = l != 0 && (stir(a) || stir(l));
             lo = in ? l : 0;
             hi = in ? l + 1 : 0;
             return true;
         }
-        return neighbour_hull(up, a, c, [&](int k) { return face(k, up[k]); }, lo, hi);
+        return neighbour_hull(up, a, c, [&](int k) { return stir(k) || stir(up[k]); }, lo, hi);
     };
     const auto down_hull = [&](int a, int c, int& lo, int& hi) {
         if (dir == ade_x) {
             const int r = down[c - 1];
-            const bool in = r != 0 && face(c - 1, r);
+            const bool in = r != 0 && stir(c - 1);
             lo = in ? r : 0;
             hi = in ? r + 1 : 0;
             return true;
         }
-        return neighbour_hull(down, a, c, [&](int k) { return face(k, down[k]); }, lo, hi);
+        return neighbour_hull(down, a, c, stir, lo, hi);
     };
     // Three lists of spans, each rising by its start: the spans, the cells
     // one face up from them and one face down; merged by their starts.

@@ -7,12 +7,11 @@
 // 0) carries nothing: the upstream cell's flow depth is (0 + z) - z less its
 // retention, never above 0 (the readers refuse a negative retention). A
 // sweep finds every face from the depths at the start of the sweep, so
-// water crosses at most one face of the sweep's direction in it, and only
-// from a cell that holds water to a lower surface: before each sweep the
-// spans take in the cells one face up and one face down of theirs that
-// such a face reaches (or whose faces the implicit solve writes), and the
-// sweep may then leave out every other cell (its faces are 0 and its depth
-// keeps). The spans only grow within a step; each step
+// water crosses at most one face of the sweep's direction in it: before
+// each sweep the spans take in the cells one face up and one face down of
+// theirs that hold water (or whose faces the implicit solve writes), and
+// the sweep may then leave out every other cell (its faces are 0 and its
+// depth keeps). The spans only grow within a step; each step
 // starts them again from the depths as every writer before the routing
 // (rain, sources, boundaries, melt, pumping) left them, and the cells the
 // last step's spans held but the new ones do not get the zero face
@@ -40,10 +39,9 @@ void ade_clear_left_cells(const ade_grid& g, ade_wet_bound& b, double* qx, doubl
 
 // Before a sweep of the direction, from the depths at its start and the
 // cell flags: each span takes in the cells one face upstream and one face
-// downstream of its cells that water may reach in the sweep (from a cell
-// that holds water standing above theirs, or through a face the implicit
-// solve writes). False when the numbering is not row by row (the spans are
-// then not kept).
+// downstream of its cells that may pass water in the sweep (a cell that
+// holds water, or one whose faces the implicit solve writes). False when
+// the numbering is not row by row (the spans are then not kept).
 bool ade_grow_spans(const ade_grid& g, ade_direction dir, const double* depth, const unsigned char* flags,
                     ade_wet_bound& b);
 
