@@ -384,13 +384,10 @@ ade_sweep_result ade_sweep_update(const ade_grid& g, ade_direction dir, double d
 // direction's sweep of the sub-step follows) a stiff cell may also stand
 // below zero until that sweep completes its change. The neighbour lists
 // must number every cell's upstream neighbour before it and its downstream
-// neighbour after it, as the row-by-row numbering does. With `spans` only
-// their cells are taken (see ade_wet_bound.h): the others must be dry, with
-// zero faces, and stay so.
-struct ade_spans;
+// neighbour after it, as the row-by-row numbering does.
 ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, double* depth, double* q,
                            double* change, double* qsum, double courant, const unsigned char* flags = nullptr,
-                           bool solved = false, bool more = false, const ade_spans* spans = nullptr);
+                           bool solved = false, bool more = false);
 
 // Pre-check of the sub-step dt with the discharges of both directions left
 // by the previous step: per direction, the depth change against the depth
@@ -502,26 +499,6 @@ inline double ade_outlet_discharge(const ade_grid& g, double h)
     return h * ade_cbrt(h * h) / ade_cell_roughness(g, g.outlet, h) * std::sqrt(g.outslope) * g.dx;
 }
 
-// The wet ground's spans of the sweeps (see ade_wet_bound.h).
-// Spans [a, b) of cell numbers, ascending and apart.
-struct ade_spans {
-    const int* ends = nullptr; // a0, b0, a1, b1, ...
-    int count = 0;
-};
-
-struct ade_wet_bound {
-    bool allowed = true;            // off: the sweeps pass over every cell (tests turn it off)
-    std::vector<int> spans;         // this step's spans, pairs
-    std::vector<int> grown;         // work of the growth
-    std::vector<int> last;          // the spans the last step ended with
-    bool last_valid = false;        // `last` bounds the cells whose faces and changes may be nonzero
-    std::vector<int> block_first;   // per block of cells: its first and last wet cell (0: none)
-    std::vector<int> block_last;
-    int capacity = 0;               // most spans kept (more are joined)
-
-    ade_spans view() const { return {spans.data(), static_cast<int>(spans.size() / 2)}; }
-};
-
 // Work state kept for the whole process, so that a later run of a batch or
 // calibration goes on with the sub-step control of the earlier one.
 struct ade_state {
@@ -547,7 +524,6 @@ struct ade_state {
     std::vector<double> lake_dv;           // channel-lake volume change of the attempt
     std::vector<double> olake_dv;          // overland-lake volume change of the attempt
     std::vector<int> lake_cells;           // the lake cells of the current step
-    ade_wet_bound wet;                     // the sweeps' bound of the wet ground
 };
 
 // The process-wide instance used by the overland step.

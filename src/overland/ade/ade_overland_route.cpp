@@ -11,7 +11,6 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "overland/ade/ade_kernels.h"
-#include "overland/ade/ade_wet_bound.h"
 #include "overland/overland_steps.h"
 
 namespace
@@ -331,16 +330,6 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
     if (parts > 1.0)
         dt = step / parts;
 
-    // The sweeps pass over the wet ground's spans only, on a plain grid
-    // (lakes, wetlands, snow and embankments have faces of their own).
-    ade_wet_bound& wet = st.wet;
-    bool bounded = wet.allowed && g.plain();
-    if (bounded) {
-        ade_find_wet_spans(g, depth, stiff_set.cells, wet);
-        ade_clear_left_cells(g, wet, qx, qy, change);
-    }
-    wet.last_valid = false;
-
     begin_attempt(g, depth, saved, qx_sum, qy_sum);
     bool restart = false;
 
@@ -406,12 +395,9 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
                 const ade_direction d = dirs[k];
                 double* q = d == ade_x ? qx : qy;
                 ++st.sweeps;
-                if (bounded && !ade_grow_spans(g, d, depth, flags, wet))
-                    bounded = false;
-                const ade_spans spans = wet.view();
                 const ade_sweep_result r =
                     ade_sweep(g, d, dt, depth, q, last ? change : nullptr, d == ade_x ? qx_sum : qy_sum,
-                              st.courant, flags, !stiff_set.cells.empty(), k == 0, bounded ? &spans : nullptr);
+                              st.courant, flags, !stiff_set.cells.empty(), k == 0);
                 if (r.status == 2) {
                     ++st.restarts;
                     ++st.halvings;
@@ -451,8 +437,6 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             break;
     }
     ade_end_stiff_step(stiff_set);
-    if (bounded)
-        ade_keep_spans(wet);
     apply_lake_changes(s, g, st);
     // The step's discharges become the model's (a large grid's on all
     // threads: two whole grids at every step).
@@ -612,7 +596,6 @@ void ade_state_reserve(ade_state& st, int n, int num_lakes, int num_oland_lakes)
     if ((num_lakes > 0 || num_oland_lakes > 0) && st.lake_cells.capacity() < static_cast<size_t>(n))
         st.lake_cells.reserve(static_cast<size_t>(n));
     ade_stiff_reserve(st.stiff, n, omp_get_max_threads());
-    ade_wet_bound_reserve(st.wet, n);
 }
 
 double ade_overland_route(model_state& s, ade_state& st, double step)
@@ -651,7 +634,6 @@ double ade_overland_route(model_state& s, ade_state& st, double step)
         if (!route_ade(s, st, g, step, sums))
             return -1.0;
     } else if (s.overtype == 3) {
-        st.wet.last_valid = false; // its loops write every cell's discharges and change
         route_ade_pc(s, st, g, step, sums);
     }
 

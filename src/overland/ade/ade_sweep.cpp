@@ -8,7 +8,6 @@
 #include "overland/ade/ade_face_discharge.h"
 #include "overland/ade/ade_kernels.h"
 #include "overland/ade/ade_sweep_sums.h"
-#include "overland/ade/ade_wet_bound.h"
 
 namespace
 {
@@ -119,7 +118,7 @@ inline bool any_fixed_head(const int* __restrict bc_type, int a, int b)
 
 ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, double* depth, double* q,
                            double* change, double* qsum, double courant, const unsigned char* flags,
-                           bool solved, bool more, const ade_spans* spans)
+                           bool solved, bool more)
 {
     const int n = g.n;
     const int* up = dir == ade_x ? g.left : g.above;
@@ -169,33 +168,8 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 sweep_faces([&](int i, int t) { return ade_face_discharge(g, depth, i, t, sides); }, down, q,
                             a, b, flags, stiff_face);
         };
-        // fn(a, b) over the pieces of [lo, hi) within the spans (all of it
-        // without them), in cell order.
-        const auto pieces = [&](int lo, int hi, auto&& fn) {
-            if (!spans) {
-                if (lo < hi)
-                    fn(lo, hi);
-                return;
-            }
-            const int* e = spans->ends;
-            int l = 0;
-            int h = spans->count;
-            while (l < h) { // the first span that ends after lo
-                const int m = (l + h) / 2;
-                if (e[2 * m + 1] <= lo)
-                    l = m + 1;
-                else
-                    h = m;
-            }
-            for (int k = l; k < spans->count && e[2 * k] < hi; ++k) {
-                const int a = e[2 * k] > lo ? e[2 * k] : lo;
-                const int b = e[2 * k + 1] < hi ? e[2 * k + 1] : hi;
-                if (a < b)
-                    fn(a, b);
-            }
-        };
         if (tail <= last)
-            pieces(tail, last + 1, faces);
+            faces(tail, last + 1);
 #pragma omp barrier
 
         double c = 0.0;
@@ -203,18 +177,19 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
         // has every cell take its change, which the vector loop does.
         const bool fast = plain && flags && qsum && !g.block_frac;
         double chunk_before[2 * sweep_chunk];
-        const auto chunk = [&](int a, int b) {
+        for (int a = first; a <= last; a += sweep_chunk) {
+            const int b = a + sweep_chunk < last + 1 ? a + sweep_chunk : last + 1;
             if (a < tail)
                 faces(a, b < tail ? b : tail);
             if (s == 2)
-                return; // the step starts again
+                continue; // the step starts again
             if (fast && !(g.bc_type && any_fixed_head(g.bc_type, a, b))) {
                 const int found = plain_update(a, b, up, q, qsum, depth, change, flags, stiff_cell,
                                                dip_cell != 0, scale, dt, limit, dt > 0.1, chunk_before);
                 if (!(found & 2)) {
                     if ((found & 1) && s < 1)
                         s = 1;
-                    return;
+                    continue;
                 }
                 for (int i = a; i < b; ++i) {
                     depth[i] = chunk_before[2 * (i - a)];
@@ -237,11 +212,7 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
                 if (change)
                     change[i] = c;
             }
-        };
-        pieces(first, last + 1, [&](int lo, int hi) {
-            for (int a = lo; a < hi; a += sweep_chunk)
-                chunk(a, a + sweep_chunk < hi ? a + sweep_chunk : hi);
-        });
+        }
     });
     q[0] = 0.0;
     return result;
