@@ -85,14 +85,11 @@ double summary_value(const std::string& text, const std::string& label)
     return std::stod(text.substr(at + label.size()));
 }
 
-} // namespace
-
-TEST(NestedStream, TheInsetTakesTheParentsChannelWhereItEntersAndNoMore)
+// The parent: 3 x 10 cells of 10 m, the channel along its lower row to
+// the outlet at x = 100; the inset: its eastern half, x 50 to 100, with the
+// same channel's last five nodes, reading the discharges the parent writes.
+void write_parent_and_inset(const scratch_dir& dir)
 {
-    // The parent: 3 x 10 cells of 10 m, the channel along its lower row to
-    // the outlet at x = 100. The inset: its eastern half, x 50 to 100, with
-    // the same channel's last five nodes.
-    scratch_dir dir("nested_stream");
     write_file(dir.file("parent.msk"), grid(0.0, 10, true));
     write_file(dir.file("parent.ele"), grid(0.0, 10, false));
     write_file(dir.file("parent.chn"), channel(0.0, 10));
@@ -104,6 +101,14 @@ TEST(NestedStream, TheInsetTakesTheParentsChannelWhereItEntersAndNoMore)
     write_file(dir.file("parent.prj"),
                project("parent", 10, "XYBDYOUTPUT_MASK inset.msk\nXYBDYOUTPUT_STFLOW parent_st.xy\n"));
     write_file(dir.file("inset.prj"), project("inset", 5, "XYBDYINPUT_STFLOW parent_st.xy\n"));
+}
+
+} // namespace
+
+TEST(NestedStream, TheInsetTakesTheParentsChannelWhereItEntersAndNoMore)
+{
+    scratch_dir dir("nested_stream");
+    write_parent_and_inset(dir);
 
     // The channel enters the inset on the reach of node 5 (x 40 to 50) and
     // leaves it at the parent's outlet: only the entry is handed over.
@@ -148,17 +153,7 @@ TEST(NestedStream, AnInsetSaysWhereItPassesItsParentsStreamRows)
     // The parent's discharges cut after 12:30: from 12:32:05 on the inset
     // holds the last one, near the flood's peak, and says so.
     scratch_dir dir("nested_stream_short");
-    write_file(dir.file("parent.msk"), grid(0.0, 10, true));
-    write_file(dir.file("parent.ele"), grid(0.0, 10, false));
-    write_file(dir.file("parent.chn"), channel(0.0, 10));
-    write_file(dir.file("parent.gst"), stream_cells(10));
-    write_file(dir.file("inset.msk"), grid(50.0, 5, true));
-    write_file(dir.file("inset.ele"), grid(50.0, 5, false));
-    write_file(dir.file("inset.chn"), channel(50.0, 5));
-    write_file(dir.file("inset.gst"), stream_cells(5));
-    write_file(dir.file("parent.prj"),
-               project("parent", 10, "XYBDYOUTPUT_MASK inset.msk\nXYBDYOUTPUT_STFLOW parent_st.xy\n"));
-    write_file(dir.file("inset.prj"), project("inset", 5, "XYBDYINPUT_STFLOW parent_st.xy\n"));
+    write_parent_and_inset(dir);
     run(dir, "parent.prj");
     const std::string st = read_file(dir.file("parent_st.xy"));
     write_file(dir.file("parent_st.xy"), st.substr(0, st.find("\n2000 01 01 12 31") + 1) + "END_TS\n");

@@ -219,6 +219,28 @@ ade_stiff_set solve_stiff_cells(const ade_grid& g, const double* depth, const st
     return set;
 }
 
+// A pool of 16 x 40 cells, not quite level, on ground falling 1 mm a
+// column, and the cells of its first last_col columns in cell order: a
+// stiff set that grows by its rim.
+constexpr int rim_pool_rows = 16;
+constexpr int rim_pool_cols = 40;
+
+std::unique_ptr<model_state> rim_pool()
+{
+    return grid_of(
+        rim_pool_rows, rim_pool_cols, [](int, int c) { return 100.0 - 0.001 * c; },
+        [](int r, int c) { return 0.3 + 0.002 * c + 0.001 * ((r * 7 + c * 3) % 5); });
+}
+
+std::vector<int> rim_pool_columns(int last_col)
+{
+    std::vector<int> cells;
+    for (int r = 0; r < rim_pool_rows; ++r)
+        for (int c = 0; c < last_col; ++c)
+            cells.push_back(r * rim_pool_cols + c + 1);
+    return cells;
+}
+
 } // namespace
 
 // Each case: the solve's face discharges, its depth changes and drained
@@ -1550,21 +1572,11 @@ TEST(StiffSolve, ASolveShortOfTheToleranceIsGivenUp)
 // ade_keep_levels_sets in a row that kept them.
 TEST(StiffSolve, ASetThatChangedLittleKeepsTheCoarseLevelsOfTheLast)
 {
-    const int rows = 16;
-    const int cols = 40;
-    const int n = rows * cols;
-    auto s = grid_of(
-        rows, cols, [](int, int c) { return 100.0 - 0.001 * c; },
-        [](int r, int c) { return 0.3 + 0.002 * c + 0.001 * ((r * 7 + c * 3) % 5); }); // a pool, not quite level
+    const int rows = rim_pool_rows;
+    const int n = rows * rim_pool_cols;
+    auto s = rim_pool();
     const ade_grid g = ade_grid_from_state(*s);
-    const auto block = [&](int last_col) {
-        std::vector<int> cells;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < last_col; ++c)
-                cells.push_back(r * cols + c + 1);
-        std::sort(cells.begin(), cells.end());
-        return cells;
-    };
+    const auto block = rim_pool_columns;
     std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
     const auto solve = [&](ade_stiff_set& set, std::vector<unsigned char>& flags, const std::vector<int>& cells) {
         take_stiff(g, cells, flags, set);
@@ -1613,20 +1625,10 @@ TEST(StiffSolve, ASetThatChangedLittleKeepsTheCoarseLevelsOfTheLast)
 // two iterations.
 TEST(StiffSolve, ASolveGoneOnWithNewLevelsTakesTheSameSubStep)
 {
-    const int rows = 16;
-    const int cols = 40;
-    const int n = rows * cols;
-    auto s = grid_of(
-        rows, cols, [](int, int c) { return 100.0 - 0.001 * c; },
-        [](int r, int c) { return 0.3 + 0.002 * c + 0.001 * ((r * 7 + c * 3) % 5); });
+    const int n = rim_pool_rows * rim_pool_cols;
+    auto s = rim_pool();
     const ade_grid g = ade_grid_from_state(*s);
-    const auto block = [&](int last_col) {
-        std::vector<int> cells;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < last_col; ++c)
-                cells.push_back(r * cols + c + 1);
-        return cells;
-    };
+    const auto block = rim_pool_columns;
     const std::vector<int> grown = block(32);
     const auto solve = [&](ade_stiff_set& set, const std::vector<int>& cells, std::vector<double>& qx,
                            std::vector<double>& qy, std::vector<unsigned char>& flags) {
