@@ -33,7 +33,7 @@
 //                       [-b bound] [-d folder] [-c step] [-w]
 //
 //   -t  thread counts (default: 1 and 4 for the 1,000 and 2,000 planes, the
-//       rough terrain and the bowls; 1 for the others)
+//       rough and rugged terrains and the bowls; 1 for the others)
 //   -m  simulated minutes (default: the case's own)
 //   -s  base step TIMESTEP in seconds (default: the case's own)
 //   -b  wall-clock bound per run in seconds (default 300)
