@@ -115,6 +115,7 @@ void precip_apply_step(model_state& s)
     if (!(s.rain_state == 1 || (file_rain && s.rain_pending_on)) || !process_due(s, s.ov_next))
         return;
     const double t = interval_seconds(s);
+    s.rain_applied_at = s.current_time;
     if (s.precip_unif)
         ++s.rain_period_index;
 

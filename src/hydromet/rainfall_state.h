@@ -68,6 +68,9 @@ struct rainfall_state {
     // block), summed in parallel and then in block order.
     std::vector<double> rain_block_sums;
     double rain_mark = 0.0; // time up to which the rain is banked or applied
+    // Time of the last rain step that put rain on the land (Julian day): the
+    // rain of a file's last interval falls after its rain has ended.
+    double rain_applied_at = -1.0;
     int rain_pending_on = 0;
     int rain_record_gages = 0;
     int rain_record_rates = 0;

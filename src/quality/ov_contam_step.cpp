@@ -51,6 +51,20 @@ bool lake_mask_cell(const model_state& s, int j, int at_least)
     return s.chan_lakes && s.lake_mask.size() >= j && s.lake_mask[j] >= at_least;
 }
 
+// The rates (mm/h) at which the rain step put rain on the land over its
+// interval: past the canopy with interception; with a precipitation file the
+// interval's mean, since the period step has already loaded the rate of the
+// period that starts now (or cleared it at the end of the rain).
+const dvec& rain_on_land(const model_state& s)
+{
+    if (s.interception == 1)
+        return s.ri_eff;
+    const int n = s.num_cells;
+    if (s.precip_file_on && s.rain_pending.size() >= n && s.rain_step_rate.size() >= n)
+        return s.rain_step_rate;
+    return s.rain_rate;
+}
+
 } // namespace
 
 void ov_con_rain_input(model_state& s, int i, double dt)
@@ -59,7 +73,7 @@ void ov_con_rain_input(model_state& s, int i, double dt)
     double* mass = row_or_null(s.ov_mass, i, n);
     double* conc = row_or_null(s.ov_conc, i, n);
     double* acc = row_or_null(s.precip_cell_mass, i, n);
-    const dvec& rate = s.interception == 1 ? s.ri_eff : s.rain_rate;
+    const dvec& rate = rain_on_land(s);
     if (!mass || !conc || !acc || rate.size() < n || s.ov_depth_old.size() < n || i > s.precip_conc.cap)
         return;
     const double area = s.gridsize * s.gridsize;
@@ -283,7 +297,10 @@ void ov_contam_step(model_state& s)
     const double now = s.current_time;
     const bool table = s.contam_table_read != 0;
 
-    if (s.raining && take_clock(s, s.precip_con_next, s.precip_con_last, s.precip_con_dt)) {
+    // The last interval of a file's rain reaches the land in the step that
+    // ends the rain.
+    const bool rained = s.raining || s.rain_applied_at == now;
+    if (rained && take_clock(s, s.precip_con_next, s.precip_con_last, s.precip_con_dt)) {
         s.precip_con_next = s.ov_next;
         for (int i = 1; i <= nc; ++i)
             ov_con_rain_input(s, i, s.precip_con_dt);
