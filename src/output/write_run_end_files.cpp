@@ -267,30 +267,45 @@ void pipe_water_not_kept(const model_state& s)
                             names.c_str(), s.superlink_volume_remaining));
 }
 
+double total_at(const checked_array<double>& a, int k)
+{
+    return k + a.one_based <= a.cap ? a[k] : 0.0;
+}
+
 // Nor do they hold the constituents in the water: a run that leaves
 // hotstarts and dissolved mass on the land or in the channels says how much
-// of each constituent a run started from them would not have.
+// of each constituent a run started from them would not have. Nor the mass
+// in the soil column (or, without soil transport, undissolved on the land),
+// which such a run starts again from its initial values: a run that changed
+// it says by how much.
 void constituents_not_kept(const model_state& s)
 {
     const std::string names = hotstart_names(s);
     if (names.empty())
         return;
     for (int k = 1; k <= s.num_constituents; ++k) {
-        const double land = k + s.OV_MASS_FINAL.one_based <= s.OV_MASS_FINAL.cap ? s.OV_MASS_FINAL[k] : 0.0;
+        const double land = total_at(s.OV_MASS_FINAL, k);
         const double channels = value_at(s.chan_final_dissolved, k);
         // The channel lakes' mass, where the run has channel lakes.
         const bool lakes = s.chan_lakes && s.num_lakes > 0;
         const double in_lakes = lakes ? value_at(s.lake_final_mass_run, k) : 0.0;
-        if (land <= 0.005 && channels <= 0.005 && in_lakes <= 0.005)
+        const double start = total_at(s.OV_LAND_MASS_INIT, k);
+        const double held = s.soil_con_trans ? total_at(s.soil_mass_final, k) : total_at(s.OV_LAND_MASS_FINAL, k);
+        const bool changed = std::fabs(held - start) > 0.005;
+        if (land <= 0.005 && channels <= 0.005 && in_lakes <= 0.005 && !changed)
             continue;
         std::string text =
             text_format("Warning: the hotstarts of this run (%s) hold no constituents: a run started from them "
                         "starts its water at the initial concentrations of its cards. This run ended with %.2lf kg "
                         "of constituent %d on the land",
                         names.c_str(), land, k);
-        text += lakes ? text_format(", %.2lf kg in the channels and %.2lf kg in the lakes.\n", channels, in_lakes)
-                      : text_format(" and %.2lf kg in the channels.\n", channels);
-        reader_echo(s, echo_rule::always, text);
+        text += lakes ? text_format(", %.2lf kg in the channels and %.2lf kg in the lakes.", channels, in_lakes)
+                      : text_format(" and %.2lf kg in the channels.", channels);
+        if (changed)
+            text += text_format(" A run started from them starts its %s again from the cards: this run ended "
+                                "with %.2lf kg there (%.2lf kg at its start).",
+                                s.soil_con_trans ? "soil column" : "undissolved mass on the land", held, start);
+        reader_echo(s, echo_rule::always, text + "\n");
     }
 }
 

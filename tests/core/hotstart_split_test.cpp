@@ -515,6 +515,40 @@ TEST(HotstartSplit, ConstituentsThatNoHotstartHoldsAreNamedByTheRunThatWritesThe
     EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
 }
 
+// Nor the mass in the soil column, which a run started from them starts
+// again from the contaminant table: examples/contaminant stopped at 20
+// minutes took 0.11 kg of its decaying constituent into the soil (the
+// summary's soil masses, 0.70 kg at the start and 0.81 at the end), and the
+// warning named only the 0.06 kg in the water.
+TEST(HotstartSplit, ConstituentsTheSoilColumnGainedAreNamedToo)
+{
+    const example_result r = run_example_variant(
+        "contaminant", "contam.prj",
+        {{"contam.prj", set_card("TOT_TIME", "20")}, {"contam.prj", appended("WRITE_SM_HOTSTART end.smh\n")}},
+        {"contam.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& all = r.files.at("contam.sum");
+    for (const char* k : {"1", "2"}) {
+        SCOPED_TRACE(k);
+        const std::string ov = all.substr(all.find(std::string("Constituent     ") + k + " ("));
+        const std::string name = *k == '1' ? "Decaying" : "Conservative";
+        const std::string soil = all.substr(all.rfind("Soil Constituent Transport Summary for " + name));
+        const double start = split_value(soil, "Initial Mass in Soil Column");
+        const double end = split_value(soil, "Final Mass in Soil Column");
+        EXPECT_GT(end - start, 0.04);
+        char line[600];
+        std::snprintf(
+            line, sizeof line,
+            "Warning: the hotstarts of this run (end.smh) hold no constituents: a run started from them "
+            "starts its water at the initial concentrations of its cards. This run ended with %.2f kg of "
+            "constituent %s on the land and 0.00 kg in the channels. A run started from them starts its "
+            "soil column again from the cards: this run ended with %.2f kg there (%.2f kg at its "
+            "start).\n",
+            split_value(ov, "Final Dissolved mass on ov"), k, end, start);
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    }
+}
+
 // A channel lake that rises over the cell of a channel node takes the node
 // (its water joins the lake). The channel hotstart still holds a line for
 // every node of the network as read, the taken node dry at its bed, so the
