@@ -79,7 +79,10 @@ void ov_con_rain_input(model_state& s, int i, double dt)
     const double area = s.gridsize * s.gridsize;
     const double c_rain = s.precip_conc[i];
     parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) {
-        if (ov_lake_cell(s, j))
+        // The rain on a channel lake's cells is the lake's (its load comes
+        // with the lake's rain volume), a cell it took or gave up this
+        // channel step as much as the others.
+        if (lake_mask_cell(s, j, 1))
             return;
         const double r = rate[j] / mm_per_hour;
         const double m = r * c_rain * area * dt;

@@ -159,3 +159,30 @@ TEST(ChannelLakeTracerExample, PondTakingDitchNodesKeepsEveryBalance)
     EXPECT_DOUBLE_EQ(value(b.chan, "Exchange with lakes (-)"), value(b.lake, "Lake/chan exchange")) << b.chan;
     EXPECT_LT(value(b.lake, "Overland flux"), -1.0) << "the pond spills onto the ditch cells: " << b.lake;
 }
+
+// The rain on the pond's cells is the pond's, and brings its load once: the
+// pond's rain volume at 10,000 mg/L to the lake, the rest to the land, so the
+// rain brings the concentration times all the rain. A cell the pond has just
+// taken (all its cells at the first channel step, each cell it floods later)
+// took the rain's load twice, into the lake with the lake's rain and onto
+// the cell, which handed it to the lake too (the example booked 210.06 kg
+// with its 21 m3 of rain).
+TEST(ChannelLakeTracerExample, RainOnThePondBringsItsLoadOnce)
+{
+    const file_edits richer = {{"lake_tracer.cmt", replaced("PRECIP_CONC 50", "PRECIP_CONC 10000")}};
+    file_edits taking = richer;
+    taking.insert(
+        taking.end(),
+        {{"lake_tracer.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5\n", "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 6\n")},
+         {"lake_tracer.chn", replaced("CREST_LOW_ELEV 99.40", "CREST_LOW_ELEV 99.70")},
+         {"lake_tracer.pts", replaced("0.05 20.0", "0.3 20.0")}});
+    for (const file_edits* edits : {&richer, static_cast<const file_edits*>(&taking)}) {
+        const std::string sum = run_variant(*edits);
+        const balances b = sections_of(sum);
+        expect_balances_close(b);
+        const double rain = value(sum, "Total amount of precip=");
+        ASSERT_GT(rain, 10.0) << sum;
+        EXPECT_NEAR(value(b.global, "Precipitation inputs"), 10.0 * rain, 0.005) << b.global;
+        EXPECT_NEAR(value(b.lake, "Precip"), 10.0 * value(sum, "Volume precip to lakes="), 0.051) << b.lake;
+    }
+}
