@@ -253,49 +253,64 @@ TEST(ContaminantExample, LoadMapGivesTheFirstContaminantsLandMass)
 // interval that ends then, so the water takes the interval's mean; the
 // constituent took the new rate, and nothing for the last interval, which
 // falls after the rain has ended (5 of the 100 kg of the second case lost,
-// with every balance reading 0).
+// with every balance reading 0). Under a canopy the rain that passes it
+// brings the load (the summary's precipitation is what passed).
 TEST(ContaminantExample, RainFromAFileBringsItsConcentrationTimesItsVolume)
 {
     const struct {
         const char* label;
         const char* timestep;
         const char* rates; // the gauge's RATES lines
-        double volume;     // m3 on the 24 cells of 100 m2
+        double volume;     // m3 on the 24 cells of 100 m2, 0 under the canopy
     } cases[] = {
         {"two periods", "10",
          "RATES 2000 6 1 12 0 50.0\nRATES 2000 6 1 12 15 100.0\nRATES 2000 6 1 12 30 0.0\n",
          2400.0 * (0.050 + 0.100) / 4.0},
         {"one period, 30 s steps", "30", "RATES 2000 6 1 12 0 50.0\nRATES 2000 6 1 12 10 0.0\n",
          2400.0 * 0.050 / 6.0},
+        {"one period, 30 s steps, under a canopy", "30",
+         "RATES 2000 6 1 12 0 50.0\nRATES 2000 6 1 12 10 0.0\n", 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string rates = c.rates;
         const int periods = static_cast<int>(std::count(rates.begin(), rates.end(), '\n'));
+        const bool canopy = c.volume == 0.0;
         const example_result r = run_example_variant(
             "contaminant", "contam.prj",
             {{"contam.prj",
               [&](std::string prj) {
                   prj = set_card("TIMESTEP", c.timestep)(prj);
                   prj = drop_card("RAIN_INTENSITY")(drop_card("RAIN_DURATION")(prj));
+                  if (canopy)
+                      prj += "INTERCEPTION\n";
                   return replaced("PRECIP_UNIF", "PRECIP_FILE     storm.pre")(prj);
               }},
              {"storm.pre", whole("EVENT storm\nNRGAG 1\nNRPDS " + std::to_string(periods) +
                                  "\nCOORD 30.0 20.0 \"Gauge\"\n" + rates)},
              // 5,000 mg/L: 5 kg a cubic metre, for the summary's two decimals.
              {"contam.cmt",
-              [](std::string cmt) {
+              [&](std::string cmt) {
                   const text_edit richer = replaced("PRECIP_CONC 5\n", "PRECIP_CONC 5000\n");
-                  return richer(richer(cmt));
+                  cmt = richer(richer(cmt));
+                  if (canopy)
+                      cmt += "INTERCEPTION \"Plane\"\nNUM_IDS 1\nID\n     1" + std::string(80, ' ') +
+                             "1.0 0.2\n";
+                  return cmt;
               }}},
             {"contam.sum"});
         ASSERT_EQ(r.status, 0) << r.output;
         const std::string& sum = r.files.at("contam.sum");
-        EXPECT_NEAR(value(sum, "Total amount of precip="), c.volume, 0.005) << sum;
+        const double rain = value(sum, "Total amount of precip=");
+        if (canopy)
+            EXPECT_GT(value(sum, "Total amount of interception="), 1.0) << sum;
+        else
+            EXPECT_NEAR(rain, c.volume, 0.005) << sum;
         for (const char* k : {"1", "2"}) {
             const std::string global =
                 section(sum, std::string("Contaminant Transport Global Summary for Contaminant     ") + k);
-            EXPECT_NEAR(value(global, "Precipitation inputs"), 5.0 * c.volume, 0.005) << global;
+            // The rain is printed to two decimals.
+            EXPECT_NEAR(value(global, "Precipitation inputs"), 5.0 * rain, 0.03) << global;
             EXPECT_NEAR(value(global, "Contam mass balance error"), 0.0, 1e-4) << global;
         }
     }
