@@ -1,5 +1,7 @@
-// The surface soil moisture of a previous run, copied into the state of the
-// infiltration scheme in use.
+// The soil moisture of a previous run, copied into the state of the
+// infiltration scheme in use: the surface content, or with redistribution and
+// layered soils the content of the accounting column.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -8,6 +10,30 @@
 #include "input/reader_echo.h"
 #include "input/spatial_inputs.h"
 #include "input/subsurface_inputs.h"
+
+namespace
+{
+
+// Layers 1 and 2 of a layered-soil cell hold the accounting column, so the
+// column's content goes to both: the column starts with the water the last
+// run left in it. A content beyond a layer 1's porosity or below its residual
+// water puts what that layer cannot hold (or lacks) in layer 2.
+void layered_column_content(model_state& s, int i, double theta)
+{
+    const int t = s.soiltype[i];
+    if (t < 0 || t >= soil_type_count)
+        return;
+    const soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(t)];
+    const double d1 = r.depth[0], d2 = r.depth[1];
+    const double th1 = std::min(std::max(theta, r.residual_sat[0]), r.porosity[0]);
+    double th2 = theta;
+    if (d2 > 1e-16)
+        th2 = std::min(std::max(theta + (theta - th1) * d1 / d2, r.residual_sat[1]), r.porosity[1]);
+    s.THETA_ML[i][1] = th1;
+    s.THETA_ML[i][2] = th2;
+}
+
+} // namespace
 
 void read_soil_moisture_hotstart(model_state& s)
 {
@@ -31,7 +57,8 @@ void read_soil_moisture_hotstart(model_state& s)
         !moisture_within_porosity(s, s.soil_moisture, "file " + s.read_sm_hotstart_name))
         return;
     const bool richards = s.inf_richards && s.THETA.rows() >= n && s.THETA.cols() >= 1;
-    const bool layered = s.inf_layered_soil && s.THETA_ML.rows() >= n && s.THETA_ML.cols() >= 1;
+    const bool layered = s.inf_layered_soil && s.THETA_ML.rows() >= n && s.THETA_ML.cols() >= 2 &&
+                         s.soiltype.size() >= n;
     const bool green_ampt = (s.green_ampt || s.inf_redist) && s.dist_init_moisture.size() >= n;
     const bool redist = s.inf_redist && s.redist_theta_1.size() >= n && s.redist_theta_2.size() >= n;
     for (int i = 1; i <= n; ++i) {
@@ -43,6 +70,6 @@ void read_soil_moisture_hotstart(model_state& s)
         if (redist)
             s.redist_theta_1[i] = s.redist_theta_2[i] = theta;
         if (layered)
-            s.THETA_ML[i][1] = theta;
+            layered_column_content(s, i, theta);
     }
 }

@@ -173,16 +173,17 @@ void write_vks_hydrograph(model_state& s)
 }
 
 // The water content the soil-moisture hotstart holds. A run with
-// redistribution, event or long-term, keeps its soil water in the accounting
-// column, which the next run fills from this grid (content x column depth):
-// the column's mean content carries its water whole. The surface content of
-// the wetting profile, wetter than the column during a storm and drifting
-// from it between storms, would make or lose water at the restart.
+// redistribution or layered soils, event or long-term, keeps its soil water
+// in the accounting column, which the next run fills from this grid (content
+// x column depth): the column's mean content carries its water whole. The
+// surface content of the wetting profile or of the top layer, wetter than
+// the column during a storm and drifting from it between storms, would make
+// or lose water at the restart.
 std::vector<double> sm_hotstart_values(const model_state& s)
 {
     const int n = std::min(s.num_cells, s.soil_moisture.size());
     std::vector<double> v(s.soil_moisture.data(), s.soil_moisture.data() + n + 1);
-    if (!s.inf_redist || s.soil_depth.size() < n || s.soil_water_top.size() < n ||
+    if (!(s.inf_redist || s.inf_layered_soil) || s.soil_depth.size() < n || s.soil_water_top.size() < n ||
         s.soil_water_low.size() < n)
         return v;
     for (int i = 1; i <= n; ++i)

@@ -434,6 +434,112 @@ TEST(HotstartSplit, AnEventRunWithRedistributionRestartedFromItsSoilMoistureKeep
         EXPECT_LT(std::fabs(split_value(*sum, "Simple soil moisture mass balance =")), 1e-4) << "percent";
 }
 
+// Layered soils keep their soil water in the accounting column of layers 1
+// and 2 too: examples/layered (a loam 10 cm over 20 cm of clay loam, 0.15 and
+// 0.30 at the start) turned into a long-term run of two storms of 20 mm under
+// the weather of examples/soilwater, stopped at midnight between them and restarted from its soil-moisture
+// hotstart, starts with the water the first part left in both layers. The
+// hotstart held the top layer's content alone and the clay loam started
+// again at 0.30: 50.9 m3 more soil water after the restart.
+TEST(HotstartSplit, ALongTermRunOnLayeredSoilRestartedFromItsSoilMoistureKeepsTheSoilWater)
+{
+    scratch_dir dir("layered_split");
+    std::string out;
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/layered/.' '" + dir.path() + "'", out), 0)
+        << out;
+    std::string albedo = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+    for (int r = 0; r < 10; ++r)
+        albedo += "0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n";
+    write_file(dir.file("alb.map"), albedo);
+    // The June weather of examples/soilwater.
+    write_file(dir.file("lt.hmet"), read_file(std::string(TORVA_EXAMPLES) + "/soilwater/soilwater.hmet"));
+    write_file(dir.file("lt.pre"), "EVENT first\nNRGAG 1\nNRPDS 2\nCOORD 50.0 50.0 \"plot\"\n"
+                                   "RATES 1998 6 1 6 0 20.0\nRATES 1998 6 1 7 0 0.0\n"
+                                   "EVENT second\nNRGAG 1\nNRPDS 2\nCOORD 50.0 50.0 \"plot\"\n"
+                                   "RATES 1998 6 2 12 0 20.0\nRATES 1998 6 2 13 0 0.0\n");
+    std::string whole = read_file(dir.file("layered.prj"));
+    for (const char* card : {"TOT_TIME ", "PRECIP_UNIF", "RAIN_INTENSITY ", "RAIN_DURATION ", "START_TIME "}) {
+        const std::size_t at = whole.find(std::string("\n") + card);
+        ASSERT_NE(at, std::string::npos) << card;
+        whole.erase(at + 1, whole.find('\n', at + 1) - at);
+    }
+    whole = split_card(whole, "START_DATE", "1998 06 01");
+    whole += "START_TIME 00 00\nLONG_TERM\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nHMET_KTR lt.hmet\n"
+             "PRECIP_FILE lt.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\nHYD_FREQ 60\nQUIET\n";
+    write_file(dir.file("whole.prj"), whole);
+    std::string first = split_card(whole, "SUMMARY", "first.sum");
+    first = split_card(first, "OUTLET_HYDRO", "first.otl");
+    write_file(dir.file("first.prj"), first + "END_TIME 1998 06 02 00 00\nWRITE_SM_HOTSTART first.smh\n");
+    std::string second = split_card(whole, "START_DATE", "1998 06 02");
+    second = split_card(second, "SUMMARY", "second.sum");
+    second = split_card(second, "OUTLET_HYDRO", "second.otl");
+    write_file(dir.file("second.prj"), second + "READ_SM_HOTSTART first.smh\n");
+    for (const char* project : {"whole.prj", "first.prj", "second.prj"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(split_run(dir, project, out), 0) << out;
+    }
+    const std::string w = read_file(dir.file("layered.sum"));
+    const std::string a = read_file(dir.file("first.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    const char* soil_start = "Initial volume in soil over simple soil depth";
+    const char* soil_end = "Final volume in soil over simple soil depth";
+    // (0.15 x 0.1 m + 0.30 x 0.2 m) x 10,000 m2; 20 mm over 10,000 m2 a storm.
+    EXPECT_NEAR(split_value(a, soil_start), 750.0, 0.005);
+    EXPECT_NEAR(split_value(a, "Total amount of precip="), 200.0, 0.005);
+    EXPECT_NEAR(split_value(b, "Total amount of precip="), 200.0, 0.005);
+    // The clay loam drained and dried between the storms: the column's water
+    // is not the top layer's content over both layers.
+    EXPECT_LT(split_value(a, soil_end), 870.0);
+    // The restart holds it, to the hotstart's six decimals of content over
+    // 3000 m3 of column and the summary's two decimals ...
+    EXPECT_NEAR(split_value(b, soil_start), split_value(a, soil_end), 0.012);
+    // ... and the two parts book the whole run's water.
+    EXPECT_NEAR(split_value(b, soil_end), split_value(w, soil_end), 0.001 * split_value(w, soil_end));
+    const char* et = "Total amount of evaporation=";
+    EXPECT_NEAR(split_value(a, et) + split_value(b, et), split_value(w, et), 0.001 * split_value(w, et));
+    for (const std::string* sum : {&w, &a, &b}) {
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
+        EXPECT_LT(std::fabs(split_value(*sum, "Simple soil moisture mass balance =")), 1e-4) << "percent";
+    }
+}
+
+// A layered soil's hotstart content is its column's, so it may lie above
+// the top layer's porosity up to that of layers 1 and 2 together: on
+// examples/layered (0.45 over 0.46, 10 and 20 cm) 0.455 fills the loam and
+// puts the rest in the clay loam, (0.45 x 0.1 + 0.4575 x 0.2) m x 10,000 m2;
+// 0.46 lies above the column's 0.456667.
+TEST(HotstartSplit, ALayeredSoilHotstartFillsTheColumnOfBothLayers)
+{
+    const auto grid = [](const char* value) {
+        std::string text = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+        for (int r = 0; r < 10; ++r) {
+            for (int c = 0; c < 10; ++c)
+                text += std::string(value) + " ";
+            text += "\n";
+        }
+        return text;
+    };
+    for (const char* content : {"0.455", "0.46"}) {
+        SCOPED_TRACE(content);
+        const example_result r = run_example_variant(
+            "layered", "layered.prj",
+            {{"h.smh", whole(grid(content))}, {"layered.prj", appended("READ_SM_HOTSTART h.smh\n")}},
+            {"layered.sum"});
+        if (std::string(content) == "0.455") {
+            ASSERT_EQ(r.status, 0) << r.output;
+            EXPECT_NEAR(split_value(r.files.at("layered.sum"), "Initial volume in soil over simple soil depth"),
+                        1365.0, 0.005);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.output.find("Error: file h.smh, row 1, column 1 (cell 1): the soil water content 0.46 lies "
+                                    "above the porosity 0.456667 of the cell (layers 1 and 2 of soil type 1 in "
+                                    "the soil table layered.tab).\n"),
+                      std::string::npos)
+                << r.output;
+        }
+    }
+}
+
 // No hotstart holds the snow pack. examples/snowmelt starts with 3.5 mm of
 // snow water on 9 cells of 900 m2 (28.35 m3): stopped at 01:00 with part of
 // it left, the run names the snow water a run started from its hotstarts
