@@ -132,10 +132,12 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
     bool hour_done = false; // once one cell completes its hour, the call counts as hourly
     for (int i = 1; i <= n; ++i) {
         s.snow_swe_cm = s.sn_stat[i][12] = s.snow_swe[i] * 100.0;
-        if (skipped_cell(s, i))
-            continue;
+        // A pack on a lake or head boundary cell neither melts nor takes
+        // snow there, but it is snow the run holds.
         if (s.snow_swe[i] > 1e-16)
             result = 1;
+        if (skipped_cell(s, i))
+            continue;
         const double temp = cell_temps ? s.hmet_cell_temp[i] : s.hmet_air_temp;
         const bool weather = !cell_weather || hmet_cell_has_weather(s, i);
         const double wind = cell_weather ? s.hmet_cell_wind[i] : s.hmet_wind;
