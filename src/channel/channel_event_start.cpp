@@ -1,9 +1,10 @@
 // A new event empties the channel: discharges, depths and lateral inflow of
 // every node go to zero (the first event keeps a channel hotstart's
 // storage; runs that carry water between events, with Richards columns,
-// groundwater or the accounting column, empty it at the first event only),
-// the sections follow, and the event's initial channel and lake masses are
-// summed.
+// groundwater or the accounting column, empty it only at the run's first
+// step: a long-term run's first rain may come after melt has fed the
+// channel), the sections follow, and the event's initial channel and lake
+// masses are summed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -79,9 +80,10 @@ void channel_event_start(model_state& s)
     if (!s.chan_explicit || s.num_links < 1 || s.area.empty())
         return;
     const bool carried = s.inf_richards || s.gw_simulation || s.soil_water_acct;
-    const bool first = s.chan_events_started++ == 0;
     // The first event keeps the storage a channel hotstart gave.
-    const bool hotstart_kept = first && s.chan_hotstart_read;
+    const bool hotstart_kept = s.chan_events_started++ == 0 && s.chan_hotstart_read;
+    // Only at the run's first step has the channel not yet run.
+    const bool first = s.clock_passes == 1;
     if ((!carried || first) && !hotstart_kept) {
         for (int l = 1; l <= s.num_links; ++l) {
             for (int n = 1; n <= s.nx[l]; ++n) {

@@ -86,3 +86,19 @@ TEST(LongTermSnowAndLakes, SnowOnALakeCellStaysInTheBooksWhenTheRestHasMelted)
     EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "Overall mass balance error =")), 1e-4);
     EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "Mass balance error of surface components =")), 1e-4);
 }
+
+// Run through the first storm: its event starts with the melt the ditch
+// carries. The first event emptied the channel of it (0.67 m3 lost, the
+// run's balance 0.23 % open beside the pond's snow, and the event's initial
+// channel volume read 0.0).
+TEST(LongTermSnowAndLakes, MeltInTheChannelBeforeTheFirstRainStaysThere)
+{
+    const example_result r = snow_lake::run_until("1998 06 01 12 00");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("chlake.sum");
+    EXPECT_GT(snow_lake::summary_value(sum, "initial volume in channels:"), 0.1);
+    EXPECT_NEAR(snow_lake::summary_value(sum, "Final volume of snow="), 2.0, 0.005);
+    EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "Overall mass balance error =")), 1e-4);
+    EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "Mass balance error of surface components =")), 1e-4);
+    EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "mass conservation error:")), 1e-4) << "the event's own balance";
+}

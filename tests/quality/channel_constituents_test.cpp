@@ -390,6 +390,7 @@ TEST_F(ChannelConstituents, FirstEventEmptyingTheChannelLeavesNoInitialMass)
         m.chan_tot_node_mass[c][m.node_dim * 3 + 2] = m.chan_node_mass[c][m.node_dim * 3 + 2] + 250.0;
         m.GLOBAL_MASS_INIT[c] += 0.25;
     }
+    m.clock_passes = 1; // the event starts at the run's first step
     channel_event_start(m);
     testing::internal::GetCapturedStdout();
     for (int c = 1; c <= 3; ++c) {
