@@ -19,16 +19,13 @@ double left_in(const double* p)
     return p[packet_amount] - p[packet_drawn];
 }
 
+// A sum only counts: a packet of little water keeps it until its next draw,
+// which takes a rest below 1e-6 whole.
 double sum_cell(dcube& packets, int cell, int k)
 {
     double sum = 0.0;
-    for (int j = 1; j <= k; ++j) {
-        double* p = packets[cell][j];
-        const double left = left_in(p);
-        sum += left;
-        if (std::fabs(left) < 1e-6)
-            p[packet_drawn] = p[packet_amount] = 0.0;
-    }
+    for (int j = 1; j <= k; ++j)
+        sum += left_in(packets[cell][j]);
     return sum;
 }
 

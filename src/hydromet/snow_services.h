@@ -22,8 +22,7 @@ double add_melt_packet(int cell, dvec& ov_depth, dcube& packets, double melt, in
 double draw_melt_packet(int cell, int k, dcube& packets, double fraction);
 
 // Water left in the packets of every cell 1..n (mode "ALL") or of the given
-// cell ("ONE"); any other mode gives 0. Packets with less than 1e-6 left
-// are emptied after their water is counted.
+// cell ("ONE"); any other mode gives 0. The packets keep their water.
 double sum_melt_packets(int cell, int n, dcube& packets, int k, const char* mode);
 
 // Water held as snow outside the channel lakes plus the melt packets of all

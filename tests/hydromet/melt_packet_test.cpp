@@ -2,8 +2,14 @@
 // heat-deficit balance.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 #include "core/error_state.h"
 #include "hydromet/snow_services.h"
+#include "support/example_variant.h"
+#include "support/test_support.h"
 
 namespace
 {
@@ -59,17 +65,56 @@ TEST_F(MeltPackets, DrawsTakeTheirShareAtMostTheWaterLeftAndNothingForAZeroShare
     EXPECT_EQ(packets[2][1][packet_amount], 0.0);
 }
 
-TEST_F(MeltPackets, SumsCountSmallPacketsOnceAndEmptyThem)
+// A sum counts the water left and leaves it in the packets, however little:
+// a packet of 5e-7 m (the melt of an hour at 0.0025 deg C) is counted at
+// every sum and reaches the ground whole at its first draw. The sums emptied
+// packets below 1e-6, so such melt never reached the ground.
+TEST_F(MeltPackets, SumsCountTheWaterLeftAndKeepItInThePackets)
 {
     fill(1, 1, 0.0, 5e-7);
     fill(2, 3, 0.001, 0.004);
     EXPECT_DOUBLE_EQ(sum_melt_packets(0, 2, packets, 6, "ALL"), 5e-7 + 0.003);
-    EXPECT_EQ(packets[1][1][packet_amount], 0.0);
-    EXPECT_EQ(packets[1][1][packet_capacity], 5e-7); // the capacity is kept
-    EXPECT_DOUBLE_EQ(sum_melt_packets(0, 2, packets, 6, "ALL"), 0.003);
+    EXPECT_EQ(packets[1][1][packet_amount], 5e-7);
+    EXPECT_DOUBLE_EQ(sum_melt_packets(0, 2, packets, 6, "ALL"), 5e-7 + 0.003);
+    EXPECT_DOUBLE_EQ(sum_melt_packets(1, 2, packets, 6, "ONE"), 5e-7);
+    EXPECT_DOUBLE_EQ(draw_melt_packet(1, 1, packets, 30.0 / 3600.0), 5e-7);
+    EXPECT_EQ(sum_melt_packets(1, 2, packets, 6, "ONE"), 0.0);
     EXPECT_DOUBLE_EQ(sum_melt_packets(2, 2, packets, 6, "ONE"), 0.003);
     EXPECT_EQ(sum_melt_packets(2, 2, packets, 6, "one"), 0.0); // the mode word is exact
     EXPECT_EQ(sum_melt_packets(2, 2, packets, 1, "ONE"), 0.0); // one packet per cell
+}
+
+// examples/mountain's hourly grids at 32.0009 deg F (0.0005 deg C) on every
+// cell: each hour melts 0.0005 x 1.2 / 6 mm = 1e-7 m of snow water, 0.025 m3
+// on each of the nine cells of 500 m, into the packets, which release it
+// over the next hour; by the run's end three hours' melt has left the snow
+// and its packets and reached the ground. It was emptied from its packets
+// unreleased: 0.90 m3 left the snow's books and reached no store (0.000479 %
+// open, exit 0).
+TEST(SnowMeltPackets, MeltOfATenthOfAMicrometreAnHourReachesTheGround)
+{
+    using namespace torva_test;
+    const auto warm = [](std::string grid) {
+        std::size_t at = 0;
+        for (int line = 0; line < 6; ++line)
+            at = grid.find('\n', at) + 1;
+        return grid.substr(0, at) + "32.0009 32.0009 32.0009\n32.0009 32.0009 32.0009\n32.0009 32.0009 32.0009\n";
+    };
+    file_edits edits;
+    for (const char* hour : {"1998060100", "1998060101", "1998060102"})
+        edits.push_back({std::string(hour) + "_Temp.asc", warm});
+    const example_result r = run_example_variant("mountain", "grids.prj", edits, {"grids.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("grids.sum");
+    const auto value = [&sum](const std::string& label) {
+        const std::size_t at = sum.find(label);
+        EXPECT_NE(at, std::string::npos) << label;
+        return at == std::string::npos ? NAN : std::strtod(sum.c_str() + at + label.size(), nullptr);
+    };
+    const double melted = value("Initial volume of snow=") - value("Final volume of snow=");
+    EXPECT_NEAR(melted, 0.675, 0.006) << "three hours of 9 x 0.025 m3";
+    EXPECT_NEAR(value("Total amount of infiltration=") + value("Final volume on surface="), melted, 0.011);
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-6);
 }
 
 TEST(MarchDayOffset, DayCountFromTheTwentyFirstOfMarch)
