@@ -92,8 +92,10 @@ bool recession_test(model_state& s)
             for (int j = 1; j <= n; ++j)
                 volume += s.ov_depth[j] * s.gridsize * s.gridsize;
             s.surface_vol = volume;
+            // Once the weather has run out nothing evaporates what ponds, and
+            // a pond that does not soak in would hold the run for ever.
             if (s.rain_vol > 0.0 && s.surface_vol - s.init_surface_vol >= 0.05 * s.rain_vol &&
-                !s.water_table && !s.sacramento) {
+                !s.water_table && !s.sacramento && s.hmet_next != hmet_data_ended) {
                 s.keep_running = 1;
                 return false;
             }

@@ -4,11 +4,14 @@
 // line ends runs as the example does.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/example_variant.h"
+#include "support/test_support.h"
 
 using namespace torva_test;
 
@@ -163,6 +166,49 @@ TEST(BadWeatherFile, AFileEndingBeforeTheEndTimeStillEndsTheRun)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("End of meteorology data reached.  TORVA terminated\n"), std::string::npos)
         << r.output;
+}
+
+// The weather of examples/longterm runs out during its drizzle (hour 23 of
+// 3 July), and the drizzle, 100 mm on a 3 x 3 plot whose middle cell lies
+// half a metre below the others and whose soil takes 0.0001 cm/h, fills the
+// pit: the pond holds far more than 5 % of the rain, and with no weather
+// nothing evaporates it. The run ends at the first hour without a record,
+// its pond counted on the surface; it ran on without end, no summary
+// written.
+TEST(BadWeatherFile, APondThatOutlastsTheWeatherEndsTheRunWithIt)
+{
+    scratch_dir dir("weather_pond");
+    std::string out;
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out), 0)
+        << out;
+    const std::string header = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    write_file(dir.file("longterm.ele"), header + "1000.5 1000.5 1000.5\n1000.5 1000.0 1000.5\n1000.5 1000.5 1000.5\n");
+    write_file(dir.file("longterm_k.map"), header + "0.0001 0.0001 0.0001\n0.0001 0.0001 0.0001\n0.0001 0.0001 0.0001\n");
+    std::string rain = read_file(dir.file("longterm.pre"));
+    rain.replace(rain.find("18 0  24.0"), 10, "18 0  100.0");
+    write_file(dir.file("longterm.pre"), rain);
+    std::string project = read_file(dir.file("longterm.prj"));
+    const std::size_t end_time = project.find("\nEND_TIME ");
+    ASSERT_NE(end_time, std::string::npos);
+    project.erase(end_time + 1, project.find('\n', end_time + 1) - end_time);
+    write_file(dir.file("longterm.prj"), project + "QUIET\n");
+    const int status = run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 timeout 120 '" + torva_exe() +
+                                       "' longterm.prj 2>&1",
+                                   out);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("simulation ended normally; peak flow after last event fell below cutoff value.\n"),
+              std::string::npos)
+        << out;
+    const std::string sum = read_file(dir.file("longterm.sum"));
+    const auto value = [&sum](const std::string& label) {
+        const std::size_t at = sum.find(label);
+        EXPECT_NE(at, std::string::npos) << label;
+        return at == std::string::npos ? NAN : std::strtod(sum.c_str() + at + label.size(), nullptr);
+    };
+    // 100 mm over 8,100 m2.
+    EXPECT_NEAR(value("Total amount of precip="), 810.0, 0.005);
+    EXPECT_GT(value("Final volume on surface="), 0.05 * 810.0);
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4);
 }
 
 TEST(BadWeatherFile, AnEventAfterTheLastRecordIsNamedInAWarning)
