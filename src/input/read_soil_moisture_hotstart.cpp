@@ -57,8 +57,8 @@ void read_soil_moisture_hotstart(model_state& s)
         !moisture_within_porosity(s, s.soil_moisture, "file " + s.read_sm_hotstart_name))
         return;
     const bool richards = s.inf_richards && s.THETA.rows() >= n && s.THETA.cols() >= 1;
-    const bool layered = s.inf_layered_soil && s.THETA_ML.rows() >= n && s.THETA_ML.cols() >= 2 &&
-                         s.soiltype.size() >= n;
+    const bool layered =
+        s.inf_layered_soil && s.THETA_ML.rows() >= n && s.THETA_ML.cols() >= 2 && s.soiltype.size() >= n;
     const bool green_ampt = (s.green_ampt || s.inf_redist) && s.dist_init_moisture.size() >= n;
     const bool redist = s.inf_redist && s.redist_theta_1.size() >= n && s.redist_theta_2.size() >= n;
     for (int i = 1; i <= n; ++i) {

@@ -445,7 +445,8 @@ TEST(HotstartSplit, ALongTermRunOnLayeredSoilRestartedFromItsSoilMoistureKeepsTh
 {
     scratch_dir dir("layered_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/layered/.' '" + dir.path() + "'", out), 0)
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/layered/.' '" + dir.path() + "'", out),
+              0)
         << out;
     std::string albedo = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
     for (int r = 0; r < 10; ++r)
@@ -458,7 +459,8 @@ TEST(HotstartSplit, ALongTermRunOnLayeredSoilRestartedFromItsSoilMoistureKeepsTh
                                    "EVENT second\nNRGAG 1\nNRPDS 2\nCOORD 50.0 50.0 \"plot\"\n"
                                    "RATES 1998 6 2 12 0 20.0\nRATES 1998 6 2 13 0 0.0\n");
     std::string whole = read_file(dir.file("layered.prj"));
-    for (const char* card : {"TOT_TIME ", "PRECIP_UNIF", "RAIN_INTENSITY ", "RAIN_DURATION ", "START_TIME "}) {
+    for (const char* card :
+         {"TOT_TIME ", "PRECIP_UNIF", "RAIN_INTENSITY ", "RAIN_DURATION ", "START_TIME "}) {
         const std::size_t at = whole.find(std::string("\n") + card);
         ASSERT_NE(at, std::string::npos) << card;
         whole.erase(at + 1, whole.find('\n', at + 1) - at);
@@ -527,14 +529,16 @@ TEST(HotstartSplit, ALayeredSoilHotstartFillsTheColumnOfBothLayers)
             {"layered.sum"});
         if (std::string(content) == "0.455") {
             ASSERT_EQ(r.status, 0) << r.output;
-            EXPECT_NEAR(split_value(r.files.at("layered.sum"), "Initial volume in soil over simple soil depth"),
-                        1365.0, 0.005);
+            EXPECT_NEAR(
+                split_value(r.files.at("layered.sum"), "Initial volume in soil over simple soil depth"),
+                1365.0, 0.005);
         } else {
             EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.output.find("Error: file h.smh, row 1, column 1 (cell 1): the soil water content 0.46 lies "
-                                    "above the porosity 0.456667 of the cell (layers 1 and 2 of soil type 1 in "
-                                    "the soil table layered.tab).\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                r.output.find("Error: file h.smh, row 1, column 1 (cell 1): the soil water content 0.46 lies "
+                              "above the porosity 0.456667 of the cell (layers 1 and 2 of soil type 1 in "
+                              "the soil table layered.tab).\n"),
+                std::string::npos)
                 << r.output;
         }
     }

@@ -179,11 +179,14 @@ TEST(BadWeatherFile, APondThatOutlastsTheWeatherEndsTheRunWithIt)
 {
     scratch_dir dir("weather_pond");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out), 0)
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out),
+              0)
         << out;
     const std::string header = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
-    write_file(dir.file("longterm.ele"), header + "1000.5 1000.5 1000.5\n1000.5 1000.0 1000.5\n1000.5 1000.5 1000.5\n");
-    write_file(dir.file("longterm_k.map"), header + "0.0001 0.0001 0.0001\n0.0001 0.0001 0.0001\n0.0001 0.0001 0.0001\n");
+    write_file(dir.file("longterm.ele"),
+               header + "1000.5 1000.5 1000.5\n1000.5 1000.0 1000.5\n1000.5 1000.5 1000.5\n");
+    write_file(dir.file("longterm_k.map"),
+               header + "0.0001 0.0001 0.0001\n0.0001 0.0001 0.0001\n0.0001 0.0001 0.0001\n");
     std::string rain = read_file(dir.file("longterm.pre"));
     rain.replace(rain.find("18 0  24.0"), 10, "18 0  100.0");
     write_file(dir.file("longterm.pre"), rain);
@@ -192,8 +195,8 @@ TEST(BadWeatherFile, APondThatOutlastsTheWeatherEndsTheRunWithIt)
     ASSERT_NE(end_time, std::string::npos);
     project.erase(end_time + 1, project.find('\n', end_time + 1) - end_time);
     write_file(dir.file("longterm.prj"), project + "QUIET\n");
-    const int status = run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 timeout 120 '" + torva_exe() +
-                                       "' longterm.prj 2>&1",
+    const int status = run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 timeout 120 '" +
+                                       torva_exe() + "' longterm.prj 2>&1",
                                    out);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("simulation ended normally; peak flow after last event fell below cutoff value.\n"),

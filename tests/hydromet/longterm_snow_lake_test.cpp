@@ -82,7 +82,8 @@ TEST(LongTermSnowAndLakes, SnowOnALakeCellStaysInTheBooksWhenTheRestHasMelted)
     const std::string& sum = r.files.at("chlake.sum");
     EXPECT_NEAR(snow_lake::summary_value(sum, "Initial volume of snow="), 21.0, 0.005);
     EXPECT_NEAR(snow_lake::summary_value(sum, "Final volume of snow="), 2.0, 0.005);
-    EXPECT_GT(snow_lake::summary_value(sum, "Final volume in channels="), 0.1) << "the melt reached the ditch";
+    EXPECT_GT(snow_lake::summary_value(sum, "Final volume in channels="), 0.1)
+        << "the melt reached the ditch";
     EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "Overall mass balance error =")), 1e-4);
     EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "Mass balance error of surface components =")), 1e-4);
 }
@@ -100,5 +101,6 @@ TEST(LongTermSnowAndLakes, MeltInTheChannelBeforeTheFirstRainStaysThere)
     EXPECT_NEAR(snow_lake::summary_value(sum, "Final volume of snow="), 2.0, 0.005);
     EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "Overall mass balance error =")), 1e-4);
     EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "Mass balance error of surface components =")), 1e-4);
-    EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "mass conservation error:")), 1e-4) << "the event's own balance";
+    EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "mass conservation error:")), 1e-4)
+        << "the event's own balance";
 }

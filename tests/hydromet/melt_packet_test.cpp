@@ -98,7 +98,8 @@ TEST(SnowMeltPackets, MeltOfATenthOfAMicrometreAnHourReachesTheGround)
         std::size_t at = 0;
         for (int line = 0; line < 6; ++line)
             at = grid.find('\n', at) + 1;
-        return grid.substr(0, at) + "32.0009 32.0009 32.0009\n32.0009 32.0009 32.0009\n32.0009 32.0009 32.0009\n";
+        return grid.substr(0, at) +
+               "32.0009 32.0009 32.0009\n32.0009 32.0009 32.0009\n32.0009 32.0009 32.0009\n";
     };
     file_edits edits;
     for (const char* hour : {"1998060100", "1998060101", "1998060102"})
