@@ -97,6 +97,7 @@ double follow_bound_series(model_state& s)
 
 void channel_step(model_state& s)
 {
+    longterm_channel_wake(s);
     if (!(process_due(s, s.chan_next) && (s.chan_explicit || s.chan_mesh)))
         return;
     const double since = s.current_time - s.chan_last;

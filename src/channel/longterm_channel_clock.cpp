@@ -3,7 +3,8 @@
 // keeps the channel on a step of at most a minute, a gaining stream on the
 // groundwater step, and otherwise a drained network (outlet below 1e-6 m3/s)
 // sleeps on the overland clock until a surface, pipe or groundwater step
-// wakes it.
+// or a point input wakes it.
+#include "channel/chan_point_input.h"
 #include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
 #include "core/model_state.h"
@@ -29,7 +30,45 @@ bool lake_above_min(const model_state& s)
     return false;
 }
 
+// True while a point input (the point-input file, a POINTSOURCE series or a
+// nested model's stream point) puts water into a routed node or takes it out.
+bool point_inputs_flow(const model_state& s)
+{
+    const chan_point_rates r = chan_point_inflow_rates(s);
+    return r.in > 0.0 || r.out > 0.0;
+}
+
 } // namespace
+
+void longterm_channel_wake(model_state& s)
+{
+    if (!s.long_term || !s.chan_explicit || s.chan_routing_active || !point_inputs_flow(s))
+        return;
+    // The inputs flow since the last base step at the latest: the channel
+    // time that starts now routes what they brought over that step.
+    const double now = s.current_time;
+    s.chan_routing_active = 1;
+    s.dry_chan_steps = 0;
+    s.chan_dt_days = s.chan_dt / 86400.0;
+    s.chan_last = now - s.dt_days;
+    s.chan_next = now;
+    if (!s.chan_con_trans)
+        return;
+    s.chan_con_next = s.chan_outlet_next = s.chan_next;
+    s.chan_con_last = s.chan_outlet_last = s.chan_last;
+    if (s.contam_table_read) {
+        s.chan_kin_next = s.chan_next;
+        s.chan_kin_last = s.chan_last;
+    }
+    if (s.nutrients) {
+        s.chan_qbn_next = s.chan_next;
+        s.chan_qbn_last = s.chan_last;
+    }
+    if (s.gw_simulation || s.stream_loss || s.lake_gw_exchange) {
+        s.chan_load_next = s.chan_next;
+        s.chan_load_last = s.chan_last;
+    }
+}
 
 void longterm_channel_clock(model_state& s)
 {
@@ -59,7 +98,7 @@ void longterm_channel_clock(model_state& s)
         s.chan_dt = at_most_a_minute(s.gw_dt);
         s.chan_dt_days = s.gw_dt / 86400.0;
         s.chan_next = now + s.chan_dt_days;
-    } else if (s.qout < 1e-6) {
+    } else if (s.qout < 1e-6 && !point_inputs_flow(s)) {
         s.chan_dt_days = s.ov_dt_days;
         s.chan_next = s.ov_next;
         s.chan_routing_active = 0;

@@ -35,6 +35,7 @@ std::unique_ptr<model_state> dry_spell()
 {
     auto s = std::make_unique<model_state>();
     s->long_term = 1;
+    s->chan_explicit = 1;
     s->current_time = now;
     s->rain_vol = 100.0;
     s->chan_dt = 30.0;
@@ -63,6 +64,15 @@ void lake_up(model_state& s)
 {
     s.chan_lakes = 1;
     s.lake_elev[1] = 100.5;
+}
+
+// The point-input file gives node 1 of the link 0.05 m3/s.
+void point_input(model_state& s)
+{
+    s.chan_point_on = 1;
+    s.node_dim = 3;
+    s.chan_point_q.assign(2 * 3 + 1, 0.0);
+    s.chan_point_q[1 * 3 + 1] = 0.05;
 }
 
 } // namespace
@@ -108,18 +118,43 @@ TEST(LongTermChannelClock, BranchesBetweenStorms)
          now + untouched_days, 1, 0},
         {"event run", [](model_state& s) { s.long_term = 0; }, 30.0, untouched_days, now + untouched_days, 1,
          0},
+        {"point input flowing into the drained network", point_input, 30.0, untouched_days,
+         now + untouched_days, 1, 1},
     };
     for (const clock_case& c : cases) {
         SCOPED_TRACE(c.name);
         auto s = dry_spell();
         c.edit(*s);
         longterm_channel_clock(*s);
+        longterm_channel_wake(*s); // an awake network is left as it is
         EXPECT_DOUBLE_EQ(s->chan_dt, c.chan_dt);
         EXPECT_DOUBLE_EQ(s->chan_dt_days, c.chan_dt_days);
         EXPECT_DOUBLE_EQ(s->chan_next, c.chan_next);
         EXPECT_EQ(s->chan_routing_active, c.routing);
         EXPECT_EQ(s->dry_chan_steps, c.dry_steps);
     }
+}
+
+// A sleeping network wakes with its routing due at once and a step that
+// begins one base step back, when the point input began to flow at the
+// latest; without a flowing input it sleeps on.
+TEST(LongTermChannelClock, PointInputWakesTheSleepingNetwork)
+{
+    auto s = dry_spell();
+    s->dt_days = 10.0 / 86400.0;
+    longterm_channel_clock(*s);
+    ASSERT_EQ(s->chan_routing_active, 0);
+    longterm_channel_wake(*s);
+    EXPECT_EQ(s->chan_routing_active, 0);
+    EXPECT_DOUBLE_EQ(s->chan_next, now + 0.5);
+
+    point_input(*s);
+    longterm_channel_wake(*s);
+    EXPECT_EQ(s->chan_routing_active, 1);
+    EXPECT_EQ(s->dry_chan_steps, 0);
+    EXPECT_DOUBLE_EQ(s->chan_next, now);
+    EXPECT_DOUBLE_EQ(s->chan_last, now - 10.0 / 86400.0);
+    EXPECT_DOUBLE_EQ(s->chan_dt_days, 30.0 / 86400.0);
 }
 
 namespace
@@ -215,5 +250,33 @@ TEST(LongTermChannelClock, ChannelDrainsAfterTheStormThenSleepsUntilTheNext)
     EXPECT_GT(lateral, 400.0);
     EXPECT_NEAR(lateral, discharge + left, 0.02);
     EXPECT_LT(left, 0.01 * 810.0);
+    EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
+}
+
+// A point input that flows while the drained channel sleeps between the
+// storms (0.1 m3/s over the first night's hour from 00:00) is routed: it was
+// neither taken nor booked, 360 m3 gone without a word.
+TEST(LongTermChannelClock, PointInputBetweenStormsIsRouted)
+{
+    scratch_dir dir("ltchan_point");
+    write_longterm_channel_project(dir);
+    write_file(dir.file("night.pts"), "NUMPT 1\nPOINT 1 1 0.0\nNRPDS 2\nINPUT 1998 7 2 0 0\n0.1\n"
+                                      "INPUT 1998 7 2 1 0\n0.0\n");
+    write_file(dir.file("longterm.prj"),
+               read_file(dir.file("longterm.prj")) + "CHAN_POINT_INPUT   night.pts\n");
+    std::string out;
+    ASSERT_EQ(
+        run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=2 '" + torva_exe() + "' longterm.prj 2>&1",
+                    out),
+        0)
+        << out;
+
+    const std::string sum = read_file(dir.file("longterm.sum"));
+    const double point = summary_value(sum, "Total channel point sources=");
+    const double lateral = summary_value(sum, "Total lateral inflow into channels=");
+    const double discharge = summary_value(sum, "Total amount of discharge=");
+    const double left = summary_value(sum, "Final volume in channels=");
+    EXPECT_NEAR(point, 360.0, 0.01);
+    EXPECT_NEAR(lateral + point, discharge + left, 0.02);
     EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
 }
