@@ -164,6 +164,36 @@ TEST(OlakeExtent, JoiningCellBringsItsWater)
     EXPECT_NEAR(b.lakes[1].volume, 100.0 + 150.0, 1e-12);
 }
 
+TEST(OlakeExtent, WaterBelowTheStageBesideATakenCellIsSpiltOntoNotTaken)
+{
+    // A row: the pond (ground 97.0, initial stage 97.5), a sill at 97.9 the
+    // risen pond has taken (stage 97.92), dry ground at 97.8 beyond it. A
+    // step bringing 1 m3 took the cell beyond as a candidate below the
+    // stage: the stage fell to 97.8 + 25 / 300 = 97.883, under the sill
+    // the pond still held, and the next fall stopped the run ("Not enough
+    // volume in lake 1 to satisfy drainage demand"). The pond rises over
+    // its two cells and spills onto the lower cell over the land instead.
+    lake_grid b(1, 4, {97.0, 97.9, 97.8, 99.0});
+    b.lake(1, {1}, 97.5);
+    b.current[2] = 1;
+    b.lakes[1].num_cells = 2;
+    b.lakes[1].stage = 97.92;
+    b.lakes[1].volume = 92.0 + 2.0;
+    b.lakes[1].volume_in = 1.0;
+    ASSERT_TRUE(b.update());
+    EXPECT_NEAR(b.lakes[1].stage, 97.925, 1e-9);
+    EXPECT_EQ(b.current[3], 0);
+    EXPECT_EQ(b.lakes[1].num_cells, 2);
+
+    // Losing 10 m3 it falls below the sill and gives the sill back:
+    // 97.9 - (10 - 5) / 100.
+    b.lakes[1].volume_in = -10.0;
+    ASSERT_TRUE(b.update());
+    EXPECT_NEAR(b.lakes[1].stage, 97.85, 1e-9);
+    EXPECT_EQ(b.current[2], 0);
+    EXPECT_EQ(b.lakes[1].num_cells, 1);
+}
+
 TEST(OlakeExtent, EmbankmentsAndOtherLakesAreNeverTaken)
 {
     lake_grid b = bowl();
@@ -509,6 +539,33 @@ TEST(OverlandLakeExample, ALakeRisenOverTheOutletDrainsThroughIt)
         const double kept = number_after(sum, "Final volume in overland lakes=");
         EXPECT_NEAR(kept, 110.0, 1.5) << scheme << sum;
         EXPECT_NEAR(number_after(sum, "Total amount of discharge="), 190.0 - 110.0, 1.5) << scheme << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << scheme << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << sum;
+    }
+}
+
+TEST(OverlandLakeExample, APondRisenOverASillSpillsOntoTheLandBeyondIt)
+{
+    // The example's bowl without its embankment and low spot, the pond at
+    // 97.5 m (50 m3): rising, it takes the ditch cell east of it (ground
+    // 97.9 m) and reaches the lower ditch beyond. The run stopped at minute
+    // 15 ("Not enough volume in lake 1 to satisfy drainage demand",
+    // status 1). It now ends with the pond drained back to the sill:
+    // (97.9 - 97.0) x 100 m2 = 90 m3 kept of the 225 m3 (50 m3 and 175 m3
+    // of rain); the rest leaves at the outlet.
+    using namespace torva_test;
+    for (const char* scheme : {"OVERTYPE           explicit\n", ""}) {
+        const file_edits edits = {
+            {"lake.prj", replaced("OVERTYPE           explicit\n", scheme)},
+            {"lake.prj", replaced("DIKE_MAP           lake.dik\n", "")},
+            {"lake.prj", replaced("LOWSPOT_FILE       lake.spt\n", "")},
+            {"lake.lak", replaced("LAKE 1 98.0 100.0", "LAKE 1 97.5 50.0")},
+        };
+        const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
+        ASSERT_EQ(r.status, 0) << scheme << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+        const std::string& sum = r.files.at("lake.sum");
+        EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 90.0, 0.1) << scheme << sum;
+        EXPECT_NEAR(number_after(sum, "Total amount of discharge="), 135.0, 0.2) << scheme << sum;
         EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << scheme << sum;
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << sum;
     }

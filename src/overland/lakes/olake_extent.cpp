@@ -76,10 +76,17 @@ bool falling_stage(double s, int C, double B, double area, const olake_work& w, 
 // beyond its rim: the lake spills into it over the land and does not take
 // it, for the lake, never falling below its initial stage, would feed it
 // without end. Nor is the outlet taken: it drains its own depth, which a
-// lake's cell does not hold, so the lake spills onto it instead.
+// lake's cell does not hold, so the lake spills onto it instead. Nor is a
+// cell whose water stands below the highest ground the lake holds (a sill
+// it has taken, beyond which the land falls again): taken, it would draw
+// the stage below that ground, and the lake spills onto it over the land.
 void rising_candidates(const olake_grid& g, int u, double D, double floor, std::vector<lake_candidate>& list)
 {
     list.clear();
+    double sill = floor;
+    for (int i = 1; i <= g.n; ++i)
+        if (g.current[i] == u)
+            sill = std::max(sill, g.z[i]);
     for (int i = 1; i <= g.n; ++i) {
         if (g.current[i] != u)
             continue;
@@ -91,7 +98,7 @@ void rising_candidates(const olake_grid& g, int u, double D, double floor, std::
                 g.z[j] < floor)
                 continue;
             const double key = g.z[j] + g.h[j];
-            if (key < D)
+            if (key >= sill && key < D)
                 list.push_back({key, j});
         }
     }
