@@ -111,8 +111,17 @@ culvert_result culv_flow(const std::vector<chan_struct_rec>& structures, int k, 
                                 std::sqrt(R > E ? E / 3.0 : 0.4 * E);
             r.area = culvert_segment_area(shape, R, W, crit_calc(shape, R, W, Qmax));
             const culvert_inlet inlet{shape, R, W, Cdp, E};
+            // A centimetre or so over the invert the inlet passes less than
+            // 1e-4 m3/s, below the root's usual bracket: the bracket reaches
+            // down until it holds the root (none above 1e-12 m3/s: nothing),
+            // and the root is found to a thousandth of the bracket's foot.
+            double lo = 1e-4, hi = Qmax;
+            while (lo > 1e-12 && culvert_inlet_residual(inlet, lo) > 0.0) {
+                hi = lo;
+                lo *= 0.1;
+            }
             int iterations = 0;
-            Q = zbrent(inlet, 1e-4, Qmax, 1e-4, iterations);
+            Q = lo > 1e-12 ? zbrent(inlet, lo, hi, lo < 1e-4 ? 1e-3 * lo : 1e-4, iterations) : 0.0;
             if (Q == culvert_failed) {
                 std::printf("Problem in zbrent (ex_flow_route). Hydraulic short culvert routine \n");
                 std::printf("The flow cannot be determine in culvert number %d\n", k);

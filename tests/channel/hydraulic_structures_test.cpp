@@ -148,6 +148,29 @@ TEST(CulvertFlow, CircularInletControlRootAndCriticalDepth)
     EXPECT_EQ(culv_flow(culvert(culvert_round, 10, 10, 9.8, 1.0, 0.0, 0.009), 1, 10.6, 9.0).q, r.q);
 }
 
+// A centimetre or so over its invert a steep pipe's inlet passes less than
+// 1e-4 m3/s, below the root finder's usual bracket: a 0.3 m pipe with an
+// inlet coefficient of 0.6 stopped the run ("Root must be bracketed") for
+// every head from 1.00 to 1.39 cm (below 1 cm nothing passes). The root is
+// found below the bracket, the flow growing with the head and meeting the
+// inlet equation.
+TEST(CulvertFlow, AShallowHeadOverASteepInletPassesItsSmallFlow)
+{
+    std::vector<chan_struct_rec> c = culvert(culvert_round, 10, 10, 9.8, 0.3);
+    c[1].coeff_forward = 0.6;
+    double before = 0.0;
+    for (double E = 0.0101; E < 0.0138; E += 0.0005) {
+        const culvert_result r = culv_flow(c, 1, 10.0 + E, 9.0);
+        ASSERT_NE(r.q, culvert_failed) << E;
+        EXPECT_GT(r.q, before) << E;
+        const double A = culvert_segment_area(culvert_round, 0.3, 0.3, r.depth);
+        EXPECT_NEAR(r.q, A * 0.6 * std::sqrt(19.62 * (E - r.depth)), 1e-3 * r.q) << E;
+        before = r.q;
+    }
+    EXPECT_LT(before, 1e-4);
+    EXPECT_GT(culv_flow(c, 1, 10.015, 9.0).q, before); // the usual bracket again
+}
+
 // Box inlet control runs at critical depth: the head equals the specific
 // energy yc + V^2 / 2g of the critical flow (the inlet-control weir form).
 TEST(CulvertFlow, BoxInletControlIsCriticalFlow)

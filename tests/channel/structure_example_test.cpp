@@ -114,3 +114,32 @@ TEST(StructureExample, PointInputSinksAreBookedAsSinks)
     EXPECT_NEAR(summary_value(sum, "volume of stream point sinks:"), 180.0, 0.05) << sum;
     EXPECT_LT(std::fabs(summary_value(sum, "mass conservation error:")), 1e-4) << sum;
 }
+
+// The weir replaced by a round culvert of 0.5 m, 10 m long from the end of
+// the first link (97.95 m) to the head of the second (97.40 m): steep, so
+// its inlet controls. A centimetre or so over its invert the inlet passes
+// less than 1e-4 m3/s, below the root finder's bracket, and the run
+// stopped 25 s in ("Root must be bracketed", status 1). Over 30 minutes
+// the culvert now passes the point input (1,500 m3) but what the first
+// link holds, and the balance closes.
+TEST(StructureExample, ASteepCulvertWettingFromDryPassesTheInflow)
+{
+    const example_result r = run_example_variant(
+        "structure", "structure.prj",
+        {{"structure.chn", replaced("STRUCTTYPE WEIR\nCREST_LENGTH 2.0\nCREST_LOW_ELEV 98.40\n"
+                                    "DISCHARGE_COEFF_FORWARD 0.6\nDISCHARGE_COEFF_REVERSE 0.6\n",
+                                    "STRUCTTYPE ROUND_CULVERT\nDIAMETER 0.5\nLENGTH 10\nUPINVERT 97.95\n"
+                                    "DOWNINVERT 97.40\nROUGH_COEFF 0.013\nINLET_DISCH_COEFF 0.6\n"
+                                    "REV_FLOW_DISCH_COEFF 0.6\n")},
+         {"structure.prj", set_card("TOT_TIME", "30")}},
+        {"structure.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    const std::string& sum = r.files.at("structure.sum");
+    const double in = summary_value(sum, "volume of stream point sources:");
+    const double out = summary_value(sum, "volume of discharge:");
+    const double held = summary_value(sum, "final volume in channels (cu. m):");
+    EXPECT_NEAR(in, 0.5 * 600.0 + 1.0 * 1200.0, 0.05) << sum;
+    EXPECT_GT(out, 0.5 * in) << sum;
+    EXPECT_NEAR(out + held, in, 0.5) << sum;
+    EXPECT_LT(std::fabs(summary_value(sum, "mass conservation error:")), 1e-4) << sum;
+}
