@@ -115,6 +115,14 @@ TEST_F(StructureLink, ValuesLeftAtZeroAreNamed)
     EXPECT_EQ(flow(101.0, 99.0), 0.0); // no coefficient: nothing passes
     ASSERT_TRUE(load_structure("STRUCTTYPE ROUND_CULVERT\nDIAMETER 1\nLENGTH 10\nDOWNINVERT 99\n")) << out;
     EXPECT_TRUE(printed(where + "culvert with no UPINVERT card: its inlet invert lies at 0 m.\n")) << out;
+    // Without its inlet coefficient a culvert under inlet control passed
+    // nothing and nothing was said (a 0.5 m pipe below the structure
+    // example's pond held all 600 m3 of the inflow, status 0).
+    EXPECT_TRUE(printed(where + "culvert with no INLET_DISCH_COEFF card: it passes no water downstream but as a "
+                                "long mild barrel (LENGTH over 40 rises, slope below 0.01), whose friction sets "
+                                "its flow.\n"))
+        << out;
+    EXPECT_EQ(flow(101.0, 99.0), 0.0);
     // Given, nothing is said: a weir of 2 m at 100.2 m with C 0.6 under a
     // free head of 0.8 m passes 0.6 x 2/3 x 2 x sqrt(19.62 x 0.8^3 / 3).
     ASSERT_TRUE(load_structure("STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 100.2\n"
