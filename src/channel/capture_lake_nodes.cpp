@@ -105,7 +105,7 @@ void node_mass_from_lake(model_state& s, int l, int k, int lake)
     }
 }
 
-void capture(model_state& s, imat& status)
+void capture(model_state& s, imat& status, double dt)
 {
     for (int l = s.num_links - 1; l >= 1; --l) {
         const int type = s.ltype[l];
@@ -131,6 +131,13 @@ void capture(model_state& s, imat& status)
             const double v = s.link_dx[l] * s.area[k][l];
             s.lake_volume[lake] += v;
             s.lake_in_dv[lake] += v;
+            // The cells gave the node its lateral inflow before the lake
+            // took them; the routing passes over the taken node, so the
+            // lake takes that water (or gives what the node spilled).
+            const double lateral = s.link_dx[l] * s.qlat[k][l] * dt;
+            s.lake_volume[lake] += lateral;
+            (lateral >= 0.0 ? s.lake_in_dv[lake] : s.lake_out_dv[lake]) += std::fabs(lateral);
+            s.qlat[k][l] = 0.0;
             node_mass_to_lake(s, l, k, lake);
             s.area[k][l] = s.qp[k][l] = s.yp[k][l] = s.chan_depth[k][l] = 0.0;
             --s.nx[l];
@@ -208,7 +215,7 @@ bool release(model_state& s, imat& status)
 
 } // namespace
 
-int capture_lake_nodes(model_state& s)
+int capture_lake_nodes(model_state& s, double dt)
 {
     imat& status = s.route_work.status_node;
     if (status.rows() < s.node_dim || s.pct_flooded.rows() < s.node_dim || s.lake_mask.size() < s.num_cells)
@@ -217,6 +224,6 @@ int capture_lake_nodes(model_state& s)
         for (int k = 1; k <= s.num_lakes; ++k)
             s.lake_volume_last_chan[k] = s.lake_volume[k];
     flooded_fractions(s);
-    capture(s, status);
+    capture(s, status, dt);
     return release(s, status) ? 0 : -1;
 }

@@ -18,8 +18,10 @@ double chan_node_continuity(model_state& state, const dnode_mat& q, dnode_mat& a
 // Lakes and channel nodes, once per routing call: a node whose cells a
 // lake floods completely joins the lake (from the downstream end of its
 // link), a node whose cells are dry again comes back (from the upstream
-// end). Returns 0, or -1 after a stop.
-int capture_lake_nodes(model_state& state);
+// end). A node taken brings the lake its water and the lateral inflow the
+// cells gave it for the routing call of dt seconds. Returns 0, or -1 after
+// a stop.
+int capture_lake_nodes(model_state& state, double dt);
 
 // The lake volumes of one accepted sub-step: what the channels deliver
 // into each lake and what leaves it through its structure.

@@ -171,7 +171,7 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
     if (s.overbank_flow)
         w.overbank_mode = 1;
     const int passes = (s.chan_lakes || s.chan_con_trans || s.chan_sed_on || w.overbank_mode) ? 2 : 1;
-    if (s.chan_lakes && capture_lake_nodes(s) < 0)
+    if (s.chan_lakes && capture_lake_nodes(s, dt) < 0)
         return -1;
     if (dt <= 1e-16)
         return 0;

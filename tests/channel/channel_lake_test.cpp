@@ -40,29 +40,35 @@ TEST_F(ChannelProject, LakeCapturesFloodedNodesAndReleasesThemWithTheirWater)
     const double lake0 = m.lake_volume[1];
 
     testing::internal::CaptureStdout();
-    // The lake floods cells 10 and 11: nodes 3 and 2 join it, the lowest first.
+    // The lake floods cells 10 and 11: nodes 3 and 2 join it, the lowest
+    // first, with their water and the lateral inflow their cells gave them
+    // for the routing call of 10 s (node 3's 0.001 m2/s was lost: the
+    // routing passes over taken nodes).
     m.lake_mask[10] = m.lake_mask[11] = 1;
     m.lake_elev[1] = 99.9;
-    ASSERT_EQ(capture_lake_nodes(m), 0);
+    m.qlat[3][1] = 0.001;
+    const double lateral = 0.001 * m.link_dx[1] * 10.0;
+    ASSERT_EQ(capture_lake_nodes(m, 10.0), 0);
     EXPECT_EQ(m.nx[1], 1);
     EXPECT_EQ(m.route_work.status_node[2][1], 1);
     EXPECT_EQ(m.route_work.status_node[3][1], 1);
-    EXPECT_NEAR(m.lake_volume[1], lake0 + 2.0 * node_volume, 1e-12);
-    EXPECT_NEAR(m.lake_in_dv[1], 2.0 * node_volume, 1e-12);
+    EXPECT_NEAR(m.lake_volume[1], lake0 + 2.0 * node_volume + lateral, 1e-12);
+    EXPECT_NEAR(m.lake_in_dv[1], 2.0 * node_volume + lateral, 1e-12);
     EXPECT_EQ(m.area[3][1], 0.0);
+    EXPECT_EQ(m.qlat[3][1], 0.0);
 
     // Cell 10 dries: node 2 comes back at the lake's level; node 3 stays
     // while its cell is flooded.
     m.lake_mask[10] = 0;
-    ASSERT_EQ(capture_lake_nodes(m), 0);
+    ASSERT_EQ(capture_lake_nodes(m, 10.0), 0);
     EXPECT_EQ(m.nx[1], 2);
     EXPECT_EQ(m.route_work.status_node[2][1], 0);
     EXPECT_NEAR(m.yp[2][1], 99.9, 1e-12);
     const double back = m.area[2][1] * m.link_dx[1];
     EXPECT_NEAR(m.lake_out_dv[1], back, 1e-12);
-    EXPECT_NEAR(m.lake_volume[1], lake0 + 2.0 * node_volume - back, 1e-12);
+    EXPECT_NEAR(m.lake_volume[1], lake0 + 2.0 * node_volume + lateral - back, 1e-12);
     m.lake_mask[11] = 0;
-    ASSERT_EQ(capture_lake_nodes(m), 0);
+    ASSERT_EQ(capture_lake_nodes(m, 10.0), 0);
     const std::string screen = testing::internal::GetCapturedStdout();
     EXPECT_EQ(m.nx[1], 3);
     EXPECT_NE(screen.find("node taken: [3][1] lake_elev:   99.90, dslink:2 nx: 2\n"), std::string::npos) << screen;
@@ -73,7 +79,7 @@ TEST_F(ChannelProject, LakeCapturesFloodedNodesAndReleasesThemWithTheirWater)
     // A node flooded to 0.998 stays in the channel.
     m.lake_mask[11] = 1;
     m.gst_pct[3][1] = 0.998;
-    ASSERT_EQ(capture_lake_nodes(m), 0);
+    ASSERT_EQ(capture_lake_nodes(m, 10.0), 0);
     EXPECT_EQ(m.nx[1], 3);
 }
 

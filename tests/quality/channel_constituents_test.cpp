@@ -224,7 +224,7 @@ TEST_F(ChannelConstituents, MassIsConservedWhenNodesAndCellsJoinAndLeaveALake)
     // Cells 10 and 11 flood: nodes 3 and 2 join the lake.
     m.lake_mask[10] = m.lake_mask[11] = 1;
     m.lake_elev[1] = 99.9;
-    ASSERT_EQ(capture_lake_nodes(m), 0);
+    ASSERT_EQ(capture_lake_nodes(m, 10.0), 0);
     ASSERT_EQ(m.nx[1], 1);
     for (int c = 1; c <= 3; ++c) {
         EXPECT_DOUBLE_EQ(m.lake_chan_exchange_mass[c][1], 20.0 * c + 5.0) << c;
@@ -236,7 +236,7 @@ TEST_F(ChannelConstituents, MassIsConservedWhenNodesAndCellsJoinAndLeaveALake)
     }
     // Cell 10 dries: node 2 comes back at the lake's concentration.
     m.lake_mask[10] = 0;
-    ASSERT_EQ(capture_lake_nodes(m), 0);
+    ASSERT_EQ(capture_lake_nodes(m, 10.0), 0);
     ASSERT_EQ(m.nx[1], 2);
     for (int c = 1; c <= 3; ++c) {
         EXPECT_EQ(m.chan_conc[c][d + 2], m.lake_conc[c][1]);
