@@ -111,3 +111,31 @@ TEST(PipesIntoLakes, AnInletUnderALakeDrainsTheLake)
         EXPECT_NEAR(after(sum, "Mass input + original mass:"), after(sum, "Mass output + final mass:"), 1e-4);
     }
 }
+
+// An outlet (999) into a channel node that a lake has taken pours into the
+// lake. examples/chlake's pond, fed 1 m3/s at the head of the ditch above
+// it and listing the ditch's cells (3, 3) and (3, 2) among its own, rises
+// over (3, 3) and takes the ditch's last node; a manhole on the cell (2, 2)
+// drains to that node. The routing passes over taken nodes, and the water
+// the pipes delivered there was lost: 1.59 m3, global error 0.029 percent,
+// exit 0.
+TEST(PipesIntoLakes, AnOutletIntoANodeALakeHasTakenPoursIntoTheLake)
+{
+    const std::string pipes = "SJUNC 1 100.35 99.35 1.0 2 2 2 0.6 0.4\nSJUNC 2 99.90 99.00 0.0 999 1 3 0 0\n"
+                              "CONNECT 1 1 2\nSLINK 1 1\nNODE 1 100.35 99.35 0 0 0 0 0 0\n"
+                              "NODE 2 99.90 99.00 0 0 0 0 0 0\nPIPE 1 1 0.3 0 0.02 0.013 14 0 0\n";
+    const example_result r = run_example_variant(
+        "chlake", "chlake.prj",
+        {{"p.pip", whole(pipes)},
+         {"p.pts", whole("NUMPT 1\nPOINT 1 1 1.0\nNRPDS 0\n")},
+         {"chlake.prj", appended("STORM_SEWER p.pip\nCHAN_POINT_INPUT p.pts\n")},
+         {"chlake.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5", "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 2")}},
+        {"chlake.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("node taken: [3][1]"), std::string::npos) << r.output;
+    const std::string& sum = r.files.at("chlake.sum");
+    EXPECT_GT(after(sum, "Volume of subsurface drains to channels"), 1.0) << sum;
+    EXPECT_NEAR(after(sum, "Final volume in drains="), 0.0, 0.005) << sum;
+    EXPECT_NEAR(after(sum, "Perennial lake mass bal error m^3="), 0.0, 0.005) << sum;
+    EXPECT_NEAR(after(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+}
