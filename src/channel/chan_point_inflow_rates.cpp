@@ -1,6 +1,9 @@
-// The point inputs' discharges into and out of the routed nodes (the
-// point-input file, POINTSOURCE series and the nested model's stream
-// points), which the routing books with the volumes it adds.
+// The point inputs' discharges into and out of the routed nodes and the
+// nodes a lake has taken (the point-input file, POINTSOURCE series and the
+// nested model's stream points), which the routing books with the volumes
+// it adds.
+#include <algorithm>
+
 #include "channel/chan_point_input.h"
 #include "channel/routed_nodes.h"
 #include "core/model_state.h"
@@ -17,9 +20,12 @@ chan_point_rates chan_point_inflow_rates(const model_state& s)
     // TODO: POINTSOURCE series on lake links, booked in the lake point-source
     // totals with the lake routing (channel lakes).
     for (int l = 1; l <= s.num_links; ++l) {
-        if (!routed_link(s, l))
-            continue;
-        for (int n = 1; n <= s.nx[l]; ++n) {
+        const bool routed = routed_link(s, l);
+        // Nodes a lake has taken pour their inputs into it.
+        const int nodes = s.chan_lakes && l <= s.og_nx1.size() ? std::max(s.nx[l], s.og_nx1[l]) : s.nx[l];
+        for (int n = 1; n <= nodes; ++n) {
+            if (!(routed && n <= s.nx[l]) && !taken_node_lake(s, l, n))
+                continue;
             if (file) {
                 // A negative rate is a sink, booked as such.
                 const double q = s.chan_point_q[l * s.node_dim + n];
@@ -34,4 +40,16 @@ chan_point_rates chan_point_inflow_rates(const model_state& s)
         }
     }
     return r;
+}
+
+double chan_point_node_rate(const model_state& s, int l, int n)
+{
+    double q = 0.0;
+    if (s.chan_point_on && !s.chan_point_q.empty())
+        q += s.chan_point_q[l * s.node_dim + n];
+    if (!s.xy_stream_q.empty())
+        q += s.xy_stream_q[n][l];
+    if (!s.stream_pointsource.empty() && s.stream_pointsource[n][l])
+        q += ts_value_at(s.current_time, s.stream_pointsource[n][l]);
+    return q;
 }

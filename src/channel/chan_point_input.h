@@ -63,9 +63,13 @@ int chan_source_line(model_state& state);
 // Prints the date fields read so far (at an unexpected end of the file).
 void chan_source_last_date_line(const int* date);
 
-// Point inflow of the routed channel nodes: the file's discharges and the
-// POINTSOURCE series at the current time, inflows and outflows apart, m3/s.
+// Point inflow of the routed channel nodes and of the nodes a lake has
+// taken (which pour into it): the file's discharges and the POINTSOURCE
+// series at the current time, inflows and outflows apart, m3/s.
 struct chan_point_rates {
     double in = 0.0, out = 0.0; // out positive
 };
 chan_point_rates chan_point_inflow_rates(const model_state& state);
+// The net point inflow of node n of link l at the current time (m3/s):
+// the file's discharge, the POINTSOURCE series and the nested stream point.
+double chan_point_node_rate(const model_state& state, int link, int node);

@@ -1,8 +1,9 @@
 // The lake volumes of one accepted channel sub-step: the discharge of the
 // channels that end in a lake (or in a link the lake has taken) joins the
-// lake, what its outlet structure passes leaves it, the pipe outlets into
-// nodes the lake has taken pour into it, and the water its bed exchanges
-// with the aquifer joins or leaves it.
+// lake, what its outlet structure passes leaves it, the pipe outlets and
+// point inputs into nodes the lake has taken pour into it, and the water its
+// bed exchanges with the aquifer joins or leaves it.
+#include "channel/chan_point_input.h"
 #include "channel/chan_routing.h"
 #include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
@@ -25,30 +26,31 @@ void book(model_state& s, int lake, double v)
         s.lake_in_dv[lake] += v;
 }
 
-// A pipe outlet into a channel node that a lake has taken (the node, or its
-// whole link) pours into that lake: the routing, which passes over taken
-// nodes, would leave its water nowhere.
-void pipe_outlets_into_taken_nodes(model_state& s, double dt_sub)
+// A pipe outlet or a point input (the point-input file, a POINTSOURCE
+// series, a nested model's stream point) into a channel node that a lake
+// has taken (the node, or its whole link) pours into that lake: the
+// routing, which passes over taken nodes, would leave its water nowhere.
+void inflows_into_taken_nodes(model_state& s, double dt_sub)
 {
-    if (!s.storm_sewer || s.superlink_chan_dt <= 0.0 || s.superlink_chan_con_link.size() < s.num_sjunc ||
-        s.superlink_chan_con_node.size() < s.num_sjunc || s.sjunc_to_chan_vol.size() < s.num_sjunc)
-        return;
-    for (int j = 1; j <= s.num_sjunc; ++j) {
-        const int l = s.superlink_chan_con_link[j], n = s.superlink_chan_con_node[j];
-        if (l < 1 || l > s.num_links || (routed_link(s, l) && n <= s.nx[l]))
-            continue;
-        const int ds = s.dslink[l];
-        const int lake = routed_link(s, l) ? (ds >= 1 && ds <= s.num_links ? s.lake2link[ds] : 0) : s.lake2link[l];
-        if (lake >= 1 && lake <= s.num_lakes)
-            book(s, lake, dt_sub * s.sjunc_to_chan_vol[j] / s.superlink_chan_dt);
+    if (s.storm_sewer && s.superlink_chan_dt > 0.0 && s.superlink_chan_con_link.size() >= s.num_sjunc &&
+        s.superlink_chan_con_node.size() >= s.num_sjunc && s.sjunc_to_chan_vol.size() >= s.num_sjunc) {
+        for (int j = 1; j <= s.num_sjunc; ++j) {
+            const int lake = taken_node_lake(s, s.superlink_chan_con_link[j], s.superlink_chan_con_node[j]);
+            if (lake)
+                book(s, lake, dt_sub * s.sjunc_to_chan_vol[j] / s.superlink_chan_dt);
+        }
     }
+    for (int l = 1; l <= s.num_links; ++l)
+        for (int n = 1; n <= s.og_nx1[l]; ++n)
+            if (const int lake = taken_node_lake(s, l, n))
+                book(s, lake, dt_sub * chan_point_node_rate(s, l, n));
 }
 
 } // namespace
 
 void lake_substep_volumes(model_state& s, double dt_sub)
 {
-    pipe_outlets_into_taken_nodes(s, dt_sub);
+    inflows_into_taken_nodes(s, dt_sub);
     for (int l = 1; l <= s.num_links; ++l) {
         const int type = s.ltype[l];
         const bool lake_link = (type & 32) != 0;

@@ -44,6 +44,26 @@ void for_each_routed_node(const model_state& s, bool lake_nodes_out, F&& f)
     }
 }
 
+// The lake that has taken node n of channel link l (the node, or its whole
+// link), or 0 while the node is routed.
+inline int taken_node_lake(const model_state& s, int l, int n)
+{
+    if (!s.chan_lakes || l < 1 || l > s.num_links || l > s.ltype.size() || l > s.nx.size() ||
+        l > s.og_nx1.size() || n < 1 || n > s.og_nx1[l])
+        return 0;
+    const int type = s.ltype[l];
+    if (type & (32 | 64))
+        return 0;
+    int lake = 0;
+    if (!routed_link(s, l)) {
+        lake = l <= s.lake2link.size() ? s.lake2link[l] : 0;
+    } else if (n > s.nx[l]) {
+        const int ds = l <= s.dslink.size() ? s.dslink[l] : 0;
+        lake = ds >= 1 && ds <= s.num_links && ds <= s.lake2link.size() ? s.lake2link[ds] : 0;
+    }
+    return lake >= 1 && lake <= s.num_lakes ? lake : 0;
+}
+
 // Water in the routed channel links.
 inline double channel_water_volume(const model_state& s, bool lake_nodes_out)
 {

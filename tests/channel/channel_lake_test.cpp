@@ -325,3 +325,26 @@ TEST(ChannelLakeExample, APondAboveTheCrestOfTheWeirFeedingItFlowsBackThroughIt)
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
     EXPECT_GT(number_after(sum, "Final volume in channels="), 5.0) << sum;
 }
+
+// A point input into a channel node that a lake has taken pours into the
+// lake and is booked. examples/chlake's pond, listing the ditch's cells
+// (3, 3) and (3, 2) among its own and fed 1 m3/s at the ditch's head, takes
+// the ditch's last node, which the point-input file gives 0.2 m3/s. The
+// routing passes over taken nodes: of the node's 1,080 m3 over the 90
+// minutes only the 27 m3 before it was taken were booked and routed, the
+// rest neither, and the run said nothing (exit 0).
+TEST(ChannelLakeExample, APointInputIntoANodeTheLakeHasTakenPoursIntoIt)
+{
+    const example_result r = run_example_variant(
+        "chlake", "chlake.prj",
+        {{"p.pts", whole("NUMPT 2\nPOINT 1 1 1.0\nPOINT 3 1 0.2\nNRPDS 0\n")},
+         {"chlake.prj", appended("CHAN_POINT_INPUT p.pts\n")},
+         {"chlake.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5", "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 2")}},
+        {"chlake.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("node taken: [3][1]"), std::string::npos) << r.output;
+    const std::string& sum = r.files.at("chlake.sum");
+    EXPECT_NEAR(number_after(sum, "Total channel point sources="), 1.2 * 5400.0, 0.01) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 0.005) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+}
