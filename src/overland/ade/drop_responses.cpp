@@ -106,15 +106,15 @@ void plain_tangents(int a, int b, const int* __restrict down, const double* __re
 }
 
 // Manning's tangents of the level faces out of the cells at[0 .. n) (see
-// plain_responses), bit for bit as drop_response takes them, into
-// out[0 .. n), in a vector loop over the gathered cells: they cost a cube
-// root, a square root and divisions each, and a pool's surface is level.
-// kinds[k]: 1 the upper cell's tangent counts, 2 the lower's.
+// plain_responses), bit for bit as drop_response takes them before a turn
+// is weighed, into out[0 .. n), in a vector loop over the gathered cells:
+// they cost a cube root, a square root and divisions each, and a pool's
+// surface is level. kinds[k]: 1 the upper cell's tangent counts.
 ADE_VECTOR_COPIES
 void level_tangents(int n, const int* __restrict at, const unsigned char* __restrict kinds,
                     const int* __restrict down, const double* __restrict depth, const double* __restrict z,
                     const double* __restrict rough, const double* __restrict retent, double root_dx,
-                    const double* __restrict q, float* __restrict out)
+                    const double* __restrict q, double* __restrict out)
 {
     for (int k = 0; k < n; ++k) {
         const int i = at[k];
@@ -133,14 +133,36 @@ void level_tangents(int n, const int* __restrict at, const unsigned char* __rest
         const double nf = rough[ade_upstream_index(from_i, i, t)];
         const double dd = d > 1e-16 ? d : 1.0;
         const double up = 0.5 * dd * ade_cbrt(dd * dd) / nf * root_dx / root_drop;
-        const double e = from_i ? ht - rt : hi - ri;
+        const double now = (kinds[k] & 1) ? up : 0.0;
+        out[k] = now > tangent ? now : tangent;
+    }
+}
+
+// The lower cell's tangent of the level faces that turn (kinds 2; see
+// drop_response), the faces' places turn[0 .. n) in at, taken into their
+// tangents where it is larger. About one level face in a thousand turns
+// on the depression field: the roots of the lower cells are taken for
+// those alone.
+void turned_tangents(int n, const int* __restrict turn, const int* __restrict at, const int* __restrict down,
+                     const double* __restrict depth, const double* __restrict z, const double* __restrict rough,
+                     const double* __restrict retent, double root_dx, double* __restrict tangent)
+{
+    for (int m = 0; m < n; ++m) {
+        const int k = turn[m];
+        const int i = at[k];
+        const int t = down[i];
+        const double hi = depth[i];
+        const double ht = depth[t];
+        const double wi = hi + z[i];
+        const double wt = ht + z[t];
+        const double drop = std::fabs(wi - wt);
+        const bool from_i = wi >= wt;
+        const double root_drop = std::sqrt(drop > min_drop_squared ? drop : min_drop_squared);
+        const double e = from_i ? ht - retent[t] : hi - retent[i];
         const double ne = rough[ade_upstream_index(!from_i, i, t)];
         const double ee = e > 1e-16 ? e : 1.0;
         const double low = 0.5 * ee * ade_cbrt(ee * ee) / ne * root_dx / root_drop;
-        const double now = (kinds[k] & 1) ? up : 0.0;
-        const double before = now > tangent ? now : tangent;
-        const double turned = (kinds[k] & 2) ? low : 0.0;
-        out[k] = static_cast<float>(turned > before ? turned : before);
+        tangent[k] = low > tangent[k] ? low : tangent[k];
     }
 }
 
@@ -162,10 +184,18 @@ void plain_responses(int a, int b, const int* __restrict down, const double* __r
     }
     if (n == 0)
         return;
-    float now[ade_sweep_chunk];
+    double now[ade_sweep_chunk];
     level_tangents(n, at, kinds, down, depth, z, rough, retent, root_dx, q, now);
+    int turn[ade_sweep_chunk];
+    int turns = 0;
+    for (int k = 0; k < n; ++k) {
+        turn[turns] = k;
+        turns += (kinds[k] & 2) != 0 ? 1 : 0;
+    }
+    if (turns > 0)
+        turned_tangents(turns, turn, at, down, depth, z, rough, retent, root_dx, now);
     for (int k = 0; k < n; ++k)
-        resp[at[k]] = now[k];
+        resp[at[k]] = static_cast<float>(now[k]);
 }
 
 } // namespace
