@@ -93,6 +93,22 @@ double follow_bound_series(model_state& s)
     return (s.area[n][L] - before) * s.link_dx[L];
 }
 
+// The wash load at the sediment locations a calibration scores
+// (OPTIMIZE_SED): each location's volume and peak of the step's discharge
+// summed over the fine classes, as the outlet's.
+void sediment_location_washload(model_state& s, double dt)
+{
+    const int n = std::min({s.num_sed_hyd_locations, s.opt_peak_q.size(), s.opt_volume.size()});
+    for (int m = 1; m <= n; ++m) {
+        const int j = s.node_dim * s.slink[m] + s.snode[m];
+        if (j < 0 || j > s.qsmax.rows())
+            continue;
+        const double q = s.qsmax[j][0];
+        s.opt_volume[m] += dt * q;
+        s.opt_peak_q[m] = std::max(s.opt_peak_q[m], q);
+    }
+}
+
 } // namespace
 
 void channel_step(model_state& s)
@@ -221,6 +237,8 @@ void channel_step(model_state& s)
         s.chan_washload_out_total += dt * wash_out;
         s.chan_washload_out_event += dt * wash_out;
         s.chan_washload_peak_event = std::max(s.chan_washload_peak_event, wash_out);
+        if (s.optimize && s.optimize_sed && s.sed_hyd_locations_on)
+            sediment_location_washload(s, dt);
         for (int l = 1; l <= L && !s.qp_vol_sed.empty(); ++l)
             for (int n = 1; n <= s.nx[l]; ++n)
                 s.qp_vol_sed[n][l] = 0.0;

@@ -61,8 +61,8 @@ bool open_optimize_output(model_state& s)
         stop_run();
         return false;
     }
-    // One entry per hydrograph location, at least the customary 100.
-    const int n = std::max(opt_location_minimum, s.num_hyd_locations);
+    // One entry per hydrograph or sediment location, at least the customary 100.
+    const int n = std::max({opt_location_minimum, s.num_hyd_locations, s.num_sed_hyd_locations});
     s.opt_peak_q.assign(n, 0.0);
     s.opt_volume.assign(n, 0.0);
     if (screen_on(s))

@@ -7,6 +7,7 @@
 // load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -243,4 +244,43 @@ TEST(ErosionChannelExample, AdjustedBedsDropByTheSandTheChannelLost)
         EXPECT_NEAR(dropped, lost, 0.015) << (adjust ? "with" : "without") << " ADJUST_CHANNEL_BED\n"
                                           << r.files.at("new_bed_elevations.txt");
     }
+}
+
+// With OPTIMIZE_SED the optimisation line, and with it every calibration
+// trial, gives the wash load's peak and volume at each sediment location.
+// They were never gathered and read 0 at every location whatever the run
+// carried. Location 2 is the outlet node (1 5): it gives the outlet's pair,
+// the summary's wash load out; node 3 (location 1) carries less, and its
+// peak is at least each discharge its series printed.
+TEST(ErosionChannelExample, OptimisationFiguresOfTheSedimentLocationsAreTheirWashLoad)
+{
+    const example_result r = run_example_variant(
+        "erosion_channel", "erosion_channel.prj",
+        {{"erosion_channel.prj", appended("OPTIMIZE optim.out\nOPTIMIZE_SED\n")}},
+        {"optim.out", "erosion_channel.sum", "erosion_channel.sdl"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto lines = rows_of(r.files.at("optim.out"));
+    ASSERT_EQ(lines.size(), 2u) << r.files.at("optim.out"); // the event, then the run's total
+    const std::vector<double>& event = lines[0];
+    ASSERT_EQ(event.size(), 7u) << r.files.at("optim.out");
+    EXPECT_EQ(event[0], 1.0);
+    const double peak = event[1], volume = event[2];
+    EXPECT_NEAR(volume, summary_value(r.files.at("erosion_channel.sum"), "Event wash-load outlet discharge:"),
+                0.0005);
+    EXPECT_GT(peak, 0.0);
+    EXPECT_EQ(event[5], peak);
+    EXPECT_EQ(event[6], volume);
+
+    // The fine classes of node 3 are the series' columns 1 and 2, after the
+    // count and the two location lines.
+    const auto series = rows_of(r.files.at("erosion_channel.sdl"));
+    ASSERT_GT(series.size(), 3u);
+    double printed = 0.0;
+    for (std::size_t k = 3; k < series.size(); ++k)
+        printed = std::max(printed, series[k][1] + series[k][2]);
+    EXPECT_GT(printed, 0.0);
+    EXPECT_GE(event[3], printed - 5e-7) << r.files.at("optim.out"); // peaks printed to 1e-6
+    EXPECT_LT(event[3], peak);
+    EXPECT_GT(event[4], 0.0);
+    EXPECT_LT(event[4], volume);
 }
