@@ -124,9 +124,17 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
     SetTieRatios(pc);
     const bool resume = argc >= 4 && std::strcmp(argv[3], "/r") == 0;
     run.paths = {n.rec, n.sen, n.mtt, n.par};
-    const char* const modes[4] = {resume ? "a" : "w", resume ? "a" : "w", "w", "w"};
+    // A resumed search keeps the parameter file's best values until it finds
+    // lower phi (each rewrite replaces the file whole), so a resume that
+    // cannot go on (no restart file, say) leaves them as they were. Without
+    // iterations /r resumes nothing and the file is begun anew.
+    const bool keep_par = resume && pc.noptmax != 0;
+    const char* const modes[4] = {resume ? "a" : "w", resume ? "a" : "w", "w", keep_par ? "r+" : "w"};
     for (int k = 0; k < 4; ++k) {
-        run.files.push_back(std::fopen(run.paths[k].c_str(), modes[k]));
+        std::FILE* fp = std::fopen(run.paths[k].c_str(), modes[k]);
+        if (!fp && k == 3 && keep_par && errno == ENOENT)
+            fp = std::fopen(run.paths[k].c_str(), "w");
+        run.files.push_back(fp);
         if (!run.files.back()) {
             std::printf("Cannot open %s for writing: %s.\n", run.paths[k].c_str(), std::strerror(errno));
             return 1;

@@ -193,6 +193,32 @@ TEST(SlmExample, RefusalsEndWithStatusOne)
         << out;
 }
 
+// A resume that cannot go on (no restart file: the last search ended; or a
+// restart file for another control file) ends with status 1 and leaves the
+// parameter file's best values as they were. It emptied the file.
+TEST(SlmExample, AResumeThatCannotGoOnKeepsTheBestValues)
+{
+    struct resume_case {
+        std::string restart; // the restart file's text ("": none)
+        std::string message;
+    };
+    const std::vector<resume_case> cases = {
+        {"", "Error opening the restart file."},
+        {"2 12 0 0 1\n", "does not match the control file"},
+    };
+    for (const resume_case& c : cases) {
+        scratch_dir dir("slm_example_resume");
+        copy_example(dir);
+        write_file(dir.file("case.par"), "0.049876\n");
+        if (!c.restart.empty())
+            write_file(dir.file("case.rst"), c.restart);
+        std::string out;
+        EXPECT_EQ(run_in(dir, "-slm case.pst /r", out), 1) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(read_file(dir.file("case.par")), "0.049876\n") << c.message;
+    }
+}
+
 // A file the toolbox writes that is a file the search reads stops the
 // search before anything is written, names both, and leaves the file as it
 // was: the control file kept as torva.in (the parameter list, which was
