@@ -77,6 +77,7 @@ void write_channel_hotstart(model_state& state);
 // The companion program's hydrograph file from the outlet hydrograph and,
 // when `locations` is open, the location hydrograph rows (time and one
 // discharge per location, no header) of the listed link/node locations.
-void write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* locations, const ivec& loc_links,
+// False when a file held fewer rows than the run wrote (said on the screen).
+bool write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* locations, const ivec& loc_links,
                                const ivec& loc_nodes, int num_locations, int start_date, int start_time,
                                int interval, int count);

@@ -158,13 +158,20 @@ void write_vks_hydrograph(model_state& s)
         readable = readable && locations != nullptr;
     }
     file_rec& out = s.vks_hydrograph_file;
+    bool whole = false;
     if (!readable || !end_file_open(out, s.vks_hydro_name)) {
         std::printf("\n\nError: Unable to open files to write the VKS hydrograph file.\n Write aborted.\n");
         file_rec_close(out); // the earlier file stays
     } else {
-        write_vks_hydrograph_file(outlet, out.fp, locations, s.hlink, s.hnode, s.num_hyd_locations,
-                                  s.start_yyyymmdd, s.start_hhmm, s.hyd_freq_steps, s.hyd_rows_written);
+        whole = write_vks_hydrograph_file(outlet, out.fp, locations, s.hlink, s.hnode, s.num_hyd_locations,
+                                          s.start_yyyymmdd, s.start_hhmm, s.hyd_freq_steps, s.hyd_rows_written);
         file_rec_commit(out);
+    }
+    // A hydrograph file without the run's series is a failed output: the
+    // run goes on to its other end files and ends with status 1.
+    if (!whole) {
+        error_set(err_stop);
+        error_state.raised = 1;
     }
     if (outlet)
         std::fclose(outlet);

@@ -37,7 +37,7 @@ bool take_numbers(const std::string& line, int skip, int count, double* values)
 
 } // namespace
 
-void write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* locations, const ivec& loc_links,
+bool write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* locations, const ivec& loc_links,
                                const ivec& loc_nodes, int num_locations, int start_date, int start_time,
                                int interval, int count)
 {
@@ -51,18 +51,20 @@ void write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* loc
     // The outlet values are streamed; a file that ends early, or a row
     // without a discharge, ends the block there.
     std::string line;
+    bool whole = true;
     for (int i = 1; i <= count; ++i) {
         double q = 0.0;
         if (!read_line_fp(line, outlet) || !take_numbers(line, 1, 1, &q)) {
             std::printf("Error: the outlet hydrograph holds %d of the %d rows of the run; the companion "
                         "hydrograph file has only those.\n",
                         i - 1, count);
+            whole = false;
             break;
         }
         put_value(out, q, i);
     }
     if (n == 0)
-        return;
+        return whole;
 
     // The location rows become a count x n table written location by location.
     std::vector<double> table;
@@ -74,6 +76,7 @@ void write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* loc
             std::printf("Error: row %d of the location hydrograph does not hold the %d discharges of the "
                         "locations; the location blocks end there.\n",
                         rows + 1, n);
+            whole = false;
             break;
         }
         table.insert(table.end(), row.begin(), row.end());
@@ -83,4 +86,5 @@ void write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* loc
         for (int i = 0; i < rows; ++i)
             put_value(out, table[static_cast<std::size_t>(i) * n + k], i + 1);
     }
+    return whole;
 }

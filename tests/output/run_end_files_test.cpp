@@ -351,6 +351,32 @@ TEST(RunEndFiles, CompanionHydrographHoldsEveryRowOfTheRunsHydrographs)
     EXPECT_FALSE(in >> extra) << vks;
 }
 
+// A hydrograph that cannot be read back (sent to /dev/null) leaves the
+// companion file without its series: the run says so and ends with status
+// 1, its other end files written. It ended with status 0.
+TEST(RunEndFiles, ACompanionHydrographWithoutTheRunsSeriesFailsTheRun)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"OUTLET_HYDRO       storm.otl", "Error: the outlet hydrograph holds 0 of the 21 rows of the run"},
+        {"OUT_HYD_LOCATION   storm.hlo",
+         "Error: row 1 of the location hydrograph does not hold the 2 discharges of the locations"},
+    };
+    for (const auto& c : cases) {
+        scratch_dir dir("vks_unread");
+        copy_hotstart_example(dir);
+        std::string project = read_file(dir.file("storm.prj"));
+        const std::size_t at = project.find(c.first);
+        ASSERT_NE(at, std::string::npos) << c.first;
+        project.replace(at, c.first.size(), c.first.substr(0, c.first.rfind(' ') + 1) + "/dev/null");
+        write_file(dir.file("storm.prj"), project);
+        std::string out;
+        EXPECT_EQ(run_in(dir, "storm.prj", out), 1) << out;
+        EXPECT_NE(out.find(c.second), std::string::npos) << out;
+        EXPECT_TRUE(file_exists(dir.file("storm.ovh"))) << c.first;
+        EXPECT_TRUE(file_exists(dir.file("storm.dht"))) << c.first;
+    }
+}
+
 namespace
 {
 
