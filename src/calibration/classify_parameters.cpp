@@ -1,6 +1,8 @@
 // Parameter classes, tie ratios and the adjustable list shared by the
 // toolbox drivers.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "calibration/numerical_routines.h"
 #include "calibration/slm_routines.h"
@@ -8,6 +10,14 @@
 double natural_value(const pest_param& p, double stored)
 {
     return is_log(p) ? std::pow(10.0, stored) : stored;
+}
+
+std::string parameter_text(double v, int width)
+{
+    char text[64];
+    const bool fixed = v == 0.0 || std::fabs(v) >= 1e-3 || !std::isfinite(v);
+    std::snprintf(text, sizeof text, fixed ? "%*lf" : "%*.6E", width, v);
+    return text;
 }
 
 int ClassifyParameters(pest_control& pc)

@@ -56,7 +56,7 @@ int rewrite_parameter_file(std::FILE* par, const std::string& name, const pest_c
 {
     std::rewind(par);
     for (int i = 1; i <= pc.npar; ++i)
-        std::fprintf(par, "%lf\n", natural_value(pc.params[i], values[i]));
+        std::fprintf(par, "%s\n", parameter_text(natural_value(pc.params[i], values[i])).c_str());
     errno = 0;
     const long end = std::ftell(par);
     if (std::fflush(par) != 0 || end < 0 || ftruncate(fileno(par), end) != 0) {

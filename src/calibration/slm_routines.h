@@ -30,6 +30,12 @@ inline bool is_log(const pest_param& p)
 }
 // The value in natural units.
 double natural_value(const pest_param& p, double stored);
+// A parameter value as the parameter file and the results table give it:
+// six decimals ("%lf", at least `width` wide) where they carry four
+// significant digits or more, else "%.6E", so that a small value (a
+// detachment coefficient of 2.3e-5, say) is not written as 0.000023 or
+// 0.000000.
+std::string parameter_text(double v, int width = 0);
 
 // The six output names of a calibration: case base, .rec, .sen, .mtt, .par, .rst.
 struct toolbox_names {

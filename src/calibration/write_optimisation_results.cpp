@@ -119,7 +119,7 @@ int WriteInitialRecord(std::FILE* rec, std::FILE* par, double measurement_phi, d
         std::fprintf(rec, "      %s               %lf\n", pc.params[i].name.c_str(),
                      natural_value(pc.params[i], pc.params[i].value));
     for (int i = 1; i <= pc.npar; ++i)
-        std::fprintf(par, "%lf\n", natural_value(pc.params[i], pc.params[i].value));
+        std::fprintf(par, "%s\n", parameter_text(natural_value(pc.params[i], pc.params[i].value)).c_str());
     return 0;
 }
 
@@ -156,8 +156,8 @@ int WriteOptimisationResults(std::FILE* rec, double phi, double** cov, double** 
         std::fprintf(rec, "                 value\n");
         for (int i = 1; i <= pc.npar; ++i)
             if (is_adjustable(pc.params[i]))
-                std::fprintf(rec, "%s              %10lf\n", pc.params[i].name.c_str(),
-                             natural_value(pc.params[i], pc.params[i].value));
+                std::fprintf(rec, "%s              %s\n", pc.params[i].name.c_str(),
+                             parameter_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
         std::fprintf(rec, "\n\n\n");
     } else {
         const int d = pc.nprior + pc.nobs - n;
@@ -173,9 +173,10 @@ int WriteOptimisationResults(std::FILE* rec, double phi, double** cov, double** 
                 continue;
             ++k;
             const double s = std::sqrt(cov[k][k]);
-            std::fprintf(rec, "%s              %10lf         %10lf        %10lf\n", p.name.c_str(),
-                         natural_value(p, p.value), natural_value(p, p.value - t * s),
-                         natural_value(p, p.value + t * s));
+            std::fprintf(rec, "%s              %s         %s        %s\n", p.name.c_str(),
+                         parameter_text(natural_value(p, p.value), 10).c_str(),
+                         parameter_text(natural_value(p, p.value - t * s), 10).c_str(),
+                         parameter_text(natural_value(p, p.value + t * s), 10).c_str());
         }
         std::fprintf(rec, "\n");
         std::fprintf(rec, "Note: confidence limits provide only an indication of parameter uncertainty.\n");
@@ -186,8 +187,8 @@ int WriteOptimisationResults(std::FILE* rec, double phi, double** cov, double** 
         std::fprintf(rec, "Tied parameters ----->\n\n");
         for (int i = 1; i <= pc.npar; ++i)
             if (is_tied(pc.params[i]))
-                std::fprintf(rec, "%s              %10lf\n", pc.params[i].name.c_str(),
-                             natural_value(pc.params[i], pc.params[i].value));
+                std::fprintf(rec, "%s              %s\n", pc.params[i].name.c_str(),
+                             parameter_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
         std::fprintf(rec, "\n\n");
     }
     if (pc.num_fixed > 0) {
@@ -195,8 +196,8 @@ int WriteOptimisationResults(std::FILE* rec, double phi, double** cov, double** 
         std::fprintf(rec, "Parameter        Fixed value\n");
         for (int i = 1; i <= pc.npar; ++i)
             if (is_fixed(pc.params[i]))
-                std::fprintf(rec, "%s              %10lf\n", pc.params[i].name.c_str(),
-                             natural_value(pc.params[i], pc.params[i].value));
+                std::fprintf(rec, "%s              %s\n", pc.params[i].name.c_str(),
+                             parameter_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
         std::fprintf(rec, "\n\n");
     }
     std::fprintf(rec, "Observations ----->\n\n");

@@ -179,6 +179,31 @@ TEST_F(SlmSearch, LeastSquaresMinimaWithLmAndSlm)
     }
 }
 
+void scaled(const double* x, double* y)
+{
+    y[1] = 1e5 * x[1];
+    y[2] = 1e5 * x[2];
+}
+
+// Small values (a detachment coefficient, say) reach the parameter file and
+// the results table with their digits: they were written with six
+// decimals, 2.345678e-05 as 0.000023 and 4.321e-07 as 0.000000.
+TEST_F(SlmSearch, SmallEstimatesKeepTheirDigitsInTheResultFiles)
+{
+    problem({2.345678, 0.04321}, scaled, 1e-5, 1e-6, 0);
+    std::string screen;
+    ASSERT_EQ(search(screen), 0) << screen;
+    const std::vector<double> expected = {2.345678e-5, 4.321e-7};
+    const std::vector<double> par = numbers(read_file("case.par"));
+    const std::vector<double> table = results_table(read_file("case.rec"));
+    ASSERT_EQ(par.size(), 2u);
+    ASSERT_EQ(table.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(par[k], expected[k], 1e-6 * expected[k]) << read_file("case.par");
+        EXPECT_NEAR(table[k], expected[k], 1e-6 * expected[k]) << read_file("case.rec");
+    }
+}
+
 // The numbers that follow each occurrence of key in text.
 std::vector<double> values_after(const std::string& text, const std::string& key)
 {
