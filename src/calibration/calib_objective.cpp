@@ -95,12 +95,24 @@ bool calib_outputs_clear(const std::string& writer, const calib_file& control,
 }
 
 void keep_calib_inputs(const calib_file& control, const std::string& replace_file,
-                       const std::string& obs_file)
+                       const std::string& obs_file, const std::vector<calib_file>& now,
+                       const std::vector<calib_file>& after_trials)
 {
-    keep_caller_inputs(
-        {{control.name, control.what},
-         {predict_read_name(replace_file), "the replacement parameter file of the calibration"},
-         {predict_read_name(obs_file), "the observation file of the calibration"}});
+    std::vector<std::pair<std::string, std::string>> kept = {
+        {control.name, control.what},
+        {predict_read_name(replace_file), "the replacement parameter file of the calibration"},
+        {predict_read_name(obs_file), "the observation file of the calibration"}};
+    // Its own result files too: a trial's output there would replace or
+    // garble what the calibration has written of the trials before.
+    const auto writes = [](const calib_file& f) { return "the " + f.what + " the calibration writes"; };
+    for (const calib_file& f : now)
+        kept.push_back({predict_write_name(f.name), writes(f)});
+    std::vector<calib_file> numbered = after_trials;
+    const std::vector<calib_file> logs = trial_log_files(group_ctx.rank);
+    numbered.insert(numbered.end(), logs.begin(), logs.end());
+    for (const calib_file& f : numbered)
+        kept.push_back({predict_numbered_write_name(f.name, group_ctx.rank), writes(f)});
+    keep_caller_inputs(kept);
 }
 
 bool calib_trial_failed(double cost)

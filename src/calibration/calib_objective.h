@@ -42,11 +42,14 @@ bool calib_outputs_clear(const std::string& writer, const calib_file& control,
 
 // While SCE-UA or Monte Carlo runs its trials: its control file (as
 // opened), the replacement list and the observation file, each where it is
-// read, kept from the model's outputs (keep_caller_inputs), so that a trial
-// whose output would overwrite one stops before it writes anything. The
-// mode forgets them (keep_caller_inputs({})) when its trials are over.
+// read, and the files it writes (`now` and `after_trials` as for
+// calib_outputs_clear, and the trial logs), each where it is written, kept
+// from the model's outputs (keep_caller_inputs), so that a trial whose
+// output would overwrite one stops before it writes anything. The mode
+// forgets them (keep_caller_inputs({})) when its trials are over.
 void keep_calib_inputs(const calib_file& control, const std::string& replace_file,
-                       const std::string& obs_file);
+                       const std::string& obs_file, const std::vector<calib_file>& now,
+                       const std::vector<calib_file>& after_trials);
 
 // True for a trial's cost that scores nothing: the run stopped on an error,
 // or stored no value for a weighted observation.

@@ -258,9 +258,10 @@ int montecarlo::run()
         return 0;
     }
     // Every file of the calibration is opened after the first run.
+    const std::vector<calib_file> written = {{run_log_name(proc_number), "run log"},
+                                             {best_name, "best parameter set"}};
     if (!calib_outputs_clear("the Monte Carlo calibration", {input_name, "the Monte Carlo input file"},
-                             project_file, replace_file, obs_file, {},
-                             {{run_log_name(proc_number), "run log"}, {best_name, "best parameter set"}}))
+                             project_file, replace_file, obs_file, {}, written))
         return 0;
     // What every run needs is checked once, before the first: the project
     // file, and a replacement list with one parameter per sampled value.
@@ -272,7 +273,7 @@ int montecarlo::run()
         return 0;
     // The files the runs must not overwrite are kept from the model's
     // outputs while they run; a run that refused one ends the calibration.
-    keep_calib_inputs({input_name, "the Monte Carlo input file"}, replace_file, obs_file);
+    keep_calib_inputs({input_name, "the Monte Carlo input file"}, replace_file, obs_file, {}, written);
     int scored = 0;
     for (int k = 0; k < runs; ++k) {
         sample();

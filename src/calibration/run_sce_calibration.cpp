@@ -29,7 +29,8 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
          !replace_list_matches(ctx.replace_file, ctx.nopt)))
         ctx.input_ok = 0;
     sce_open_output(ctx, "sce_output.out");
-    keep_calib_inputs({ctx.control_name, "the SCE input file"}, ctx.replace_file, ctx.obs_file);
+    keep_calib_inputs({ctx.control_name, "the SCE input file"}, ctx.replace_file, ctx.obs_file,
+                      sce_files_before_trials("sce_output.out"), sce_files_after_trials());
     const int r = SCEUA(ctx);
     keep_caller_inputs({});
     if (ctx.stopped)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/check_calib_outputs.h"
 #include "calibration/numerical_routines.h"
 #include "calibration/obs_objective.h"
 #include "core/file_rec.h"
@@ -20,6 +21,17 @@ constexpr int sce_max_params = 100; // columns of the population sort
 // logs: the log of every trial and the best parameter set.
 constexpr const char* sce_log_name = "sce_log_file.txt";
 constexpr const char* sce_best_name = "sce_best.out";
+
+// The files SCE-UA writes: the loop reports, opened before the first trial,
+// and the two files above with what they hold.
+inline std::vector<calib_file> sce_files_before_trials(const std::string& output_file)
+{
+    return {{output_file, "loop reports"}};
+}
+inline std::vector<calib_file> sce_files_after_trials()
+{
+    return {{sce_log_name, "search log"}, {sce_best_name, "best parameter set"}};
+}
 
 struct sce_ctx {
     file_rec log_file; // sce_log_name

@@ -261,8 +261,7 @@ bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
     // Compared whether or not the control file was read whole.
     if (!calib_outputs_clear("the SCE calibration", {ctx.control_name, "the SCE input file"},
                              ctx.project_file, ctx.replace_file, ctx.obs_file,
-                             {{output_file, "loop reports"}},
-                             {{sce_log_name, "search log"}, {sce_best_name, "best parameter set"}})) {
+                             sce_files_before_trials(output_file), sce_files_after_trials())) {
         ctx.input_ok = 0;
         return false;
     }

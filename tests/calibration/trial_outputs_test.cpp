@@ -49,6 +49,9 @@ TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
     const std::string sce = read_file(calib + "sce.in");
     const std::string rpl = read_file(calib + "calib.rpl");
     const std::string seeds = "-5\n-6\n-7\n";
+    const std::string earlier_results = "--Cost--\t: params\n0.19    \t: 0.0570  \n";
+    const std::string earlier_log = "Cost  \t[mann]\t\n0.190618\t5.704651e-02\t\n";
+    const std::string earlier_best = "The best results of the SCE calibration 79 runs:\n4.999966e-02\n";
     const std::vector<kept_case> cases = {
         {"slm",
          "-slm case.pst",
@@ -131,6 +134,31 @@ TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
          "Error: the output of the run-time log, out_time.out, is the replacement parameter file of the "
          "calibration (",
          ""},
+        // Nor the calibration's own result files, here those of an earlier
+        // calibration: a summary named results_all.out replaced the results
+        // of every trial but the last, with status 0.
+        {"calib",
+         "-m3 mc.in",
+         {{"0000_results_all.out", whole(earlier_results)}, {"calib.prj", set_card("SUMMARY", "results_all.out")}},
+         "0000_results_all.out",
+         earlier_results,
+         "Error: the output of card SUMMARY, results_all.out, is the results of each trial the calibration "
+         "writes (",
+         "0000_out_time.out"},
+        {"calib",
+         "-m3 mc.in",
+         {{"0000_log_file_p0.log", whole(earlier_log)}, {"calib.prj", set_card("SUMMARY", "log_file_p0.log")}},
+         "0000_log_file_p0.log",
+         earlier_log,
+         "Error: the output of card SUMMARY, log_file_p0.log, is the run log the calibration writes (",
+         "0000_out_time.out"},
+        {"calib",
+         "-c sce.in",
+         {{"0000_sce_best.out", whole(earlier_best)}, {"calib.prj", set_card("SUMMARY", "sce_best.out")}},
+         "0000_sce_best.out",
+         earlier_best,
+         "Error: the output of card SUMMARY, sce_best.out, is the best parameter set the calibration writes (",
+         "0000_out_time.out"},
     };
     const std::string card_tail = "): the run would overwrite it. Give the output another name.\n";
     const std::string fixed_tail =
