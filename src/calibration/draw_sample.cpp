@@ -48,7 +48,6 @@ void WriteSampleHeading(std::FILE* rec, const pest_control& pc, bool groups)
 void WriteSearchResult(std::FILE* rec, const pest_control& pc, const std::vector<double>& start,
                        const std::vector<double>& start_phis, bool precise)
 {
-    const char* const value_row = "\t%s\t%.10E\t%.10E\n";
     const char* const phi_row = precise ? "\t%s\t%lE\t%lE\n" : "\t%s\t%lf\t%lf\n";
     std::fprintf(rec, "     Parameter values:-\n\n");
     std::fprintf(rec, "         Parameter           Starting parameter  Optimised parameter\n");
@@ -58,9 +57,11 @@ void WriteSearchResult(std::FILE* rec, const pest_control& pc, const std::vector
         if (!is_adjustable(p))
             continue;
         if (precise)
-            std::fprintf(rec, value_row, p.name.c_str(), natural_value(p, start[i]), natural_value(p, p.value));
+            std::fprintf(rec, "\t%s\t%.10E\t%.10E\n", p.name.c_str(), natural_value(p, start[i]),
+                         natural_value(p, p.value));
         else
-            std::fprintf(rec, "\t%s\t%s\t%s\n", p.name.c_str(), parameter_text(natural_value(p, start[i])).c_str(),
+            std::fprintf(rec, "\t%s\t%s\t%s\n", p.name.c_str(),
+                         parameter_text(natural_value(p, start[i])).c_str(),
                          parameter_text(natural_value(p, p.value)).c_str());
     }
     std::fprintf(rec, "\n\n     Objective function(s):-\n\n");

@@ -163,8 +163,9 @@ void write_vks_hydrograph(model_state& s)
         std::printf("\n\nError: Unable to open files to write the VKS hydrograph file.\n Write aborted.\n");
         file_rec_close(out); // the earlier file stays
     } else {
-        whole = write_vks_hydrograph_file(outlet, out.fp, locations, s.hlink, s.hnode, s.num_hyd_locations,
-                                          s.start_yyyymmdd, s.start_hhmm, s.hyd_freq_steps, s.hyd_rows_written);
+        whole =
+            write_vks_hydrograph_file(outlet, out.fp, locations, s.hlink, s.hnode, s.num_hyd_locations,
+                                      s.start_yyyymmdd, s.start_hhmm, s.hyd_freq_steps, s.hyd_rows_written);
         file_rec_commit(out);
     }
     // A hydrograph file without the run's series is a failed output: the

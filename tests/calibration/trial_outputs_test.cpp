@@ -139,7 +139,8 @@ TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
         // of every trial but the last, with status 0.
         {"calib",
          "-m3 mc.in",
-         {{"0000_results_all.out", whole(earlier_results)}, {"calib.prj", set_card("SUMMARY", "results_all.out")}},
+         {{"0000_results_all.out", whole(earlier_results)},
+          {"calib.prj", set_card("SUMMARY", "results_all.out")}},
          "0000_results_all.out",
          earlier_results,
          "Error: the output of card SUMMARY, results_all.out, is the results of each trial the calibration "
@@ -147,7 +148,8 @@ TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
          "0000_out_time.out"},
         {"calib",
          "-m3 mc.in",
-         {{"0000_log_file_p0.log", whole(earlier_log)}, {"calib.prj", set_card("SUMMARY", "log_file_p0.log")}},
+         {{"0000_log_file_p0.log", whole(earlier_log)},
+          {"calib.prj", set_card("SUMMARY", "log_file_p0.log")}},
          "0000_log_file_p0.log",
          earlier_log,
          "Error: the output of card SUMMARY, log_file_p0.log, is the run log the calibration writes (",
@@ -157,7 +159,8 @@ TEST(TrialOutputs, NoModelOutputOverwritesAFileTheCalibrationReads)
          {{"0000_sce_best.out", whole(earlier_best)}, {"calib.prj", set_card("SUMMARY", "sce_best.out")}},
          "0000_sce_best.out",
          earlier_best,
-         "Error: the output of card SUMMARY, sce_best.out, is the best parameter set the calibration writes (",
+         "Error: the output of card SUMMARY, sce_best.out, is the best parameter set the calibration "
+         "writes (",
          "0000_out_time.out"},
     };
     const std::string card_tail = "): the run would overwrite it. Give the output another name.\n";

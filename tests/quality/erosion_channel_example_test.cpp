@@ -254,10 +254,10 @@ TEST(ErosionChannelExample, AdjustedBedsDropByTheSandTheChannelLost)
 // peak is at least each discharge its series printed.
 TEST(ErosionChannelExample, OptimisationFiguresOfTheSedimentLocationsAreTheirWashLoad)
 {
-    const example_result r = run_example_variant(
-        "erosion_channel", "erosion_channel.prj",
-        {{"erosion_channel.prj", appended("OPTIMIZE optim.out\nOPTIMIZE_SED\n")}},
-        {"optim.out", "erosion_channel.sum", "erosion_channel.sdl"});
+    const example_result r =
+        run_example_variant("erosion_channel", "erosion_channel.prj",
+                            {{"erosion_channel.prj", appended("OPTIMIZE optim.out\nOPTIMIZE_SED\n")}},
+                            {"optim.out", "erosion_channel.sum", "erosion_channel.sdl"});
     ASSERT_EQ(r.status, 0) << r.output;
     const auto lines = rows_of(r.files.at("optim.out"));
     ASSERT_EQ(lines.size(), 2u) << r.files.at("optim.out"); // the event, then the run's total
