@@ -1,8 +1,11 @@
 // The water the aquifer holds, valued with the storage its solve uses: the
 // aquifer's porosity below the soil-water accounting column, the soil's
 // porosity where the water table lies within the column, and 1 above the
-// ground. Valued with the aquifer's porosity alone, a table moving within
-// the column or above the ground left the balances open.
+// ground. Under Richards columns the solve stores water with the saturated
+// content of the soil layer the table lies in (the lowest layer's below the
+// column, the top layer's above the ground). Valued with the aquifer's
+// porosity alone, a table moving within the column or above the ground left
+// the balances open.
 #include <algorithm>
 
 #include "core/model_state.h"
@@ -25,6 +28,25 @@ double usable(double storage, double porosity)
     return storage > 0.0 ? storage : porosity;
 }
 
+// Under a Richards column: each layer's porosity over the part of the
+// saturated thickness within it.
+double richards_cell_volume(const model_state& s, int i, double head, double p)
+{
+    const double bottom = s.bottom_elev[i];
+    const int t = s.soiltype.size() >= s.num_cells ? s.soiltype[i] : -1;
+    if (t < 0 || t >= soil_type_count || s.ground_elev.size() < s.num_cells)
+        return (head - bottom) * p;
+    const soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(t)];
+    const double g = s.ground_elev[i];
+    const double split1 = g - r.depth[0] / 100.0;
+    const double split2 = split1 - r.depth[1] / 100.0;
+    const double low = std::min(bottom, head) - 1.0; // below all: the lowest layer
+    const double high = std::max(g, head) + 1.0;     // above all: the top layer
+    return usable(r.porosity[2], p) * overlap(bottom, head, low, split2) +
+           usable(r.porosity[1], p) * overlap(bottom, head, split2, split1) +
+           usable(r.porosity[0], p) * overlap(bottom, head, split1, high);
+}
+
 } // namespace
 
 double aquifer_cell_volume(const model_state& s, int i, double head)
@@ -32,6 +54,8 @@ double aquifer_cell_volume(const model_state& s, int i, double head)
     const double area = s.gridsize * s.gridsize;
     const double p = s.gw_porosity[i];
     const double bottom = s.bottom_elev[i];
+    if (s.inf_richards && head > bottom)
+        return richards_cell_volume(s, i, head, p) * area;
     double v = (head - bottom) * p;
     const bool column = s.soil_water_acct && !s.inf_richards && s.ground_elev.size() >= s.num_cells;
     if (!column || head <= bottom)

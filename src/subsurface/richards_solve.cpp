@@ -292,6 +292,9 @@ double richards_solve(model_state& s, double dt_seconds)
 
             const int passes = state == 2 || state == 3 ? 5 : rs.iter_max;
             double measure = 0.0;
+            // Water the contents of the saturated nodes over the table took
+            // from their heads beyond what the fluxes brought (cm).
+            double fringe = 0.0;
             bool capped = false;
             double largest = 1e-4;
             for (int l = 0; l <= c.n; ++l)
@@ -348,15 +351,25 @@ double richards_solve(model_state& s, double dt_seconds)
                     next = std::min(next, capped_substep);
 
                 // Heads and contents agree: contents follow heads at and
-                // beside saturation, heads follow contents elsewhere.
+                // beside saturation, heads follow contents elsewhere. Over a
+                // water table the nodes up from it that follow their heads
+                // are one saturated zone with the aquifer: what their
+                // contents gain or lose that way is water exchanged with
+                // it, summed in `fringe`.
+                fringe = 0.0;
                 for (int l = 1; l <= c.n - 1; ++l) {
                     const bool wet = c.th[l] >= c.ths[l] || c.th[l - 1] >= c.ths[l - 1] || c.th[l + 1] >= c.ths[l + 1];
-                    if (l == 1 && capped && c.th[1] < 0.999999 * c.ths[1] && c.h[1] >= 0.0)
+                    if (l == 1 && capped && c.th[1] < 0.999999 * c.ths[1] && c.h[1] >= 0.0) {
                         head_from_moisture(s, k, 1, rs.model);
-                    else if (wet)
+                        fringe = 0.0;
+                    } else if (wet) {
+                        const double flux_content = c.th[l];
                         moisture_from_head(s, k, l, rs.model);
-                    else
+                        fringe += (c.th[l] - flux_content) * c.dz[l];
+                    } else {
                         head_from_moisture(s, k, l, rs.model);
+                        fringe = 0.0;
+                    }
                 }
                 if (!rs.table) {
                     c.h[c.n] = c.h[c.n - 1];
@@ -416,7 +429,9 @@ double richards_solve(model_state& s, double dt_seconds)
             else
                 evap -= r * sub / 100.0;
             s.inf_rich[k] += r * sub / 100.0;
-            const double out = c.q[c.n] * sub;
+            // What crossed the column's foot, and over a table what the
+            // saturated zone above it took from the aquifer or gave it.
+            const double out = c.q[c.n] * sub - (rs.table ? fringe : 0.0);
             if (recharge_out)
                 s.unsat_down_flux[k] += out;
             if (recharge_gw)

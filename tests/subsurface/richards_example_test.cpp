@@ -326,3 +326,66 @@ TEST(RichardsExample, ARisingAquiferTableKeepsTheColumnsBalance)
     EXPECT_LT(std::fabs(overall - columns), 1e-4) << sum;
     EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
 }
+
+// The plot run long-term under the June weather of the soil-water example,
+// three one-hour storms of 20 mm/h a day and more apart, over an aquifer
+// whose table lies 50 cm down (porosity 0.3, the sand's 0.287). Between the
+// storms the sand gives up evaporation and draws water up from the table.
+// The saturated nodes over the table take their contents from their heads,
+// beyond what the fluxes of a one-pass step bring: that water is the
+// aquifer's. Booked as the bottom flux alone, the aquifer gave far more than
+// the columns kept; the table fell by metres and the run's balance was
+// 54.8 % open (exit 0). The aquifer's solve stores water with the sand's
+// saturated content, as its volume is valued: valued with its porosity, the
+// rising table left its balance 0.23 % and the run's -0.21 % open.
+TEST(RichardsExample, ALongTermRunOverAnAquiferKeepsItsBalance)
+{
+    scratch_dir dir("richards_long_term_aquifer");
+    copy_example(dir);
+    const std::string weather = std::string(TORVA_EXAMPLES) + "/soilwater/";
+    for (const char* f : {"soilwater.hmet", "soilwater.pre"})
+        write_file(dir.file(f), read_file(weather + f));
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    auto uniform = [&](const char* v) {
+        std::string g = header;
+        for (int r = 0; r < 3; ++r)
+            g += std::string(v) + " " + v + " " + v + "\n";
+        return g;
+    };
+    write_file(dir.file("alb.map"), uniform("0.2"));
+    write_file(dir.file("wt.map"), uniform("99.5"));
+    write_file(dir.file("bot.map"), uniform("90"));
+    write_file(dir.file("bnd.map"), uniform("0"));
+    // Long-term: albedo, vegetation height (m), transmission and canopy
+    // resistance after the soil id.
+    std::string tab = read_file(dir.file("richards.tab"));
+    write_file(dir.file("richards.tab"), tab.replace(tab.find("\n1\n"), 3, "\n1 0.2 0.3 0.5 50\n"));
+    write_file(
+        dir.file("richards.prj"),
+        "TORVAPROJECT\nPROJECT_PATH " + dir.path() +
+            "\nWATERSHED_MASK richards.msk\nELEVATION richards.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 3\n"
+            "TIMESTEP 10\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.0001\nMANNING_N 0.1\nLONG_TERM\n"
+            "START_DATE 1998 06 01\nSTART_TIME 00 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+            "HMET_KTR soilwater.hmet\nPRECIP_FILE soilwater.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
+            "HYD_FREQ 60\nINF_RICHARDS\nRICHARDS_C_OPTION havercamp\nSOIL_TYPE_MAP richards_soil.map\n"
+            "SOIL_LAYER_INPUT_FILE richards.tab\nSUMMARY richards.sum\nOUTLET_HYDRO richards.otl\nMETRIC\n"
+            "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+            "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.01\n");
+
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    auto value = [&](const char* label) { return value_after(sum, label); };
+    // The sand's 0.287 over 9.6 m (the bottom lowered by 10 x 0.01 m) on
+    // 900 m2.
+    EXPECT_NEAR(value("Initial volume in groundwater="), 0.287 * 9.6 * 900.0, 0.01) << sum;
+    EXPECT_NEAR(value("Total amount of precip="), 54.0, 0.01) << sum;
+    EXPECT_GT(value("Total amount of evaporation="), 10.0) << sum;
+    int events = 0;
+    for (std::size_t at = sum.find("Richard equation mass balance error"); at != std::string::npos;
+         at = sum.find("Richard equation mass balance error", at + 1), ++events)
+        EXPECT_LT(std::fabs(value_after(sum.substr(at), "Richard equation mass balance error")), 0.01) << sum;
+    EXPECT_EQ(events, 3) << sum;
+    EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 0.005) << sum;
+}
