@@ -90,7 +90,7 @@ bool recession_test(model_state& s)
             const int n = std::min(s.num_cells, s.ov_depth.size());
             double volume = 0.0;
             for (int j = 1; j <= n; ++j)
-                volume += s.ov_depth[j] * s.gridsize * s.gridsize;
+                volume += s.ov_depth[j] * s.gridsize * s.gridsize * cell_open_fraction(s, j);
             s.surface_vol = volume;
             // Once the weather has run out nothing evaporates what ponds, and
             // a pond that does not soak in would hold the run for ever.

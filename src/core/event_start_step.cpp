@@ -285,7 +285,7 @@ void initial_surface_volume(model_state& s)
     double volume = lakes ? oland_lakes_volume(s) : 0.0;
     for (int j = 1; j <= n; ++j)
         if (!(lakes && s.oland_lake_new[j] > 0))
-            volume += s.ov_depth[j] * area;
+            volume += s.ov_depth[j] * area * cell_open_fraction(s, j);
     s.init_surface_vol = volume;
     if (volume > 1e-6) {
         s.awaiting_rain = 0;

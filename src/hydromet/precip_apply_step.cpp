@@ -148,7 +148,6 @@ void precip_apply_step(model_state& s)
     const bool chan_lake = s.chan_lakes && s.lake_mask.size() >= n;
     const bool ov_lake_on = s.overland_lake_on && s.oland_lake_new.size() >= n;
     const bool boundary = s.ov_boundary && s.boundary_type.size() >= n;
-    const bool blocked = s.ovr_flow_block && s.ov_block_frac.size() >= n;
     const bool work = s.ov_cell_work.size() >= n;
     const int lakes = s.lake_volume.size();
     // The channel constituent step carries each lake's rain volume.
@@ -255,13 +254,11 @@ void precip_apply_step(model_state& s)
         double* depth = s.ov_depth.data();
         const double worst = parallel_max(1, n + 1, n >= parallel_min_cells, [&](int i) {
             const double rate = icep ? s.ri_eff[i] : rates[i];
-            double d = t * rate / mm_h_seconds;
+            const double d = t * rate / mm_h_seconds;
             const int type = boundary ? s.boundary_type[i] : 0;
-            if (type != 2 && type != 3 && type != 9) {
-                if (blocked && s.ov_block_frac[i] < 1.0)
-                    d *= 1.0 - s.ov_block_frac[i];
-                depth[i] += d;
-            }
+            // The rain of the whole cell gathers on its open part.
+            if (type != 2 && type != 3 && type != 9)
+                depth[i] += d / cell_open_fraction(s, i);
             if (work)
                 s.ov_cell_work[i] = 0.0;
             // Larger for an earlier bad cell.
@@ -313,9 +310,8 @@ void precip_apply_step(model_state& s)
                 s.snow_swe[i] += s.snow_scf[i] * d;
                 snow_correction += (s.snow_scf[i] - 1.0) * d * area;
             } else {
-                if (blocked && s.ov_block_frac[i] < 1.0)
-                    d *= 1.0 - s.ov_block_frac[i];
-                s.ov_depth[i] += d;
+                // The rain of the whole cell gathers on its open part.
+                s.ov_depth[i] += d / cell_open_fraction(s, i);
             }
             if (bad_depth(s.ov_depth[i])) {
                 stop_on_bad_depth(i, s.ov_depth[i]);

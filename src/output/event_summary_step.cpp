@@ -29,7 +29,7 @@ void event_infiltration(model_state& s)
         return;
     const int n = std::min(s.num_cells, s.event_inf_depth.size());
     for (int m = 1; m <= n; ++m)
-        s.infil_vol += s.gridsize * s.event_inf_depth[m] * s.gridsize;
+        s.infil_vol += s.gridsize * s.event_inf_depth[m] * s.gridsize * cell_open_fraction(s, m);
 }
 
 // The lakes' extent after their last changes, and their exchange since the
@@ -57,7 +57,7 @@ void event_surface_volume(model_state& s)
     for (int m = 1; m <= n; ++m) {
         if ((clakes && s.lake_mask[m] > 0) || (olakes && s.oland_lake_new[m] > 0))
             continue;
-        s.surface_vol += s.ov_depth[m] * area;
+        s.surface_vol += s.ov_depth[m] * area * cell_open_fraction(s, m);
     }
     if (olakes) {
         s.oland_lake_volume = oland_lakes_volume(s);

@@ -139,7 +139,7 @@ void surface_and_soil(model_state& s)
     const int nd = std::min(n, s.ov_depth.size());
     for (int m = 1; m <= nd; ++m)
         if (!(clakes && s.lake_mask[m] != 0) && !(olakes && s.oland_lake_new[m] > 0))
-            s.surface_vol += s.ov_depth[m] * area;
+            s.surface_vol += s.ov_depth[m] * area * cell_open_fraction(s, m);
     // An overland lake's water is its own running volume.
     if (olakes) {
         s.oland_lake_volume = oland_lakes_volume(s);

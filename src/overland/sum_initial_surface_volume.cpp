@@ -16,7 +16,7 @@ void sum_initial_surface_volume(model_state& s)
         volume = parallel_sum(1, n + 1, n >= parallel_min_cells, volume, [&](int i) {
             if ((olake && olake[i] != 0) || (clake && clake[i] != 0))
                 return 0.0;
-            return depth[i] * area;
+            return depth[i] * area * cell_open_fraction(s, i);
         });
     }
     s.surface_initial_volume = volume;

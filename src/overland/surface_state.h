@@ -152,6 +152,17 @@ struct ov_lake {
     double volume_init = 0.0; // m3 below the initial stage over its initial cells
 };
 
+// Part of a cell that is open to water (OVR_FLOW_BLOCK): a cell's water
+// stands on this part, so its depth times this part of the cell's area is
+// its volume. A cell blocked whole is taken as open, as the routing takes it.
+inline double cell_open_fraction(const surface_state& s, int i)
+{
+    if (!s.ovr_flow_block || i < 1 || i > s.ov_block_frac.size())
+        return 1.0;
+    const double f = s.ov_block_frac[i];
+    return f > 0.0 && f < 1.0 ? 1.0 - f : 1.0;
+}
+
 // The water a lake can give now: what it holds, this step's inflow and rain
 // included, above its initial stage. The lake never falls below that stage,
 // so the water beneath it is never its to give.

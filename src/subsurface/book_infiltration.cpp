@@ -10,7 +10,6 @@ void book_infiltration(model_state& s)
     if (s.event_inf_depth.size() < n || s.inf_depth_mark.size() < n)
         return;
     const double area = s.gridsize * s.gridsize;
-    const bool blocked = s.ovr_flow_block && s.ov_block_frac.size() >= n;
     const bool map_depth = s.inf_depth.size() >= n;
     const bool acct = s.soil_water_acct && s.et_removed.size() >= n;
     const bool con = s.ov_con_trans && s.con_inf_acc.size() >= n;
@@ -18,15 +17,16 @@ void book_infiltration(model_state& s)
     double to_lumped = 0.0;
     for (int i = 1; i <= n; ++i) {
         const double d = s.event_inf_depth[i] - s.inf_depth_mark[i];
-        double v = d * area;
-        if (blocked && s.ov_block_frac[i] < 1.0)
-            v *= 1.0 - s.ov_block_frac[i];
+        // The water goes in through the cell's open part (OVR_FLOW_BLOCK):
+        // the column beneath the whole cell takes d over that part.
+        const double cell_d = d * cell_open_fraction(s, i);
+        const double v = cell_d * area;
         total += v;
-        to_lumped += d;
+        to_lumped += cell_d;
         if (map_depth)
             s.inf_depth[i] += d;
         if (acct)
-            s.et_removed[i] += d;
+            s.et_removed[i] += cell_d;
         if (con)
             s.con_inf_acc[i] += v;
         s.inf_depth_mark[i] = s.event_inf_depth[i];

@@ -62,7 +62,8 @@ TEST(RainApply, RainGoesToDepthsBoundariesAndLakes)
     EXPECT_DOUBLE_EQ(s->ov_depth[1], depth);
     EXPECT_EQ(s->ov_depth[2], 0.0);
     EXPECT_DOUBLE_EQ(s->head_bc_out_total, volume);
-    EXPECT_DOUBLE_EQ(s->ov_depth[3], 0.75 * depth);
+    // The blocked cell's rain gathers on its open three quarters.
+    EXPECT_DOUBLE_EQ(s->ov_depth[3], depth / 0.75);
     EXPECT_EQ(s->ov_depth[4], 0.0);
     EXPECT_DOUBLE_EQ(s->lake_volume[1], volume);
     EXPECT_DOUBLE_EQ(s->lake_rain_vol, volume);

@@ -71,12 +71,14 @@ TEST_F(InfiltrationStep, BooksTheWaterTakenSinceTheLastPass)
     EXPECT_NEAR(dt, 120.0, 1e-4);
     EXPECT_NEAR(d, s->inf_rate[1] / 360000.0 * dt, 1e-15);
     EXPECT_NEAR(s->ov_depth[1], 0.2 - d, 1e-15);
+    // The quarter-blocked cell takes its water in through its open three
+    // quarters: the soil beneath the whole cell gains 0.75 d.
     EXPECT_NEAR(s->infil_total, d * 100.0 * 2.75, 1e-12);
-    EXPECT_NEAR(s->sac_inf_acc, 3.0 * d, 1e-15);
-    EXPECT_NEAR(s->cgw_inf_acc, 3.0 * d, 1e-15);
+    EXPECT_NEAR(s->sac_inf_acc, 2.75 * d, 1e-15);
+    EXPECT_NEAR(s->cgw_inf_acc, 2.75 * d, 1e-15);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(s->inf_depth[i], d);
-        EXPECT_EQ(s->et_removed[i], d);
+        EXPECT_DOUBLE_EQ(s->et_removed[i], i == 3 ? 0.75 * d : d);
         EXPECT_EQ(s->inf_depth_mark[i], s->event_inf_depth[i]);
     }
     EXPECT_EQ(s->exfil_vol_total, 0.0);

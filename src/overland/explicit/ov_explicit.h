@@ -27,6 +27,11 @@ struct ov_explicit_grid {
     const int* bc_type = nullptr;      // boundary type (OV_BOUNDARY)
     const int* wetland = nullptr;      // wetland number per cell
     const wetland_rec* wetlands = nullptr;
+    const double* block = nullptr;     // blocked fraction of the cell (OVR_FLOW_BLOCK; null: none)
+
+    // Part of cell i its water stands on: depth times this part of the
+    // cell's area is the cell's volume.
+    double open(int i) const { return block && block[i] > 0.0 && block[i] < 1.0 ? 1.0 - block[i] : 1.0; }
 
     bool fixed_head(int i) const
     {

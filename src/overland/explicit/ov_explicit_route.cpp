@@ -99,7 +99,7 @@ inline double outflow_depth(const ov_explicit_grid& g, int i, const double* qx, 
     const double up = -qy[g.above[i]];
     return ((right > 0.0 ? right : 0.0) + (left > 0.0 ? left : 0.0) + (down > 0.0 ? down : 0.0) +
             (up > 0.0 ? up : 0.0)) *
-           scale;
+           scale / g.open(i);
 }
 
 // Each cell takes the change of its faces over dt (faces of a null
@@ -141,11 +141,14 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
                 in -= vol;
             return;
         }
+        // The water stands on the cell's open part.
+        const double open = g.open(i);
+        c /= open;
         if (Watch && outflow_depth(g, i, qx, qy, scale) > (h[i] > 0.0 ? h[i] : 0.0))
             ++count;
         const double d = h[i] + c;
         if (d < 0.0) {
-            clean -= d * area;
+            clean -= d * area * open;
             h[i] = 0.0;
         } else {
             h[i] = d;
@@ -348,6 +351,8 @@ ov_explicit_grid ov_explicit_grid_from_state(model_state& s)
         g.wetland = s.wetland_mask.data();
         g.wetlands = s.wetland_props.data();
     }
+    if (s.ovr_flow_block && s.ov_block_frac.size() >= n)
+        g.block = s.ov_block_frac.data();
     return g;
 }
 
@@ -495,7 +500,7 @@ double ov_explicit_route(model_state& s, ov_explicit_state& st, double step)
         // The outlet drains over the domain edge, at most the water it holds.
         const int o = s.outlet_cell;
         const double h = s.ov_depth[o];
-        const double area = g.dx * g.dx;
+        const double area = g.dx * g.dx * g.open(o); // the water stands on the open part
         if (h > 0.0) {
             const double q =
                 std::pow(h, outlet_power) * std::sqrt(s.outslope) * g.dx / ov_explicit_roughness(g, o, s.ov_depth.data());

@@ -1,0 +1,119 @@
+// Cells partly blocked by the OVR_FLOW_BLOCK table hold their water on their
+// open part: all the rain of a cell gathers there, and the cell's volume is
+// its depth times the open part of its area. The rain step put only the
+// open part of the rain on a cell, as a depth over the whole cell, while
+// the totals booked all of it: examples/tiny with every cell half blocked
+// lost 70 % of its rain (10 m3 of rain, 2.05 m3 discharged) and exited 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "support/example_variant.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+
+namespace
+{
+
+// A mapping table that blocks half of the cells of index 1 and a quarter of
+// those of index 2 (no side blocked), and the cards that read it.
+file_edits blocked(const std::string& project, const std::string& header, const std::string& rows,
+                   const std::string& more_cards, const std::string& more_tables = "")
+{
+    std::string idx = header;
+    idx += rows;
+    // A row: the id in six columns, 80 of description, then the values.
+    const std::string gap(80, ' ');
+    const std::string table = "TORVA_INDEX_MAP_TABLES\nINDEX_MAP b.idx \"All\"\nOVR_FLOW_BLOCK \"All\"\nNUM_IDS 2\nID\n"
+                              "     1" + gap + "0.5 0 0 0 0\n     2" + gap + "0.25 0 0 0 0\n" + more_tables;
+    return {{"b.idx", whole(idx)},
+            {"b.cmt", whole(table)},
+            {project, appended("MAPPING_TABLE b.cmt\nOVR_FLOW_BLOCK\n" + more_cards)}};
+}
+
+const std::string tiny_header = "north: 30.00\nsouth: 0.00\neast: 40.00\nwest: 0.00\nrows: 3\ncols: 4\n";
+const std::string tiny_rows = "1 1 2 2\n1 1 2 2\n1 1 2 2\n";
+
+// The number of a dotted summary line ("Outlet flux ....... 79.05").
+double dotted(const std::string& sum, const std::string& label)
+{
+    const std::size_t at = sum.find(label);
+    if (at == std::string::npos)
+        return std::nan("");
+    const std::size_t from = sum.find_first_not_of(". ", at + label.size());
+    return from == std::string::npos ? std::nan("") : std::strtod(sum.c_str() + from, nullptr);
+}
+
+std::string infil_rows()
+{
+    std::string rows;
+    for (int r = 0; r < 10; ++r)
+        rows += "1 1 1 1 1 2 2 2 2 2\n";
+    return rows;
+}
+
+} // namespace
+
+// The balance closes on blocked cells under both schemes, with and without
+// infiltration, and all the rain is booked.
+TEST(BlockedCells, TheBalanceClosesWithAllTheRain)
+{
+    struct run_case {
+        const char* example;
+        const char* project;
+        const char* summary;
+        std::string header;
+        std::string rows;
+        double rain; // m3
+    };
+    const std::string infil_header = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+    const run_case cases[] = {
+        {"tiny", "tiny.prj", "tiny.sum", tiny_header, tiny_rows, 0.05 / 6.0 * 1200.0},
+        {"infil", "infil.prj", "infil.sum", infil_header, infil_rows(), 0.05 * 1.5 * 10000.0},
+    };
+    for (const run_case& c : cases)
+        for (const char* scheme : {"ade", "explicit"}) {
+            const std::string label = std::string(c.example) + " " + scheme;
+            const example_result r = run_example_variant(
+                c.example, c.project, blocked(c.project, c.header, c.rows, std::string("OVERTYPE ") + scheme + "\n"),
+                {c.summary});
+            ASSERT_EQ(r.status, 0) << label << "\n" << r.output;
+            const std::string& sum = r.files.at(c.summary);
+            EXPECT_NEAR(number_after(sum, "Total amount of precip="), c.rain, 0.005) << label;
+            EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << label << "\n" << sum;
+            EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << label << "\n" << sum;
+        }
+}
+
+// Water standing 0.1 m deep at the start on the 12 cells of 100 m2, six of
+// them half blocked and six a quarter blocked, is 6 x 5 + 6 x 7.5 = 75 m3.
+TEST(BlockedCells, AStartingDepthStandsOnTheOpenPart)
+{
+    file_edits edits = blocked("tiny.prj", tiny_header, tiny_rows, "OV_INIT_DEPTH h.map\n");
+    edits.push_back({"h.map", whole(tiny_header + "0.1 0.1 0.1 0.1\n0.1 0.1 0.1 0.1\n0.1 0.1 0.1 0.1\n")});
+    const example_result r = run_example_variant("tiny", "tiny.prj", edits, {"tiny.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("tiny.sum");
+    EXPECT_NEAR(number_after(sum, "initial volume of overland flow:"), 75.0, 0.05) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
+}
+
+// Water that soaks in through the open half of a cell reaches the soil
+// column beneath the whole cell as half its depth: the column took the whole
+// depth, and examples/contaminant with its cells half blocked gained 9.0 %
+// (the soil holding more than went in).
+TEST(BlockedCells, TheSoilColumnTakesWhatSoakedInThroughTheOpenPart)
+{
+    const std::string gap(80, ' ');
+    const file_edits edits = {
+        {"contam.cmt", appended("OVR_FLOW_BLOCK \"Plane\"\nNUM_IDS 1\nID\n     1" + gap + "0.5 0 0 0 0\n")},
+        {"contam.prj", appended("OVR_FLOW_BLOCK\n")}};
+    const example_result r = run_example_variant("contaminant", "contam.prj", edits, {"contam.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("contam.sum");
+    EXPECT_NEAR(number_after(sum, "Total amount of precip="), 60.0, 0.005) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+}
