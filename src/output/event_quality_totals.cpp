@@ -80,7 +80,7 @@ void overland_constituents(model_state& s)
                     if (mass)
                         ov += mass[m] / 1000.0;
                     if (conc && depths)
-                        global += s.ov_depth[m] * conc[m] * area / 1000.0;
+                        global += s.ov_depth[m] * cell_open_fraction(s, m) * conc[m] * area / 1000.0;
                 }
             } else if (mass) {
                 ov += mass[m] / 1000.0;

@@ -1,7 +1,7 @@
 // Initial values of the nutrient module's overland water constituents and
 // of the overland carbon and dispersion: a uniform value, a table of the
 // mapping-table file or a continuous map, chosen per quantity by its card.
-// A constituent's mass is concentration x depth x cell area.
+// A constituent's mass is concentration x depth x the open part of the cell's area.
 #include <cstdio>
 #include <string>
 
@@ -122,7 +122,7 @@ void set_masses(model_state& s, qbn_constituent& c)
 {
     const double area = s.gridsize * s.gridsize;
     for (int i = 1; i <= s.num_cells; ++i)
-        c.mass[i] = area * s.ov_depth[i] * c.conc[i];
+        c.mass[i] = area * cell_open_fraction(s, i) * s.ov_depth[i] * c.conc[i];
 }
 
 // One water constituent f; false when the assignment stopped.

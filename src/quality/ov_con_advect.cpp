@@ -62,6 +62,12 @@ inline bool updated(const ov_advect_view& v, int j)
     return !v.lake_of || v.lake_of[j] == 0;
 }
 
+// The water of cell j stands on this part of it (OVR_FLOW_BLOCK).
+inline double open_part(const ov_advect_view& v, int j)
+{
+    return v.block && v.block[j] > 0.0 && v.block[j] < 1.0 ? 1.0 - v.block[j] : 1.0;
+}
+
 template <bool Limit>
 double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
 {
@@ -86,7 +92,7 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
         const double m = v.mass[j] + dt * (face[j] - out + 0.5 * v.source[j]);
         mp[j] = m;
         const double h = v.depth[j];
-        cp[j] = h >= ov_zero && m >= 0.0 ? m / (h * area) : 0.0;
+        cp[j] = h >= ov_zero && m >= 0.0 ? m / (h * area * open_part(v, j)) : 0.0;
     });
     // Corrector: each face flux becomes the mean of both estimates.
     parallel_for(1, n + 1, par,
@@ -113,7 +119,7 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
                 // A dry cell keeps its balance (handed on by the mass
                 // step) with no concentration.
                 v.mass[j] = m;
-                v.conc[j] = h >= ov_zero ? m / (h * area) : 0.0;
+                v.conc[j] = h >= ov_zero ? m / (h * area * open_part(v, j)) : 0.0;
             }
         }
         v.blocks[b].negative = negative;

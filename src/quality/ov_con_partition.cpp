@@ -67,7 +67,7 @@ int ov_con_partition(model_state& s, int i, bool working_volumes)
         sc[0] = 0.0;
         if (!(s.ov_depth[j] > ov_zero))
             continue;
-        const double V = s.ov_depth[j] * area;
+        const double V = s.ov_depth[j] * area * cell_open_fraction(s, j);
         for (int k = 1; k <= classes; ++k) {
             sc[k] = s.particle_density[k] * volume[j][k] / V;
             if (!s.sand[k])

@@ -73,6 +73,7 @@ struct ov_advect_view {
     const int* leftcon = nullptr;
     const int* abovecon = nullptr;
     const double* depth = nullptr;
+    const double* block = nullptr; // blocked fraction of each cell (OVR_FLOW_BLOCK; null: none)
     const double* qx = nullptr; // m3/s through the right face, positive to the right
     const double* qy = nullptr; // m3/s through the lower face, positive downwards
     const int* lake_of = nullptr;

@@ -181,6 +181,8 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
     v.leftcon = s.leftcon.data();
     v.abovecon = s.abovecon.data();
     v.depth = s.ov_depth.data();
+    if (s.ovr_flow_block && s.ov_block_frac.size() >= n)
+        v.block = s.ov_block_frac.data();
     v.qx = s.ov_qx.data();
     v.qy = s.ov_qy.data();
     if (lake_of) {

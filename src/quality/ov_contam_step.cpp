@@ -88,9 +88,11 @@ void ov_con_rain_input(model_state& s, int i, double dt)
         const double m = r * c_rain * area * dt;
         mass[j] += m;
         acc[j] += m;
-        const double h = s.ov_depth_old[j] + r * dt;
+        // The rain of the whole cell gathers on its open part.
+        const double open = cell_open_fraction(s, j);
+        const double h = s.ov_depth_old[j] + r * dt / open;
         if (h > ov_zero)
-            conc[j] = mass[j] / (h * area);
+            conc[j] = mass[j] / (h * area * open);
     });
 }
 
@@ -185,7 +187,7 @@ void ov_con_soil_exchange(model_state& s, int i, double dt)
     parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) {
         if (lake_mask_cell(s, j, 1) || s.ov_depth[j] < ov_zero || land[j] < ov_zero)
             return;
-        const double V = s.ov_depth[j] * area;
+        const double V = s.ov_depth[j] * area * cell_open_fraction(s, j);
         const double C = conc[j];
         const double k = k_exch[j];
         double e = 0.0;
@@ -244,8 +246,9 @@ void ov_con_decay(model_state& s, int i, double dt)
         if (lake_mask_cell(s, j, 1) || h < ov_zero || C < ov_zero)
             return;
         const double h0 = s.ov_depth_old[j];
-        acc[j] += C * k_decay[j] * (h0 + h) / 2.0 * area * dt;
-        acc[j] = std::min(acc[j], C * std::min(h, h0) * area);
+        const double open = area * cell_open_fraction(s, j);
+        acc[j] += C * k_decay[j] * (h0 + h) / 2.0 * open * dt;
+        acc[j] = std::min(acc[j], C * std::min(h, h0) * open);
     });
 }
 

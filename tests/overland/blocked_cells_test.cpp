@@ -101,6 +101,27 @@ TEST(BlockedCells, AStartingDepthStandsOnTheOpenPart)
     EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
 }
 
+// A constituent that only the rain brings (10,000 g/m3) leaves the plane at
+// the rain's concentration: the discharge of m3 carries ten times as many
+// kg. The constituent took a cell's water as its depth over the whole cell,
+// so the blocked cells held it at a fraction of its concentration (79.05 kg
+// left with 9.0 m3).
+TEST(BlockedCells, TheRainsLoadLeavesAtTheRainsConcentration)
+{
+    const std::string gap(80, ' ');
+    const std::string tracer = "CONTAMINANT_TRANSPORT\nNUM_CONTAM 1\n\"Tracer\" \"All\" \"trc\"\nPRECIP_CONC 10000\n"
+                               "PARTITION 0\nNUM_IDS 2\nID\n     1" + gap + "1 0 0.5 2 0 0 0 0\n     2" + gap +
+                               "1 0 0.5 2 0 0 0 0\n";
+    const example_result r = run_example_variant(
+        "tiny", "tiny.prj", blocked("tiny.prj", tiny_header, tiny_rows, "OV_CON_TRANS\n", tracer), {"tiny.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("tiny.sum");
+    EXPECT_NEAR(dotted(sum, "Precipitation gain"), 100.0, 0.005) << sum;
+    const double discharge = number_after(sum, "Total amount of discharge=");
+    EXPECT_NEAR(dotted(sum, "Outlet flux"), 10.0 * discharge, 0.06)
+        << sum;
+}
+
 // Water that soaks in through the open half of a cell reaches the soil
 // column beneath the whole cell as half its depth: the column took the whole
 // depth, and examples/contaminant with its cells half blocked gained 9.0 %
