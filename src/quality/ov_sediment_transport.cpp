@@ -173,6 +173,19 @@ double cell_value(const dvec& v, int i, double fallback)
     return v.size() >= i ? v[i] : fallback;
 }
 
+// The rain (mm/h) that fell on cell k over the interval the rain step has
+// just applied: past the canopy with interception; with a precipitation
+// file the interval's mean, since the period step has already loaded the
+// rate of the period that starts now (or cleared it when the rain ended).
+double splash_rain_rate(const model_state& s, int k)
+{
+    if (s.interception && s.ri_eff.size() >= k)
+        return s.ri_eff[k];
+    if (s.precip_file_on && s.rain_applied_at == s.current_time && s.rain_step_rate.size() >= k)
+        return s.rain_step_rate[k];
+    return cell_value(s.rain_rate, k, 0.0);
+}
+
 // Pass 1 for one cell: slopes, splash, outflow magnitude, capacity and flow
 // detachment.
 void detach_pass(step_view& w, int k)
@@ -205,7 +218,7 @@ void detach_pass(step_view& w, int k)
     }
     const double S = std::sqrt(Sx * Sx + Sy * Sy);
     const double h = s.ov_depth[k];
-    const double I = s.interception && s.ri_eff.size() >= k ? s.ri_eff[k] : cell_value(s.rain_rate, k, 0.0);
+    const double I = splash_rain_rate(s, k);
     double a = 0.0;
     double b = 0.0;
     rain_class(I, a, b);
