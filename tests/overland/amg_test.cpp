@@ -416,6 +416,41 @@ TEST(Amg, ASolveContinuedAfterNewLevelsSolvesTheSameSystem)
     }
 }
 
+// The misfit of a start is the largest |b - A x| (here against the dense
+// matrix), and a solve told that the residual of that start is already at
+// hand (as the stiff solve does after choosing its start) gives the bits
+// of one that finds it itself.
+TEST(Amg, AStartsMisfitServesTheSolveThatFollows)
+{
+    const auto start = [](amg_system& mg) {
+        const test_system t = make_system(mg, 23, 19, 0.85, 1e3, 1e6, 1.0, 0.003, 9);
+        amg_level& lv = mg.level[0];
+        for (int j = 0; j < t.m; ++j)
+            lv.x[static_cast<size_t>(j)] = 0.01 * std::sin(j);
+        amg_setup(mg);
+        return t;
+    };
+    amg_system mg;
+    const test_system t = start(mg);
+    double want = 0.0;
+    for (int i = 0; i < t.m; ++i) {
+        double r = t.rhs[static_cast<size_t>(i)];
+        for (int j = 0; j < t.m; ++j)
+            r -= t.dense[static_cast<size_t>(i) * t.m + j] * 0.01 * std::sin(j);
+        want = std::max(want, std::fabs(r));
+    }
+    EXPECT_NEAR(amg_misfit(mg), want, 1e-9 * want);
+    ASSERT_TRUE(amg_solve(mg, 1e-12, 100, true)) << mg.residual;
+    amg_system own;
+    start(own);
+    ASSERT_TRUE(amg_solve(own, 1e-12, 100)) << own.residual;
+    const amg_level& a = mg.level[0];
+    const amg_level& b = own.level[0];
+    EXPECT_EQ(mg.iterations, own.iterations);
+    EXPECT_TRUE(std::equal(a.x.begin(), a.x.begin() + a.m, b.x.begin()));
+    EXPECT_TRUE(std::equal(a.b.begin(), a.b.begin() + a.m, t.rhs.begin())) << "the right-hand side is given back";
+}
+
 // Work that the caller keeps in the pool between solves (the stiff set's
 // split) enters no solve: filled with not-a-number, it leaves the bits of
 // the same system solved on its own. A solve and a setup leave each of the

@@ -419,7 +419,7 @@ bool solve_rows(const stiff_solve& s, int slot, double grow, const float* last_d
     // of the last solve, whichever leaves the smaller largest residual (an
     // inflow that comes at the start of each step favours the first, flow
     // that changes smoothly the second).
-    bool residual_current = false; // level 0's r is that of x
+    bool residual_current = false; // the multigrid's residual is that of x
     if (mi > 0 && slot != set.last_slot && set.slot_dt[set.last_slot] > 0.0) {
         const double same = amg_misfit(amg);
         const double g_last = s.dt / set.slot_dt[set.last_slot];

@@ -41,7 +41,7 @@ struct amg_level {
     std::vector<double> inv; // 1 / diag
     std::vector<double> x; // solution (level 0) or correction; x[m] stays 0
     std::vector<double> b; // right-hand side
-    std::vector<double> r; // residual
+    std::vector<double> r; // the residual the cycle restricts to the next level
     // The nodes by colour: colour c holds by_colour[colour_ptr[c]] ..
     // by_colour[colour_ptr[c + 1] - 1], in node order.
     std::vector<int> colour_ptr;
@@ -69,7 +69,7 @@ struct amg_system {
     // the coarse levels are built, the pairing's and the colouring's work;
     // between those, work of the caller's own (the stiff set's split).
     std::vector<std::vector<double>> pool;
-    std::vector<double> res;      // the solve's residual
+    std::vector<double> res;      // level 0's residual: the solve's, or amg_misfit's
     std::vector<double> rhs;      // level 0's b, kept aside while a solve's cycles use it
     int iterations = 0;     // of the last solve
     double residual = 0.0;  // largest |residual| when it ended
@@ -108,8 +108,8 @@ double amg_misfit(amg_system& amg);
 // at most tol or after max_iterations; true when it converged. Level 0's x
 // keeps its storage. Level 0's b is left as it was given, so a solve that
 // did not converge can be continued by another call (after amg_setup, say)
-// from the x it left. With `residual_current`, level 0's r already holds the residual of that
-// x (amg_misfit's, the coefficients unchanged since).
+// from the x it left. With `residual_current`, res already holds the residual of that x
+// (amg_misfit's, the coefficients unchanged since).
 bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_current = false);
 
 // Nodes per block of the loops and sums.

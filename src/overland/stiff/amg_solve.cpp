@@ -117,17 +117,40 @@ void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false
     });
 }
 
+// The residual of node i.
+template <int W> inline double residual_at(const amg_level& lv, int i)
+{
+    return lv.b[static_cast<size_t>(i)] - lv.diag[static_cast<size_t>(i)] * lv.x[static_cast<size_t>(i)] -
+           products<W>(lv, lv.x.data(), i);
+}
+
 void residual(amg_level& lv)
 {
-    const double* diag = lv.diag.data();
-    const double* b = lv.b.data();
-    const double* x = lv.x.data();
     double* r = lv.r.data();
     with_width(lv, [&](auto w) {
         constexpr int W = decltype(w)::value;
-        parallel_for(0, lv.m, amg_parallel(lv.m),
-                     [&](int i) { r[i] = b[i] - diag[i] * x[i] - products<W>(lv, x, i); });
+        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) { r[i] = residual_at<W>(lv, i); });
     });
+}
+
+// The residual of level 0 into amg.res (m + 1 entries, the last 0), and
+// its largest magnitude.
+double residual0(amg_system& amg)
+{
+    const amg_level& lv = amg.level[0];
+    const int m = lv.m;
+    amg.res.resize(static_cast<size_t>(m) + 1);
+    double* r = amg.res.data();
+    r[m] = 0.0;
+    double worst = 0.0;
+    with_width(lv, [&](auto w) {
+        constexpr int W = decltype(w)::value;
+        worst = parallel_max(0, m, amg_parallel(m), [&](int i) {
+            r[i] = residual_at<W>(lv, i);
+            return std::fabs(r[i]);
+        });
+    });
+    return worst;
 }
 
 // Runs part(lo, hi) over the fixed blocks of m nodes, each returning S
@@ -304,10 +327,7 @@ void cycle(amg_system& amg, int l)
 
 double amg_misfit(amg_system& amg)
 {
-    amg_level& lv = amg.level[0];
-    residual(lv);
-    const double* r = lv.r.data();
-    return parallel_max(0, lv.m, amg_parallel(lv.m), [&](int j) { return std::fabs(r[j]); });
+    return residual0(amg);
 }
 
 bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_current)
@@ -320,23 +340,26 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
     amg.residual = 0.0;
     if (m == 0)
         return true;
-    if (!residual_current)
-        residual(lv);
-    amg.res.assign(lv.r.begin(), lv.r.begin() + static_cast<long>(n));
+    if (residual_current) {
+        const double* r = amg.res.data();
+        amg.residual = parallel_max(0, m, threads, [&](int j) { return std::fabs(r[j]); });
+    } else {
+        amg.residual = residual0(amg);
+    }
     double* res = amg.res.data();
     // The solution gathers in level 0's x; the cycles write theirs in the
     // vectors of the directions.
     double* sol = lv.x.data();
-    amg.residual = parallel_max(0, m, threads, [&](int j) { return std::fabs(res[j]); });
     if (amg.residual <= tol)
         return true;
 
     // The cycles take level 0's b as the residual they correct: the
-    // system's own right-hand side is kept aside meanwhile and given back
-    // at the end, so that a solve continued from this one (after its coarse
-    // levels are built anew) solves the same system.
+    // residual's own vector serves as level 0's b meanwhile (each step
+    // updates it there), and the system's own right-hand side is kept aside
+    // and given back at the end, so that a solve continued from this one
+    // (after its coarse levels are built anew) solves the same system.
     std::swap(lv.b, amg.rhs);
-    lv.b.resize(n);
+    std::swap(lv.b, amg.res);
 
     if (amg.pool.size() < static_cast<size_t>(amg_pool_slots))
         amg.pool.resize(amg_pool_slots);
@@ -349,7 +372,6 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
         std::vector<double>& wk = amg.pool[2 * static_cast<size_t>(next) + 1];
         zk.resize(n);
         wk.resize(n);
-        std::copy_n(res, m, lv.b.data());
         // The cycle writes its result, the new direction, as level 0's x:
         // it is given the direction's vector for it (the one it replaces),
         // its entry for "no node" 0 (the vector may hold values of a larger
@@ -416,6 +438,7 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
         kept = std::min(kept + 1, amg_directions);
         next = (next + 1) % amg_directions;
     }
+    std::swap(lv.b, amg.res);
     std::swap(lv.b, amg.rhs);
     return converged;
 }
