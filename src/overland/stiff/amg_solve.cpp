@@ -29,32 +29,37 @@ constexpr double kcycle_enough = 0.25;
 constexpr int finest_pre_sweeps = 1;
 constexpr int finest_post_sweeps = 2;
 
-// The off-diagonal products of row i, sum of val * v over its entries:
-// rows of W entries each (W > 0; four, the faces of level 0, taken in
-// pairs, which shortens the chain of dependent additions) or of their own
-// lengths (W = 0).
-template <int W> inline double products(const amg_level& lv, const double* v, int i)
+// The off-diagonal products of row i, sum of val * v(col) over its
+// entries: rows of W entries each (W > 0; four, the faces of level 0, taken
+// in pairs, which shortens the chain of dependent additions) or of their
+// own lengths (W = 0).
+template <int W, class V> inline double products_of(const amg_level& lv, V&& v, int i)
 {
     const int* col = lv.col.data();
     const double* val = lv.val.data();
     if constexpr (W == 4) {
         const int* c = col + 4 * i;
         const double* a = val + 4 * i;
-        return (a[0] * v[c[0]] + a[1] * v[c[1]]) + (a[2] * v[c[2]] + a[3] * v[c[3]]);
+        return (a[0] * v(c[0]) + a[1] * v(c[1])) + (a[2] * v(c[2]) + a[3] * v(c[3]));
     } else if constexpr (W > 0) {
         const int* c = col + W * i;
         const double* a = val + W * i;
         double s = 0.0;
         for (int e = 0; e < W; ++e)
-            s += a[e] * v[c[e]];
+            s += a[e] * v(c[e]);
         return s;
     } else {
         const int* ptr = lv.ptr.data();
         double s = 0.0;
         for (int e = ptr[i]; e < ptr[i + 1]; ++e)
-            s += val[e] * v[col[e]];
+            s += val[e] * v(col[e]);
         return s;
     }
+}
+
+template <int W> inline double products(const amg_level& lv, const double* v, int i)
+{
+    return products_of<W>(lv, [v](int j) { return v[j]; }, i);
 }
 
 // Calls f with the row width of the level as a constant (0: rows of their
@@ -81,8 +86,12 @@ template <class F> inline void with_width(const amg_level& lv, F&& f)
 // cycle). `after_sweep`: the sweep follows one in the other direction with
 // nothing between, so its first colour, the last one updated, would come
 // out the same and is passed over (on a checkerboard, a quarter of the two
-// sweeps).
-void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false)
+// sweeps). `correction`: a backward sweep of two colours right after the
+// coarse correction, whose x is still without it (see cycle); the first
+// colour reads its neighbours with it added, and the second, reading only
+// the first, needs it nowhere.
+void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false,
+           const double* correction = nullptr)
 {
     const int m = lv.m;
     double* x = lv.x.data();
@@ -106,6 +115,17 @@ void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false
                 parallel_for(lo, hi, threads, [&](int q) {
                     const int i = nodes[q];
                     x[i] = b[i] * inv[i];
+                });
+                continue;
+            }
+            if (correction && k == 0) {
+                const int* agg = lv.agg.data();
+                const auto corrected = [&](int j) {
+                    return j != m && agg[j] >= 0 ? x[j] + correction[agg[j]] : x[j];
+                };
+                parallel_for(lo, hi, threads, [&](int q) {
+                    const int i = nodes[q];
+                    x[i] = (b[i] - products_of<W>(lv, corrected, i)) * inv[i];
                 });
                 continue;
             }
@@ -309,7 +329,13 @@ void cycle(amg_system& amg, int l)
             }
         }
     }
-    {
+    // The coarse correction, x += xc of each node's aggregate. On a level
+    // of two colours (level 0 of a grid) the backward sweep's first colour
+    // overwrites its own nodes without reading them and takes the others
+    // corrected as it reads them, and its second colour overwrites theirs:
+    // the sweep adds the correction itself, with the same bits.
+    const bool two_colours = lv.colour_ptr.size() == 3;
+    if (!two_colours) {
         const int* agg = lv.agg.data();
         const double* xc = c.x.data();
         double* x = lv.x.data();
@@ -318,7 +344,7 @@ void cycle(amg_system& amg, int l)
                 x[i] += xc[agg[i]];
         });
     }
-    sweep(lv, false, false);
+    sweep(lv, false, false, false, two_colours ? c.x.data() : nullptr);
     for (int k = 1; k < (l == 0 ? finest_post_sweeps : 1); ++k)
         sweep(lv, k % 2 == 1, false, true);
 }
