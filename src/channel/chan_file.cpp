@@ -167,6 +167,17 @@ bool chan_line_ends(chan_file& f, const chan_card_def& d, std::string_view value
     return true;
 }
 
+bool chan_header_ends(chan_file& f, std::string_view rest)
+{
+    std::string token;
+    if (!pop_token(rest, token))
+        return true;
+    return chan_fail(f, nullptr,
+                     text_format("value 1 \"%s\" is more than the header line takes (no value); a comment stands "
+                                 "on a line of its own",
+                                 token.c_str()));
+}
+
 void chan_stop()
 {
     error_set(err_stop);

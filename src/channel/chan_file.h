@@ -59,6 +59,10 @@ bool chan_take_real(chan_file& f, const chan_card_def& d, std::string_view& rest
 bool chan_line_ends(chan_file& f, const chan_card_def& d, std::string_view values_text, int values,
                     const std::string& note = "");
 
+// The header line (its rest after the header word) holds nothing more: a
+// word there is refused as a value of chan_line_ends would be (false).
+bool chan_header_ends(chan_file& f, std::string_view rest);
+
 // Stops the run after a message the caller printed (code 4000, reported).
 void chan_stop();
 

@@ -50,7 +50,9 @@ int chan_source_header_read(model_state& s, std::string* ended)
     const int nc = s.num_constituents;
     budget = 10000;
     for (int k = 1; k <= n; ++k) {
-        r = chan_source_find(s, "point", budget, k > 1);
+        // A number before a POINT card is a value its line above does not
+        // take (the NUMPT count's line or the previous POINT line).
+        r = chan_source_find(s, "point", budget, true);
         if (r == chan_source_item::eof)
             return end_at("it ends before POINT " + std::to_string(k) + " of the " + std::to_string(n) +
                           " its NUMPT card announces");
@@ -95,7 +97,7 @@ int chan_source_header_read(model_state& s, std::string* ended)
                 return r == chan_source_item::eof ? end_at(inside) : 0;
     }
     budget = 10000;
-    r = chan_source_find(s, "nrpds", budget, n > 0);
+    r = chan_source_find(s, "nrpds", budget, true);
     if (r == chan_source_item::eof) {
         s.chan_point_nperiods = 0;
         return 0;

@@ -51,14 +51,15 @@ bool globals_cut_short(chan_reader& r, const bool (&given)[5])
 bool read_chan_header(chan_reader& r)
 {
     std::string token;
+    std::string_view rest;
     if (chan_next_line(r.f)) {
-        std::string_view rest = r.f.line;
+        rest = r.f.line;
         pop_token(rest, token);
     }
     for (char& c : token)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (token.compare(0, 10, "torva_chan") == 0)
-        return true;
+        return chan_header_ends(r.f, rest);
     std::printf("Error: the channel input file %s does not begin with TORVA_CHAN.\n", r.f.path.c_str());
     chan_stop();
     return false;

@@ -191,8 +191,9 @@ bool read_grid_stream_file(model_state& s)
     f.rows = s.rows;
     f.cols = s.cols;
     std::string token;
+    std::string_view first;
     if (chan_next_line(f)) {
-        std::string_view first = f.line;
+        first = f.line;
         pop_token(first, token);
     }
     if (token.compare(0, 14, "GRIDSTREAMFILE") != 0) {
@@ -200,6 +201,8 @@ bool read_grid_stream_file(model_state& s)
         chan_stop();
         return false;
     }
+    if (!chan_header_ends(f, first))
+        return false;
     if (!read_counts(s, f))
         return false;
     const int n = s.gst_ncells, m = std::max(s.gst_max_entries, 1);

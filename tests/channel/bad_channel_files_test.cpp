@@ -272,6 +272,12 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         net("a third value on an X1 card", replaced("X1 2.0 100.25", "X1 2.0 100.25 0.03"),
             "Error in the channel input file network.chn, line 90, card X1 (link 4, node 1): value 3 \"0.03\" "
             "is more than the card takes (2 values); a comment stands on a line of its own.\n"),
+        chn("a value after the header word", replaced("TORVA_CHAN\n", "TORVA_CHAN 7\n"),
+            "Error in the channel input file channel.chn, line 1: value 1 \"7\" is more than the header line "
+            "takes (no value); a comment stands on a line of its own.\n"),
+        gst("a value after the header word", replaced("GRIDSTREAMFILE\n", "GRIDSTREAMFILE 7\n"),
+            "Error in the grid-stream file channel.gst, line 1: value 1 \"7\" is more than the header line "
+            "takes (no value); a comment stands on a line of its own.\n"),
         gst("a value after a share", replaced("LINKNODE 1 1 1.0", "LINKNODE 1 1 1.0 2"),
             "Error in the grid-stream file channel.gst, line 5, card LINKNODE: value 4 \"2\" is more than the "
             "card takes (3 values); a comment stands on a line of its own.\n"),

@@ -64,6 +64,15 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
          "Error in the channel point input file structure.pts: the number \"1\" stands where the next POINT "
          "card "
          "belongs"},
+        // A value after a count that its line does not take.
+        {"a value after the NUMPT count", "structure", "structure.prj", "structure.pts",
+         replaced("NUMPT 1", "NUMPT 1 7"),
+         "Error in the channel point input file structure.pts: the number \"7\" stands where the next POINT card "
+         "belongs (does a line above hold more values than its layout takes?).\n"},
+        {"a value after NUMPT 0", "structure", "structure.prj", "structure.pts",
+         replaced("NUMPT 1\nPOINT 1 1 0.5", "NUMPT 0 7"),
+         "Error in the channel point input file structure.pts: the number \"7\" stands where the next NRPDS card "
+         "belongs (does a line above hold more values than its layout takes?).\n"},
         {"NRPDS beyond the file", "structure", "structure.prj", "structure.pts",
          replaced("NRPDS 1", "NRPDS 3"),
          "Error: file structure.pts, line 3: the NRPDS 3 is more than the"},
