@@ -55,6 +55,19 @@ word_status precip_word_reader::real(double& out)
     return *fault_ ? word_status::bad : word_status::ok;
 }
 
+bool precip_word_reader::more_on_line()
+{
+    if (!fp_)
+        return false;
+    int c = std::getc(fp_);
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f')
+        c = std::getc(fp_);
+    if (c == EOF)
+        return false;
+    std::ungetc(c, fp_);
+    return c != '\n';
+}
+
 bool precip_word_reader::rest_of_line(std::string& out)
 {
     out.clear();

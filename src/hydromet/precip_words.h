@@ -29,6 +29,10 @@ class precip_word_reader
     const std::string& last_word() const { return last_; }
     const char* last_fault() const { return fault_; }
 
+    // True when a word follows on the current line (blanks before it are
+    // passed over, the word itself is left for the next call).
+    bool more_on_line();
+
     // The rest of the current line with its line end; false when the file
     // has ended before any character.
     bool rest_of_line(std::string& out);

@@ -199,9 +199,17 @@ int read_rain_event(file_rec& rec, model_state& s, bool count_pass)
     std::string gauge_token; // an NRGAG word that is neither a count nor FILES
     std::string lines_token;
     int cards = 0;
+    // The count of the card just read, while words follow it on its line: a
+    // number there is a value the line does not take, not a skipped word.
+    std::string count_on_line;
+    const char* count_card = "";
     for (int i = 0; i < word_search_limit && cards < 2; ++i) {
-        if (!in.word(w, 5))
+        if (!in.word(w, count_on_line.empty() ? 5 : 0))
             return ends_within(rec, s, "the event's NRGAG and NRPDS cards");
+        if (double v = 0.0; !count_on_line.empty() && parse_real_word(w, v))
+            return refuse_event(rec, s, std::string("The ") + count_card + " line holds the number \"" + w +
+                                            "\" after \"" + count_on_line + "\": the line takes one value.");
+        count_on_line.clear();
         if (word_starts_with(w, "nrga")) {
             ++cards;
             std::string token;
@@ -217,12 +225,20 @@ int read_rain_event(file_rec& rec, model_state& s, bool count_pass)
                 gauges = -1;
             else
                 gauge_token = token;
+            if (in.more_on_line()) {
+                count_on_line = token;
+                count_card = "NRGAG";
+            }
         } else if (word_starts_with(w, "nrpd")) {
             ++cards;
             if (!in.word(lines_token))
                 return ends_within(rec, s, "the event's NRPDS card");
             if (!parse_int_word(lines_token, lines))
                 lines = 0;
+            if (in.more_on_line()) {
+                count_on_line = lines_token;
+                count_card = "NRPDS";
+            }
         }
     }
     if (cards < 2) {

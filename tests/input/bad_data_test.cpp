@@ -208,6 +208,13 @@ TEST_F(BadData, EachFaultStopsTheRunNamingItsPlace)
           "files.\n"}},
         {"absurd line count", family::gauge, "tiny.gag", "NRPDS 3", "NRPDS 1e9",
          {"NRPDS gives \"1e9\": it must give the number of data lines, from 1 to 99999.\n"}},
+        // A number after a count on its line was passed over as a comment.
+        {"a value after the gauge count", family::gauge, "tiny.gag", "NRGAG 1", "NRGAG 1 7",
+         {"The NRGAG line holds the number \"7\" after \"1\": the line takes one value.\n"}},
+        {"a value after the line count, NRPDS first", family::gauge, "tiny.gag", "NRGAG 1\nNRPDS 3",
+         "NRPDS 3 2\nNRGAG 1", {"The NRPDS line holds the number \"2\" after \"3\": the line takes one value.\n"}},
+        {"a value after FILES", family::gauge, "tiny.gag", "NRGAG 1", "NRGAG FILES 1",
+         {"The NRGAG line holds the number \"1\" after \"FILES\": the line takes one value.\n"}},
     };
     for (const bad_case& c : cases) {
         scratch_dir dir("baddata");
