@@ -187,6 +187,10 @@ int read_constituent_num_ids(line_cursor& in, const std::string& file, int const
         stop_run();
         return -1;
     }
+    // A count line as NUM_CONTAM is: nothing may follow the count.
+    long long count = 0;
+    if (!parse_table_count(line, file, tc_contaminant_transport, in.file.line_no, count))
+        return -1;
     return n;
 }
 

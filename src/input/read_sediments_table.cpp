@@ -114,8 +114,14 @@ bool read_sediments_table(const std::string& table_file, int& n, dvec& spec_grav
             }
             *targets[f] = v;
         }
-        std::string name;
+        std::string name, extra;
         pop_token(rest, name);
+        if (pop_token(rest, extra)) {
+            const std::string what = "is followed by \"" + printable(extra.substr(0, 40)) +
+                                     "\": the row ends with its output name (a name with blanks is quoted)";
+            refuse(table_file, i, "output name", name, what.c_str());
+            return false;
+        }
         output_names[static_cast<std::size_t>(i)] = name;
     }
     // A class row past the NUM_SED count (three numbers from column 41)

@@ -144,6 +144,14 @@ bool read_aquatic_env_num_ids(env_reader& in, qbn_params& p)
         }
         if (!check_count(n, num_ids, in.name, in.line_no))
             return false;
+        std::string_view rest(line);
+        std::string extra;
+        pop_token(rest, extra); // NUM_IDS
+        pop_token(rest, extra); // the count
+        if (pop_token(rest, extra)) {
+            refuse(in.name, in.line_no, "more than 1 value on the NUM_IDS line");
+            return false;
+        }
         p.num_ids = static_cast<int>(n);
         return true;
     }

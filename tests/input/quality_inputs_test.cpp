@@ -203,13 +203,19 @@ TEST_F(QualityInputs, SedimentTablesThatDoNotFitStopTheRun)
 
     // The median grain size is read off the classes from the last one down:
     // a coarse class listed before a finer one would give a wrong median.
-    sediment_tables(3, "2.65 0.7");
+    const auto first_diameter = [&](const std::string& d) {
+        sediment_tables(3);
+        std::string text = read_file(dir.file("t.cmt"));
+        text.replace(text.find(" 0.05 0.1 silt.out"), 9, " " + d + " 0.1");
+        file("t.cmt", text);
+    };
+    first_diameter("0.7");
     EXPECT_FALSE(load(erosion_cards()));
     EXPECT_TRUE(printed("Error: row 2 of table SEDIMENTS in the mapping table file t.cmt: the particle diameter "
                         "\"0.0625\" is finer than row 1's (0.7 mm): list the classes from the finest to the "
                         "coarsest.\n"))
         << out;
-    sediment_tables(3, "2.65 0.0625");
+    first_diameter("0.0625");
     EXPECT_TRUE(load(erosion_cards())) << out;
 
     file("t.cmt", "TORVA_INDEX_MAP_TABLES\n");

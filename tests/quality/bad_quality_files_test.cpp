@@ -118,6 +118,10 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
                [](std::string t) { return t.substr(0, t.rfind("NUM_IDS 1\n") + 4); },
                {"Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt, line 14: constituent "
                 "#2 needs its NUM_IDS line here; found \"NUM_\".\n"}),
+        contam("a value after a constituent's NUM_IDS",
+               replaced("PARTITION 0\nNUM_IDS 1\n", "PARTITION 0\nNUM_IDS 1 7\n"),
+               {"Error: table CONTAMINANT_TRANSPORT of the mapping table file contam.cmt, line 14: \"7\" follows "
+                "the NUM_IDS 1.\n"}),
         contam("file ending at the last PARTITION",
                [](std::string t) { return t.substr(0, t.rfind("NUM_IDS 1\n")); },
                {"Error: table CONTAMINANT_TRANSPORT in the mapping table file contam.cmt ends before the NUM_IDS "
@@ -147,6 +151,9 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
                 {"Error: file erosion.cmt, line 4: the NUM_SED 0 lies outside 1 to 10000.\n"}),
         erosion("NUM_SED beyond the file", replaced("SEDIMENTS\nNUM_SED 3", "SEDIMENTS\nNUM_SED 500"),
                 {"Error: file erosion.cmt, line 4: the NUM_SED 500 is more than the "}),
+        erosion("a word after a class's output name", replaced("0.0 silt.out", "0.0 silt out"),
+                {"Error: row 2 of table SEDIMENTS in the mapping table file erosion.cmt: the output name \"silt\" "
+                 "is followed by \"out\": the row ends with its output name (a name with blanks is quoted).\n"}),
         erosion("NUM_SED as a fraction", replaced("SEDIMENTS\nNUM_SED 3", "SEDIMENTS\nNUM_SED 3.7"),
                 {"Error: table SEDIMENTS of the mapping table file erosion.cmt, line 4: the NUM_SED \"3.7\" "
                  "is not a whole number.\n"}),
@@ -196,6 +203,9 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
         aquatic("aquatic id count far too large", replaced("NUM_IDS 2", "NUM_IDS 2000000000"),
                 {"Error: file nutr.env, line 4: the number of ids NUM_IDS 2000000000 lies outside 1 to "
                  "100000.\n"}),
+        aquatic("a value after the aquatic id count", replaced("NUM_IDS 2", "NUM_IDS 2 7"),
+                {"Error: line 4 of the aquatic environment file nutr.env: more than 1 value on the NUM_IDS "
+                 "line.\n"}),
         aquatic("aquatic value line cut short", replaced(value_line1, "1.0 2.0 3.0 4.0 5.0 6.0\n"),
                 {"Error: line 7 of the aquatic environment file nutr.env: value line 1 of the block holds 6 "
                  "of its 7 values.\n"}),
