@@ -168,6 +168,15 @@ void montecarlo::read_input(const std::string& input_file)
                     in.name.c_str(), st == num_status::ok ? "is below 1" : num_status_text(st));
         return;
     }
+    // As on the parameter lines, only a comment may follow the number.
+    const std::size_t after_count = view.find_first_not_of(" \t,");
+    view.remove_prefix(after_count == std::string_view::npos ? view.size() : after_count);
+    if (!view.empty() && view.front() != '#') {
+        std::printf("Error: line 4 of the Monte Carlo input file %s: \"%s\" follows the number of parameters; "
+                    "give the number alone.\n",
+                    in.name.c_str(), std::string(view.substr(0, 40)).c_str());
+        return;
+    }
     if (!check_count(nparams, mc_params_field, in.name, 4, in.fp))
         return;
     const auto slots = static_cast<std::size_t>(nparams) + 1;

@@ -234,6 +234,14 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          {"Error: file mc.in, line 4: the number of parameters 2000000 is more than the 10 characters left "
           "in the file can hold.\n",
           "Error: unable to read the input monte carlo file.\n"}},
+        // A value after the count was dropped; a comment may follow it.
+        {"Monte Carlo count with a value after it",
+         "calib",
+         "-m3 mc.in",
+         {{"mc.in", replaced("calib.obs\n1\n", "calib.obs\n1 7\n")}},
+         {"Error: line 4 of the Monte Carlo input file mc.in: \"7\" follows the number of parameters; give the "
+          "number alone.\n",
+          "Error: unable to read the input monte carlo file.\n"}},
         {"Monte Carlo bound that is a word",
          "calib",
          "-m3 mc.in",
