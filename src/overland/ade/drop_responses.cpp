@@ -74,10 +74,10 @@ inline double drop_response(const ade_grid& g, const double* depth, double q, in
 // tangent 0.5 |q| / drop, or where the drop is below the flow depth of
 // either cell that may lead the face (see drop_response) the larger of it
 // and Manning's tangents at the present depths; 0 where there is no
-// neighbour or no water. The tangents run in vector instructions (selects
-// only); the few faces of level water then take Manning's tangents one by
-// one, which costs the roots only where they count. `ahead` is the
-// foresight over the areas (s/m2): it turns the cells' net inflows into
+// neighbour or no water. The loop takes the cheap tangent of every face and
+// marks the few faces of level water, which level_tangents then gives
+// Manning's tangents: the roots are paid only where they count. `ahead` is
+// the foresight over the areas (s/m2): it turns the cells' net inflows into
 // the depth the lower surface gains on the upper.
 ADE_VECTOR_COPIES
 void plain_tangents(int a, int b, const int* __restrict down, const double* __restrict depth,
