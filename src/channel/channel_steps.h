@@ -49,6 +49,9 @@ void longterm_channel_clock(model_state& state);
 // A long-term run's sleeping channel wakes, with its routing due at once,
 // when a point input flows into or out of a routed node.
 void longterm_channel_wake(model_state& state);
+// The channel constituents' clocks (transport, outlet, kinetics, nutrients,
+// the groundwater loads) put on the channel clock.
+void align_channel_constituent_clocks(model_state& state);
 void chan_point_input_step(model_state& state);
 // The channel of a new event: emptied unless storage carries over, then
 // its sections and the event's initial channel volume.

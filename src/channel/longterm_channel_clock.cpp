@@ -52,22 +52,8 @@ void longterm_channel_wake(model_state& s)
     s.chan_dt_days = s.chan_dt / 86400.0;
     s.chan_last = now - s.dt_days;
     s.chan_next = now;
-    if (!s.chan_con_trans)
-        return;
-    s.chan_con_next = s.chan_outlet_next = s.chan_next;
-    s.chan_con_last = s.chan_outlet_last = s.chan_last;
-    if (s.contam_table_read) {
-        s.chan_kin_next = s.chan_next;
-        s.chan_kin_last = s.chan_last;
-    }
-    if (s.nutrients) {
-        s.chan_qbn_next = s.chan_next;
-        s.chan_qbn_last = s.chan_last;
-    }
-    if (s.gw_simulation || s.stream_loss || s.lake_gw_exchange) {
-        s.chan_load_next = s.chan_next;
-        s.chan_load_last = s.chan_last;
-    }
+    if (s.chan_con_trans)
+        align_channel_constituent_clocks(s);
 }
 
 void longterm_channel_clock(model_state& s)

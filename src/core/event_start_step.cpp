@@ -126,20 +126,7 @@ void clear_constituent_event(model_state& s)
 // channel and lake accumulators start from zero.
 void restart_channel_constituents(model_state& s)
 {
-    s.chan_con_next = s.chan_outlet_next = s.chan_next;
-    s.chan_con_last = s.chan_outlet_last = s.chan_last;
-    if (s.contam_table_read) {
-        s.chan_kin_next = s.chan_next;
-        s.chan_kin_last = s.chan_last;
-    }
-    if (s.nutrients) {
-        s.chan_qbn_next = s.chan_next;
-        s.chan_qbn_last = s.chan_last;
-    }
-    if (s.gw_simulation || s.stream_loss || s.lake_gw_exchange) {
-        s.chan_load_next = s.chan_next;
-        s.chan_load_last = s.chan_last;
-    }
+    align_channel_constituent_clocks(s);
     for (dvec* v : {&s.chan_point_mass_event,
                     &s.chan_initial_dissolved_event,
                     &s.chan_ov_mass_event,

@@ -105,6 +105,14 @@ void plain_tangents(int a, int b, const int* __restrict down, const double* __re
     }
 }
 
+// Manning's tangent of a face whose flow depth is d (above retention) over
+// a surface drop with root root_drop: 0 depth takes 1 in its place.
+inline double manning_tangent(double d, double n, double root_dx, double root_drop)
+{
+    const double dd = d > 1e-16 ? d : 1.0;
+    return 0.5 * dd * ade_cbrt(dd * dd) / n * root_dx / root_drop;
+}
+
 // Manning's tangents of the level faces out of the cells at[0 .. n) (see
 // plain_responses), bit for bit as drop_response takes them before a turn
 // is weighed, into out[0 .. n), in a vector loop over the gathered cells:
@@ -131,8 +139,7 @@ void level_tangents(int n, const int* __restrict at, const unsigned char* __rest
         const double root_drop = std::sqrt(drop > min_drop_squared ? drop : min_drop_squared);
         const double d = from_i ? hi - ri : ht - rt;
         const double nf = rough[ade_upstream_index(from_i, i, t)];
-        const double dd = d > 1e-16 ? d : 1.0;
-        const double up = 0.5 * dd * ade_cbrt(dd * dd) / nf * root_dx / root_drop;
+        const double up = manning_tangent(d, nf, root_dx, root_drop);
         const double now = (kinds[k] & 1) ? up : 0.0;
         out[k] = now > tangent ? now : tangent;
     }
@@ -160,8 +167,7 @@ void turned_tangents(int n, const int* __restrict turn, const int* __restrict at
         const double root_drop = std::sqrt(drop > min_drop_squared ? drop : min_drop_squared);
         const double e = from_i ? ht - retent[t] : hi - retent[i];
         const double ne = rough[ade_upstream_index(!from_i, i, t)];
-        const double ee = e > 1e-16 ? e : 1.0;
-        const double low = 0.5 * ee * ade_cbrt(ee * ee) / ne * root_dx / root_drop;
+        const double low = manning_tangent(e, ne, root_dx, root_drop);
         tangent[k] = low > tangent[k] ? low : tangent[k];
     }
 }
