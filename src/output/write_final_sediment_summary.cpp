@@ -114,13 +114,13 @@ void lake_summary(const model_state& s, std::FILE* fp)
 {
     std::fprintf(fp, "\n");
     std::fprintf(fp, "Lake Summary \n");
-    std::fprintf(fp, "Net wash-load into lakes from overland:                     %10.1lf m3\n",
+    std::fprintf(fp, "Net wash-load into lakes from overland:                     %16.8lf m3\n",
                  s.lake_washload_in_total);
-    std::fprintf(fp, "Total wash-load settled in lakes:                           %10.1lf m3\n",
+    std::fprintf(fp, "Total wash-load settled in lakes:                           %16.8lf m3\n",
                  s.lake_washload_settled_total);
-    std::fprintf(fp, "Total sand-load from upstream channel settled in lake bed:  %10.1lf m3\n",
+    std::fprintf(fp, "Total sand-load from upstream channel settled in lake bed:  %16.8lf m3\n",
                  value_at(s.tot_lake_sand_in, 0));
-    std::fprintf(fp, "Total overland sand-load settled in lake boundaries:        %10.1lf m3\n",
+    std::fprintf(fp, "Total overland sand-load settled in lake boundaries:        %16.8lf m3\n",
                  value_at(s.tot_lake_depo_in, 0));
     std::fprintf(fp, "\n");
     for (int l = 1; l <= s.num_lakes; ++l) {

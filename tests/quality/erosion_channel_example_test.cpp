@@ -162,6 +162,16 @@ TEST(ErosionChannelExample, PondKeepsAndSettlesWhatTheDitchAndSlopesBring)
     EXPECT_EQ(to_chan, 0.0) << sum; // the pond has no outlet structure
     EXPECT_NEAR(start + from_chan + from_land - to_chan - settled, held, 2e-8) << sum;
     EXPECT_GT(summary_value(sum, "Total overland sand-load settled in lake boundaries:"), 0.0) << sum;
+    // One event: the run's lake totals are the event's, to the digits the
+    // event prints (the run's were printed to 0.1 m3 and read 0.0).
+    const std::size_t run_part = sum.find("Lake Summary", sum.find("Lake Summary") + 1);
+    ASSERT_NE(run_part, std::string::npos) << sum;
+    const std::string run = sum.substr(run_part);
+    for (const char* label :
+         {"Net wash-load into lakes from overland:", "Total wash-load settled in lakes:",
+          "Total sand-load from upstream channel settled in lake bed:",
+          "Total overland sand-load settled in lake boundaries:"})
+        EXPECT_DOUBLE_EQ(summary_value(run, label), summary_value(sum, label)) << label << "\n" << run;
     for (const char* name : {"erosion_lake.sum", "erosion_lake.sed", "erosion_lake.otl"})
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
 }
