@@ -1,12 +1,16 @@
 // Outlet hydrograph rows of the time-series output step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "core/file_rec.h"
 #include "core/model_state.h"
 #include "output/output_steps.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 namespace
@@ -186,4 +190,51 @@ TEST(TimeseriesOutput, GroundwaterFluxRowsAverageTheIntervalAndClearTheSums)
     EXPECT_EQ(torva_test::read_file(dir.file("gwflux.out")),
               "   30.00000000     0.010000    -0.005000     0.010000 \n"
               "   30.00000000     0.000000     0.000000     0.000000 \n");
+}
+
+// The lake series gives on each row the stage of the volume it prints. The
+// stage was the one the lake had before the channel routing of the step;
+// with 1 m3/s pouring down examples/chlake's ditch into the pond it lagged
+// the row's volume by up to 25 mm (99.677 m beside 96.501 m3, whose stage on
+// the curve is 99.703 m).
+TEST(TimeseriesOutput, LakeRowsGiveTheStageOfTheirVolume)
+{
+    using namespace torva_test;
+    // The pond's rating curve (60 m3 at 99.5 m, 150 m3 at 100 m); without it
+    // the pond fills its search list: two cells of 100 m2 from 80 m3 at
+    // 99.5 m to the next cells' ground at 100.10 m (200 m3), then four.
+    const auto curve = [](double v) { return 99.5 + (v - 60.0) / 180.0; };
+    const auto cells = [](double v) {
+        return v <= 200.0 ? 99.5 + (v - 80.0) / 200.0 : 100.1 + (v - 200.0) / 400.0;
+    };
+    struct lake_case {
+        const char* label;
+        double inflow; // m3/s into the head of the ditch
+        bool rated;
+        double (*stage)(double);
+    };
+    const lake_case cases[] = {{"rating curve", 1.0, true, +curve}, {"search list", 3.0, false, +cells}};
+    for (const lake_case& c : cases) {
+        file_edits edits = {{"chlake.prj", appended("CHAN_POINT_INPUT p.pts\nTOT_TIME 5\n")},
+                            {"p.pts", whole("NUMPT 1\nPOINT 1 1 " + std::to_string(c.inflow) + "\n")}};
+        if (!c.rated)
+            edits.push_back({"chlake.chn", replaced("NUMRATE 4\n99.0    0.0   100.0\n99.5   60.0   150.0\n"
+                                                    "100.0 150.0   200.0\n101.0 500.0   500.0\n",
+                                                    "")});
+        const example_result r = run_example_variant("chlake", "chlake.prj", edits, {"chlake_lakes.out"});
+        ASSERT_EQ(r.status, 0) << c.label << "\n" << r.output;
+        std::istringstream rows(r.files.at("chlake_lakes.out"));
+        std::string line;
+        int count = 0;
+        double top = 0.0;
+        while (std::getline(rows, line)) {
+            double t = 0.0, stage = 0.0, volume = 0.0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &t, &stage, &volume), 3) << line;
+            EXPECT_NEAR(stage, c.stage(volume), 0.0006) << c.label << ": " << line;
+            top = std::max(top, volume);
+            ++count;
+        }
+        EXPECT_EQ(count, 6) << c.label;
+        EXPECT_GT(top, c.rated ? 140.0 : 200.0) << c.label; // the second pond rises over its next cells
+    }
 }
