@@ -21,6 +21,9 @@ struct chan_output_files {
     // Output times written to each channel link/node file.
     int chan_depth_steps = 0, chan_discharge_steps = 0, chan_velocity_steps = 0, chan_stage_steps = 0;
     int chan_sed_flux_steps = 0;
+    // Each channel lake's stage at its present volume, for the lake links
+    // of the rows of an output time (sized at the first).
+    dvec lake_stage_out;
 };
 
 struct map_output_flags {

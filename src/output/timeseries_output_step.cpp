@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "channel/channel_input.h"
 #include "core/julian.h"
 #include "core/model_state.h"
 #include "coupling/coupling_services.h"
@@ -64,62 +63,6 @@ void write_outlet_sediment(const model_state& s)
     std::fprintf(s.sed.outlet_sed_file.fp, "%16.8lf %16.10lf\n", t, q);
 }
 
-// The ground of entry e of lake k's search list; the stage itself for an
-// entry off the grid, which the lake passes over.
-double search_ground(const model_state& s, int k, int e, double stage)
-{
-    const int row = s.lake_search[k][1][e];
-    const int col = s.lake_search[k][2][e];
-    if (row < 1 || col < 1 || row > s.mask.rows() || col > s.mask.cols())
-        return stage;
-    const int cell = s.mask[row][col];
-    return cell >= 1 && cell <= s.num_cells ? s.ground_elev[cell] : stage;
-}
-
-// The stage of lake k at its present volume. The lake's stage is set from
-// its volume before the channel routing, which then moves water in and out
-// of it; the row gives the stage of the volume it prints. A rating-curve
-// lake reads its curve; a lake without one rises over (falls off) the cells
-// of its search list as its extent does, the water of cells it would take
-// not counted.
-double stage_at_volume(const model_state& s, int k)
-{
-    double W = s.lake_volume[k] - s.prevlake_volume[k];
-    double P = s.lake_elev[k];
-    if (W == 0.0)
-        return P;
-    if (s.yes_defined_curve_lake[k]) {
-        int warned = 1; // the routing has warned of a volume beyond the curve
-        return lake_rating_interp(k, s.lake_volume[k], s.numrate[k], s.lake_rate_volume[k],
-                                  s.lake_rate_elev[k], &warned);
-    }
-    const double cell_area = s.gridsize * s.gridsize;
-    const int np = s.numpts[k];
-    int C = s.lake_cells[k];
-    double A = s.lake_area[k];
-    while (W > 0.0 && np >= 1 && A > 0.0) {
-        if (C + 1 > np)
-            return P + W / A; // past the full search list
-        const double Q = search_ground(s, k, C + 1, P) - P;
-        if (W / A < Q)
-            return P + W / A;
-        ++C;
-        P += Q;
-        W -= Q * A;
-        A = C * cell_area;
-    }
-    while (W < 0.0 && C >= 1 && A > 0.0) {
-        const double d = P - (C <= np ? search_ground(s, k, C, P) : P);
-        if (-W / A < d)
-            return P + W / A;
-        --C;
-        W += d * A;
-        P -= d;
-        A = C * cell_area;
-    }
-    return P;
-}
-
 // One row of the lake series: the time (elapsed minutes, or the date in
 // long-term runs), then every channel lake's stage and volume.
 void write_lake_levels(const model_state& s)
@@ -136,7 +79,7 @@ void write_lake_levels(const model_state& s)
         std::fprintf(fp, "%14.8lf ", s.elapsed_min);
     }
     for (int k = 1; k <= s.num_lakes; ++k)
-        std::fprintf(fp, "%9.3lf  %9.3lf ", stage_at_volume(s, k), s.lake_volume[k]);
+        std::fprintf(fp, "%9.3lf  %9.3lf ", lake_stage_at_volume(s, k), s.lake_volume[k]);
     std::fprintf(fp, "\n");
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/file_rec.h"
 #include "core/model_state.h"
@@ -215,26 +216,39 @@ TEST(TimeseriesOutput, LakeRowsGiveTheStageOfTheirVolume)
     };
     const lake_case cases[] = {{"rating curve", 1.0, true, +curve}, {"search list", 3.0, false, +cells}};
     for (const lake_case& c : cases) {
-        file_edits edits = {{"chlake.prj", appended("CHAN_POINT_INPUT p.pts\nTOT_TIME 5\n")},
-                            {"p.pts", whole("NUMPT 1\nPOINT 1 1 " + std::to_string(c.inflow) + "\n")}};
+        file_edits edits = {
+            {"chlake.prj", appended("CHAN_POINT_INPUT p.pts\nTOT_TIME 5\nCHAN_DEPTH chlake.cdp\n")},
+            {"p.pts", whole("NUMPT 1\nPOINT 1 1 " + std::to_string(c.inflow) + "\n")}};
         if (!c.rated)
             edits.push_back({"chlake.chn", replaced("NUMRATE 4\n99.0    0.0   100.0\n99.5   60.0   150.0\n"
                                                     "100.0 150.0   200.0\n101.0 500.0   500.0\n",
                                                     "")});
-        const example_result r = run_example_variant("chlake", "chlake.prj", edits, {"chlake_lakes.out"});
+        const example_result r =
+            run_example_variant("chlake", "chlake.prj", edits, {"chlake_lakes.out", "chlake.cdp"});
         ASSERT_EQ(r.status, 0) << c.label << "\n" << r.output;
-        std::istringstream rows(r.files.at("chlake_lakes.out"));
+        // The channel depth file gives the lake link's stage ("-1 stage").
+        std::istringstream depths(r.files.at("chlake.cdp"));
+        std::vector<double> link_stages;
         std::string line;
+        while (std::getline(depths, line))
+            if (line.rfind("-1 ", 0) == 0)
+                link_stages.push_back(std::stod(line.substr(3)));
+        std::istringstream rows(r.files.at("chlake_lakes.out"));
         int count = 0;
         double top = 0.0;
         while (std::getline(rows, line)) {
             double t = 0.0, stage = 0.0, volume = 0.0;
             ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &t, &stage, &volume), 3) << line;
             EXPECT_NEAR(stage, c.stage(volume), 0.0006) << c.label << ": " << line;
+            if (count < static_cast<int>(link_stages.size())) {
+                EXPECT_NEAR(link_stages[count], c.stage(volume), 2e-5)
+                    << c.label << " channel depth file, row " << count;
+            }
             top = std::max(top, volume);
             ++count;
         }
         EXPECT_EQ(count, 6) << c.label;
+        EXPECT_EQ(link_stages.size(), 6u) << c.label;
         EXPECT_GT(top, c.rated ? 140.0 : 200.0) << c.label; // the second pond rises over its next cells
     }
 }
