@@ -63,3 +63,14 @@ double lake_stage_at_volume(const model_state& s, int k)
     }
     return P;
 }
+
+const double* lake_stages_at_volume(model_state& s)
+{
+    if (!s.chan_lakes || s.num_lakes < 1 || s.lake_elev.size() < s.num_lakes)
+        return nullptr;
+    if (s.lake_stage_out.size() != s.num_lakes)
+        s.lake_stage_out.assign(s.num_lakes, 0.0);
+    for (int k = 1; k <= s.num_lakes; ++k)
+        s.lake_stage_out[k] = lake_stage_at_volume(s, k);
+    return s.lake_stage_out.data();
+}

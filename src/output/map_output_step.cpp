@@ -38,7 +38,9 @@ const double* fill_kind(model_state& s, int kind)
         double* out = buffer(s.cell_output_values, n);
         if (!out || s.ov_depth.size() < n)
             break;
-        lake_depth_fork(s, s.ov_depth.data(), out, n);
+        // Over a channel lake its depth at its present volume, as the
+        // lake series gives its stage.
+        lake_depth_fork(s, s.ov_depth.data(), out, n, lake_stages_at_volume(s));
         return out;
     }
     case map_kind_swe:

@@ -17,6 +17,9 @@ void write_channel_linknode_step(model_state& state);
 // routing of the step), which its stored stage is not until the next
 // channel time.
 double lake_stage_at_volume(const model_state& state, int lake);
+// Every channel lake's stage at its present volume (entries 1..lakes, kept
+// in the state); null without channel lakes.
+const double* lake_stages_at_volume(model_state& state);
 void write_superlink_linknode_step(model_state& state);
 // The single step of the FLOOD_STREAM file: the highest stage of every node.
 void write_flood_stream_step(model_state& state);

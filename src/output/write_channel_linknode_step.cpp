@@ -8,15 +8,9 @@ void write_channel_linknode_step(model_state& s)
     if (!s.chan_explicit || s.num_links < 1)
         return;
     // The lake links give the stage of the lake's volume, as LAKE_OUTPUT does.
-    if (s.chan_lakes && s.num_lakes >= 1 && s.lake_elev.size() >= s.num_lakes) {
-        if (s.lake_stage_out.size() != s.num_lakes)
-            s.lake_stage_out.assign(s.num_lakes, 0.0);
-        for (int k = 1; k <= s.num_lakes; ++k)
-            s.lake_stage_out[k] = lake_stage_at_volume(s, k);
-    }
-    const lake_values_view stages = s.lake_stage_out.size() == s.num_lakes
-                                        ? lake_values_view(s.lake_stage_out)
-                                        : lake_values_view(s.lake_elev);
+    const double* lake_stages = lake_stages_at_volume(s);
+    const lake_values_view stages =
+        lake_stages ? lake_values_view(lake_stages, s.num_lakes) : lake_values_view(s.lake_elev);
     const auto write = [&](file_rec& f, int& step, const dnode_mat& first, const dnode_mat* second,
                            int mode) {
         if (!f.fp)

@@ -45,8 +45,10 @@ inline double effective_roughness(double nb, double b, double h)
 void effective_roughness(int n, const double* nb, const double* b, const double* h, double* out);
 
 // The depth map: out[i] = depth[i] for i = 1..n, and with channel lakes the
-// lake depth over the flooded cells of each lake.
-void lake_depth_fork(const model_state& state, const double* depth, double* out, int n);
+// lake depth over the flooded cells of each lake, from the lakes' stages
+// (entries 1..lakes of `stages`; null: their stored stages).
+void lake_depth_fork(const model_state& state, const double* depth, double* out, int n,
+                     const double* stages = nullptr);
 
 // max[i] = the larger of max[i] and depth[i] for i = 1..n.
 void update_max_flood_depth(const double* depth, double* max, int n);

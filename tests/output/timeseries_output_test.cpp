@@ -252,3 +252,42 @@ TEST(TimeseriesOutput, LakeRowsGiveTheStageOfTheirVolume)
         EXPECT_GT(top, c.rated ? 140.0 : 200.0) << c.label; // the second pond rises over its next cells
     }
 }
+
+// The depth maps give a channel lake's cells the depth of the stage its
+// volume gives, as the lake series does at the same time. They took the
+// stage the lake had before the step's channel routing: with 0.2 m3/s down
+// examples/chlake's ditch and one-minute steps the map at 3 minutes put the
+// pond at 99.593 m where the series, from 88.276 m3, gave 99.657 m.
+TEST(TimeseriesOutput, DepthMapsOfALakeAgreeWithItsSeries)
+{
+    using namespace torva_test;
+    const file_edits edits = {
+        {"chlake.prj", appended("CHAN_POINT_INPUT p.pts\nTOT_TIME 4\nTIMESTEP 60\nMAP_FREQ 1\nMAP_TYPE 0\n"
+                                "DEPTH grids\n")},
+        {"p.pts", whole("NUMPT 1\nPOINT 1 1 0.2\n")}};
+    std::vector<std::string> keep = {"chlake_lakes.out"};
+    // One map a step from the start (maps 1 to 5 at minutes 0 to 4).
+    for (int n = 1; n <= 5; ++n)
+        keep.push_back("grids/depth.000" + std::to_string(n) + ".asc");
+    const example_result r = run_example_variant("chlake", "chlake.prj", edits, keep);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::istringstream rows(r.files.at("chlake_lakes.out"));
+    std::string line;
+    for (int n = 1; n <= 5 && std::getline(rows, line); ++n) {
+        double t = 0.0, stage = 0.0, volume = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &t, &stage, &volume), 3) << line;
+        const std::string& grid = r.files.at(keep[static_cast<std::size_t>(n)]);
+        // Row 3, columns 4 and 5 (grounds 99.00 and 99.20 m) are the pond's.
+        std::istringstream cells(grid);
+        std::string row;
+        for (int k = 0; k < 9; ++k)
+            std::getline(cells, row);
+        double v[7] = {};
+        ASSERT_EQ(std::sscanf(row.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4],
+                              &v[5], &v[6]),
+                  7)
+            << grid;
+        EXPECT_NEAR(99.00 + v[3], stage, 0.0006) << "map " << n << " beside " << line;
+        EXPECT_NEAR(99.20 + v[4], stage, 0.0006) << "map " << n << " beside " << line;
+    }
+}

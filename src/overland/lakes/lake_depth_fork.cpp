@@ -4,11 +4,13 @@
 #include "core/parallel.h"
 #include "overland/overland_steps.h"
 
-void lake_depth_fork(const model_state& s, const double* depth, double* out, int n)
+void lake_depth_fork(const model_state& s, const double* depth, double* out, int n, const double* stages)
 {
     parallel_for(1, n + 1, n >= parallel_min_cells, [&](int i) { out[i] = depth[i]; });
     if (!s.chan_lakes || s.lake_mask.size() < n || s.ground_elev.size() < n)
         return;
+    if (!stages)
+        stages = s.lake_elev.data();
     // The cells of the search list that the lake holds, wherever they stand
     // in the list.
     for (int k = 1; k <= s.num_lakes; ++k) {
@@ -19,7 +21,7 @@ void lake_depth_fork(const model_state& s, const double* depth, double* out, int
                 continue;
             const int cell = s.mask[row][col];
             if (cell >= 1 && cell <= n && s.lake_mask[cell] == k)
-                out[cell] = s.lake_elev[k] - s.ground_elev[cell];
+                out[cell] = stages[k] - s.ground_elev[cell];
         }
     }
 }
