@@ -19,15 +19,6 @@
 namespace
 {
 
-// The first series of the list whose name begins with the given name.
-template <class T> T* find_series(std::list<T>& list, const std::string& name)
-{
-    for (T& series : list)
-        if (series.name.compare(0, name.size(), name) == 0)
-            return &series;
-    return nullptr;
-}
-
 bool struct_type_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, int& element)
 {
     model_state& s = r.s;
@@ -60,9 +51,9 @@ bool struct_type_card(chan_reader& r, const chan_card_def& d, std::string_view& 
         return false;
     }
     if (type == 7)
-        e.schedule = find_series(time_series_list, name);
+        e.schedule = ts_find(name);
     else
-        e.rating = find_series(elev_series_list, name);
+        e.rating = elev_series_find(name);
     if (!e.schedule && !e.rating) {
         error_set(usage + 1, nullptr, name.c_str());
         report_error(error_state);
@@ -97,10 +88,10 @@ bool pump_card(chan_reader& r, const chan_card_def& d, std::string_view& rest)
     pop_token(rest, name);
     if (word.compare(0, 4, "ELEV") == 0) {
         p.flow_type = 0;
-        p.es = find_series(elev_series_list, name);
+        p.es = elev_series_find(name);
     } else if (word.compare(0, 2, "TS") == 0) {
         p.flow_type = 1;
-        p.ts = find_series(time_series_list, name);
+        p.ts = ts_find(name);
     } else {
         std::printf(
             "\n\nError in the channel input file: Flow type for pump is incorrectly\ndefined for link %d. "
@@ -197,7 +188,7 @@ bool point_source_card(chan_reader& r, const chan_card_def& d, std::string_view&
                                      f.node, l, s.nx1[l] - 1));
     std::string name;
     pop_token(rest, name);
-    time_series* ts = name.empty() ? nullptr : find_series(time_series_list, name);
+    time_series* ts = name.empty() ? nullptr : ts_find(name);
     if (!ts) {
         missing_series(r, "POINTSOURCE", "time", name);
         return false;

@@ -65,6 +65,19 @@ elev_series* elev_series_new()
     return &elev_series_list.back();
 }
 
+elev_series* elev_series_find(std::string_view name)
+{
+    // As for the time series: the exact name first, then a name begun by it.
+    elev_series* first_begun = nullptr;
+    for (elev_series& e : elev_series_list) {
+        if (e.name == name)
+            return &e;
+        if (!first_begun && starts_with(e.name, name))
+            first_begun = &e;
+    }
+    return first_begun;
+}
+
 void elev_series_free_all()
 {
     elev_series_list.clear();

@@ -5,6 +5,7 @@
 
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct file_rec;
@@ -34,6 +35,10 @@ int elev_series_read_block(file_rec& rec);
 
 // A new empty curve appended to the list.
 elev_series* elev_series_new();
+
+// The curve of exactly the given name or, when there is none, the first
+// whose name begins with it.
+elev_series* elev_series_find(std::string_view name);
 
 // Linear interpolation, clamped to the first and last y.
 double elev_series_interp(double x, elev_series* curve);

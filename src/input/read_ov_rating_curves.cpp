@@ -22,12 +22,7 @@ struct curve_row {
 
 elev_series* find_elev_series(const std::string& name)
 {
-    if (name.empty())
-        return nullptr;
-    for (elev_series& e : elev_series_list)
-        if (e.name.compare(0, name.size(), name) == 0)
-            return &e;
-    return nullptr;
+    return name.empty() ? nullptr : elev_series_find(name);
 }
 
 int refuse_curves()

@@ -260,10 +260,16 @@ void read_ts_file(const std::string& file_name)
 
 time_series* ts_find(std::string_view name)
 {
-    for (time_series& s : time_series_list)
-        if (starts_with(s.name, name))
+    // A series of exactly that name wins over one read before it whose
+    // name only begins with it ("inflow_1" is not "inflow_10").
+    time_series* first_begun = nullptr;
+    for (time_series& s : time_series_list) {
+        if (s.name == name)
             return &s;
-    return nullptr;
+        if (!first_begun && starts_with(s.name, name))
+            first_begun = &s;
+    }
+    return first_begun;
 }
 
 double ts_value_at(double t, time_series* s)

@@ -81,7 +81,8 @@ time_series* ts_new();
 // Frees every series and the id table.
 void ts_free_all();
 
-// The first series whose name begins with the given name.
+// The series of exactly the given name or, when there is none, the first
+// whose name begins with it.
 time_series* ts_find(std::string_view name);
 
 // Value at Julian time t: linear between samples, the first or last value

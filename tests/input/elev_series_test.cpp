@@ -48,6 +48,18 @@ TEST_F(ElevSeries, FileAndNames)
     EXPECT_EQ(blank->y[1], 1.0); // a blank line repeats the point before it
 }
 
+// As for the time series: the curve named exactly, else the first whose
+// name begins with the name asked for.
+TEST_F(ElevSeries, AnExactNameWinsOverAnEarlierLongerName)
+{
+    for (const char* name : {"weir_10", "weir_1", "weir_2b"}) elev_series_new()->name = name;
+    ASSERT_NE(elev_series_find("weir_1"), nullptr);
+    EXPECT_EQ(elev_series_find("weir_1")->name, "weir_1");
+    EXPECT_EQ(elev_series_find("weir_2")->name, "weir_2b");
+    EXPECT_EQ(elev_series_find("weir")->name, "weir_10");
+    EXPECT_EQ(elev_series_find("weir_3"), nullptr);
+}
+
 TEST_F(ElevSeries, LinearAndStepLookupsTable)
 {
     testing::internal::CaptureStdout();

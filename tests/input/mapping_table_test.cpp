@@ -588,7 +588,7 @@ TEST_F(MappingTable, RatingCurvesBindElevationSeriesToBoundaryCells)
     std::vector<ov_bc_cell> curves;
     EXPECT_EQ(read_ov_rating_curves(path("t.cmt"), curves, type, b, 4), 1);
     ASSERT_EQ(curves.size(), 5u);
-    EXPECT_EQ(curves[1].rating, &elev_series_list.front()); // first name beginning with "weir"
+    EXPECT_EQ(curves[1].rating, &elev_series_list.back()); // "weir" itself, not the earlier "weir_high"
     EXPECT_EQ(curves[4].rating, nullptr);
     EXPECT_EQ(error_state.raised, 0);
 

@@ -54,3 +54,19 @@ TEST(SeriesDocsExample, TheSeriesOfTheDocsDriveTheStripsInflow)
     // (0.25 m3) more than the exact integral.
     EXPECT_NEAR(inflow("ramp.ts", blocks.at("ramp.ts")), 0.05 * 3600.0 + 0.1 * 5400.0, 0.3);
 }
+
+// The index table names upstream_inflow; a series read before it whose name
+// begins with that name (upstream_inflow_old, ten times the flow) is not it.
+TEST(SeriesDocsExample, TheIndexTableTakesTheSeriesOfItsExactName)
+{
+    const std::string old_first = "TORVA_TS\nupstream_inflow_old\nABSOLUTE\n2000 1 1 0 0 0.5\n2000 1 2 0 0 0.5\n"
+                                  "END_TS\n";
+    const example_result r = run_example_variant("strip", "strip_bc.prj",
+                                                 {{"strip_bc.ts", [&](std::string text) { return old_first + text; }}},
+                                                 {"strip_bc.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("strip_bc.sum");
+    // 0.05 m3/s for the run's 150 minutes.
+    EXPECT_NEAR(number_after(sum, "Volume from specified discharge (in):"), 0.05 * 9000.0, 0.05) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << sum;
+}

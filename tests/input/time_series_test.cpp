@@ -63,6 +63,19 @@ TEST_F(TimeSeries, FileReadsEveryBlockInOrder)
     EXPECT_EQ(time_series_list.back().name, "more");
 }
 
+// A series named exactly is found even when one read before it has a name
+// that begins with that name; a name begun by others still finds the first.
+TEST_F(TimeSeries, AnExactNameWinsOverAnEarlierLongerName)
+{
+    for (const char* name : {"inflow_10", "inflow_1", "inflow_2b"}) ts_new()->name = name;
+    ASSERT_NE(ts_find("inflow_1"), nullptr);
+    EXPECT_EQ(ts_find("inflow_1")->name, "inflow_1");
+    EXPECT_EQ(ts_find("inflow_10")->name, "inflow_10");
+    EXPECT_EQ(ts_find("inflow_2")->name, "inflow_2b");
+    EXPECT_EQ(ts_find("inflow")->name, "inflow_10");
+    EXPECT_EQ(ts_find("inflow_3"), nullptr);
+}
+
 TEST_F(TimeSeries, AbsoluteLookupsTable)
 {
     read_fixture();
