@@ -649,15 +649,18 @@ const card_def card_table[] = {
          else
              refuse(c, t, "is not one of havercamp or brooks");
      }},
+    // A word other than the two (a typo, or none) would leave the top
+    // node's conductivity, the run without the card, without a word.
     {"richards_upper_option", [](card_context& c, std::string& l) {
          std::string t;
-         pop_token(l, t);
-         if (same_four(t, "green_ampt"))
+         if (!pop_token(l, t))
+             refuse(c, "", "is missing");
+         else if (same_four(t, "green_ampt"))
              c.cards.richards_upper_option = 2;
          else if (same_four(t, "average"))
              c.cards.richards_upper_option = 3;
          else
-             c.cards.richards_upper_option = 0;
+             refuse(c, t, "is not one of green_ampt or average");
      }},
     {"calib_comp_data", [](card_context& c, std::string& l) {
          if (l.compare(0, 5, "DAILY") == 0 && l.size() >= 5) {

@@ -226,6 +226,12 @@ std::vector<example_variant> cases()
                      "line 24: the value of card RICHARDS_C_OPTION is missing."));
     c.push_back(tiny("Richards retention curve unknown", appended("RICHARDS_C_OPTION genuchten\n"),
                      "the value \"genuchten\" of card RICHARDS_C_OPTION is not one of havercamp or brooks."));
+    // Either would have left the top node's conductivity, the run without the card.
+    c.push_back(tiny("Richards ponded conductivity misspelt", appended("RICHARDS_UPPER_OPTION harmonic\n"),
+                     "line 24: the value \"harmonic\" of card RICHARDS_UPPER_OPTION is not one of green_ampt or "
+                     "average."));
+    c.push_back(tiny("Richards ponded conductivity missing", appended("RICHARDS_UPPER_OPTION\n"),
+                     "line 24: the value of card RICHARDS_UPPER_OPTION is missing."));
     c.push_back(tiny("overland point sources", appended("OV_POINT_SOURCE pts.txt\n"),
                      "Overland point sources (OV_POINT_SOURCE) is not available yet."));
     c.push_back(

@@ -115,7 +115,7 @@ TEST_F(ProjectFile, CardsFillTheirSlots)
          "PRECIP_FILE rain.gag\nRAIN_THIESSEN\n"
          "HMET_KTR first.ktr\nHMET_ASCII second.txt\n"
          "OVERTYPE ADE-PC\n"
-         "RICHARDS_UPPER_OPTION bogus\n"
+         "RICHARDS_UPPER_OPTION Averaged\n"
          "MOISTURE\nAREA_REDUCTION\nGW_BOUNDFILE\n"
          "INIT_SWE_DEPTH\n"
          "FOO 12\n"
@@ -148,7 +148,7 @@ TEST_F(ProjectFile, CardsFillTheirSlots)
     EXPECT_EQ(c.hmet_ktr, 1);
     EXPECT_EQ(c.hmet_ascii, 1);
     EXPECT_EQ(c.overtype, 3);
-    EXPECT_EQ(c.richards_upper_option, 0);
+    EXPECT_EQ(c.richards_upper_option, 3); // its first four letters
     EXPECT_EQ(c.moisture_given, 1);
     EXPECT_EQ(c.area_reduction_given, 1);
     EXPECT_EQ(c.gw_boundfile_given, 0);
