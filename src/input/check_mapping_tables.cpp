@@ -71,6 +71,32 @@ int count_line(file_rec& file, const char* keyword)
     return n;
 }
 
+// After the table line of `code`: true when no later line opens a table of
+// the same keyword; else the run is stopped naming both lines. The file is
+// left where it was.
+bool table_given_once(file_rec& file, int code, const std::string& table_file)
+{
+    const int first = file.line_no;
+    std::fpos_t pos;
+    if (std::fgetpos(file.fp, &pos) != 0)
+        return true;
+    std::string line;
+    int second = 0;
+    while (second == 0 && read_line_rec(line, file))
+        if (table_line_code(line) == code)
+            second = file.line_no;
+    std::fsetpos(file.fp, &pos);
+    file.line_no = first;
+    if (second == 0)
+        return true;
+    std::printf("Error: the mapping table file %s gives table %s twice, on lines %d and %d: give it once (the "
+                "second would be passed over).\n",
+                table_file.c_str(), table_name_from_code(code).c_str(), first, second);
+    error_set(err_stop);
+    report_error(error_state);
+    return false;
+}
+
 } // namespace
 
 void check_mapping_table(int& flag, int code, const std::string& table_file, const char* label, int quiet)
@@ -83,6 +109,10 @@ void check_mapping_table(int& flag, int code, const std::string& table_file, con
         code == tc_sediments ? (find_sediments_table(file) ? table_search::found : table_search::absent)
                              : search_mapping_table(file, code, index_map, map_name);
     flag = found == table_search::found ? 1 : 0;
+    // Every reader takes the first table of its keyword: a second would be
+    // passed over without a word.
+    if (found == table_search::found && !table_given_once(file, code, table_file))
+        return;
     bool map_missing = false;
     // A CONTAMINANT_TRANSPORT table is there whatever its count: its reader
     // refuses a NUM_CONTAM below 1 naming the line, where a table taken as

@@ -170,6 +170,14 @@ TEST_F(BadData, EachFaultStopsTheRunNamingItsPlace)
         {"undeclared index-map name", family::table, "tiny.cmt", "ROUGHNESS \"land\"", "ROUGHNESS \"lands\"",
          {"Error: table ROUGHNESS of the mapping table file tiny.cmt uses the index map \"\"lands\"\", which no "
           "INDEX_MAP line of the block after the header declares.\n"}},
+        // Every reader takes the first table of its keyword: a second one
+        // (here ten times rougher) was passed over without a word.
+        {"table given twice", family::table, "tiny.cmt", "0.02\n",
+         "0.02\nROUGHNESS \"land\"\nNUM_IDS 2\nID    DESCRIPTION\n"
+         "     1 grass                                                                           0.5\n"
+         "     2 road                                                                            0.2\n",
+         {"Error: the mapping table file tiny.cmt gives table ROUGHNESS twice, on lines 3 and 8: give it once (the "
+          "second would be passed over).\n"}},
         {"missing index map", family::table, "tiny.cmt", "tiny.idx", "gone.idx",
          {"Error: the index map of table ROUGHNESS in the mapping table file tiny.cmt cannot be opened.\n",
           "Unable to open index file gone.idx\n"}},
