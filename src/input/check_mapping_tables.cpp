@@ -89,9 +89,10 @@ bool table_given_once(file_rec& file, int code, const std::string& table_file)
     file.line_no = first;
     if (second == 0)
         return true;
-    std::printf("Error: the mapping table file %s gives table %s twice, on lines %d and %d: give it once (the "
-                "second would be passed over).\n",
-                table_file.c_str(), table_name_from_code(code).c_str(), first, second);
+    std::printf(
+        "Error: the mapping table file %s gives table %s twice, on lines %d and %d: give it once (the "
+        "second would be passed over).\n",
+        table_file.c_str(), table_name_from_code(code).c_str(), first, second);
     error_set(err_stop);
     report_error(error_state);
     return false;
