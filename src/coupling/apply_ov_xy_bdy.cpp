@@ -4,7 +4,7 @@
 #include "coupling/coupling_services.h"
 
 void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, double& vol_out, double t,
-                     const std::function<bool(int)>& held)
+                     const std::function<bool(int)>& held, const std::function<double(int)>& open)
 {
     xy_bdy_outside_rows(in, 0, t);
     const double area = dx * dx;
@@ -16,7 +16,8 @@ void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, doubl
         if (held(p.cell))
             continue; // a lake keeps its own stage
         const double v = std::max(ts_value_at(t, p.series), 0.0);
-        const double change = v - depth[p.cell];
+        // The depth stands on the cell's open part.
+        const double change = (v - depth[p.cell]) * (open ? open(p.cell) : 1.0);
         if (change < 0.0)
             vol_out += -change * area;
         else

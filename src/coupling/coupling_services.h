@@ -40,9 +40,10 @@ void xy_bdy_outside_rows(xy_input& in, int kind, double t);
 // Sets the overland depths of the XY boundary cells at time t; vol_in and
 // vol_out grow by the water added and removed (m3). A cell for which
 // `held` is true (one a lake holds, whose depth is not its water) is left
-// as it is.
+// as it is. `open` gives the part of a cell its depth stands on (a partly
+// blocked cell's; none given: the whole cell).
 void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, double& vol_out, double t,
-                     const std::function<bool(int)>& held);
+                     const std::function<bool(int)>& held, const std::function<double(int)>& open = {});
 
 // Sets the heads of the XY groundwater boundary cells at time t; gain and
 // loss are the water added and removed (m3, storage coefficient x area x

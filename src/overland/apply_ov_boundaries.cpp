@@ -77,7 +77,9 @@ struct bc_sums {
 // A cell seen by the boundaries: its depth, or the volume and stage of the
 // channel lake or overland lake it belongs to. An overland lake's water
 // comes and goes through its inflow of the step (volume_in), which the lake
-// step turns into its stage; its cells' depths are not its water.
+// step turns into its stage; its cells' depths are not its water. Water is
+// moved as a depth over a whole cell (a volume over the cell's area): a
+// partly blocked cell holds it on its open part, where it stands deeper.
 struct bc_cells {
     model_state& s;
     double area;
@@ -96,6 +98,8 @@ struct bc_cells {
         return k > 0 && k < static_cast<int>(s.oland_lakes.size()) ? k : 0;
     }
     ov_lake& olake_rec(int k) const { return s.oland_lakes[static_cast<size_t>(k)]; }
+    // Part of cell i its depth stands on (OVR_FLOW_BLOCK).
+    double open(int i) const { return cell_open_fraction(s, i); }
     // What an overland lake can give now: its water above its initial stage,
     // the step's inflow and rain included.
     double olake_water(int k) const { return olake_spare_water(olake_rec(k)); }
@@ -124,8 +128,9 @@ struct bc_cells {
             olake_rec(k).volume_in -= vol;
             return vol / area;
         }
-        const double d = std::max(0.0, std::min(depth, s.ov_depth[i]));
-        s.ov_depth[i] -= d;
+        const double f = open(i);
+        const double d = std::max(0.0, std::min(depth, s.ov_depth[i] * f));
+        s.ov_depth[i] -= d / f;
         return d;
     }
     void give(int i, double depth) const
@@ -139,7 +144,7 @@ struct bc_cells {
             olake_rec(k).volume_in += depth * area;
             return;
         }
-        s.ov_depth[i] += depth;
+        s.ov_depth[i] += depth / open(i);
     }
     // The water over cell i that an outflow works on: its depth, or its
     // lake's stage over its ground.
@@ -218,14 +223,17 @@ void edge_outflow(const bc_cells& c, int i, double slope, double n_eff, double d
     const double h = s.ov_depth[i];
     if (h <= 0.0)
         return;
-    const double per_side = std::sqrt(slope) * std::pow(h, manning_power) * dx / n_eff * dt / c.area;
+    // The cell's water stands on its open part: the depth falls by the
+    // volume over that part.
+    const double wet_area = c.area * c.open(i);
+    const double per_side = std::sqrt(slope) * std::pow(h, manning_power) * dx / n_eff * dt / wet_area;
     const double lost = open * per_side;
     if (h < lost) {
-        sum.slope_out += h * c.area;
+        sum.slope_out += h * wet_area;
         s.ov_depth[i] = 0.0;
     } else {
         s.ov_depth[i] = h - lost;
-        sum.slope_out += lost * c.area;
+        sum.slope_out += lost * wet_area;
     }
 }
 
@@ -245,16 +253,18 @@ void specified_discharge(const bc_cells& c, int i, double q, double dt, bc_sums&
         }
         return;
     }
-    const double m = vol / c.area;
+    // The cell's water stands on its open part.
+    const double wet_area = c.area * c.open(i);
+    const double m = vol / wet_area;
     const double h = s.ov_depth[i];
     if (m < -1e-16) {
         if (-m > h) {
             s.ov_depth[i] = 0.0;
-            sum.discharge_out += h * c.area;
-            sum.unmet += (-m - h) * c.area;
+            sum.discharge_out += h * wet_area;
+            sum.unmet += (-m - h) * wet_area;
         } else {
             s.ov_depth[i] = h + m;
-            sum.discharge_out += -m * c.area;
+            sum.discharge_out += -m * wet_area;
         }
     } else {
         s.ov_depth[i] = h + m;
@@ -269,8 +279,8 @@ bool receiving(const model_state& s, int cell)
 
 // Two-way exchange with the receiving neighbours through the cell's rating
 // curve of the head difference: inflows first, then outflows. One exchange
-// moves at most half the head difference, which brings two cells of equal
-// area to the same surface and never past it.
+// moves at most what brings the two surfaces level (half the head
+// difference between two cells of equal open area), never past it.
 void head_exchange(const bc_cells& c, int i, double dt)
 {
     model_state& s = c.s;
@@ -298,9 +308,12 @@ void head_exchange(const bc_cells& c, int i, double dt)
             double d = rating(s, i, diff) * dt / c.area;
             if (lookup_failed())
                 return;
-            d = std::min(d, 0.5 * diff);
             const int from = way < 0 ? nb[side] : i;
             const int to = way < 0 ? i : nb[side];
+            // A lake's stage is taken as a cell's surface, as before.
+            const double fa = c.lake(from) || c.olake(from) ? 1.0 : c.open(from);
+            const double fb = c.lake(to) || c.olake(to) ? 1.0 : c.open(to);
+            d = std::min(d, diff * (fa * fb / (fa + fb)));
             c.give(to, c.take(from, d));
         }
     }
@@ -369,8 +382,9 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
     // nothing, as a type 2 or 3 surface does (the cell's depth is not the
     // lake's water, and what it added or took would be booked and lost).
     if (s.xybdyinput_ovdep && s.cards.xy_in.num_ov_points > 0)
-        apply_ov_xy_bdy(s.cards.xy_in, s.ov_depth, s.gridsize, sum.head_in, sum.head_out, s.current_time,
-                        [&c](int i) { return c.lake(i) || c.olake(i); });
+        apply_ov_xy_bdy(
+            s.cards.xy_in, s.ov_depth, s.gridsize, sum.head_in, sum.head_out, s.current_time,
+            [&c](int i) { return c.lake(i) || c.olake(i); }, [&c](int i) { return c.open(i); });
 
     // Effective roughness of the free-outflow cells at their depths before
     // any boundary moves water (per-run scratch).
@@ -405,7 +419,7 @@ void apply_ov_boundaries(model_state& s, double dt, bool first)
             const double target = std::max(0.0, v - s.ground_elev[i]);
             // Only the water the fill adds or removes is booked, not the
             // depth the cell already held.
-            const double vol = (target - s.ov_depth[i]) * area;
+            const double vol = (target - s.ov_depth[i]) * area * c.open(i);
             s.ov_depth[i] = target;
             double& in = s.boundary_type[i] == 2 ? sum.discharge_in : sum.head_in;
             double& out = s.boundary_type[i] == 2 ? sum.discharge_out : sum.head_out;

@@ -408,6 +408,17 @@ TEST_F(XyFiles, OverlandPointsSetDepthsAndBookTheirVolumes)
     EXPECT_NEAR(vin, 75.0, 1e-4);
     EXPECT_DOUBLE_EQ(vout, 10.0);
 
+    // A cell whose water stands on its open quarter (OVR_FLOW_BLOCK) gains
+    // and loses a quarter of those volumes.
+    depth[1] = 0.25;
+    depth[2] = 0.1;
+    vin = vout = 0.0;
+    apply_ov_xy_bdy(in, depth, 10.0, vin, vout, julian_date(2000, 1, 1, 0, 30, 0.0), [](int) { return false; },
+                    [](int) { return 0.25; });
+    EXPECT_NEAR(depth[1], 1.0, 1e-6);
+    EXPECT_NEAR(vin, 75.0 / 4.0, 1e-4);
+    EXPECT_DOUBLE_EQ(vout, 2.5);
+
     // Heads with storage: the same rule, weighted by the storage coefficient.
     write_file(dir.file("gw.xy"), "XY_GW_HEAD\n1\nDATE TIME 2\n2000 01 01 00 00\t 90.0\nEND_TS\n");
     read_xy_bdy_file(in, dir.file("gw.xy"), "groundwater", "XY_GW_HEAD", in.gw_series, in.gwpts,

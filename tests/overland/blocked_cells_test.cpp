@@ -138,3 +138,49 @@ TEST(BlockedCells, TheSoilColumnTakesWhatSoakedInThroughTheOpenPart)
     EXPECT_NEAR(number_after(sum, "Total amount of precip="), 60.0, 0.005) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
+
+// A boundary on a half-blocked cell moves the water of its open part: a
+// depth there is a volume over half the cell. Cell (2, 1) of examples/tiny,
+// every cell half blocked, takes 0.01 m3/s (type 5: 18 m3 booked in), or is
+// held 0.1 m deep (type 3), or drains over the edge (type 1). Each moved a
+// depth as over the whole cell while booking that volume: the inflow's
+// 18 m3 brought 9 (a 32 % balance error, exit 0).
+TEST(BlockedCells, ABoundaryOnABlockedCellBooksTheWaterItMoves)
+{
+    struct bc_case {
+        const char* type;
+        const char* value; // a series id, or the slope
+        const char* series; // the value of series 1
+        const char* label;  // of the summary line of its volume
+        double booked;      // m3, when known
+    };
+    const bc_case cases[] = {
+        {"5", "1", "0.01", "Volume gained from specified discharge boundary:", 18.0},
+        {"3", "1", "100.4", "Volume gained from specified head boundary:", -1.0},
+        {"1", "0.05", "0", "Volume lost to specified slope boundary:", -1.0},
+    };
+    const std::string gap(80, ' ');
+    for (const bc_case& c : cases) {
+        const std::string table = "TORVA_INDEX_MAP_TABLES\nINDEX_MAP b.idx \"All\"\nINDEX_MAP c.idx \"Bc\"\n"
+                                  "OVR_FLOW_BLOCK \"All\"\nNUM_IDS 1\nID\n     1" +
+                                  gap + "0.5 0 0 0 0\nTIME_SERIES_INDEX\nNUM_IDS 1\nID  NAME\n     1 s\n"
+                                  "OVERLAND_BOUNDARY \"Bc\"\nNUM_IDS 2\nID\n     1" +
+                                  gap + "0 0\n     2" + gap + c.type + " " + c.value + "\n";
+        file_edits edits = {
+            {"b.idx", whole(tiny_header + "1 1 1 1\n1 1 1 1\n1 1 1 1\n")},
+            {"c.idx", whole(tiny_header + "1 1 1 1\n2 1 1 1\n1 1 1 1\n")},
+            {"b.cmt", whole(table)},
+            {"tiny.prj", appended("MAPPING_TABLE b.cmt\nOVR_FLOW_BLOCK\nOV_BOUNDARY\nTIME_SERIES_FILE c.ts\n")}};
+        edits.push_back({"c.ts", whole(std::string("TORVA_TS\ns\nABSOLUTE\n2000 1 1 0 0 ") + c.series +
+                                       "\n2000 1 2 0 0 " + c.series + "\nEND_TS\n")});
+        const example_result r = run_example_variant("tiny", "tiny.prj", edits, {"tiny.sum"});
+        ASSERT_EQ(r.status, 0) << c.type << "\n" << r.output;
+        const std::string& sum = r.files.at("tiny.sum");
+        const double booked = number_after(sum, c.label);
+        if (c.booked >= 0.0)
+            EXPECT_NEAR(booked, c.booked, 0.005) << c.type;
+        else
+            EXPECT_GT(booked, 0.1) << c.type << "\n" << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << c.type << "\n" << sum;
+    }
+}

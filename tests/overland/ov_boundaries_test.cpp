@@ -182,6 +182,39 @@ TEST_F(BoundaryTest, RatingExchangeStopsAtEqualSurfacesAndNeverPassesThem)
     EXPECT_EQ(s->head_bc_in_total + s->head_bc_out_total + s->discharge_bc_in_total, 0.0);
 }
 
+// A half-blocked cell holds its water on its open 50 m2: the exchange moves
+// volumes, and brings 0.5 m there and 0.1 m on the open receiver (25 + 10
+// m3) level at 35 / 150 m. It moved depths as over whole cells, leaving both
+// at 0.3 m (45 m3: 10 made).
+TEST_F(BoundaryTest, RatingExchangeWithABlockedCellKeepsTheVolume)
+{
+    elev_series* curve = elev_series_new();
+    curve->name = "steep";
+    curve->x = {0.0, 1.0};
+    curve->y = {0.0, 100.0};
+    curve->count = 2;
+    auto s = bc_grid(1, 2, 0.0);
+    s->ovr_flow_block = 1;
+    s->ov_block_frac.assign(2, 0.0);
+    s->ov_block_frac[1] = 0.5;
+    s->ov_depth[1] = 0.5;
+    s->ov_depth[2] = 0.1;
+    s->boundary_type[1] = 6;
+    s->boundary_type[2] = 99;
+    s->ov_rating_curves.assign(3, ov_bc_cell{});
+    s->ov_rating_curves[1].rating = curve;
+    apply_ov_boundaries(*s, 60.0, false);
+    EXPECT_NEAR(s->ov_depth[1], 35.0 / 150.0, 1e-12);
+    EXPECT_NEAR(s->ov_depth[2], 35.0 / 150.0, 1e-12);
+
+    // Type 7 drains the cell whole into the receiver: 35 m3 over 100 m2.
+    s->boundary_type[1] = 7;
+    curve->y = {0.0, 1000.0};
+    apply_ov_boundaries(*s, 10.0, false);
+    EXPECT_EQ(s->ov_depth[1], 0.0);
+    EXPECT_NEAR(s->ov_depth[2], 0.35, 1e-12);
+}
+
 TEST_F(BoundaryTest, AHeadAboveTheRatingCurvesLastRowPassesItsDischargeAndSaysSoOnce)
 {
     // Type 7 through a curve that ends at 0.4 m, 0.2 m3/s: a depth of 0.5 m
