@@ -102,11 +102,13 @@ void overbank_reevaluate(model_state& s, double remaining, route_volumes& out)
             }
             double& gq = s.gst_qlat[m][e];
             const double ws = s.ov_depth[c] + s.ground_elev[c];
+            // The cell's water stands on its open part (OVR_FLOW_BLOCK).
+            const double wet_area = cell_area * cell_open_fraction(s, c);
             if (gq < -1e-16 && (s.yp[n][l] < s.bel[n][l] + s.bankfull_dep[n][l] || s.yp[n][l] < ws)) {
                 if (boundary_cell(s, c)) {
                     out.bc_out += -gq * remaining;
                 } else {
-                    s.ov_depth[c] += gq * remaining / cell_area;
+                    s.ov_depth[c] += gq * remaining / wet_area;
                 }
                 if (s.con_any) {
                     if (c <= s.con_chan_work.size())
@@ -117,7 +119,7 @@ void overbank_reevaluate(model_state& s, double remaining, route_volumes& out)
                 gq = 0.0;
                 if (s.ov_depth[c] < -1e-16) {
                     // Booked as overland clean-up so the balance shows it.
-                    s.ov_cleanup_volume += -s.ov_depth[c] * cell_area;
+                    s.ov_cleanup_volume += -s.ov_depth[c] * wet_area;
                     s.ov_depth[c] = 0.0;
                 }
             }

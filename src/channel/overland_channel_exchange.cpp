@@ -173,6 +173,8 @@ double overland_channel_exchange(model_state& s, double dt, double& bc_in, doubl
                 }
             }
 
+            // The cell's water stands on its open part (OVR_FLOW_BLOCK).
+            const double wet_area = cell_area * cell_open_fraction(s, c);
             double Q = f.Q;
             if (f.kind == 0) {
                 Q = 0.0;
@@ -180,11 +182,11 @@ double overland_channel_exchange(model_state& s, double dt, double& bc_in, doubl
                 // A boundary cell keeps its depth: the boundary supplies the water.
                 if (boundary) {
                     bc_in += Q * dt;
-                } else if (h * cell_area - Q * dt < -1e-16) {
-                    Q = h * cell_area / dt;
+                } else if (h * wet_area - Q * dt < -1e-16) {
+                    Q = h * wet_area / dt;
                     s.ov_depth[c] = 0.0;
                 } else {
-                    s.ov_depth[c] -= Q * dt / cell_area;
+                    s.ov_depth[c] -= Q * dt / wet_area;
                 }
             } else {
                 // Spillable volume: the node's area above the stage lowered by
@@ -205,11 +207,11 @@ double overland_channel_exchange(model_state& s, double dt, double& bc_in, doubl
                 if (boundary) {
                     bc_out += -Q * dt; // leaves through the boundary
                 } else {
-                    s.ov_depth[c] += -Q * dt / cell_area;
+                    s.ov_depth[c] += -Q * dt / wet_area;
                     const double excess = s.ov_depth[c] + zg - ys;
                     if (excess > 1e-12) {
                         s.ov_depth[c] -= excess;
-                        Q += excess * cell_area / dt;
+                        Q += excess * wet_area / dt;
                     }
                 }
             }

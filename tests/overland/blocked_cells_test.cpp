@@ -184,3 +184,41 @@ TEST(BlockedCells, ABoundaryOnABlockedCellBooksTheWaterItMoves)
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << c.type << "\n" << sum;
     }
 }
+
+// Water between a half-blocked cell and its channel is the water of the
+// cell's open part. The exchange took the depth's volume over the whole
+// cell: examples/channel with its cells half blocked put 74.86 m3 into its
+// channel from 37.5 m3 of rain (a 99.8 % balance error, exit 0). Over the
+// banks of examples/channel_tracer's flood the channel spills onto the cells
+// and takes the water back.
+TEST(BlockedCells, WaterBetweenABlockedCellAndItsChannelKeepsItsVolume)
+{
+    const std::string gap(80, ' ');
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    const file_edits channel = blocked("channel.prj", header, "1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n", "");
+    const file_edits flood = {
+        {"tracer.cmt", appended("OVR_FLOW_BLOCK \"Reach\"\nNUM_IDS 1\nID\n     1" + gap + "0.5 0 0 0 0\n")},
+        {"flood.prj", appended("OVR_FLOW_BLOCK\n")}};
+    struct run_case {
+        const char* example;
+        const char* project;
+        const char* summary;
+        file_edits edits;
+    };
+    const run_case cases[] = {{"channel", "channel.prj", "channel.sum", channel},
+                              {"channel_tracer", "flood.prj", "flood.sum", flood}};
+    for (const run_case& c : cases) {
+        const example_result r = run_example_variant(c.example, c.project, c.edits, {c.summary});
+        ASSERT_EQ(r.status, 0) << c.example << "\n" << r.output;
+        const std::string& sum = r.files.at(c.summary);
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << c.example << "\n" << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << c.example << "\n" << sum;
+        if (std::string(c.example) == "channel") {
+            // The rain, 50 mm/h for 30 minutes on 1,500 m2, is 37.5 m3: the
+            // channel takes most of it and never more.
+            const double lateral = number_after(sum, "Total lateral inflow into channels=");
+            EXPECT_GT(lateral, 30.0) << sum;
+            EXPECT_LE(lateral, 37.5) << sum;
+        }
+    }
+}
