@@ -31,12 +31,12 @@ double sum_cell(dcube& packets, int cell, int k)
 
 } // namespace
 
-double add_melt_packet(int cell, dvec& ov_depth, dcube& packets, double melt, int k)
+double add_melt_packet(int cell, dvec& ov_depth, dcube& packets, double melt, int k, double open)
 {
     double* oldest = packets[cell][1];
     const double rest = left_in(oldest);
     if (rest > 1e-16)
-        ov_depth[cell] += rest;
+        ov_depth[cell] += rest / open;
     clear_packet(oldest);
     double moved = 0.0;
     for (int j = 1; j < k; ++j) {

@@ -144,6 +144,7 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
         const double rel_hum = cell_weather ? s.hmet_cell_rel_hum[i] : s.hmet_rel_hum;
         const double pressure = cell_weather ? s.hmet_cell_pressure[i] : s.hmet_pressure;
         const double r = have_rain ? rain[i] : 0.0;
+        const double open = cell_open_fraction(s, i); // the part of the cell its water stands on
 
         bool complete = false;
         const double dtp = 1.0; // melt period, hours
@@ -203,21 +204,23 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
                 if (s.snow_swe[i] <= 1e-16 && keeping)
                     s.snow_liquid[i] = 0.0;
             }
+            // Melt is a depth over the whole cell; it gathers on the open
+            // part of a partly blocked cell.
             if (eb) {
                 if (melt > 0.0) {
-                    s.ov_depth[i] += melt;
+                    s.ov_depth[i] += melt / open;
                     melt_out = 1;
                 }
             } else if (snap) {
                 const double scf = s.snow_scf[i];
                 melt_wave_snowpack(s, i, scf > 0.0 ? r / scf / 10.0 : 0.0, temp, wind);
-                add_melt_packet(i, s.ov_depth, s.Melt_Waves, melt, k);
+                add_melt_packet(i, s.ov_depth, s.Melt_Waves, melt, k, open);
                 s.sn_stat[i][19] = 0.0;
                 if (melt > 1e-16)
                     melt_out = 1;
             } else {
                 const double left = packet_left(s, i, 1);
-                s.ov_depth[i] += left;
+                s.ov_depth[i] += left / open;
                 double* p = s.Melt_Waves[i][1];
                 p[packet_drawn] = 0.0;
                 p[packet_amount] = p[packet_capacity] = melt;
@@ -233,7 +236,7 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
             // (liquid in mm, depths in m).
             const double held = snap ? sum_melt_packets(i, n, s.Melt_Waves, k, "ONE") : packet_left(s, i, 1);
             clear_packets(s, i, k);
-            s.ov_depth[i] += held + std::max(s.snow_liquid[i], 0.0) / 1000.0;
+            s.ov_depth[i] += (held + std::max(s.snow_liquid[i], 0.0) / 1000.0) / open;
         }
         if (s.snow_swe[i] < 1e-16 && keeping) {
             s.snow_ice[i] = 0.0;

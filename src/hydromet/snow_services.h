@@ -15,7 +15,9 @@ enum melt_packet_value { packet_drawn = 1, packet_amount = 2, packet_capacity = 
 // The hour's melt of a cell with six packets: the oldest packet's water left
 // goes onto the overland depth, the packets move down one place and packet
 // K takes the melt. Returns the water of the moved packets plus the melt.
-double add_melt_packet(int cell, dvec& ov_depth, dcube& packets, double melt, int k);
+// The water is a depth over the whole cell; `open` is the part of the cell
+// the overland depth stands on (a partly blocked cell's).
+double add_melt_packet(int cell, dvec& ov_depth, dcube& packets, double melt, int k, double open = 1.0);
 
 // Takes fraction x capacity from packet k of the cell, at most the water
 // left (the packet is then emptied); a take at or below 1e-16 takes nothing.

@@ -116,7 +116,7 @@ double release_melt_packets(model_state& s, double step)
         double drawn = 0.0;
         for (int j = 1; j <= k; ++j)
             drawn += draw_melt_packet(i, j, packets, share);
-        depth[i] += drawn;
+        depth[i] += drawn / cell_open_fraction(s, i); // gathers on a blocked cell's open part
         return held - drawn;
     });
     if (left <= 1e-16 && melt_packets_empty(packets, n, k))

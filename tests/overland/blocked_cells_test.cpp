@@ -222,3 +222,25 @@ TEST(BlockedCells, WaterBetweenABlockedCellAndItsChannelKeepsItsVolume)
         }
     }
 }
+
+// Snow water is a depth over the whole cell; melting, it gathers on a
+// half-blocked cell's open part. examples/snowmelt's 28.35 m3 of snow put
+// half its melt on its cells (2.08 % balance error, 350 % on the surface
+// components, exit 0). Each way the melt reaches the ground: the packets,
+// the energy balance without them, the melt-wave packets.
+TEST(BlockedCells, SnowMeltsOntoTheOpenPart)
+{
+    const std::string header = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    for (const char* card : {"", "EB_SNOW\n", "SNAP_RETENTION\n"}) {
+        const example_result r = run_example_variant(
+            "snowmelt", "snowmelt.prj", blocked("snowmelt.prj", header, "1 1 1\n1 1 1\n1 1 1\n", card),
+            {"snowmelt.sum"});
+        ASSERT_EQ(r.status, 0) << card << "\n" << r.output;
+        const std::string& sum = r.files.at("snowmelt.sum");
+        EXPECT_NEAR(number_after(sum, "Initial volume of snow="), 28.35, 0.005) << card;
+        EXPECT_LT(number_after(sum, "Final volume of snow="), 0.005) << card;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << card << "\n" << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Mass balance error of surface components =")), 1e-4)
+            << card << "\n" << sum;
+    }
+}
