@@ -244,3 +244,26 @@ TEST(BlockedCells, SnowMeltsOntoTheOpenPart)
             << card << "\n" << sum;
     }
 }
+
+// examples/lake with its cells half blocked: the pond spills over its low
+// spot onto the ditch and takes the ring cells with the water of their
+// open part. The spill moved depths as over whole cells and the pond took
+// the ring's water over whole cells: 24.9 % of the water lost under the
+// explicit scheme, 25.0 % under the ADE, exit 0.
+TEST(BlockedCells, AnOverlandLakeSpillsOntoAndTakesBlockedCells)
+{
+    const std::string header = "north: 50.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 5\ncols: 7\n";
+    std::string rows;
+    for (int r = 0; r < 5; ++r)
+        rows += "1 1 1 1 1 1 1\n";
+    for (const char* scheme : {"explicit", "ade"}) {
+        file_edits edits = blocked("lake.prj", header, rows, "");
+        edits.push_back({"lake.prj", replaced("OVERTYPE           explicit", std::string("OVERTYPE ") + scheme)});
+        const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
+        ASSERT_EQ(r.status, 0) << scheme << "\n" << r.output;
+        const std::string& sum = r.files.at("lake.sum");
+        EXPECT_NE(sum.find("Dike Overtopped in cell"), std::string::npos) << scheme;
+        EXPECT_GT(number_after(sum, "Volume of flow into overland lakes:"), 1.0) << scheme;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << "\n" << sum;
+    }
+}

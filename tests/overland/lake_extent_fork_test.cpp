@@ -104,6 +104,25 @@ TEST(LakeExtentFork, SteppedLakeFloodsItsListInOrderAndReleasesFromTheEnd)
     EXPECT_NE(out.find("Removing cell 2 from lake\n"), std::string::npos) << out;
 }
 
+// A partly blocked cell holds its water on its open part: flooded, a
+// quarter-blocked cell 0.2 m deep brings the lake 15 m3, not 20.
+TEST(LakeExtentFork, AFloodedBlockedCellBringsTheWaterOfItsOpenPart)
+{
+    auto s = lake_row(1);
+    search_list(*s, 1, {1, 2, 3, 4, 5}, 1, 100.5);
+    s->ovr_flow_block = 1;
+    s->ov_block_frac.assign(5, 0.0);
+    s->ov_block_frac[2] = 0.25;
+    s->ov_depth[2] = 0.2;
+    testing::internal::CaptureStdout();
+    s->lake_volume[1] += 150.0;
+    lake_extent_fork(*s);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s->lake_mask[2], 1);
+    EXPECT_NEAR(s->lake_in_dv[1], 15.0, 1e-12);
+    EXPECT_NEAR(s->lake_volume[1], 215.0, 1e-12);
+}
+
 TEST(LakeExtentFork, FullListWarnsOnceAndRisesOverTheWholeExtent)
 {
     lake_extent_warning_given() = 0;

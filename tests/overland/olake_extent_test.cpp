@@ -33,6 +33,7 @@ struct lake_grid {
     std::vector<double> z, h;
     std::vector<int> initial, current, dike;
     std::vector<int> right, left, above, below;
+    std::vector<double> block; // blocked fractions (empty: none)
     std::vector<ov_lake> lakes;
     double inflow = 0.0;
     double outflow = 0.0;
@@ -79,6 +80,7 @@ struct lake_grid {
         g.initial = initial.data();
         g.current = current.data();
         g.dike = dikes ? dike.data() : nullptr;
+        g.block = block.empty() ? nullptr : block.data();
         olake_work w;
         return olake_extent(g, lakes, inflow, outflow, w);
     }
@@ -162,6 +164,21 @@ TEST(OlakeExtent, JoiningCellBringsItsWater)
     EXPECT_EQ(b.h[2], 0.0);
     EXPECT_NEAR(b.inflow, 150.0, 1e-12);
     EXPECT_NEAR(b.lakes[1].volume, 100.0 + 150.0, 1e-12);
+}
+
+// A half-blocked cell's 0.1 m stands on its open 50 m2: 5 m3 join the lake.
+TEST(OlakeExtent, JoiningBlockedCellBringsTheWaterOfItsOpenPart)
+{
+    lake_grid b = bowl();
+    b.block.assign(b.h.size(), 0.0);
+    b.block[2] = 0.5;
+    b.h[2] = 0.1;
+    b.lakes[1].volume_in = 140.0;
+    ASSERT_TRUE(b.update());
+    EXPECT_EQ(b.h[2], 0.0);
+    EXPECT_EQ(b.current[2], 1);
+    EXPECT_NEAR(b.inflow, 145.0, 1e-12);
+    EXPECT_NEAR(b.lakes[1].volume, 100.0 + 145.0, 1e-12);
 }
 
 TEST(OlakeExtent, WaterBelowTheStageBesideATakenCellIsSpiltOntoNotTaken)

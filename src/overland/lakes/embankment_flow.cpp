@@ -108,12 +108,14 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
         } else if (fixed_head_cell(s, src)) {
             in_vol += vol;
         } else {
-            double d = vol / area;
+            // A cell's water stands on its open part (OVR_FLOW_BLOCK).
+            const double wet = area * cell_open_fraction(s, src);
+            double d = vol / wet;
             d = std::min(d, src_surface - crest);
             d = std::min(d, s.ov_depth[src]);
             d = std::max(d, 0.0);
             s.ov_depth[src] -= d;
-            vol = d * area;
+            vol = d * wet;
         }
 
         // The receiver takes exactly that.
@@ -125,12 +127,12 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
         } else if (fixed_head_cell(s, dst)) {
             out_vol += vol;
         } else {
-            s.ov_depth[dst] += vol / area;
+            s.ov_depth[dst] += vol / (area * cell_open_fraction(s, dst));
         }
 
         for (const int cell : {c, a}) {
             if (s.ov_depth[cell] < 0.0) {
-                s.ov_cleanup_volume -= s.ov_depth[cell] * area;
+                s.ov_cleanup_volume -= s.ov_depth[cell] * area * cell_open_fraction(s, cell);
                 s.ov_depth[cell] = 0.0;
             }
         }

@@ -75,7 +75,7 @@ double flood_cell(model_state& s, int k, int cell, double wet)
     const double h = s.ov_depth[cell];
     double v = 0.0;
     if (h > wet) {
-        v = s.gridsize * s.gridsize * h;
+        v = s.gridsize * s.gridsize * cell_open_fraction(s, cell) * h; // on a blocked cell's open part
         s.lake_in_dv[k] += v;
         cell_constituents_to_lake(s, k, cell);
         lake_takes_cell_sediment(s, k, cell);

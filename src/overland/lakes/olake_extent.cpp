@@ -168,7 +168,7 @@ bool olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
             for (const lake_candidate& c : w.candidates) {
                 if (!(g.z[c.cell] < O))
                     continue;
-                W += area * g.h[c.cell];
+                W += area * g.open(c.cell) * g.h[c.cell];
                 g.h[c.cell] = 0.0;
                 g.current[c.cell] = u;
                 ++L.num_cells;

@@ -38,6 +38,11 @@ struct olake_grid {
     int* current = nullptr;       // lake map of the current extent
     const int* dike = nullptr;    // embankment sides (null without DIKE_MAP)
     int outlet = 0;               // outlet cell that drains its depth (0 with channels): never taken
+    const double* block = nullptr; // blocked fraction of the cell (OVR_FLOW_BLOCK; null: none)
+
+    // Part of cell i its depth stands on: depth times this part of the
+    // cell's area is the cell's water.
+    double open(int i) const { return block && block[i] > 0.0 && block[i] < 1.0 ? 1.0 - block[i] : 1.0; }
 };
 
 // Brings lakes 1..lakes.size()-1 in number order to the stage their step

@@ -42,6 +42,8 @@ void olake_step(model_state& s)
         g.dike = s.dike_mask.data();
     if (!s.chan_explicit)
         g.outlet = s.outlet_cell;
+    if (s.ovr_flow_block && s.ov_block_frac.size() >= n)
+        g.block = s.ov_block_frac.data();
     if (!olake_extent(g, s.oland_lakes, s.oland_lake_inflow_volume, s.oland_lake_outflow_volume,
                       olake_process_work()))
         return;
