@@ -384,7 +384,8 @@ void limit_manhole_draws(model_state& s, superlink_solver_work& w, double dtau)
             share[j] = given[j] = 0.0;
         for (int j = 1; j <= J; ++j)
             if (s.sjunc_inlet_type[j] == 888)
-                given[j] = std::max(s.ov_depth[s.superlink_junc_gnum[j]], 0.0) * cell_area;
+                given[j] = std::max(s.ov_depth[s.superlink_junc_gnum[j]], 0.0) * cell_area *
+                           cell_open_fraction(s, s.superlink_junc_gnum[j]);
         for (int m = 1; m <= L; ++m) {
             if (loop_pipe(m))
                 continue;

@@ -92,7 +92,8 @@ double take_from_cell(model_state& s, int cell, int type, double side, double di
     const cell_lake L = lake_of_cell(s, cell);
     if (L.clake || L.olake)
         return take_from_lake(s, L, cell, type, side, dia, dt, min_depth, tot);
-    const double area = s.gridsize * s.gridsize;
+    // The cell's water stands on its open part (OVR_FLOW_BLOCK).
+    const double area = s.gridsize * s.gridsize * cell_open_fraction(s, cell);
     const double h = s.ov_depth[cell];
     if (h <= min_depth)
         return 0.0;
@@ -144,7 +145,7 @@ void superlink_give_to_cell(model_state& s, int cell, double v)
         s.oland_lakes[static_cast<std::size_t>(L.olake)].volume_in += v;
         s.oland_lake_changed = 1;
     } else {
-        s.ov_depth[cell] += v / (s.gridsize * s.gridsize);
+        s.ov_depth[cell] += v / (s.gridsize * s.gridsize * cell_open_fraction(s, cell));
     }
 }
 

@@ -47,7 +47,7 @@ void ov_point_source_step(model_state& s)
             if (fixed_head(s, i))
                 to_head += vol; // the fixed head keeps the cell's depth
             else
-                s.ov_depth[i] += vol / area;
+                s.ov_depth[i] += vol / (area * cell_open_fraction(s, i)); // on a blocked cell's open part
             added += vol;
         }
         s.head_bc_out_total += to_head;

@@ -267,3 +267,19 @@ TEST(BlockedCells, AnOverlandLakeSpillsOntoAndTakesBlockedCells)
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << "\n" << sum;
     }
 }
+
+// The pipes' inlets take and their releases give the water of a
+// half-blocked cell's open part. examples/pipes half blocked took the
+// volume of a depth over the whole cell and released onto it as if open
+// (overall error -0.00064 %, where the open example closes to 0.000000).
+TEST(BlockedCells, PipeInletsTakeTheWaterOfTheOpenPart)
+{
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 60.00\nwest: 0.00\nrows: 3\ncols: 6\n";
+    const example_result r = run_example_variant(
+        "pipes", "pipes.prj", blocked("pipes.prj", header, "1 1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n", ""),
+        {"pipes.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("pipes.sum");
+    EXPECT_GT(number_after(sum, "overland inputs to superlink:"), 0.5) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+}

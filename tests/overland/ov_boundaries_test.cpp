@@ -329,6 +329,19 @@ TEST(OverlandPointSources, AddWaterAndPullTheClocksIn)
     ov_point_source_step(*s);
     EXPECT_EQ(s->ov_point_vol_total, before);
     EXPECT_DOUBLE_EQ(s->ov_next, s->current_time);
+
+    // On a cell blocked to a quarter of its area the 12 m3 stand 0.48 m deep.
+    auto b = bc_grid(1, 1, 0.0);
+    b->ov_con_trans = 1;
+    b->ov_point_source = 1;
+    b->ov_point_q.assign(1, 0.2);
+    b->ovr_flow_block = 1;
+    b->ov_block_frac.assign(1, 0.75);
+    b->contam_last = b->current_time - 60.0 / 86400.0;
+    b->contam_next = b->current_time;
+    ov_point_source_step(*b);
+    EXPECT_NEAR(b->ov_depth[1], 12.0 / 25.0, 1e-6);
+    EXPECT_NEAR(b->ov_point_vol, 12.0, 1e-5);
 }
 
 TEST(OverlandPointSources, EventRunStartsRedistributionFromTheInitialWaterContents)
