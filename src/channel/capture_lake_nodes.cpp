@@ -71,8 +71,17 @@ void node_mass_to_lake(model_state& s, int l, int k, int lake)
     if (node > s.chan_node_mass.width || lake > s.lake_chan_exchange_mass.width)
         return;
     for (int m = 1; m <= c; ++m) {
+        // The load the node's cells sent it that the routing has not taken
+        // yet: the channel gains it from the land and hands it on with the
+        // node, as the node's lateral water goes to the lake.
+        double lateral = 0.0;
+        if (m <= s.chan_qlat_mass.count && node <= s.chan_qlat_mass.width && m <= s.chan_ov_dmt.size()) {
+            lateral = s.chan_qlat_mass[m][node];
+            s.chan_qlat_mass[m][node] = 0.0;
+            s.chan_ov_dmt[m] += lateral;
+        }
         const double dissolved = s.chan_node_mass[m][node];
-        s.lake_chan_exchange_mass[m][lake] += dissolved;
+        s.lake_chan_exchange_mass[m][lake] += dissolved + lateral;
         s.chan_node_mass[m][node] = 0.0;
         s.chan_conc[m][node] = 0.0;
         // The attached rest of the node's total joins the lake's attached

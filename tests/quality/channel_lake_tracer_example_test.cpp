@@ -79,6 +79,10 @@ void expect_balances_close(const balances& b)
     EXPECT_LT(std::fabs(value(b.run_chan, "Dissolved mass balance error")), 0.1) << b.run_chan;
     EXPECT_LT(std::fabs(value(b.run_lake, "Contam mass balance error")), 0.1) << b.run_lake;
     EXPECT_LT(std::fabs(value(b.global, "Contam mass balance error")), 0.1) << b.global;
+    // What the land sends the ditches is what they gain from it, a node the
+    // pond takes with what its cells sent it included.
+    EXPECT_NEAR(value(b.chan, "Mass gain from overland"), value(b.ov, "Lateral flow to streams"), rounding)
+        << b.chan << b.ov;
     EXPECT_DOUBLE_EQ(value(b.run_lake, "Final Mass in Lakes"), value(b.lake, "Final Dissolved in Lakes"))
         << b.run_lake;
     EXPECT_DOUBLE_EQ(value(b.run_lake, "Initial Mass in Lakes"), value(b.lake, "Initial Dissolved in Lakes"))
