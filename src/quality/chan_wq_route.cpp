@@ -242,6 +242,9 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
             R = dt;
             continue;
         }
+        // The sub-step just taken; past the iteration limit the next one
+        // is shorter.
+        const double taken = h;
         if (R > tiny && j_count > max_iterations)
             for (int l = 1; l <= net.links; ++l)
                 if (net.kind[l] == wq_routed && h > courant_floor)
@@ -256,9 +259,9 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
             w.outlet += w.Fa[net.node_dim * net.links + net.nodes[net.links]];
         w.removed += lost + raised;
         if (net.lakes > 0)
-            lake_wq_update(net, s, w, h);
+            lake_wq_update(net, s, w, taken);
         ++w.substeps;
-        w.last_h = h;
+        w.last_h = taken;
     }
     return 0;
 }

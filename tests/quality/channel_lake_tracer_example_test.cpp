@@ -83,6 +83,9 @@ void expect_balances_close(const balances& b)
     // pond takes with what its cells sent it included.
     EXPECT_NEAR(value(b.chan, "Mass gain from overland"), value(b.ov, "Lateral flow to streams"), rounding)
         << b.chan << b.ov;
+    // The pond's and the whole run's balances close to their printed digits.
+    EXPECT_LT(std::fabs(value(b.lake, "Dissolved mass balance error")), 0.001) << b.lake;
+    EXPECT_LT(std::fabs(value(b.global, "Contam mass balance error")), 0.001) << b.global;
     EXPECT_DOUBLE_EQ(value(b.run_lake, "Final Mass in Lakes"), value(b.lake, "Final Dissolved in Lakes"))
         << b.run_lake;
     EXPECT_DOUBLE_EQ(value(b.run_lake, "Initial Mass in Lakes"), value(b.lake, "Initial Dissolved in Lakes"))
