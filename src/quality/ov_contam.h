@@ -95,6 +95,12 @@ struct ov_advect_view {
 // the source. Returns the negative mass (g, positive) set to zero.
 double ov_con_advect(double dt, const ov_advect_view& v, int sweep);
 
+// The step that ends a file's rain puts its last interval on the land, and
+// may do so after the surface went to sleep between storms (the overland or
+// infiltration step moved the constituent clocks on to the next storm): the
+// rain's load then goes on with its water in this step all the same.
+bool ov_con_rain_after_sleep(const model_state& s);
+
 // Lake cell by the full test: channel-lake cell not newly flooded, or a
 // cell excluded from the lake routing.
 bool ov_lake_cell(const model_state& s, int j);

@@ -354,10 +354,11 @@ bool grid_ready(const model_state& s)
 
 void ov_contam_mass_step(model_state& s)
 {
-    if (!s.ov_con_trans || !process_due(s, s.contam_next))
+    const bool due = s.ov_con_trans && process_due(s, s.contam_next);
+    if (!due && !ov_con_rain_after_sleep(s))
         return;
     const double now = s.current_time;
-    const double dt = (s.contam_next - s.contam_last) * seconds_per_day;
+    const double dt = ((due ? s.contam_next : now) - s.contam_last) * seconds_per_day;
     const int n = s.num_cells;
     if (!ov_contam_alloc(s))
         return;
@@ -376,7 +377,8 @@ void ov_contam_mass_step(model_state& s)
         }
     }
     s.contam_last = now;
-    s.contam_next = now + s.contam_dt_days;
+    if (due)
+        s.contam_next = now + s.contam_dt_days;
     s.ov_con_sweep = s.ov_con_sweep == 1 ? 2 : 1;
     if (s.ov_depth_old.size() >= n && s.ov_depth.size() >= n) {
         double* old = s.ov_depth_old.data();

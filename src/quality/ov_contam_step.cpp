@@ -67,6 +67,13 @@ const dvec& rain_on_land(const model_state& s)
 
 } // namespace
 
+bool ov_con_rain_after_sleep(const model_state& s)
+{
+    const double now = s.current_time;
+    return s.ov_con_trans && s.rain_applied_at == now && s.precip_con_last == now && s.contam_last < now &&
+           !process_due(s, s.contam_next);
+}
+
 void ov_con_rain_input(model_state& s, int i, double dt)
 {
     const int n = s.num_cells;
@@ -311,8 +318,15 @@ void ov_contam_step(model_state& s)
         for (int i = 1; i <= nc; ++i)
             ov_con_rain_input(s, i, s.precip_con_dt);
     }
-    if (take_clock(s, s.precip_load_next, s.precip_load_last, s.precip_load_dt)) {
-        s.precip_load_next = s.inf_next;
+    const bool load_due = take_clock(s, s.precip_load_next, s.precip_load_last, s.precip_load_dt);
+    if (load_due || ov_con_rain_after_sleep(s)) {
+        if (load_due) {
+            s.precip_load_next = s.inf_next;
+        } else {
+            // The clock keeps waiting for the next storm.
+            s.precip_load_dt = (now - s.precip_load_last) * seconds_per_day;
+            s.precip_load_last = now;
+        }
         for (int i = 1; i <= nc; ++i)
             ov_con_infil_loss(s, i);
         // Every constituent has used the infiltrated volume.
