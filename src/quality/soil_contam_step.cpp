@@ -278,8 +278,9 @@ void book_constituent(model_state& s, int i)
     s.event_soil_gw_out_mass[i] += out;
     const double in = s.soil_gw_in_step[i] / 1000.0;
     s.soil_gw_in_mass[i] += in;
+    // The global balance takes this from soil_gw_in_mass; the global
+    // groundwater flux is the streams' and lakes'.
     s.event_soil_gw_in_mass[i] += in;
-    s.GLOBAL_GW_MASS[i] += in;
     const double d = s.soil_decay_step[i] / 1000.0;
     s.soil_decay_mass[i] += d;
     s.event_soil_decay_mass[i] += d;

@@ -167,7 +167,8 @@ TEST_F(SoilContam, AnExfiltratingCellHandsItsTopOutflowToTheSurface)
     EXPECT_NEAR(s->soil_con_work[1][4], up, 1e-9);
     EXPECT_NEAR(mass(1, 4), 159.0 - up + in, 1e-9);
     EXPECT_NEAR(s->event_soil_gw_in_mass[1], in / 1000.0, 1e-12);
-    EXPECT_NEAR(s->GLOBAL_GW_MASS[1], in / 1000.0, 1e-12);
+    EXPECT_NEAR(s->soil_gw_in_mass[1], in / 1000.0, 1e-12);
+    EXPECT_EQ(s->GLOBAL_GW_MASS[1], 0.0) << "the streams' and lakes' flux from the aquifer";
     EXPECT_NEAR(s->soil_exfil_mass[1], up / 1000.0, 1e-12);
     EXPECT_EQ(s->event_soil_gw_out_mass[1], 0.0);
     EXPECT_EQ(s->soil_con_exfil[4], 0.0);
