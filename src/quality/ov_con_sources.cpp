@@ -91,8 +91,15 @@ double ov_con_sources(const ov_source_terms& t, int j, double mass, ov_source_bo
     if (t.qbn_soil && t.soil_exch)
         book.uptake += apply_signed(r, dt, t.qbn_soil_interval, t.soil_exch[j]);
     if (t.lateral) {
-        if (t.qlat)
-            book.qlat += apply_loss(r, dt, t.qlat_interval, t.qlat[j]);
+        if (t.qlat) {
+            const double sent = t.qlat[j];
+            const double lost = apply_loss(r, dt, t.qlat_interval, t.qlat[j]);
+            book.qlat += lost;
+            // A loss cut to what the cell held clears the rest of what it
+            // had sent the channels.
+            if (t.qlat_short)
+                t.qlat_short[j] = r.cut && sent > lost ? sent - lost : 0.0;
+        }
     } else if (j == t.outlet_cell && t.exit_mass) {
         book.out += apply_loss(r, dt, t.outlet_interval, *t.exit_mass);
     }

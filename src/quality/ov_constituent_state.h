@@ -80,6 +80,9 @@ struct ov_constituent_state {
     dvec ov_face_flux;
     dvec ov_mass_pred;
     dvec ov_conc_pred;
+    // Per cell: the mass (g) the channels were sent that the cell did not
+    // hold when the mass step took it (taken back from the channels).
+    dvec ov_qlat_short;
     ivec ov_lake_of; // per cell: lake number, 0 outside, -1 excluded
     std::vector<ov_source_booking> ov_block_sums;
 };

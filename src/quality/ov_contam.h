@@ -50,6 +50,7 @@ struct ov_source_terms {
     double* infil = nullptr;
     double* qbn_mass = nullptr;
     double* qlat = nullptr;
+    double* qlat_short = nullptr;    // per cell: what the lateral loss could not take
     double* exit_mass = nullptr;     // ov_exit_mass of the constituent
     double* soil_exch_out = nullptr; // ov_soil_exch_mass
     double* soil_inflow = nullptr;   // soil_con_inflow

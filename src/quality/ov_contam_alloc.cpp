@@ -56,7 +56,7 @@ bool ov_contam_alloc(model_state& s)
         fit_totals(s.event_sed_out_mass, "event_sed_out_mass", nc);
         fit_totals(s.sed_out_mass, "sed_out_mass", nc);
         for (dvec* v : {&s.con_conc_work, &s.con_mass_work, &s.con_disp_work, &s.con_source_work,
-                        &s.ov_face_flux, &s.ov_mass_pred, &s.ov_conc_pred})
+                        &s.ov_face_flux, &s.ov_mass_pred, &s.ov_conc_pred, &s.ov_qlat_short})
             fit_vec(*v, n);
         if (s.chan_lakes && s.ov_lake_of.size() != n)
             s.ov_lake_of.assign(n, 0);

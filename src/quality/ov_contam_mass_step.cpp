@@ -102,6 +102,8 @@ ov_source_terms source_terms(model_state& s, int i, int kind, double dt, double 
     t.infil = row_or_null(s.infil_cell_mass, i, n);
     t.qbn_mass = row_or_null(s.qbn_cell_mass, i, n);
     t.qlat = row_or_null(s.qlat_cell_mass, i, n);
+    if (t.lateral && s.ov_qlat_short.size() >= n)
+        t.qlat_short = s.ov_qlat_short.data();
     t.exit_mass = i <= s.ov_exit_mass.cap ? &s.ov_exit_mass[i] : nullptr;
     t.soil_exch_out = row_or_null(s.ov_soil_exch_mass, i, n);
     t.soil_inflow = soil_row_for(s, i, kind);
@@ -124,6 +126,42 @@ void book(checked_array<double>& step, int i, std::initializer_list<checked_arra
         if (a && i <= a->cap)
             (*a)[i] += kg;
     step[i] = 0.0;
+}
+
+// The channels were sent, from each stream cell, its concentration times
+// the water it gave them; where the mass step found the cell holding less
+// (its other losses came first), the nodes give back what it could not
+// give, shared by the cell's grid-stream fractions, from the load they have
+// not taken yet.
+void take_back_from_channels(model_state& s, int i, double* qlat_short)
+{
+    const int n = s.num_cells;
+    double* to_chan = s.chan_con_trans ? row_array_get(s.chan_qlat_mass, i) : nullptr;
+    auto each_entry = [&](auto&& f) {
+        for (int m = 1; m <= s.gst_ncells && m <= s.gst_ncellsingrid.size(); ++m)
+            for (int e = 1; e <= s.gst_ncellsingrid[m]; ++e) {
+                const int c = s.gst_gnum[m][e];
+                const int k = s.gst_link[m][e] * s.node_dim + s.gst_node[m][e];
+                if (c >= 1 && c <= n && qlat_short[c] > 0.0 && s.gst_pct[m][e] > 0.0 && k >= 0 &&
+                    k <= s.chan_qlat_mass.width)
+                    f(c, k, s.gst_pct[m][e]);
+            }
+    };
+    if (to_chan) {
+        // The fractions of each short cell (in a scratch the sweeps fill
+        // afresh).
+        double* share = s.ov_mass_pred.data();
+        each_entry([&](int c, int, double) { share[c] = 0.0; });
+        each_entry([&](int c, int, double f) { share[c] += f; });
+        each_entry([&](int c, int k, double f) {
+            to_chan[k] -= std::min(qlat_short[c] * f / share[c], std::max(to_chan[k], 0.0));
+        });
+    }
+    // Only stream cells send the channels anything.
+    for (int m = 1; m <= s.gst_ncells && m <= s.gst_ncellsingrid.size(); ++m)
+        for (int e = 1; e <= s.gst_ncellsingrid[m]; ++e)
+            if (const int c = s.gst_gnum[m][e]; c >= 1 && c <= n)
+                qlat_short[c] = 0.0;
 }
 
 // Moves constituent i through one mass step; false when the run stops.
@@ -171,6 +209,8 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
             block(b, largest_disp);
     }
     const ov_source_booking booked = sum_blocks(sums, blocks);
+    if (terms.qlat_short)
+        take_back_from_channels(s, i, terms.qlat_short);
 
     // 3. Advection and dispersion.
     ov_advect_view v;

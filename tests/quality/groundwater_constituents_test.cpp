@@ -1,5 +1,5 @@
 // Constituents where the aquifer meets the soil and the streams:
-// examples/groundwater (a gaining and losing stream over an aquifer) with a
+// examples/groundwater (a stream over an aquifer) with a
 // tracer of 5,000 mg/L in the rain and 100 mg/L in the ground water, carried
 // over the land, in the channel and in the soil column.
 #include <gtest/gtest.h>
@@ -41,30 +41,50 @@ const char* const shallow_table = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest:
 
 } // namespace
 
-// Over a shallow table the soil column takes the tracer up from the ground
-// water while the stream gains it from the aquifer. The soil's gain was
-// booked also as the streams' groundwater flux, so the global balance
-// counted it twice: 1.16 kg, a 0.50 percent error, exit 0.
-TEST(GroundwaterConstituents, SoilAndStreamsGainingFromTheAquiferAreEachCountedOnce)
+// The soil column takes the tracer in from the land and, over a shallow
+// table, up from the ground water, while the stream gains it from the
+// aquifer or loses it there. Each gain is counted once and the global
+// balance closes to its printed digits:
+// - the soil's gain from the table was booked also as the streams'
+//   groundwater flux, so the global balance counted it twice (1.16 kg, a
+//   0.50 percent error, exit 0);
+// - a stream cell sent its channel its concentration times the water it
+//   gave, and where it held less by the time its infiltration had been
+//   taken, the channel still gained all of it (1.1 g made over the
+//   example's own table, -0.0006 percent).
+TEST(GroundwaterConstituents, WhatTheSoilAndTheStreamsGainIsCountedOnce)
 {
-    const example_result r = run_example_variant(
-        "groundwater", "gw.prj",
-        {{"gw.prj", replaced("WATER_TABLE        gw_wt.map", "WATER_TABLE        shallow.map")},
-         {"gw.prj", appended("MAPPING_TABLE tracer.cmt\nOV_CON_TRANS\nCHAN_CON_TRANS\nSOIL_CON_TRANS\n")},
-         {"shallow.map", whole(shallow_table)},
-         {"tracer.cmt", whole(tracer_table)},
-         {"tracer.idx", whole(tracer_index)}},
-        {"gw.sum"});
-    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
-    const std::string& sum = r.files.at("gw.sum");
-    const std::string soil = section(sum, "Soil Contaminant Transport Summary for Tracer");
-    const std::string chan = section(sum, "Channel Contaminant Transport Summary for Tracer");
-    const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant");
-    const double from_table = value(soil, "Mass seepage from water table");
-    const double to_stream = value(chan, "Groundwater net mass gain(+)/loss(-)");
-    ASSERT_GT(from_table, 0.5) << soil;
-    ASSERT_GT(to_stream, 1.0) << chan;
-    EXPECT_DOUBLE_EQ(value(global, "Flux from GW to streams"), to_stream) << global;
-    EXPECT_DOUBLE_EQ(value(global, "Soil mass in from groundwater"), from_table) << global;
-    EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 0.001) << global;
+    const struct {
+        const char* label;
+        const char* table; // the WATER_TABLE map, "" for the example's own
+        bool from_table;   // the soil takes the tracer up from the table
+    } cases[] = {{"the example's table", "", false}, {"a table 2 cm down", shallow_table, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        file_edits edits = {
+            {"gw.prj", appended("MAPPING_TABLE tracer.cmt\nOV_CON_TRANS\nCHAN_CON_TRANS\nSOIL_CON_TRANS\n")},
+            {"tracer.cmt", whole(tracer_table)},
+            {"tracer.idx", whole(tracer_index)}};
+        if (*c.table) {
+            edits.push_back({"gw.prj", replaced("WATER_TABLE        gw_wt.map", "WATER_TABLE        shallow.map")});
+            edits.push_back({"shallow.map", whole(c.table)});
+        }
+        const example_result r = run_example_variant("groundwater", "gw.prj", edits, {"gw.sum"});
+        ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+        const std::string& sum = r.files.at("gw.sum");
+        const std::string soil = section(sum, "Soil Contaminant Transport Summary for Tracer");
+        const std::string ov = section(sum, "Overland Contaminant Transport Summary for Tracer");
+        const std::string chan = section(sum, "Channel Contaminant Transport Summary for Tracer");
+        const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant");
+        const double from_table = value(soil, "Mass seepage from water table");
+        const double aquifer = value(chan, "Groundwater net mass gain(+)/loss(-)");
+        if (c.from_table) {
+            ASSERT_GT(from_table, 0.5) << soil;
+        }
+        ASSERT_GT(std::fabs(aquifer), 1.0) << chan;
+        EXPECT_DOUBLE_EQ(value(global, "Flux from GW to streams"), aquifer) << global;
+        EXPECT_DOUBLE_EQ(value(global, "Soil mass in from groundwater"), from_table) << global;
+        EXPECT_DOUBLE_EQ(value(chan, "Mass gain from overland"), value(ov, "Lateral flow to streams")) << chan;
+        EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-4) << global;
+    }
 }
