@@ -37,15 +37,21 @@ bool cell_porosity(const model_state& s, int i, double& porosity, std::string& s
         const soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(type)];
         porosity = r.porosity[0];
         // A layered soil's content is that of its accounting column, its
-        // layers 1 and 2 together.
-        const double column = r.depth[0] + r.depth[1];
-        if (s.inf_layered_soil && column > 1e-16)
-            porosity = (r.porosity[0] * r.depth[0] + r.porosity[1] * r.depth[1]) / column;
+        // layers 1 and 2 together; a Richards column's that of its three
+        // layers.
+        const int layers = s.inf_layered_soil ? 2 : 3;
+        double column = 0.0, pores = 0.0;
+        for (int k = 0; k < layers; ++k) {
+            column += r.depth[k];
+            pores += r.porosity[k] * r.depth[k];
+        }
+        if (column > 1e-16)
+            porosity = pores / column;
         // Layered soils take the MULTI_LAYER_SOIL table before the soil
         // table; Richards columns the soil table before the mapping table.
         const bool from_table = s.inf_layered_soil ? table_present(s, mt_multi_layer_soil)
                                                    : s.soil_layer_input_name.empty();
-        source = (s.inf_layered_soil ? "layers 1 and 2 of soil type " : "layer 1 of soil type ") +
+        source = (s.inf_layered_soil ? "layers 1 and 2 of soil type " : "layers 1 to 3 of soil type ") +
                  std::to_string(type) + " in " +
                  (from_table ? "the mapping table file " + s.mapping_table_name
                              : "the soil table " + s.soil_layer_input_name);

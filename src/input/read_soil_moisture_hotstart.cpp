@@ -1,6 +1,7 @@
 // The soil moisture of a previous run, copied into the state of the
 // infiltration scheme in use: the surface content, or with redistribution and
-// layered soils the content of the accounting column.
+// layered soils the content of the accounting column, with Richards columns
+// the mean content of the whole column.
 #include <algorithm>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "input/reader_echo.h"
 #include "input/spatial_inputs.h"
 #include "input/subsurface_inputs.h"
+#include "subsurface/infiltration.h"
 
 namespace
 {
@@ -64,7 +66,7 @@ void read_soil_moisture_hotstart(model_state& s)
     for (int i = 1; i <= n; ++i) {
         const double theta = s.soil_moisture[i];
         if (richards)
-            s.THETA[i][1] = theta;
+            fill_richards_column(s, i, theta);
         if (green_ampt)
             s.dist_init_moisture[i] = theta;
         if (redist)

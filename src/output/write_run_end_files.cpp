@@ -27,6 +27,7 @@
 #include "output/grid_writers.h"
 #include "output/output_steps.h"
 #include "output/state_access.h"
+#include "subsurface/infiltration.h"
 
 namespace
 {
@@ -186,11 +187,17 @@ void write_vks_hydrograph(model_state& s)
 // x column depth): the column's mean content carries its water whole. The
 // surface content of the wetting profile or of the top layer, wetter than
 // the column during a storm and drifting from it between storms, would make
-// or lose water at the restart.
+// or lose water at the restart. A Richards column's mean content likewise
+// carries the water of all its nodes.
 std::vector<double> sm_hotstart_values(const model_state& s)
 {
     const int n = std::min(s.num_cells, s.soil_moisture.size());
     std::vector<double> v(s.soil_moisture.data(), s.soil_moisture.data() + n + 1);
+    if (s.inf_richards) {
+        for (int i = 1; i <= n; ++i)
+            richards_column_content(s, i, v[static_cast<std::size_t>(i)]);
+        return v;
+    }
     if (!(s.inf_redist || s.inf_layered_soil) || s.soil_depth.size() < n || s.soil_water_top.size() < n ||
         s.soil_water_low.size() < n)
         return v;

@@ -60,6 +60,15 @@ void restart_infiltration_from_column(model_state& state);
 // cell's soil type is outside the table (nothing is written).
 bool layered_moisture_from_column(model_state& state, int cell);
 
+// The mean water content of the Richards column of a cell, the water of the
+// nodes above its bottom node over their depth, for the soil-moisture
+// hotstart. False for a column without such nodes.
+bool richards_column_content(const model_state& state, int cell, double& theta);
+// The column of a cell filled from a hotstart's mean content: each node
+// within its residual and saturated contents, the column holding content x
+// depth of water where its nodes can; heads and conductivities follow.
+void fill_richards_column(model_state& state, int cell, double theta);
+
 // The Richards columns through the dry gap before an event of a long-term
 // run (not at the first step), with the evaporation it gives.
 void richards_dry_gap(model_state& state);

@@ -544,6 +544,96 @@ TEST(HotstartSplit, ALayeredSoilHotstartFillsTheColumnOfBothLayers)
     }
 }
 
+// Richards columns keep their soil water through the hotstart too:
+// examples/richards (sand 70 cm deep at 0.10, 63 m3 over 900 m2, every drop
+// of 13.69 cm/h soaking in) stopped at 24 of its 48 minutes and restarted
+// from its soil-moisture hotstart starts with the 111.8 m3 the first half
+// left. The hotstart held the surface node's content alone and the rest of
+// the column started again at 0.10: the restart began with 64.5 m3.
+TEST(HotstartSplit, ARichardsRunRestartedFromItsSoilMoistureKeepsTheColumnsWater)
+{
+    scratch_dir dir("richards_split");
+    std::string out;
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/richards/.' '" + dir.path() + "'", out),
+              0)
+        << out;
+    const std::string whole = read_file(dir.file("richards.prj"));
+    std::string first = split_card(whole, "TOT_TIME", "24");
+    first = split_card(first, "SUMMARY", "first.sum");
+    first = split_card(first, "OUTLET_HYDRO", "first.otl");
+    first = split_card(first, "OUT_THETA_LOCATION", "first.th");
+    write_file(dir.file("first.prj"), first + "WRITE_SM_HOTSTART first.smh\n");
+    std::string second = split_card(first, "START_TIME", "12 24");
+    second = split_card(second, "RAIN_DURATION", "24");
+    second = split_card(second, "SUMMARY", "second.sum");
+    second = split_card(second, "OUTLET_HYDRO", "second.otl");
+    second = split_card(second, "OUT_THETA_LOCATION", "second.th");
+    write_file(dir.file("second.prj"), second + "READ_SM_HOTSTART first.smh\n");
+    for (const char* project : {"richards.prj", "first.prj", "second.prj"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(split_run(dir, project, out), 0) << out;
+    }
+    const std::string w = read_file(dir.file("richards.sum"));
+    const std::string a = read_file(dir.file("first.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    const char* soil_start = "Initial volume in soils=";
+    const char* soil_end = "Final volume in soils=";
+    EXPECT_NEAR(split_value(a, soil_start), 63.0, 0.005);
+    // 13.69 cm/h over 900 m2 for 24 minutes, all of it soaked in.
+    EXPECT_NEAR(split_value(a, "Total amount of infiltration="), 49.28, 0.005);
+    // The restart holds the column's water, to the hotstart's six decimals
+    // of content over 6.3 m3 of column and the summary's two decimals ...
+    EXPECT_NEAR(split_value(b, soil_start), split_value(a, soil_end), 0.006);
+    // ... but not the wetting profile: the mean content spread over the
+    // column lets more water drain from its foot than the whole run does.
+    EXPECT_NEAR(split_value(b, soil_end), split_value(w, soil_end), 0.05 * split_value(w, soil_end));
+    for (const std::string* sum : {&w, &a, &b})
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
+}
+
+// A Richards hotstart content is its column's mean, so it may lie above the
+// top layer's porosity up to that of the column's three layers: on
+// examples/richards (10, 20 and 40 cm, 63 m3 at 0.10) with the top layer's
+// porosity 0.15, a content of 0.20 saturates the top layer and puts the
+// rest below it, 63 x 2 m3 in all; 0.28 lies above the column's
+// (0.15 x 10 + 0.287 x 60) / 70 = 0.267429.
+TEST(HotstartSplit, ARichardsHotstartFillsTheWholeColumn)
+{
+    std::string grid = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    const auto hotstart = [&grid](const char* value) {
+        std::string text = grid;
+        for (int r = 0; r < 3; ++r)
+            text += std::string(value) + " " + value + " " + value + "\n";
+        return text;
+    };
+    const struct {
+        const char* content;
+        const char* top_porosity;
+        double volume; // 0: refused
+    } cases[] = {{"0.20", "0.287", 126.0}, {"0.20", "0.15", 126.0}, {"0.28", "0.15", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.content) + " under " + c.top_porosity);
+        const example_result r = run_example_variant(
+            "richards", "richards.prj",
+            {{"h.smh", whole(hotstart(c.content))},
+             {"richards.tab", replaced("33.984 0.287", std::string("33.984 ") + c.top_porosity)},
+             {"richards.prj", appended("READ_SM_HOTSTART h.smh\n")}},
+            {"richards.sum"});
+        if (c.volume > 0.0) {
+            ASSERT_EQ(r.status, 0) << r.output;
+            const std::string& sum = r.files.at("richards.sum");
+            EXPECT_NEAR(split_value(sum, "Initial volume in soils="), c.volume, 0.005);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.output.find("Error: file h.smh, row 1, column 1 (cell 1): the soil water content 0.28 lies "
+                                    "above the porosity 0.267429 of the cell (layers 1 to 3 of soil type 1 in "
+                                    "the soil table richards.tab).\n"),
+                      std::string::npos)
+                << r.output;
+        }
+    }
+}
+
 // No hotstart holds the snow pack. examples/snowmelt starts with 3.5 mm of
 // snow water on 9 cells of 900 m2 (28.35 m3): stopped at 01:00 with part of
 // it left, the run names the snow water a run started from its hotstarts
