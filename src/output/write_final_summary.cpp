@@ -283,9 +283,11 @@ bool global_balance(model_state& s)
                             s.snow_initial_volume_run;
     // The conceptual groundwater store is fed by infiltrated water, which
     // the balance has already let go: what it gives the channel comes in.
+    // A nested model's boundary heads add water to the aquifer or take it.
     double in = s.precip_total + s.gw_boundary_flux_total + s.ov_point_vol_total + s.chan_point_total +
-                s.bc_in_total + s.cgw_to_chan_total;
-    double out = s.discharge_total + s.evap_total + s.bc_out_total + s.lake_evap_total + s.stream_point_sink_total;
+                s.bc_in_total + s.cgw_to_chan_total + s.xy_gw_gain_total;
+    double out = s.discharge_total + s.evap_total + s.bc_out_total + s.lake_evap_total + s.stream_point_sink_total +
+                 s.xy_gw_loss_total;
     // The stream and lake-bed exchange leaves the run only without the
     // aquifer; with it, the water moves between two stores of the run. An
     // aquifer that no soil column feeds is never solved: its table stays

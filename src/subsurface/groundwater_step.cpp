@@ -11,21 +11,66 @@
 #include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
 #include "subsurface/soil_properties.h"
+#include "subsurface/soil_tables.h"
 #include "subsurface/subsurface_steps.h"
 
 namespace
 {
 
-// The heads a nested model's outer run gives at its boundary cells; the
-// water they add or remove is valued with the aquifer porosity, as the
-// run's groundwater volume is, so the balance of the summary closes.
+// The water of the wetted zone between the soil-water column's foot and a
+// water table at head (m3), which the run's soil volume counts.
+double wetted_zone(const model_state& s, int i, double head)
+{
+    if (!s.soil_water_acct || s.inf_richards || !s.water_table || s.gw_inf_redist_theta.size() < s.num_cells)
+        return 0.0;
+    double column = s.soil_moist_depth; // cm
+    if (s.inf_layered_soil) {
+        const int t = s.soiltype.size() >= s.num_cells ? s.soiltype[i] : -1;
+        if (t >= 0 && t < soil_type_count) {
+            const soil_layer_rec& soil = s.soil_layers[static_cast<std::size_t>(t)];
+            column = soil.depth[0] + soil.depth[1];
+        }
+    }
+    const double below = s.ground_elev[i] - head - column / 100.0;
+    return below > 0.0 ? below * s.gw_inf_redist_theta[i] * s.gridsize * s.gridsize : 0.0;
+}
+
+// The heads a nested model's outer run gives at its boundary cells. The
+// aquifer's water is valued with the storage its solve uses (the soil's
+// porosity where the table lies within the soil column). A table rising
+// through the wetted zone under the soil-water column takes that zone's
+// water, which passes from the unsaturated zone to the aquifer, and the
+// boundary gives only the rest of the pore space; a falling table leaves
+// its water there.
 void apply_nested_heads(model_state& s)
 {
     xy_input& in = s.cards.xy_in;
     if (in.num_gw_points <= 0 && in.num_gw_interp_points <= 0)
         return;
+    const int n = s.num_cells;
+    // The sub-step heads are not in use between solves: they keep the heads
+    // before the boundary's.
+    for (int i = 1; i <= n; ++i)
+        s.gw_head_substep[i] = s.elevgw[i];
     double gain = 0.0, loss = 0.0;
     apply_gw_xy_bdy(in, s.elevgw, s.gw_porosity, s.gridsize, gain, loss, s.current_time);
+    gain = loss = 0.0;
+    double from_soil = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double before = s.gw_head_substep[i], after = s.elevgw[i];
+        if (after == before)
+            continue;
+        const double soil = wetted_zone(s, i, before) - wetted_zone(s, i, after);
+        const double given = aquifer_cell_volume(s, i, after) - aquifer_cell_volume(s, i, before) - soil;
+        from_soil += soil;
+        if (given < 0.0)
+            loss -= given;
+        else
+            gain += given;
+    }
+    s.gw_inputs_total += from_soil;
+    s.sat_unsat_volume += from_soil;
+    s.gw_to_unsat_event -= from_soil;
     s.xy_gw_gain_total += gain;
     s.xy_gw_gain_event += gain;
     s.xy_gw_loss_total += loss;

@@ -488,6 +488,46 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
     }
 }
 
+// A nested model's boundary head moves the table of its cell (here the
+// fixed head in the north-west corner, ground 100.20 m, table 98.00 m) within
+// an hour from 98.00 m. The aquifer's porosity is 0.3; the wetted zone
+// under the 1 m soil column holds 0.3 x 0.75 = 0.225, which a rising table
+// takes from the soil; the column's soil has a porosity of 0.45. Rising to
+// 99.00 m the boundary gives (0.3 - 0.225) x 1 m x 100 m2 = 7.5 m3; to
+// 99.80 m, 0.6 m into the column, also 0.45 x 0.6 x 100 = 27 m3 more: 36 m3;
+// falling to 97.00 m it takes 7.5 m3. Valued with the aquifer's porosity
+// alone (30, 54 and 30 m3) and left out of the run's balance, the boundary
+// left the run's balance open by 0.017 %, 0.081 % and 0.017 % and the
+// aquifer's by 9 m3 in the second case, exit 0.
+TEST(GroundwaterExample, NestedBoundaryHeadsBookTheWaterTheyGive)
+{
+    const struct {
+        const char* head;
+        double gain, loss;
+    } cases[] = {{"99.0", 7.5, 0.0}, {"99.8", 36.0, 0.0}, {"97.0", 0.0, 7.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        const std::string h = c.head;
+        const example_result r = run_example_variant(
+            "groundwater", "gw.prj",
+            {{"head.xy", whole("XY_GW_HEAD\n1\nDATE TIME 1\n2000 01 01 12 00 98.0\n2000 01 01 13 00 " + h +
+                               "\n2000 01 01 15 00 " + h + "\nEND_TS\n")},
+             {"gw.prj", appended("XYBDYINPUT_GWHEAD head.xy\n")}},
+            {"gw.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("gw.sum");
+        auto value = [&](const char* label) { return summary_value(sum, label); };
+        EXPECT_NEAR(value("Gain from XY boundaries"), c.gain, 0.005) << sum;
+        EXPECT_NEAR(value("Loss to XY boundaries"), c.loss, 0.005) << sum;
+        EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                        value("Flux across head boundaries=") + value("Gain from XY boundaries") -
+                        value("Loss to XY boundaries"),
+                    value("GW volume end ="), 0.02)
+            << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+    }
+}
+
 // The recharge maps show what the aquifer took from each soil column (cm),
 // as the summary's recharge total books it: with a shallow, fast-draining
 // soil under 90 minutes of rain the columns hand over half a cubic metre,
