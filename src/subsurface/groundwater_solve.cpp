@@ -43,6 +43,7 @@ bool groundwater_solver_alloc(model_state& s, int n)
                         &s.gw_coef_below,    &s.gw_coef_left,     &s.gw_coef_right,    &s.gw_coef_diag,
                         &s.gw_rhs,           &s.gw_sink,          &s.gw_pumping,       &s.gw_leakage,
                         &s.gw_pumping_given, &s.gw_leakage_given, &s.gw_unsat_gain,    &s.gw_chan_exchange,
+                        &s.gw_pumping_asked,
                         &s.lake_source,      &s.gw_head_old,      &s.gw_head_substep,  &s.gw_head_iter,
                         &s.gw_flux,          &s.gw_spec_yield,    &s.soil_recharge_gw, &s.exfil_cell_depth,
                         &s.gw_chan_booked,   &s.lake_source_booked})
@@ -91,6 +92,7 @@ double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
     double* pump = s.gw_pumping.data();
     double* leak = s.gw_leakage.data();
     double* pump_given = s.gw_pumping_given.data();
+    double* asked_pump = s.gw_pumping_asked.data();
     double* leak_given = s.gw_leakage_given.data();
     double* recharge = s.soil_recharge_gw.data();
     double* unsat = s.gw_unsat_gain.data();
@@ -161,6 +163,7 @@ double assemble_sinks(model_state& s, int n, double dt, double& floor_in)
         leak[i] = lk;
         if (!table_wells)
             pump[i] = static_flux ? static_flux[i] : 0.0;
+        asked_pump[i] = std::max(pump[i], 0.0);
         if (sat < well_thickness && pump[i] > 0.0)
             pump[i] = 0.0;
         const double asked = pump[i] - r + lk - u + e + c + l + t;

@@ -47,6 +47,7 @@ struct groundwater_state {
     dvec gw_pumping;        // well withdrawal per cell area, m/s
     dvec gw_leakage;        // leakage to the deep aquifer, m/s
     dvec gw_pumping_given;  // the withdrawal the aquifer gave over the step, m/s
+    dvec gw_pumping_asked;  // the withdrawal the wells asked over the step, m/s
     dvec gw_leakage_given;  // the leakage the aquifer gave over the step, m/s
     dvec gw_unsat_gain;     // water a moving water table hands to the aquifer, cm
     dvec gw_chan_exchange;  // aquifer to channel since the last step, m3
@@ -71,6 +72,10 @@ struct groundwater_state {
     // withdrawal or leakage not given, less the sinks the thickness cap cut
     // that came in through the floor instead.
     double gw_floor_input = 0.0;
+    // What the wells asked of the aquifer over the run, m3, and whether a
+    // well that got less has been named.
+    double gw_pumping_asked_total = 0.0;
+    int gw_well_short_named = 0;
     // Counters of the run: solves, Picard passes and line-solver sweeps.
     long long gw_solve_count = 0;
     long long gw_pass_count = 0;

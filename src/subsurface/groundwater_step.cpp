@@ -4,8 +4,10 @@
 // table to the unsaturated zone, keeps the totals, starts the pipe network
 // when groundwater reaches it, and sets its clock.
 #include <cmath>
+#include <cstdio>
 
 #include "core/error_state.h"
+#include "core/julian.h"
 #include "core/model_state.h"
 #include "coupling/coupling_services.h"
 #include "subsurface/groundwater.h"
@@ -125,11 +127,40 @@ void richards_after_solve(model_state& s, int n, double area)
     }
 }
 
+// The first well the aquifer could not give all it asked is named once a
+// run, on the screen and in the summary; the pumping total books what the
+// wells got, and the summary says at the end what they asked.
+void name_short_well(model_state& s, int i, double dt, double area)
+{
+    if (s.gw_well_short_named || s.calib_mode == 1)
+        return;
+    s.gw_well_short_named = 1;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double seconds = 0.0;
+    calendar_from_julian(s.current_time, year, month, day, hour, minute, seconds);
+    const int row = s.cell_row[i];
+    const int col = s.cell_col[i];
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "Warning: the well of cell %d (row %d, column %d) asked for %.2f m3 over the groundwater step "
+                  "ending %04d-%02d-%02d %02d:%02d and the aquifer gave %.2f m3: the saturated thickness there "
+                  "fell to its floor. The pumping total books what the wells got.\n",
+                  i, row, col, dt * s.gw_pumping_asked[i] * area, year, month, day, hour, minute,
+                  dt * s.gw_pumping_given[i] * area);
+    std::fputs(text, stdout);
+    if (s.summary_file.fp)
+        std::fputs(text, s.summary_file.fp);
+}
+
 void totals(model_state& s, int n, double dt, double area)
 {
     for (int i = 1; i <= n; ++i) {
         s.gw_leakage_total += dt * s.gw_leakage_given[i] * area;
         s.gw_pumping_total += dt * s.gw_pumping_given[i] * area;
+        const double asked = s.gw_pumping_asked[i];
+        s.gw_pumping_asked_total += dt * asked * area;
+        if (asked > 0.0 && (asked - s.gw_pumping_given[i]) * dt * area > 0.005)
+            name_short_well(s, i, dt, area);
         s.gw_boundary_flux_total += s.gw_flux[i];
         s.gw_flux[i] = 0.0;
         if (s.yes_exfil.size() >= i && s.yes_exfil[i] == 1)

@@ -132,8 +132,10 @@ TEST(GroundwaterExample, BalanceClosesAndThreadsAgree)
     ASSERT_GT(start, 0.0) << sum;
     EXPECT_NEAR(start + inputs + boundary, end, 1e-6 * start) << sum;
     EXPECT_NE(boundary, 0.0);
-    // The well and the stream's seepage appear in the totals.
+    // The well and the stream's seepage appear in the totals; the well got
+    // all it asked.
     EXPECT_GT(summary_value(sum, "Pumping"), 0.0) << sum;
+    EXPECT_EQ(sum.find("Warning: the well"), std::string::npos) << sum;
     EXPECT_GT(summary_value(sum, "vol from chan to gw  this event (cu. m):"), 0.0) << sum;
 
     // The run's water balance from its printed terms (2 decimals each): the
@@ -475,6 +477,18 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
         EXPECT_NEAR(pumped + leaked, left_by_aquifer(sum), 0.05) << sum;
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
         EXPECT_LT(pumped + leaked, start) << sum;
+        // The well asked 60,000,000 m3 a day over the hour the event ran:
+        // the screen and the summary name it, and the summary says what it
+        // asked against what it got.
+        EXPECT_NE(r.output.find("Warning: the well of cell 3 (row 1, column 3) asked for "), std::string::npos)
+            << r.output;
+        EXPECT_NE(sum.find("Warning: the well of cell 3 (row 1, column 3) asked for "), std::string::npos) << sum;
+        const std::string asked = "Warning: the wells asked for ";
+        // The steps of the Julian clock add up to 3600.009 s.
+        EXPECT_NEAR(value(asked.c_str()), 2500000.0, 10.0) << sum;
+        char gave[80];
+        std::snprintf(gave, sizeof gave, " m3 and the aquifer gave %.2f m3.\n", pumped);
+        EXPECT_NE(sum.find(gave, sum.find(asked)), std::string::npos) << gave << sum;
         if (!c.leakage[0]) {
             EXPECT_EQ(leaked, 0.0) << sum;
             if (c.conductivity == std::string("0.0")) {
