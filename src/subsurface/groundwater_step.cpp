@@ -159,7 +159,7 @@ void totals(model_state& s, int n, double dt, double area)
         s.gw_pumping_total += dt * s.gw_pumping_given[i] * area;
         const double asked = s.gw_pumping_asked[i];
         s.gw_pumping_asked_total += dt * asked * area;
-        if (asked > 0.0 && (asked - s.gw_pumping_given[i]) * dt * area > 0.005)
+        if (asked > 0.0 && asked - s.gw_pumping_given[i] > 1e-6 * asked)
             name_short_well(s, i, dt, area);
         s.gw_boundary_flux_total += s.gw_flux[i];
         s.gw_flux[i] = 0.0;

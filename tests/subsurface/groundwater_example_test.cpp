@@ -502,6 +502,26 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
     }
 }
 
+// A well on a cell whose aquifer is dry (its bottom at the table, 97.8 m)
+// draws nothing of the 86.4 m3 a day it asks over the hour the event runs,
+// 3.6 m3: it is named and the summary says so.
+TEST(GroundwaterExample, AWellOnADryCellIsNamed)
+{
+    const example_result r = run_example_variant(
+        "groundwater", "gw.prj",
+        {{"gw_bot.map", replaced("0.0 0.0 0.0 0.0 0.0", "0.0 0.0 97.8 0.0 0.0")}}, {"gw.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("gw.sum");
+    EXPECT_EQ(summary_value(sum, "Pumping"), 0.0) << sum;
+    EXPECT_NE(r.output.find("Warning: the well of cell 3 (row 1, column 3) asked for 0.01 m3 over the groundwater "
+                            "step ending 2000-01-01 12:00 and the aquifer gave 0.00 m3"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(sum.find("Warning: the wells asked for 3.60 m3 and the aquifer gave 0.00 m3.\n"), std::string::npos)
+        << sum;
+    EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
+}
+
 // A nested model's boundary head moves the table of its cell (here the
 // fixed head in the north-west corner, ground 100.20 m, table 98.00 m) within
 // an hour from 98.00 m. The aquifer's porosity is 0.3; the wetted zone
