@@ -84,7 +84,11 @@ bool moisture_within_porosity(const model_state& s, const dvec& theta, const std
             report_error(error_state);
             return false;
         }
-        if (!cell_porosity(s, i, porosity, source) || theta[i] <= porosity)
+        // A column's content, a mean over its layers, may lie above their
+        // mean porosity by the rounding of a hotstart's six decimals.
+        const bool column = !(s.green_ampt || s.inf_redist) && (s.inf_layered_soil || s.inf_richards);
+        const double slack = column ? 5e-7 : 0.0;
+        if (!cell_porosity(s, i, porosity, source) || theta[i] <= porosity + slack)
             continue;
         std::printf("Error: %s, row %d, column %d (cell %d): the soil water content %g lies above the porosity "
                     "%g of the cell (%s).\n",

@@ -596,7 +596,9 @@ TEST(HotstartSplit, ARichardsRunRestartedFromItsSoilMoistureKeepsTheColumnsWater
 // examples/richards (10, 20 and 40 cm, 63 m3 at 0.10) with the top layer's
 // porosity 0.15, a content of 0.20 saturates the top layer and puts the
 // rest below it, 63 x 2 m3 in all; 0.28 lies above the column's
-// (0.15 x 10 + 0.287 x 60) / 70 = 0.267429.
+// (0.15 x 10 + 0.287 x 60) / 70 = 0.2674286. A saturated column's content
+// as a hotstart writes it, 0.267429 or 0.287, fills it: 0.2674286 x 630 m3
+// and 0.287 x 630 m3.
 TEST(HotstartSplit, ARichardsHotstartFillsTheWholeColumn)
 {
     std::string grid = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
@@ -610,7 +612,8 @@ TEST(HotstartSplit, ARichardsHotstartFillsTheWholeColumn)
         const char* content;
         const char* top_porosity;
         double volume; // 0: refused
-    } cases[] = {{"0.20", "0.287", 126.0}, {"0.20", "0.15", 126.0}, {"0.28", "0.15", 0.0}};
+    } cases[] = {{"0.20", "0.287", 126.0},   {"0.20", "0.15", 126.0},     {"0.28", "0.15", 0.0},
+                 {"0.287", "0.287", 180.81}, {"0.267429", "0.15", 168.48}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.content) + " under " + c.top_porosity);
         const example_result r = run_example_variant(
