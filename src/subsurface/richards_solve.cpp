@@ -400,7 +400,9 @@ double richards_solve(model_state& s, double dt_seconds)
                 else
                     depth = 0.0;
                 state = 1;
-                if (r < 0.0)
+                // Without supply the surface flux is held at 0 or rises: the
+                // roots' uptake is then the column's evaporation.
+                if (r <= 0.0)
                     r = uptake;
             } else {
                 const double rest = depth - (r + demand) * sub / 100.0;

@@ -389,3 +389,49 @@ TEST(RichardsExample, ALongTermRunOverAnAquiferKeepsItsBalance)
     EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 0.005) << sum;
 }
+
+// The plot run long-term under the June weather of the soil-water example
+// from a start before a dry stretch: the roots take water from the sand
+// while the surface flux is held at 0, and that uptake is the run's
+// evaporation. It was booked only while water rose through the surface:
+// from 2 June (a 12-hour dry start) the balance read 0.127 % open, over the
+// dry 4 June alone 0.238 % (0.16 m3 of 63), exit 0.
+TEST(RichardsExample, RootUptakeInADryStretchIsEvaporation)
+{
+    for (const char* start : {"1998 06 04", "1998 06 02"}) {
+        SCOPED_TRACE(start);
+        scratch_dir dir("richards_dry_stretch");
+        copy_example(dir);
+        const std::string weather = std::string(TORVA_EXAMPLES) + "/soilwater/";
+        for (const char* f : {"soilwater.hmet", "soilwater.pre"})
+            write_file(dir.file(f), read_file(weather + f));
+        std::string alb = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+        for (int r = 0; r < 3; ++r)
+            alb += "0.2 0.2 0.2\n";
+        write_file(dir.file("alb.map"), alb);
+        std::string tab = read_file(dir.file("richards.tab"));
+        write_file(dir.file("richards.tab"), tab.replace(tab.find("\n1\n"), 3, "\n1 0.2 0.3 0.5 50\n"));
+        write_file(dir.file("richards.prj"),
+                   "TORVAPROJECT\nPROJECT_PATH " + dir.path() +
+                       "\nWATERSHED_MASK richards.msk\nELEVATION richards.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 3\n"
+                       "TIMESTEP 10\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.0001\nMANNING_N 0.1\nLONG_TERM\n"
+                       "START_DATE " + std::string(start) +
+                       "\nSTART_TIME 00 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                       "HMET_KTR soilwater.hmet\nPRECIP_FILE soilwater.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
+                       "HYD_FREQ 60\nINF_RICHARDS\nRICHARDS_C_OPTION havercamp\nSOIL_TYPE_MAP richards_soil.map\n"
+                       "SOIL_LAYER_INPUT_FILE richards.tab\nSUMMARY richards.sum\nOUTLET_HYDRO richards.otl\n"
+                       "METRIC\n");
+        std::string out;
+        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+        const std::string sum = read_file(dir.file("richards.sum"));
+        auto value = [&](const char* label) { return value_after(sum, label); };
+        // The column's water from the printed terms (two decimals each).
+        EXPECT_NEAR(value("Initial volume in soils=") + value("Total amount of precip=") -
+                        value("Final volume in soils=") - value("Total amount of evaporation=") -
+                        value("Total downward flux from unsaturated zone="),
+                    0.0, 0.02)
+            << sum;
+        EXPECT_GT(value("Total amount of evaporation="), 0.1) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+    }
+}
