@@ -4,7 +4,9 @@
 // the rain volumes; in long-term runs the snow then melts over the interval.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/error_state.h"
 #include "core/model_state.h"
@@ -25,17 +27,62 @@ double interval_seconds(const model_state& s)
     return seconds_between(s.ov_last, s.current_time);
 }
 
+// The bits of cells lo .. hi of each array given, OR-ed together: 0 when
+// every value is +0. Integer operations, so that the loop runs in vector
+// instructions.
+std::uint64_t or_bits(const double* a, int lo, int hi)
+{
+    std::uint64_t bits = 0;
+    for (int i = lo; i <= hi; ++i) {
+        std::uint64_t u;
+        std::memcpy(&u, a + i, sizeof u);
+        bits |= u;
+    }
+    return bits;
+}
+
+std::uint64_t or_bits(const double* a, const double* b, int lo, int hi)
+{
+    std::uint64_t bits = 0;
+    for (int i = lo; i <= hi; ++i) {
+        std::uint64_t u, v;
+        std::memcpy(&u, a + i, sizeof u);
+        std::memcpy(&v, b + i, sizeof v);
+        bits |= u | v;
+    }
+    return bits;
+}
+
 // The mean rate of the interval now ending for rain from a precipitation
 // file: the banked rain of the periods that ended within the interval plus
-// the current rate since the last boundary. Clears the bank.
-const dvec& file_rain_rates(model_state& s, double t, int n)
+// the current rate since the last boundary. Clears the bank. `dry` is set
+// when every mean rate is +0.
+const dvec& file_rain_rates(model_state& s, double t, int n, bool& dry)
 {
     const double tail = seconds_between(s.rain_mark, s.current_time);
-    for (int i = 1; i <= n; ++i) {
-        const double depth = s.rain_pending[i] + (tail > 0.0 ? s.rain_rate[i] * tail : 0.0);
-        s.rain_step_rate[i] = t > 0.0 ? depth / t : 0.0;
-        s.rain_pending[i] = 0.0;
+    double* pending = s.rain_pending.data();
+    double* step_rate = s.rain_step_rate.data();
+    const double* rate = s.rain_rate.data();
+    // Nothing banked and no rate (every value +0; with nothing banked since
+    // the last rain step the bank holds +0 throughout): every mean rate is
+    // +0, as the loops below would leave it, and the bank is clear already.
+    // Otherwise the conditions are hoisted out of the cells, so that the
+    // loops run in vector instructions: the same values as depth / t.
+    const bool clear = (s.rain_pending_on ? or_bits(pending, rate, 1, n) : or_bits(rate, 1, n)) == 0;
+    dry = clear || !(t > 0.0);
+    if (dry) {
+        if (!s.rain_step_rate_clear)
+            std::fill(step_rate + 1, step_rate + n + 1, 0.0);
+    } else if (tail > 0.0) {
+        for (int i = 1; i <= n; ++i)
+            step_rate[i] = (pending[i] + rate[i] * tail) / t;
+    } else {
+        for (int i = 1; i <= n; ++i)
+            step_rate[i] = (pending[i] + 0.0) / t;
     }
+    if (!clear)
+        std::fill(pending + 1, pending + n + 1, 0.0);
+    s.rain_step_rate_clear = dry && n == s.rain_step_rate.size();
     s.rain_mark = s.current_time;
     s.rain_pending_on = 0;
     return s.rain_step_rate;
@@ -99,6 +146,81 @@ void stop_on_bad_depth(int cell, double h)
     error_set(err_stop);
 }
 
+// True when every rate of cells 1 .. n is 0 (of either sign): the step
+// then adds nothing. Stops at the first span holding another value; the
+// bits without the sign, so that the loop runs in vector instructions.
+bool no_rain(const double* rate, int n)
+{
+    constexpr int span = 512;
+    for (int lo = 1; lo <= n; lo += span) {
+        const int hi = std::min(n, lo + span - 1);
+        std::uint64_t bits = 0;
+        for (int i = lo; i <= hi; ++i) {
+            std::uint64_t u;
+            std::memcpy(&u, rate + i, sizeof u);
+            bits |= u << 1;
+        }
+        if (bits != 0)
+            return false;
+    }
+    return true;
+}
+
+bool head_boundary(int type)
+{
+    return type == 2 || type == 3 || type == 9;
+}
+
+// What depths lo .. hi hold: 1 when one is bad (not a number, or below
+// zero as bad_depth), 2 when one is -0 (both bits may be set). A loop in
+// vector instructions.
+int scan_depths(const double* depth, int lo, int hi)
+{
+    // Flags in doubles: values of one width throughout the loop.
+    double bad = 0.0, signed_zero = 0.0;
+    for (int i = lo; i <= hi; ++i) {
+        const double h = depth[i];
+        signed_zero = h == 0.0 && std::copysign(1.0, h) < 0.0 ? 1.0 : signed_zero;
+        bad = h >= -1e-16 ? bad : 1.0;
+    }
+    return (bad != 0.0 ? 1 : 0) | (signed_zero != 0.0 ? 2 : 0);
+}
+
+// The rain step of cells 1 .. n when no rate adds anything (no_rain), and
+// neither lakes nor snow take rain: each depth outside head boundaries takes
+// its zero all the same, t * rate (0 of the rate's sign; the conversion to
+// metres and the open fraction's division leave a zero as it is), which
+// changes a depth only where it is -0 and the zero is +0. So the depths are
+// read, and written only in a block that holds a -0. Returns the first bad
+// depth in cell order (0 for none). The volumes of the step are all +0; the
+// caller books them.
+int dry_step(model_state& s, const double* rate, double t, int n, bool boundary)
+{
+    double* depth = s.ov_depth.data();
+    const int* type = boundary ? s.boundary_type.data() : nullptr;
+    // Cells lo .. hi; true when one is bad (not a number, or below zero as
+    // bad_depth). The zeros leave a bad depth bad and a good one good.
+    const auto cells = [&](int lo, int hi) {
+        const int found = scan_depths(depth, lo, hi);
+        if (found & 2)
+            for (int i = lo; i <= hi; ++i)
+                if (!type || !head_boundary(type[i]))
+                    depth[i] += t * rate[i];
+        return (found & 1) != 0;
+    };
+    const int blocks = rain_blocks(n);
+    const bool bad = parallel_any(0, blocks, n >= parallel_min_cells, [&](int k) {
+        return cells(1 + k * rain_block, std::min(n, (k + 1) * rain_block));
+    });
+    if (s.ov_cell_work.size() >= n)
+        std::fill(s.ov_cell_work.data() + 1, s.ov_cell_work.data() + n + 1, 0.0);
+    if (bad)
+        for (int i = 1; i <= n; ++i)
+            if (bad_depth(depth[i]))
+                return i;
+    return 0;
+}
+
 bool interception_ready(const model_state& s, int n)
 {
     return s.ri_eff.size() >= n && s.icep_dep.size() >= n && s.dist_icep_cap.size() >= n &&
@@ -120,7 +242,8 @@ void precip_apply_step(model_state& s)
         ++s.rain_period_index;
 
     const int n = std::min({s.num_cells, s.rain_rate.size(), s.ov_depth.size()});
-    const dvec& rates = file_rain ? file_rain_rates(s, t, n) : s.rain_rate;
+    bool file_dry = false;
+    const dvec& rates = file_rain ? file_rain_rates(s, t, n, file_dry) : s.rain_rate;
     const double area = s.gridsize * s.gridsize;
     const bool icep = s.interception != 0;
     if (icep) {
@@ -249,8 +372,23 @@ void precip_apply_step(model_state& s)
     };
     // Without lakes and snow each cell takes its own rain: the cells run
     // in parallel, and the first cell (in cell order) left with a bad depth
-    // stops the step after all are done, its message as below.
-    if (!chan_lake && !ov_lake_on && !snow) {
+    // stops the step after all are done, its message as below. With no rain
+    // to add (every rate 0 over an interval of finite length), only depths
+    // of -0, a bad depth and the totals need the step's attention.
+    const double* cell_rates = (icep ? s.ri_eff : rates).data();
+    const bool plain = !chan_lake && !ov_lake_on && !snow;
+    if (plain && std::isfinite(t) && ((file_dry && !icep) || no_rain(cell_rates, n))) {
+        const int bad = dry_step(s, cell_rates, t, n, boundary);
+        // Each of the step's volumes is +0.
+        s.precip_total += 0.0;
+        s.rain_vol += 0.0;
+        s.head_bc_out_total += 0.0;
+        s.event_rain_sum += 0.0;
+        if (bad > 0) {
+            stop_on_bad_depth(bad, s.ov_depth[bad]);
+            return;
+        }
+    } else if (plain) {
         double* depth = s.ov_depth.data();
         const double worst = parallel_max(1, n + 1, n >= parallel_min_cells, [&](int i) {
             const double rate = icep ? s.ri_eff[i] : rates[i];

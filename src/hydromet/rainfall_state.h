@@ -64,6 +64,7 @@ struct rainfall_state {
     // the boundary, so the rain step integrates every period exactly.
     dvec rain_pending;
     dvec rain_step_rate; // mean rate of the rain step's interval, mm/h
+    bool rain_step_rate_clear = false; // the rain step left every rain_step_rate +0
     // The rain step's volumes per block of cells (rain_block_values a
     // block), summed in parallel and then in block order.
     std::vector<double> rain_block_sums;

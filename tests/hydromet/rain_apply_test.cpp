@@ -165,6 +165,127 @@ TEST(RainApply, TheFirstBadCellStopsTheRun)
     }
 }
 
+// A step in which no rain falls (every rate 0) changes no total and no
+// depth but one of -0, which takes the +0 of a cell's zero rain as 0 + (-0)
+// would (a head boundary takes no rain; a rate of -0 adds -0); a bad depth
+// the routing left still stops the run at the first bad cell in cell order,
+// on one thread and in parallel, from a gauge and from a precipitation file.
+TEST(RainApply, AStepWithoutRainKeepsTheDepthsTotalsAndStops)
+{
+    const std::string negative = "A negative depth has been detected for overland cell %d after applying "
+                                 "rainfall, check your rainfall input for negative values\n";
+    const std::string not_real =
+        "A non-real number for water depth has been detected for overland cell %d after applying rainfall\n";
+    struct dry_case {
+        int cells;
+        bool file;
+        std::vector<std::pair<int, double>> depths; // cell, depth before the step
+        const std::string* message;                 // none: the step goes on
+        int named;
+    };
+    const double nan = std::nan("");
+    const std::vector<dry_case> cases = {
+        {6, false, {}, nullptr, 0},
+        {40000, false, {}, nullptr, 0},
+        {40000, true, {}, nullptr, 0},
+        {6, false, {{4, -1e-3}, {2, nan}}, &not_real, 2},
+        {40000, false, {{39000, nan}, {20001, -1e-3}}, &negative, 20001},
+        {40000, true, {{30000, -1e-3}, {5000, nan}}, &not_real, 5000},
+    };
+    for (const dry_case& c : cases) {
+        error_state_clear();
+        auto s = raining_grid(c.cells);
+        if (c.file) {
+            s->precip_file_on = 1;
+            s->rain_pending.assign(c.cells, 0.0);
+            s->rain_step_rate.assign(c.cells, 3.0); // the last step's rates
+            s->rain_mark = s->ov_last;
+        }
+        s->ov_boundary = 1;
+        s->boundary_type.assign(c.cells, 0);
+        s->boundary_type[3] = 9; // a head boundary keeps its -0
+        s->rain_rate[5] = -0.0;  // and so does a cell with a rate of -0
+        for (int i = 1; i <= 5; ++i)
+            s->ov_depth[i] = -0.0;
+        s->ov_depth[c.cells] = -0.0;
+        s->ov_depth[1] = 0.25;
+        for (const auto& [cell, depth] : c.depths)
+            s->ov_depth[cell] = depth;
+        s->precip_total = 7.0;
+        s->rain_vol = 6.0;
+        s->head_bc_out_total = 1.0;
+        s->event_rain_sum = 0.0; // no rain yet in this event
+        testing::internal::CaptureStdout();
+        precip_apply_step(*s);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.message) {
+            char expected[256];
+            std::snprintf(expected, sizeof expected, c.message->c_str(), c.named);
+            EXPECT_EQ(out, expected) << c.cells;
+            EXPECT_EQ(error_state.code, err_stop) << c.cells;
+        } else {
+            EXPECT_EQ(out, "") << c.cells;
+            EXPECT_EQ(error_state.code, 0) << c.cells;
+            EXPECT_EQ(s->ov_depth[1], 0.25);
+            EXPECT_FALSE(std::signbit(s->ov_depth[2])) << c.cells;
+            EXPECT_TRUE(std::signbit(s->ov_depth[3])) << c.cells;
+            EXPECT_FALSE(std::signbit(s->ov_depth[c.cells])) << c.cells;
+            // A file's mean rate of the cell is +0 whatever its rate.
+            EXPECT_EQ(std::signbit(s->ov_depth[5]), !c.file) << c.cells;
+            EXPECT_EQ(s->rain_steps, 0);
+        }
+        EXPECT_EQ(s->precip_total, 7.0);
+        EXPECT_EQ(s->rain_vol, 6.0);
+        EXPECT_EQ(s->head_bc_out_total, 1.0);
+        EXPECT_EQ(s->event_rain_sum, 0.0);
+        if (c.file) {
+            // The step's mean rates are 0 again, for the constituents.
+            EXPECT_EQ(s->rain_step_rate[1], 0.0);
+            EXPECT_EQ(s->rain_step_rate[c.cells], 0.0);
+        }
+        error_state_clear();
+    }
+}
+
+// A precipitation file's steps: rain banked before a step falls although
+// the rate is 0 by then, and a step without rain after a wet one leaves
+// every mean rate 0.
+TEST(RainApply, AFilesBankedRainFallsAndDryStepsClearTheRates)
+{
+    error_state_clear();
+    const int cells = 20000;
+    auto s = raining_grid(cells);
+    s->precip_file_on = 1;
+    s->rain_pending.assign(cells, 0.0);
+    s->rain_step_rate.assign(cells, 0.0);
+    s->rain_mark = s->ov_last;
+    const double step = 30.0 / 86400.0;
+    const auto next = [&] {
+        s->ov_last = s->current_time;
+        s->current_time += step;
+        s->ov_next = s->current_time;
+    };
+    precip_apply_step(*s); // dry
+    next();
+    s->rain_pending[7] = 36.0 * 30.0; // 36 mm/h banked over the whole step
+    s->rain_pending_on = 1;
+    precip_apply_step(*s);
+    ASSERT_EQ(error_state.code, 0);
+    EXPECT_DOUBLE_EQ(s->ov_depth[7], 36.0 * 30.0 / 3.6e6);
+    EXPECT_EQ(s->rain_step_rate[7], 36.0);
+    EXPECT_EQ(s->ov_depth[8], 0.0);
+    next();
+    precip_apply_step(*s); // dry: nothing banked, rate 0
+    EXPECT_EQ(s->rain_step_rate[7], 0.0);
+    EXPECT_DOUBLE_EQ(s->ov_depth[7], 36.0 * 30.0 / 3.6e6);
+    next();
+    s->rain_rate[9] = 72.0;
+    precip_apply_step(*s);
+    EXPECT_EQ(s->rain_step_rate[9], 72.0);
+    EXPECT_DOUBLE_EQ(s->ov_depth[9], 72.0 * 30.0 / 3.6e6);
+    EXPECT_DOUBLE_EQ(s->precip_total, (36.0 + 72.0) * 30.0 / 3.6e6 * 900.0);
+}
+
 TEST(Interception, StorageFillsFirstThenAFractionIsHeld)
 {
     // Capacity 2 mm, coefficient 0.1, over a 360 s step on 10 m cells.
