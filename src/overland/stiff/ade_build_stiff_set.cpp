@@ -19,6 +19,8 @@ void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)
         set.held_chunks.assign(chunks, 0);
     if (set.marked.capacity() < cells)
         set.marked.reserve(cells);
+    // The multigrid's level 0 and work, for a set of every cell.
+    amg_reserve(set.amg, static_cast<int>(cells - 1), 4);
     if (set.found.size() < static_cast<size_t>(threads))
         set.found.resize(static_cast<size_t>(threads));
     const size_t share = cells / static_cast<size_t>(threads < 1 ? 1 : threads) + 2;

@@ -84,6 +84,13 @@ struct amg_system {
 // amg_refresh when only the coefficients changed since the last setup).
 void amg_level0(amg_system& amg, int m, int per_row);
 
+// Reserves level 0 (with `per_row` entries a row), the residual and the
+// pool's vectors for systems of up to `nodes` nodes, once, before the first
+// system: their storage then never moves or leaves freed blocks as the
+// systems grow, and holds memory only where a system has reached (a page
+// is resident once written). Work that needs more grows as before.
+void amg_reserve(amg_system& amg, int nodes, int per_row);
+
 // Builds the coarser levels from level 0's coefficients, and the colours
 // of every level's nodes.
 void amg_setup(amg_system& amg);
