@@ -275,7 +275,7 @@ constexpr int ade_held_cell = -3;
 struct ade_stiff_set {
     std::vector<int> cells;           // the stiff cells, in cell order
     std::vector<int> place;           // per cell 0..n: its place in cells, or -1
-    std::vector<double> scale;        // per place: dt over the cell's open area, s/m2
+    std::vector<double> scale;        // per place and one more (0, outside the set): the solve's depth changes, m (scratch before them)
     std::vector<double> face_work;    // the faces out in x and y (3 per place: discharges, a, b), and in from outside in x and y (3 per place of from_outside)
     std::vector<int> marked;          // the cells the pre-check marked, in cell order
     std::vector<std::vector<int>> found; // the same per thread of the pre-check

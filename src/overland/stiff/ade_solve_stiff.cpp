@@ -98,7 +98,7 @@ void choose_quiet(ade_stiff_set& set, const int* row, double& dt)
     set.place_whole.resize(static_cast<size_t>(m));
     unsigned char* quiet = set.place_whole.data();
     set.scale.resize(static_cast<size_t>(m));
-    double* change = set.scale.data(); // the rows' scales are set below
+    double* change = set.scale.data(); // scratch until the solve
     const unsigned char* is_new = set.place_new.data();
     const float* delta = set.last_delta.data();
     const bool threads = amg_parallel(m);
@@ -336,14 +336,12 @@ void build_rows(const stiff_solve& s, const double* qx, const double* qy, const 
     double* dval = set.dval.data();
     double* ddiag = set.ddiag.data();
     double* drhs = set.drhs.data();
-    double* scale = set.scale.data();
     parallel_for(0, s.m, s.threads, [&](int j) {
         if (s.skipped(j))
             return;
         const bool whole = s.whole_place(j);
         const int c = s.cells[j];
         const double sc = (whole ? set.step : s.dt) / s.open_area(c);
-        scale[j] = sc;
         double d = 0.0;
         double r = 0.0;
         const int* nb = nbr + 4 * j; // places of the neighbours in the set, or below 0
@@ -505,24 +503,28 @@ bool book_solution(const stiff_solve& s, double* qx, double* qy, int slot, const
     const bool all_amg = set.amg_rows == m;
     const double* x = set.amg.level[0].x.data();
     const double* drhs = set.drhs.data();
-    // The depth change of place j (place m, outside the set, changes by 0).
-    const auto dh = [&](int j) {
-        if (all_amg)
-            return x[j]; // x[m] is 0
-        return j == m ? 0.0 : row[j] >= 0 ? x[row[j]] : drhs[-1 - row[j]];
-    };
+    // The depth change of every place, gathered from its row into one
+    // array (place m, outside the set, changes by 0): the passes below read
+    // each place's and its neighbours' without going through their rows.
+    double* dh = set.scale.data();
+    dh[m] = 0.0;
     // A cell the solve takes below zero (a pool falling so fast that the
     // line of its face to a nearly dry neighbour turns around and draws on
     // it) would fail the sweeps: the solve fails instead, so that the step
     // starts again with half the sub-step and the explicit cells keep their
     // Courant factor.
-    if (parallel_any(0, m, threads, [&](int j) { return !s.skipped(j) && depth[cells[j]] + dh(j) < -ade_dry_below; }))
+    if (parallel_any(0, m, threads, [&](int j) {
+            const int k = all_amg ? j : row[j];
+            const double d = k >= 0 ? x[k] : drhs[-1 - k];
+            dh[j] = d;
+            return !s.skipped(j) && depth[cells[j]] + d < -ade_dry_below;
+        }))
         return false;
     set.slot_dt[slot] = s.dt;
     set.last_slot = slot;
     if (drain.cell > 0 && !s.skipped(place[drain.cell])) {
         const bool whole = set.whole_step || s.whole_place(place[drain.cell]);
-        set.drained = (whole ? set.step : s.dt) * (drain.q + drain.dq * dh(place[drain.cell]));
+        set.drained = (whole ? set.step : s.dt) * (drain.q + drain.dq * dh[place[drain.cell]]);
         set.drain_whole = whole;
     } else if (drain.cell == 0) {
         set.drained = 0.0;
@@ -537,7 +539,7 @@ bool book_solution(const stiff_solve& s, double* qx, double* qy, int slot, const
         if (s.skipped(j))
             return;
         const int c = cells[j];
-        const double dj = dh(j);
+        const double dj = dh[j];
         if (s.whole_place(j)) {
             // Its change over the step, kept for each slot at the slot's
             // length: the rate the next step's quiet test reads.
@@ -554,7 +556,7 @@ bool book_solution(const stiff_solve& s, double* qx, double* qy, int slot, const
             if (down == ade_held_cell)
                 continue;
             const int t = down >= 0 ? down : m;
-            const double qo = out.q0 + out.a * dj + out.b * dh(t);
+            const double qo = out.q0 + out.a * dj + out.b * dh[t];
             q[c] = t == m ? ade_not_drawn_from(out.q0, qo) : qo;
             if (nbr[4 * j + (dir == ade_x ? 0 : 2)] == -1) {
                 const int up = s.nbr_cell[4 * j + (dir == ade_x ? 0 : 2)];
@@ -615,7 +617,7 @@ bool ade_solve_stiff(const ade_grid& g, double dt, const double* depth, double* 
     if (set.sub_step == 0 && !set.retry && set.step > ade_several_sub_steps * dt && set.slot_dt[1] > 0.0)
         choose_quiet(set, row, dt);
     const bool some_whole = set.any_whole && !set.whole_step;
-    set.scale.resize(static_cast<size_t>(m));
+    set.scale.resize(static_cast<size_t>(m) + 1);
     // The multigrid's rows: every place's own while no part is solved
     // directly, else those of the wide parts.
     amg_level0(set.amg, set.amg_rows, 4);
