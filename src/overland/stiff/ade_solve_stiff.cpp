@@ -492,7 +492,6 @@ bool solve_rows(const stiff_solve& s, int slot, double grow, const float* last_d
 bool book_solution(const stiff_solve& s, double* qx, double* qy, int slot, const stiff_drain& drain)
 {
     ade_stiff_set& set = s.set;
-    const ade_grid& g = s.g;
     const double* depth = s.depth;
     const int m = s.m;
     const int* cells = s.cells;
@@ -576,8 +575,8 @@ bool book_solution(const stiff_solve& s, double* qx, double* qy, int slot, const
         if (s.skipped(j))
             return false;
         const int c = cells[j];
-        const int w = g.left[c];
-        const int n = g.above[c];
+        const int w = s.nbr_cell[4 * j];     // g.left[c], kept beside the place
+        const int n = s.nbr_cell[4 * j + 2]; // g.above[c]
         const double net = ((w != 0 ? qx[w] : 0.0) - qx[c]) + ((n != 0 ? qy[n] : 0.0) - qy[c]);
         const double held = s.whole_place(j) ? set.step : s.dt;
         return depth[c] + net * held / s.open_area(c) < -ade_dry_below;
