@@ -534,7 +534,28 @@ bool book_solution(const stiff_solve& s, double* qx, double* qy, int slot, const
     // by the cell it enters).
     float* kept = set.last_delta.data() + slot;
     const double* slot_dt = set.slot_dt;
-    parallel_for(0, m, threads, [&](int j) {
+    // A face toward a cell outside the set that its line turned around
+    // carries nothing: the cell takes less (or gives more) than its solve
+    // found. Where that would leave it below zero after the sweeps (a film
+    // beside a pool, dipped by one sweep and not given back by the other),
+    // the solve fails, as above, rather than the sweeps: the step starts
+    // again with half the sub-step and the explicit cells keep their
+    // Courant factor.
+    const auto overdrawn_at = [&](int j) {
+        const int c = cells[j];
+        const int w = s.nbr_cell[4 * j];     // g.left[c], kept beside the place
+        const int n = s.nbr_cell[4 * j + 2]; // g.above[c]
+        const double net = ((w != 0 ? qx[w] : 0.0) - qx[c]) + ((n != 0 ? qy[n] : 0.0) - qy[c]);
+        const double held = s.whole_place(j) ? set.step : s.dt;
+        return depth[c] + net * held / s.open_area(c) < -ade_dry_below;
+    };
+    // On one thread a place's test follows its own faces: the four
+    // discharges it reads are then final (its faces out and in from
+    // outside are its own to write, and the places west and north of it
+    // came before it).
+    const bool serial = !threads || omp_get_max_threads() == 1;
+    bool overdrawn = false;
+    parallel_for(0, m, threads && !serial, [&](int j) {
         if (s.skipped(j))
             return;
         const int c = cells[j];
@@ -563,24 +584,11 @@ bool book_solution(const stiff_solve& s, double* qx, double* qy, int slot, const
                 q[up] = -ade_not_drawn_from(-in.q0, -(in.q0 + in.b * dj));
             }
         }
+        if (serial && overdrawn_at(j))
+            overdrawn = true;
     });
-    // A face toward a cell outside the set that its line turned around
-    // carries nothing: the cell takes less (or gives more) than its solve
-    // found. Where that would leave it below zero after the sweeps (a film
-    // beside a pool, dipped by one sweep and not given back by the other),
-    // the solve fails, as above, rather than the sweeps: the step starts
-    // again with half the sub-step and the explicit cells keep their
-    // Courant factor.
-    const bool overdrawn = parallel_any(0, m, threads, [&](int j) {
-        if (s.skipped(j))
-            return false;
-        const int c = cells[j];
-        const int w = s.nbr_cell[4 * j];     // g.left[c], kept beside the place
-        const int n = s.nbr_cell[4 * j + 2]; // g.above[c]
-        const double net = ((w != 0 ? qx[w] : 0.0) - qx[c]) + ((n != 0 ? qy[n] : 0.0) - qy[c]);
-        const double held = s.whole_place(j) ? set.step : s.dt;
-        return depth[c] + net * held / s.open_area(c) < -ade_dry_below;
-    });
+    if (!serial)
+        overdrawn = parallel_any(0, m, threads, [&](int j) { return !s.skipped(j) && overdrawn_at(j); });
     return !overdrawn;
 }
 
