@@ -522,6 +522,8 @@ struct ade_state {
     std::vector<double> sweep_qx;          // face discharges of the last sweeps, m3/s
     std::vector<double> sweep_qy;
     std::vector<double> lake_dv;           // channel-lake volume change of the attempt
+    std::vector<double> lake_give;         // channel-lake outflow and inflow of one sweep, m3
+    std::vector<double> lake_take;
     std::vector<double> olake_dv;          // overland-lake volume change of the attempt
     std::vector<int> lake_cells;           // the lake cells of the current step
 };
