@@ -1,5 +1,6 @@
-// A channel lake's water running out over the land under the ADE scheme:
-// the lake lifts no cell above its stage and gives no more than it holds.
+// A channel lake's water running out over the land: under the ADE scheme
+// the lake lifts no cell above its stage, and under either scheme it gives
+// no more than it holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -76,21 +77,28 @@ TEST(AdeLakeOutflow, AFedPondSpillsOverItsSillNoFasterThanItRises)
 
 // A pond of 2.15 m3 (the curve gives 2 m3 at 100 m) standing 15 and 20 cm
 // above the ditch cells on either side of it: the faces would give those
-// cells far more than the pond holds before they rise to its stage, so
-// its outflow is cut to what it holds and what reaches it.
+// cells far more than the pond holds before they rise to its stage, so its
+// outflow is cut to what it holds and what reaches it. Both schemes drained
+// it below zero (-53 m3 after a minute under ADE, -35 m3 under the explicit
+// scheme), warning only that the volume lay outside its curve (exit 0).
 TEST(AdeLakeOutflow, APondGivesTheLandNoMoreThanItHolds)
 {
-    const example_result r = run_example_variant(
-        "chlake", "chlake.prj",
-        {{"chlake.chn", replaced("INITWSE 99.5", "INITWSE 100.05")},
-         {"chlake.chn", replaced("NUMRATE 4\n99.0    0.0   100.0\n99.5   60.0   150.0\n100.0 150.0   200.0\n"
-                                 "101.0 500.0   500.0",
-                                 "NUMRATE 3\n99.0 0.0 100.0\n100.0 2.0 200.0\n101.0 5.0 500.0")},
-         {"chlake.prj", replaced("TOT_TIME          90", "TOT_TIME          10")},
-         {"chlake.prj", replaced("TIMESTEP          5", "TIMESTEP          30")}},
-        {"chlake.sum", "chlake_lakes.out"});
-    expect_kept_and_balanced(r, 11);
-    const std::string& sum = r.files.at("chlake.sum");
-    EXPECT_NEAR(number_after(sum, "initial volume in lakes"), 2.15, 0.051) << sum;
-    EXPECT_GT(number_after(sum, "volume overland from lake:"), 2.15) << sum;
+    for (const char* scheme : {"", "OVERTYPE          explicit\n"}) {
+        SCOPED_TRACE(scheme);
+        const example_result r = run_example_variant(
+            "chlake", "chlake.prj",
+            {{"chlake.chn", replaced("INITWSE 99.5", "INITWSE 100.05")},
+             {"chlake.chn",
+              replaced("NUMRATE 4\n99.0    0.0   100.0\n99.5   60.0   150.0\n100.0 150.0   200.0\n"
+                       "101.0 500.0   500.0",
+                       "NUMRATE 3\n99.0 0.0 100.0\n100.0 2.0 200.0\n101.0 5.0 500.0")},
+             {"chlake.prj", replaced("TOT_TIME          90", "TOT_TIME          10")},
+             {"chlake.prj", replaced("TIMESTEP          5", "TIMESTEP          30")},
+             {"chlake.prj", appended(scheme)}},
+            {"chlake.sum", "chlake_lakes.out"});
+        expect_kept_and_balanced(r, 11);
+        const std::string& sum = r.files.at("chlake.sum");
+        EXPECT_NEAR(number_after(sum, "initial volume in lakes"), 2.15, 0.051) << sum;
+        EXPECT_GT(number_after(sum, "volume overland from lake:"), 2.15) << sum;
+    }
 }

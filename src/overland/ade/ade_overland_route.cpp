@@ -199,7 +199,9 @@ void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, a
     for (int k = 1; k <= lakes; ++k) {
         const double holds = std::max(volume[k] + lake_dv[k] + take[k], 0.0);
         if (give[k] > holds) {
-            give[k] = 1.0 - holds / give[k]; // the share of each outflow taken back
+            // The share of each outflow taken back, a hair more than the
+            // excess so that rounding leaves the lake at 0 or above.
+            give[k] = 1.0 - (1.0 - 1e-12) * holds / give[k];
             over = true;
         } else {
             give[k] = 0.0;

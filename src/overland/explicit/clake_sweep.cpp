@@ -3,6 +3,7 @@
 // volume, on the slope from the cell's water surface to the lake's stage;
 // faces inside a lake carry nothing. Depth over the cell's ground up to the
 // stage carries water out of a lake; the cell's own water carries it in.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -122,6 +123,52 @@ int clake_sweep(const ov_explicit_grid& g, const clake_view& v, bool right_face,
         return 0;
     }
     return requests;
+}
+
+void clake_limit(const ov_explicit_grid& g, const clake_view& v, double dt, const double* h, double* qx,
+                 double* qy)
+{
+    if (!v.work)
+        return;
+    const double scale = dt * g.dx;
+    double* give = v.work;
+    double* take = v.work + v.count + 1;
+    // Each face between a lake and an ordinary cell, as clake_book sees it:
+    // out of the lake when the cell's surface stands below the stage.
+    const auto each_face = [&](auto&& fn) {
+        for (int i = 1; i <= g.n; ++i) {
+            for (int k = 0; k < 2; ++k) {
+                const int j = k == 0 ? g.right[i] : g.below[i];
+                if (j == 0)
+                    continue;
+                const int ki = v.lake[i];
+                const int kj = v.lake[j];
+                if ((ki > 0) == (kj > 0))
+                    continue;
+                const int c = ki > 0 ? j : i;
+                const int lake = ki > 0 ? ki : kj;
+                const double surface = v.z[c] + h[c];
+                if (surface != v.stage[lake])
+                    fn(lake, surface < v.stage[lake], k == 0 ? qx[i] : qy[i]);
+            }
+        }
+    };
+    for (int k = 1; k <= v.count; ++k)
+        give[k] = take[k] = 0.0;
+    each_face([&](int lake, bool out, double& q) { (out ? give : take)[lake] += std::fabs(q) * scale; });
+    bool over = false;
+    for (int k = 1; k <= v.count; ++k) {
+        const double holds = std::max(v.volume[k] + take[k], 0.0);
+        // The share of each outflow the lake can give (1: all of it), a hair
+        // short of what it holds so that rounding leaves it at 0 or above.
+        give[k] = give[k] > holds ? (1.0 - 1e-12) * holds / give[k] : 1.0;
+        over = over || give[k] < 1.0;
+    }
+    if (over)
+        each_face([&](int lake, bool out, double& q) {
+            if (out)
+                q *= give[lake];
+        });
 }
 
 void clake_book(const ov_explicit_grid& g, const clake_view& v, double dt, const double* h, const double* qx,

@@ -100,6 +100,7 @@ struct clake_view {
     double* in = nullptr;
     double* out = nullptr;
     int count = 0;
+    double* work = nullptr; // 2 * (count + 1) values for clake_limit
 };
 
 // Face discharges (m2/s) of one direction next to channel lakes over a
@@ -108,6 +109,12 @@ struct clake_view {
 // too_small when a face asked at a sub-step of 0.005 s or less.
 int clake_sweep(const ov_explicit_grid& g, const clake_view& v, bool right_face, double dt, const double* h,
                 double* q, bool quiet, int& too_small);
+
+// A lake gives no more than it holds: when the lake faces of a sub-step of
+// dt would take more than a lake's volume and what they bring it, its
+// outflow faces are cut in proportion (before clake_book books them).
+void clake_limit(const ov_explicit_grid& g, const clake_view& v, double dt, const double* h, double* qx,
+                 double* qy);
 
 // Moves the water of the lake faces of one sub-step between the cells and
 // the lake volumes, by the cells' surfaces before the sub-step.
@@ -126,6 +133,7 @@ struct ov_explicit_state {
     std::vector<double> saved_depth;
     std::vector<double> outflow_share; // per cell: its depth before a sub-step's update, or the share of its outflows it may give
     std::vector<double> saved_lake_volume; // channel lakes at the call's entry
+    std::vector<double> lake_work;         // channel lakes' outflow and inflow of a sub-step
     std::vector<double> saved_lake_inflow; // overland lakes' step inflow at the call's entry
 };
 

@@ -283,6 +283,7 @@ bool attempt(model_state& s, ov_explicit_state& st, const ov_explicit_grid& g, d
         double* keep = st.outflow_share.data();
         if (lakes) {
             limit_outflows(g, sub, h, qx, qy, lakes->lake, keep);
+            clake_limit(g, *lakes, sub, h, qx, qy);
             clake_book(g, *lakes, sub, h, qx, qy);
             d = apply_faces<true, true, true>(g, sub, qx, qy, lakes->lake, h);
         } else {
@@ -479,6 +480,8 @@ double ov_explicit_route(model_state& s, ov_explicit_state& st, double step)
         v.out = s.lake_out_dv.data();
         v.count = s.num_lakes;
         st.saved_lake_volume.assign(v.volume, v.volume + v.count + 1);
+        st.lake_work.resize(2 * (static_cast<size_t>(v.count) + 1));
+        v.work = st.lake_work.data();
         while (!attempt(s, st, g, step, dt, divisions, too_small, sums, &v)) {
         }
     } else if (s.overland_lake_on && s.oland_lake_new.size() >= n) {
