@@ -209,6 +209,11 @@ double richards_solve(model_state& s, double dt_seconds)
                                                                                                : 0.0; // cm/h
         const bool held = held_cell(s, k);
         double& depth = s.ov_depth[k];
+        // A partly blocked cell (OVR_FLOW_BLOCK) ponds on its open part and
+        // its column takes water only there: the column, under the whole
+        // cell, gains the open part of what enters it, and the pond loses
+        // that over the open part. Fluxes below are over the whole cell.
+        const double open = cell_open_fraction(s, k);
         if (s.yes_exfil[k] == 1) {
             if (s.long_term) {
                 const double gone = std::min(demand * step, 100.0 * depth); // cm
@@ -240,7 +245,7 @@ double richards_solve(model_state& s, double dt_seconds)
             c.h[0] = 0.0;
             c.th[0] = c.th[1];
 
-            double supply = 100.0 * depth - demand * sub; // cm
+            double supply = 100.0 * depth - demand * sub; // cm over the open part
             if (s.long_term) {
                 if (supply < 0.0) {
                     const double pond = 100.0 * depth;
@@ -255,6 +260,10 @@ double richards_solve(model_state& s, double dt_seconds)
                     evap += demand * sub / 100.0;
                 }
             }
+
+            // The supply as a depth over the whole cell; a demand on the soil
+            // is over the whole cell already.
+            const double col_supply = supply > 0.0 ? supply * open : supply;
 
             // Upper boundary of the sub-step.
             bool flux = false;
@@ -284,7 +293,7 @@ double richards_solve(model_state& s, double dt_seconds)
                         }
                     }
                 } else {
-                    c.src[1] = supply / (left * c.dz[1]);
+                    c.src[1] = col_supply / (left * c.dz[1]);
                     state = 1;
                 }
             }
@@ -301,6 +310,7 @@ double richards_solve(model_state& s, double dt_seconds)
                 hp[l] = c.h[l];
             for (int pass = 1; pass <= passes && (pass == 1 || measure > 0.1); ++pass) {
                 interface_conductivities(c, rs, state == 2, kif);
+                kif[1] *= open;
                 const double ktop = kif[1];
                 if (flux)
                     kif[1] = 0.0;
@@ -328,8 +338,8 @@ double richards_solve(model_state& s, double dt_seconds)
                     stop_on_nan(k, bad, "flux");
                     return evap;
                 }
-                if (c.q[1] > 0.0 && supply < c.q[1] * sub) {
-                    c.q[1] = std::max(supply / sub, 0.0);
+                if (c.q[1] > 0.0 && col_supply < c.q[1] * sub) {
+                    c.q[1] = std::max(col_supply / sub, 0.0);
                     capped = true;
                 }
                 largest = 1e-4;
@@ -393,10 +403,10 @@ double richards_solve(model_state& s, double dt_seconds)
                 }
             }
 
-            double r = c.q[1]; // cm/h
+            double r = c.q[1]; // cm/h over the whole cell
             if (supply <= 0.0) {
                 if (held)
-                    s.head_bc_in_total += depth * area;
+                    s.head_bc_in_total += depth * area * open;
                 else
                     depth = 0.0;
                 state = 1;
@@ -405,16 +415,17 @@ double richards_solve(model_state& s, double dt_seconds)
                 if (r <= 0.0)
                     r = uptake;
             } else {
-                const double rest = depth - (r + demand) * sub / 100.0;
+                const double taken = r / open + demand; // cm/h over the open part
+                const double rest = depth - taken * sub / 100.0;
                 if (rest > 1e-16) {
                     if (held)
-                        s.head_bc_in_total += (depth - rest) * area;
+                        s.head_bc_in_total += (depth - rest) * area * open;
                     else
                         depth = rest;
-                    if (r + demand > 0.0)
-                        next = std::min(next, 100.0 * rest / (r + demand));
+                    if (taken > 0.0)
+                        next = std::min(next, 100.0 * rest / taken);
                 } else if (held) {
-                    s.head_bc_in_total += depth * area;
+                    s.head_bc_in_total += depth * area * open;
                 } else {
                     if (c.th[1] == c.ths[1] && state == 2) {
                         state = 3;
@@ -427,7 +438,7 @@ double richards_solve(model_state& s, double dt_seconds)
             }
             s.inf_rate[k] = r;
             if (r >= 0.0)
-                s.event_inf_depth[k] += r * sub / 100.0;
+                s.event_inf_depth[k] += r / open * sub / 100.0; // over the open part
             else
                 evap -= r * sub / 100.0;
             s.inf_rich[k] += r * sub / 100.0;

@@ -435,3 +435,38 @@ TEST(RichardsExample, RootUptakeInADryStretchIsEvaporation)
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
     }
 }
+
+// Every cell of the plot half blocked (OVR_FLOW_BLOCK): the rain gathers on
+// the open half at twice the depth and the column beneath the whole cell
+// takes it in there, so each column gains the same 13.69 cm/h over its
+// cell as on the open plot and matches the same fine-grid solution. The
+// columns took the pond's inflow as over the whole cell: they gained
+// 197.1 m3 from 98.57 m3 of rain, the run's balance -61 % with exit 0.
+TEST(RichardsExample, HalfBlockedCellsTakeTheRainOnceThroughTheirOpenPart)
+{
+    scratch_dir dir("richards_blocked");
+    copy_example(dir);
+    write_file(dir.file("b.idx"), "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n"
+                                  "1 1 1\n1 1 1\n1 1 1\n");
+    write_file(dir.file("b.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP b.idx \"All\"\nOVR_FLOW_BLOCK \"All\"\n"
+                                  "NUM_IDS 1\nID\n     1" +
+                                      std::string(80, ' ') + "0.5 0 0 0 0\n");
+    write_file(dir.file("richards.prj"),
+               read_file(dir.file("richards.prj")) + "MAPPING_TABLE b.cmt\nOVR_FLOW_BLOCK\n");
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+
+    const std::vector<double> model = profile_row(read_file(dir.file("richards.th")), 48.0);
+    ASSERT_EQ(model.size(), 70u);
+    const std::vector<double> fine = fine_grid_profile(0.8);
+    EXPECT_NEAR(stored(model, 1.0), stored(fine, 0.25), 0.03 * stored(fine, 0.25));
+
+    const std::string sum = read_file(dir.file("richards.sum"));
+    const double rain = 0.1369 * 0.8 * 900.0; // m/h x h x m2: all of it soaks in
+    EXPECT_NEAR(value_after(sum, "Total amount of infiltration="), rain, 0.01) << sum;
+    EXPECT_NEAR(value_after(sum, "Final volume in soils=") - value_after(sum, "Initial volume in soils="),
+                rain - value_after(sum, "Total downward flux from unsaturated zone="), 0.02)
+        << sum;
+    EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 1e-3) << sum;
+    EXPECT_LT(std::fabs(value_after(sum, "Richard equation mass balance error")), 1e-4) << sum;
+}
