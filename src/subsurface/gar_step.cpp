@@ -253,7 +253,8 @@ bool gar_step(model_state& s, double dt, int step)
                 first_bad = i;
             return;
         }
-        in_head += gar_cell(a, i, step, dt, area);
+        // A head cell's water stands on a blocked cell's open part.
+        in_head += gar_cell(a, i, step, dt, area * cell_open_fraction(s, i));
     };
     if (n >= parallel_min_cells) {
 #pragma omp parallel for schedule(static) reduction(+ : head_in) reduction(min : bad)

@@ -137,7 +137,7 @@ bool green_ampt_step(model_state& s, double dt)
             taken = f * dt;
         }
         if (held)
-            in_head += taken * area;
+            in_head += taken * area * cell_open_fraction(s, i); // over a blocked cell's open part
         else
             depth[i] = taken == depth[i] ? 0.0 : depth[i] - taken;
         cum[i] += f * dt;

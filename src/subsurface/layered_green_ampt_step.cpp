@@ -142,7 +142,7 @@ bool layered_green_ampt_step(model_state& s, double seconds)
             rate[i] = supply / dt;
             wet[i] += taken / d;
             if (held)
-                in_head += depth[i] * area;
+                in_head += depth[i] * area * cell_open_fraction(s, i); // over a blocked cell's open part
             else
                 depth[i] = 0.0;
         } else {
@@ -160,7 +160,7 @@ bool layered_green_ampt_step(model_state& s, double seconds)
                 w = (booked - (d2 * deficit[1] + d1 * deficit[0])) / deficit[2] + d1 + d2;
             wet[i] = w;
             if (held)
-                in_head += taken / 100.0 * area;
+                in_head += taken / 100.0 * area * cell_open_fraction(s, i);
             else
                 depth[i] -= taken / 100.0;
         }
