@@ -216,12 +216,13 @@ double richards_solve(model_state& s, double dt_seconds)
         const double open = cell_open_fraction(s, k);
         if (s.yes_exfil[k] == 1) {
             if (s.long_term) {
-                const double gone = std::min(demand * step, 100.0 * depth); // cm
+                // cm over the open part, booked over the whole cell
+                const double gone = std::min(demand * step, 100.0 * depth);
                 if (pond_evap)
-                    s.direct_evap[k] += gone;
-                exfil_evap += gone / 100.0;
+                    s.direct_evap[k] += gone * open;
+                exfil_evap += gone / 100.0 * open;
                 if (held)
-                    s.head_bc_in_total += gone / 100.0 * area;
+                    s.head_bc_in_total += gone / 100.0 * area * open;
                 else
                     depth -= gone / 100.0;
             }
@@ -250,14 +251,15 @@ double richards_solve(model_state& s, double dt_seconds)
                 if (supply < 0.0) {
                     const double pond = 100.0 * depth;
                     if (pond_evap)
-                        s.direct_evap[k] += pond;
-                    evap += pond / 100.0;
+                        s.direct_evap[k] += pond * open;
+                    evap += pond / 100.0 * open;
                     const double et = s.et_rate.size() >= k ? s.et_rate[k] : 0.0;
                     supply = -(sub - pond / demand) * 3600.0 * et;
                 } else {
+                    // The pond evaporates over the open part.
                     if (pond_evap)
-                        s.direct_evap[k] += demand * sub;
-                    evap += demand * sub / 100.0;
+                        s.direct_evap[k] += demand * sub * open;
+                    evap += demand * sub / 100.0 * open;
                 }
             }
 

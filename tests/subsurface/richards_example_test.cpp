@@ -470,3 +470,45 @@ TEST(RichardsExample, HalfBlockedCellsTakeTheRainOnceThroughTheirOpenPart)
     EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 1e-3) << sum;
     EXPECT_LT(std::fabs(value_after(sum, "Richard equation mass balance error")), 1e-4) << sum;
 }
+
+// The plot run long-term with every cell half blocked, its soil slowed to
+// 0.5 cm/h so that the storms of the soil-water example pond: the pond
+// stands on the open half and evaporates there. Its evaporation was booked
+// as over the whole cell: the surface balance was 0.94 % open (0.51 m3 of
+// 1.03 booked never left the ponds) and the run's 0.43 %, exit 0.
+TEST(RichardsExample, PondsOnHalfBlockedCellsEvaporateOverTheirOpenPart)
+{
+    scratch_dir dir("richards_long_term_blocked");
+    copy_example(dir);
+    const std::string weather = std::string(TORVA_EXAMPLES) + "/soilwater/";
+    for (const char* f : {"soilwater.hmet", "soilwater.pre"})
+        write_file(dir.file(f), read_file(weather + f));
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    write_file(dir.file("alb.map"), header + "0.2 0.2 0.2\n0.2 0.2 0.2\n0.2 0.2 0.2\n");
+    write_file(dir.file("b.idx"), header + "1 1 1\n1 1 1\n1 1 1\n");
+    write_file(dir.file("b.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP b.idx \"All\"\nOVR_FLOW_BLOCK \"All\"\n"
+                                  "NUM_IDS 1\nID\n     1" +
+                                      std::string(80, ' ') + "0.5 0 0 0 0\n");
+    std::string tab = read_file(dir.file("richards.tab"));
+    tab.replace(tab.find("\n1\n"), 3, "\n1 0.2 0.3 0.5 50\n");
+    for (std::size_t at = tab.find("33.984"); at != std::string::npos; at = tab.find("33.984"))
+        tab.replace(at, 6, "0.5");
+    write_file(dir.file("richards.tab"), tab);
+    write_file(
+        dir.file("richards.prj"),
+        "TORVAPROJECT\nPROJECT_PATH " + dir.path() +
+            "\nWATERSHED_MASK richards.msk\nELEVATION richards.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 3\n"
+            "TIMESTEP 10\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.0001\nMANNING_N 0.1\nLONG_TERM\n"
+            "START_DATE 1998 06 01\nSTART_TIME 00 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+            "HMET_KTR soilwater.hmet\nPRECIP_FILE soilwater.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
+            "HYD_FREQ 60\nINF_RICHARDS\nRICHARDS_C_OPTION havercamp\nSOIL_TYPE_MAP richards_soil.map\n"
+            "SOIL_LAYER_INPUT_FILE richards.tab\nSUMMARY richards.sum\nOUTLET_HYDRO richards.otl\nMETRIC\n"
+            "MAPPING_TABLE b.cmt\nOVR_FLOW_BLOCK\n");
+
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    EXPECT_GT(value_after(sum, "Total direct evaporation="), 0.2) << sum;
+    EXPECT_LT(std::fabs(value_after(sum, "Mass balance error of surface components =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 0.02) << sum;
+}
