@@ -162,6 +162,16 @@ bool run_init_chain(model_state& s, const std::string& path, bool have_sink)
     return !stop_after_check();
 }
 
+// The step that ends a run or an event: a depth made bad in it would be
+// found only by a next step's checks, so they look at it now.
+void end_depth_check_step(model_state& s)
+{
+    if (!s.run_ended)
+        return;
+    if (!precip_end_depth_check(s))
+        ade_end_depth_check(s);
+}
+
 // One iteration of the time loop; false when the run stops on an error.
 bool run_time_step(model_state& s)
 {
@@ -194,6 +204,7 @@ bool run_time_step(model_state& s)
         chan_contam_route_step,    // channel contaminant routing
         progress_step,             // progress line
         event_end_check_step,      // event and run end decision
+        end_depth_check_step,      // depths the last step left
         event_end_step,            // exchange at an event's end
         event_summary_step,        // event close and summary
         timeseries_output_step,    // time-series outputs

@@ -475,3 +475,24 @@ void precip_apply_step(model_state& s)
         s.snow_present = snow_melt_step(s, t, 0, icep ? s.ri_eff : rates, melt_out);
     }
 }
+
+bool precip_end_depth_check(model_state& s)
+{
+    const bool file_rain =
+        s.precip_file_on && s.rain_pending.size() >= s.num_cells && s.rain_step_rate.size() >= s.num_cells;
+    if (!(s.rain_state == 1 || (file_rain && s.rain_pending_on)))
+        return false;
+    const int n = std::min(s.num_cells, s.ov_depth.size());
+    const bool chan_lake = s.chan_lakes && s.lake_mask.size() >= n;
+    const int lakes = s.lake_volume.size();
+    for (int i = 1; i <= n; ++i) {
+        // A channel lake's cells take no rain and are not checked.
+        if (chan_lake && s.lake_mask[i] > 0 && s.lake_mask[i] <= lakes)
+            continue;
+        if (bad_depth(s.ov_depth[i])) {
+            stop_on_bad_depth(i, s.ov_depth[i]);
+            break;
+        }
+    }
+    return true;
+}

@@ -15,6 +15,11 @@ void ov_point_source_step(model_state& state);
 void overland_step(model_state& state);
 void olake_step(model_state& state);
 
+// At the end of a run or an event, the depths the last step left are checked
+// as the ADE schemes' next routing step would check them (not a number, or
+// below -1e-5), with its messages and stop. Other schemes check nothing.
+void ade_end_depth_check(model_state& state);
+
 // Moves the channel lakes' step gains and losses (lake_in_dv, lake_out_dv)
 // into the run's lake totals and clears them.
 void book_lake_exchange(model_state& state);

@@ -763,3 +763,26 @@ double ade_overland_route(model_state& s, ade_state& st, double step)
     s.ov_cleanup_volume += sums.cleanup;
     return sums.outlet;
 }
+
+void ade_end_depth_check(model_state& s)
+{
+    if (s.overtype != 2 && s.overtype != 3)
+        return;
+    const int n = std::min(s.num_cells, s.ov_depth.size());
+    for (int i = 1; i <= n; ++i) {
+        const double h = s.ov_depth[i];
+        if (std::isnan(h)) {
+            std::printf("Overland depth is NaN at beginning of overland routing time step in cell %ld \n",
+                        static_cast<long>(i));
+            stop_run();
+            return;
+        }
+        if (h < -1e-5) {
+            std::printf("Negative depth encountered at the beginning of the overland routing time step "
+                        "in cell %ld \n",
+                        static_cast<long>(i));
+            stop_run();
+            return;
+        }
+    }
+}
