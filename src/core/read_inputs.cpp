@@ -21,6 +21,7 @@
 #include "input/spatial_inputs.h"
 #include "input/subsurface_inputs.h"
 #include "quality/qbn_services.h"
+#include "subsurface/infiltration.h"
 
 namespace
 {
@@ -183,6 +184,8 @@ void read_inputs(model_state& s)
     read_soil_moisture_hotstart(s);
     if (run_stopped())
         return;
+    if (s.inf_richards)
+        write_richards_start_volumes(s);
     if (s.nutrients && s.qbn_object && !setup_nutrients(s))
         return;
     setup_channels(s);

@@ -68,6 +68,9 @@ bool richards_column_content(const model_state& state, int cell, double& theta);
 // within its residual and saturated contents, the column holding content x
 // depth of water where its nodes can; heads and conductivities follow.
 void fill_richards_column(model_state& state, int cell, double theta);
+// The initial root-zone and soil-column volumes of the Richards columns, to
+// the summary file; once the hotstart, if any, has filled the columns.
+void write_richards_start_volumes(const model_state& state);
 
 // The Richards columns through the dry gap before an event of a long-term
 // run (not at the first step), with the evaporation it gives.

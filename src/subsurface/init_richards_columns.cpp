@@ -2,11 +2,9 @@
 // parameters, spacing and initial water content of the soil layer it lies
 // in; with a water table the column ends at the table, its nodes above it
 // in hydrostatic equilibrium; the layer interfaces get harmonic-mean
-// conductivities. The initial root-zone and column volumes go to the
-// summary file. Centimetres and hours; elevations in metres.
+// conductivities. Centimetres and hours; elevations in metres.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/model_state.h"
 #include "subsurface/soil_properties.h"
@@ -87,8 +85,6 @@ void init_richards_columns(model_state& s)
 {
     const int model = s.richards_c_option;
     const int cells = s.num_cells;
-    double column_total = 0.0; // cm over cells
-    double root_total = 0.0;
     for (int c = 1; c <= cells; ++c) {
         const int type = s.soiltype[c];
         const soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(type)];
@@ -134,8 +130,6 @@ void init_richards_columns(model_state& s)
             }
             s.numcells[c] = n;
         }
-        for (int j = 1; j <= n - 1; ++j)
-            column_total += s.THETA[c][j] * s.DZ[c][j];
 
         // Harmonic-mean conductivities where the layers meet.
         const double* dz = r.node_spacing;
@@ -163,12 +157,6 @@ void init_richards_columns(model_state& s)
             }
             if (c <= s.dist_init_moisture.size())
                 s.dist_init_moisture[c] = depth > 0.0 ? std::max(water / depth, 0.0) : 0.0;
-            root_total += water;
         }
-    }
-    const double area = s.gridsize * s.gridsize;
-    if (std::FILE* fp = s.summary_file.fp) {
-        std::fprintf(fp, "Inital volume of water in root zone= %lf \n \n", root_total * area / 100.0);
-        std::fprintf(fp, "Inital volume of water in soil column= %lf \n \n", column_total * area / 100.0);
     }
 }

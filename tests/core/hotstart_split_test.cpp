@@ -549,7 +549,9 @@ TEST(HotstartSplit, ALayeredSoilHotstartFillsTheColumnOfBothLayers)
 // of 13.69 cm/h soaking in) stopped at 24 of its 48 minutes and restarted
 // from its soil-moisture hotstart starts with the 111.8 m3 the first half
 // left. The hotstart held the surface node's content alone and the rest of
-// the column started again at 0.10: the restart began with 64.5 m3.
+// the column started again at 0.10: the restart began with 64.5 m3. The
+// summary's start-up line on the column's water was written before the
+// hotstart was read and named the table's 63.0 m3.
 TEST(HotstartSplit, ARichardsRunRestartedFromItsSoilMoistureKeepsTheColumnsWater)
 {
     scratch_dir dir("richards_split");
@@ -584,6 +586,9 @@ TEST(HotstartSplit, ARichardsRunRestartedFromItsSoilMoistureKeepsTheColumnsWater
     // The restart holds the column's water, to the hotstart's six decimals
     // of content over 6.3 m3 of column and the summary's two decimals ...
     EXPECT_NEAR(split_value(b, soil_start), split_value(a, soil_end), 0.006);
+    // The start-up line names the same water (the bottom node, a boundary,
+    // is not counted in either figure).
+    EXPECT_NEAR(split_value(b, "Inital volume of water in soil column="), split_value(a, soil_end), 0.006);
     // ... but not the wetting profile: the mean content spread over the
     // column lets more water drain from its foot than the whole run does.
     EXPECT_NEAR(split_value(b, soil_end), split_value(w, soil_end), 0.05 * split_value(w, soil_end));

@@ -15,6 +15,7 @@
 #include "core/model_state.h"
 #include "input/subsurface_inputs.h"
 #include "subsurface/soil_properties.h"
+#include "subsurface/infiltration.h"
 #include "subsurface/soil_tables.h"
 
 namespace
@@ -167,7 +168,7 @@ TEST_F(RichardsColumns, SummaryNamesTheInitialVolumes)
     auto s = std::make_unique<model_state>();
     s->summary_file.fp = std::tmpfile();
     ASSERT_NE(s->summary_file.fp, nullptr);
-    init_richards_columns(*s); // no cells: both totals are 0
+    write_richards_start_volumes(*s); // no cells: both totals are 0
     std::rewind(s->summary_file.fp);
     char text[256] = {};
     const std::size_t got = std::fread(text, 1, sizeof text - 1, s->summary_file.fp);
