@@ -74,11 +74,21 @@ inline bool process_due(const clock_state& c, double next)
 }
 
 // Seconds a due process integrates: its planned interval (next - last) when
-// it falls due on the current time, else the time since its last run.
+// it falls due on the current time, else the time since its last run. A
+// difference of two Julian days is good to some 1e-5 s only, so an interval
+// within the clock's tolerance of a whole number of base steps is that
+// number of steps: the steps of an hour add up to the hour.
 inline double process_step_seconds(const clock_state& c, double next, double last)
 {
     const double days = std::fabs(next - c.current_time) < c.time_tol ? next - last : c.current_time - last;
-    return days * 86400.0;
+    const double seconds = days * 86400.0;
+    const double base = c.dt_days * 86400.0;
+    if (base > 0.0) {
+        const double whole = std::round(seconds / base) * base;
+        if (std::fabs(seconds - whole) < c.time_tol * 86400.0)
+            return whole;
+    }
+    return seconds;
 }
 
 // The next time of a process that ran at the current time: one interval on.

@@ -484,8 +484,9 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
             << r.output;
         EXPECT_NE(sum.find("Warning: the well of cell 3 (row 1, column 3) asked for "), std::string::npos) << sum;
         const std::string asked = "Warning: the wells asked for ";
-        // The steps of the Julian clock add up to 3600.009 s.
-        EXPECT_NEAR(value(asked.c_str()), 2500000.0, 10.0) << sum;
+        // 60,000,000 m3 a day x 3600 s: the groundwater steps of the hour
+        // add up to the hour (they added up to 3600.009 s, 2,500,006.53 m3).
+        EXPECT_NE(sum.find(asked + "2500000.00 m3"), std::string::npos) << sum;
         char gave[80];
         std::snprintf(gave, sizeof gave, " m3 and the aquifer gave %.2f m3.\n", pumped);
         EXPECT_NE(sum.find(gave, sum.find(asked)), std::string::npos) << gave << sum;
