@@ -7,6 +7,8 @@
 #include "support/example_variant.h"
 #include "support/test_support.h"
 
+using namespace torva_test;
+
 namespace
 {
 
