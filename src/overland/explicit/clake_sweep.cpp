@@ -48,6 +48,31 @@ double lake_face(const ov_explicit_grid& g, int c, double S, double flood, const
     return signed_manning(S, ov_explicit_roughness(g, c, h), S >= 0.0 ? h[c] - r : flood);
 }
 
+// Calls fn(lake, out, q) for each face between a lake and an ordinary cell
+// whose surface differs from the lake's stage, with the face's discharge q:
+// out of the lake when the cell's surface stands below the stage, into it
+// when above. Q is double or const double, as the caller may change q.
+template <typename Q, typename Fn>
+void each_lake_face(const ov_explicit_grid& g, const clake_view& v, const double* h, Q* qx, Q* qy, Fn&& fn)
+{
+    for (int i = 1; i <= g.n; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            const int j = k == 0 ? g.right[i] : g.below[i];
+            if (j == 0)
+                continue;
+            const int ki = v.lake[i];
+            const int kj = v.lake[j];
+            if ((ki > 0) == (kj > 0))
+                continue;
+            const int c = ki > 0 ? j : i; // the ordinary cell
+            const int lake = ki > 0 ? ki : kj;
+            const double surface = v.z[c] + h[c];
+            if (surface != v.stage[lake])
+                fn(lake, surface < v.stage[lake], k == 0 ? qx[i] : qy[i]);
+        }
+    }
+}
+
 } // namespace
 
 int clake_sweep(const ov_explicit_grid& g, const clake_view& v, bool right_face, double dt, const double* h,
@@ -133,29 +158,10 @@ void clake_limit(const ov_explicit_grid& g, const clake_view& v, double dt, cons
     const double scale = dt * g.dx;
     double* give = v.work;
     double* take = v.work + v.count + 1;
-    // Each face between a lake and an ordinary cell, as clake_book sees it:
-    // out of the lake when the cell's surface stands below the stage.
-    const auto each_face = [&](auto&& fn) {
-        for (int i = 1; i <= g.n; ++i) {
-            for (int k = 0; k < 2; ++k) {
-                const int j = k == 0 ? g.right[i] : g.below[i];
-                if (j == 0)
-                    continue;
-                const int ki = v.lake[i];
-                const int kj = v.lake[j];
-                if ((ki > 0) == (kj > 0))
-                    continue;
-                const int c = ki > 0 ? j : i;
-                const int lake = ki > 0 ? ki : kj;
-                const double surface = v.z[c] + h[c];
-                if (surface != v.stage[lake])
-                    fn(lake, surface < v.stage[lake], k == 0 ? qx[i] : qy[i]);
-            }
-        }
-    };
     for (int k = 1; k <= v.count; ++k)
         give[k] = take[k] = 0.0;
-    each_face([&](int lake, bool out, double& q) { (out ? give : take)[lake] += std::fabs(q) * scale; });
+    each_lake_face(g, v, h, qx, qy,
+                   [&](int lake, bool out, double& q) { (out ? give : take)[lake] += std::fabs(q) * scale; });
     bool over = false;
     for (int k = 1; k <= v.count; ++k) {
         const double holds = std::max(v.volume[k] + take[k], 0.0);
@@ -165,7 +171,7 @@ void clake_limit(const ov_explicit_grid& g, const clake_view& v, double dt, cons
         over = over || give[k] < 1.0;
     }
     if (over)
-        each_face([&](int lake, bool out, double& q) {
+        each_lake_face(g, v, h, qx, qy, [&](int lake, bool out, double& q) {
             if (out)
                 q *= give[lake];
         });
@@ -175,26 +181,14 @@ void clake_book(const ov_explicit_grid& g, const clake_view& v, double dt, const
                 const double* qy)
 {
     const double scale = dt * g.dx;
-    for (int i = 1; i <= g.n; ++i) {
-        for (int k = 0; k < 2; ++k) {
-            const int j = k == 0 ? g.right[i] : g.below[i];
-            if (j == 0)
-                continue;
-            const int ki = v.lake[i];
-            const int kj = v.lake[j];
-            if ((ki > 0) == (kj > 0))
-                continue;
-            const int c = ki > 0 ? j : i; // the ordinary cell
-            const int lake = ki > 0 ? ki : kj;
-            const double surface = v.z[c] + h[c];
-            const double V = std::fabs(k == 0 ? qx[i] : qy[i]) * scale;
-            if (surface > v.stage[lake]) {
-                v.volume[lake] += V;
-                v.in[lake] += V;
-            } else if (surface < v.stage[lake]) {
-                v.volume[lake] -= V;
-                v.out[lake] += V;
-            }
+    each_lake_face(g, v, h, qx, qy, [&](int lake, bool out, const double& q) {
+        const double V = std::fabs(q) * scale;
+        if (out) {
+            v.volume[lake] -= V;
+            v.out[lake] += V;
+        } else {
+            v.volume[lake] += V;
+            v.in[lake] += V;
         }
-    }
+    });
 }
