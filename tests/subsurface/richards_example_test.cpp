@@ -188,6 +188,42 @@ double value_after(const std::string& text, const std::string& label)
     return at == std::string::npos ? NAN : std::atof(text.c_str() + at + label.size());
 }
 
+// A map of the plot's 3 x 3 cells, each holding `v`.
+std::string uniform_map(const char* v)
+{
+    std::string g = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    for (int r = 0; r < 3; ++r)
+        g += std::string(v) + " " + v + " " + v + "\n";
+    return g;
+}
+
+// The example in `dir` set up long-term from `start` ("1998 06 01") under
+// the June weather of the soil-water example: its hourly weather and rain,
+// a uniform albedo of 0.2, and after the soil id of the soil table the
+// long-term albedo, vegetation height (m), transmission and canopy
+// resistance. `cards` end the project.
+void set_up_long_term(const scratch_dir& dir, const std::string& start, const std::string& cards)
+{
+    copy_example(dir);
+    const std::string weather = std::string(TORVA_EXAMPLES) + "/soilwater/";
+    for (const char* f : {"soilwater.hmet", "soilwater.pre"})
+        write_file(dir.file(f), read_file(weather + f));
+    write_file(dir.file("alb.map"), uniform_map("0.2"));
+    std::string tab = read_file(dir.file("richards.tab"));
+    write_file(dir.file("richards.tab"), tab.replace(tab.find("\n1\n"), 3, "\n1 0.2 0.3 0.5 50\n"));
+    write_file(
+        dir.file("richards.prj"),
+        "TORVAPROJECT\nPROJECT_PATH " + dir.path() +
+            "\nWATERSHED_MASK richards.msk\nELEVATION richards.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 3\n"
+            "TIMESTEP 10\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.0001\nMANNING_N 0.1\nLONG_TERM\nSTART_DATE " +
+            start +
+            "\nSTART_TIME 00 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+            "HMET_KTR soilwater.hmet\nPRECIP_FILE soilwater.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
+            "HYD_FREQ 60\nINF_RICHARDS\nRICHARDS_C_OPTION havercamp\nSOIL_TYPE_MAP richards_soil.map\n"
+            "SOIL_LAYER_INPUT_FILE richards.tab\nSUMMARY richards.sum\nOUTLET_HYDRO richards.otl\nMETRIC\n" +
+            cards);
+}
+
 } // namespace
 
 TEST(RichardsExample, SandColumnMatchesAFineGridSolution)
@@ -283,16 +319,9 @@ TEST(RichardsExample, ARisingAquiferTableKeepsTheColumnsBalance)
 {
     scratch_dir dir("richards_rising_table");
     copy_example(dir);
-    const std::string header = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
-    auto uniform = [&](const char* v) {
-        std::string g = header;
-        for (int r = 0; r < 3; ++r)
-            g += std::string(v) + " " + v + " " + v + "\n";
-        return g;
-    };
-    write_file(dir.file("wt.map"), uniform("99.654"));
-    write_file(dir.file("bot.map"), uniform("90"));
-    write_file(dir.file("bnd.map"), uniform("0"));
+    write_file(dir.file("wt.map"), uniform_map("99.654"));
+    write_file(dir.file("bot.map"), uniform_map("90"));
+    write_file(dir.file("bnd.map"), uniform_map("0"));
     // The columns get shorter than the listed nodes.
     std::string prj = read_file(dir.file("richards.prj"));
     for (const char* card : {"IN_THETA_LOCATION", "OUT_THETA_LOCATION"}) {
@@ -341,36 +370,12 @@ TEST(RichardsExample, ARisingAquiferTableKeepsTheColumnsBalance)
 TEST(RichardsExample, ALongTermRunOverAnAquiferKeepsItsBalance)
 {
     scratch_dir dir("richards_long_term_aquifer");
-    copy_example(dir);
-    const std::string weather = std::string(TORVA_EXAMPLES) + "/soilwater/";
-    for (const char* f : {"soilwater.hmet", "soilwater.pre"})
-        write_file(dir.file(f), read_file(weather + f));
-    const std::string header = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
-    auto uniform = [&](const char* v) {
-        std::string g = header;
-        for (int r = 0; r < 3; ++r)
-            g += std::string(v) + " " + v + " " + v + "\n";
-        return g;
-    };
-    write_file(dir.file("alb.map"), uniform("0.2"));
-    write_file(dir.file("wt.map"), uniform("99.5"));
-    write_file(dir.file("bot.map"), uniform("90"));
-    write_file(dir.file("bnd.map"), uniform("0"));
-    // Long-term: albedo, vegetation height (m), transmission and canopy
-    // resistance after the soil id.
-    std::string tab = read_file(dir.file("richards.tab"));
-    write_file(dir.file("richards.tab"), tab.replace(tab.find("\n1\n"), 3, "\n1 0.2 0.3 0.5 50\n"));
-    write_file(
-        dir.file("richards.prj"),
-        "TORVAPROJECT\nPROJECT_PATH " + dir.path() +
-            "\nWATERSHED_MASK richards.msk\nELEVATION richards.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 3\n"
-            "TIMESTEP 10\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.0001\nMANNING_N 0.1\nLONG_TERM\n"
-            "START_DATE 1998 06 01\nSTART_TIME 00 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
-            "HMET_KTR soilwater.hmet\nPRECIP_FILE soilwater.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
-            "HYD_FREQ 60\nINF_RICHARDS\nRICHARDS_C_OPTION havercamp\nSOIL_TYPE_MAP richards_soil.map\n"
-            "SOIL_LAYER_INPUT_FILE richards.tab\nSUMMARY richards.sum\nOUTLET_HYDRO richards.otl\nMETRIC\n"
-            "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
-            "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.01\n");
+    set_up_long_term(dir, "1998 06 01",
+                     "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                     "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.01\n");
+    write_file(dir.file("wt.map"), uniform_map("99.5"));
+    write_file(dir.file("bot.map"), uniform_map("90"));
+    write_file(dir.file("bnd.map"), uniform_map("0"));
 
     std::string out;
     ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
@@ -401,26 +406,7 @@ TEST(RichardsExample, RootUptakeInADryStretchIsEvaporation)
     for (const char* start : {"1998 06 04", "1998 06 02"}) {
         SCOPED_TRACE(start);
         scratch_dir dir("richards_dry_stretch");
-        copy_example(dir);
-        const std::string weather = std::string(TORVA_EXAMPLES) + "/soilwater/";
-        for (const char* f : {"soilwater.hmet", "soilwater.pre"})
-            write_file(dir.file(f), read_file(weather + f));
-        std::string alb = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
-        for (int r = 0; r < 3; ++r)
-            alb += "0.2 0.2 0.2\n";
-        write_file(dir.file("alb.map"), alb);
-        std::string tab = read_file(dir.file("richards.tab"));
-        write_file(dir.file("richards.tab"), tab.replace(tab.find("\n1\n"), 3, "\n1 0.2 0.3 0.5 50\n"));
-        write_file(dir.file("richards.prj"),
-                   "TORVAPROJECT\nPROJECT_PATH " + dir.path() +
-                       "\nWATERSHED_MASK richards.msk\nELEVATION richards.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 3\n"
-                       "TIMESTEP 10\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.0001\nMANNING_N 0.1\nLONG_TERM\n"
-                       "START_DATE " + std::string(start) +
-                       "\nSTART_TIME 00 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
-                       "HMET_KTR soilwater.hmet\nPRECIP_FILE soilwater.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
-                       "HYD_FREQ 60\nINF_RICHARDS\nRICHARDS_C_OPTION havercamp\nSOIL_TYPE_MAP richards_soil.map\n"
-                       "SOIL_LAYER_INPUT_FILE richards.tab\nSUMMARY richards.sum\nOUTLET_HYDRO richards.otl\n"
-                       "METRIC\n");
+        set_up_long_term(dir, start, "");
         std::string out;
         ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
         const std::string sum = read_file(dir.file("richards.sum"));
@@ -479,31 +465,16 @@ TEST(RichardsExample, HalfBlockedCellsTakeTheRainOnceThroughTheirOpenPart)
 TEST(RichardsExample, PondsOnHalfBlockedCellsEvaporateOverTheirOpenPart)
 {
     scratch_dir dir("richards_long_term_blocked");
-    copy_example(dir);
-    const std::string weather = std::string(TORVA_EXAMPLES) + "/soilwater/";
-    for (const char* f : {"soilwater.hmet", "soilwater.pre"})
-        write_file(dir.file(f), read_file(weather + f));
-    const std::string header = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
-    write_file(dir.file("alb.map"), header + "0.2 0.2 0.2\n0.2 0.2 0.2\n0.2 0.2 0.2\n");
-    write_file(dir.file("b.idx"), header + "1 1 1\n1 1 1\n1 1 1\n");
+    set_up_long_term(dir, "1998 06 01", "MAPPING_TABLE b.cmt\nOVR_FLOW_BLOCK\n");
+    write_file(dir.file("b.idx"), uniform_map("1"));
     write_file(dir.file("b.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP b.idx \"All\"\nOVR_FLOW_BLOCK \"All\"\n"
                                   "NUM_IDS 1\nID\n     1" +
                                       std::string(80, ' ') + "0.5 0 0 0 0\n");
+    // The soil slowed to 0.5 cm/h.
     std::string tab = read_file(dir.file("richards.tab"));
-    tab.replace(tab.find("\n1\n"), 3, "\n1 0.2 0.3 0.5 50\n");
     for (std::size_t at = tab.find("33.984"); at != std::string::npos; at = tab.find("33.984"))
         tab.replace(at, 6, "0.5");
     write_file(dir.file("richards.tab"), tab);
-    write_file(
-        dir.file("richards.prj"),
-        "TORVAPROJECT\nPROJECT_PATH " + dir.path() +
-            "\nWATERSHED_MASK richards.msk\nELEVATION richards.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 3\n"
-            "TIMESTEP 10\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.0001\nMANNING_N 0.1\nLONG_TERM\n"
-            "START_DATE 1998 06 01\nSTART_TIME 00 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
-            "HMET_KTR soilwater.hmet\nPRECIP_FILE soilwater.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
-            "HYD_FREQ 60\nINF_RICHARDS\nRICHARDS_C_OPTION havercamp\nSOIL_TYPE_MAP richards_soil.map\n"
-            "SOIL_LAYER_INPUT_FILE richards.tab\nSUMMARY richards.sum\nOUTLET_HYDRO richards.otl\nMETRIC\n"
-            "MAPPING_TABLE b.cmt\nOVR_FLOW_BLOCK\n");
 
     std::string out;
     ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
