@@ -85,8 +85,11 @@ void precip_event_step(model_state& s)
         return;
 
     notify_analyzers(s, analyzer_rain_start);
-    if (s.long_term && !s.explicit_start && s.events_done < s.event_num) {
-        // The previous event is still open: close it first.
+    // The previous event is still open: close it first. With a START_DATE
+    // the events before the first one run count in event_num but were never
+    // open, so the open event is the one still active.
+    const bool open = s.explicit_start ? s.event_active != 0 : s.events_done < s.event_num;
+    if (s.long_term && open) {
         s.event_done = 1;
         event_summary_step(s);
         if (run_stopped())
