@@ -129,9 +129,13 @@ void event_end_check_step(model_state& s)
     // END_TIME ends the run at the first step that reaches it (within the
     // clock's tolerance), as TOT_TIME does: a step past it would add water
     // and outputs after the time asked for.
+    // Between the events of a long-term run (or before the first) no event
+    // is open: the last one has had its summary, and there is none to close.
     if (s.end_time_on && s.current_time >= s.end_time_julian - s.time_tol) {
-        s.run_ended = 1;
-        s.event_done = 1;
+        if (!s.long_term || s.event_active) {
+            s.run_ended = 1;
+            s.event_done = 1;
+        }
         s.event_active = 0;
         s.keep_running = 0;
         return;

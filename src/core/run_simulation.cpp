@@ -166,7 +166,7 @@ bool run_init_chain(model_state& s, const std::string& path, bool have_sink)
 // found only by a next step's checks, so they look at it now.
 void end_depth_check_step(model_state& s)
 {
-    if (!s.run_ended)
+    if (!s.run_ended && s.keep_running)
         return;
     if (!precip_end_depth_check(s))
         ade_end_depth_check(s);

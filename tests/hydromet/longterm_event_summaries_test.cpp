@@ -1,4 +1,8 @@
-// A long-term run whose next storm begins while the last one still drains:
+// The event summaries of a long-term run: one for each event it ran, each
+// with its own rain. examples/soilwater rains 20 mm/h from 06:00 to 07:00
+// on 1 June: 20 mm x 8,100 m2 = 162 m3.
+//
+// A run whose next storm begins while the last one still drains:
 // examples/soilwater (9 cells of 900 m2) under 200 mm/h from 06:00 to
 // 07:00, 100 mm/h from 07:10 to 07:40 and 20 mm/h from 18:00 to 18:30 on
 // the third day. The outlet still runs at 07:10, so the first event is
@@ -15,7 +19,7 @@
 
 using namespace torva_test;
 
-namespace overlapping_events
+namespace event_summaries
 {
 
 const char* storms = "EVENT first\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
@@ -34,14 +38,14 @@ std::vector<double> values_after(const std::string& text, const std::string& lab
     return v;
 }
 
-} // namespace overlapping_events
+} // namespace event_summaries
 
 // With and without a START_DATE. With one, the first event was never closed:
 // its summary (1,620 m3 of rain, the run's peak of 0.373 m3/s) was missing
 // and the second event's was the first in the file.
-TEST(OverlappingEvents, AnEventStillDrainingWhenTheNextBeginsHasItsOwnSummary)
+TEST(LongTermEventSummaries, AnEventStillDrainingWhenTheNextBeginsHasItsOwnSummary)
 {
-    using namespace overlapping_events;
+    using namespace event_summaries;
     const file_edits with_start = {{"soilwater.pre", whole(storms)}};
     const file_edits without_start = {{"soilwater.pre", whole(storms)},
                                       {"soilwater.prj", drop_card("START_DATE")},
@@ -62,5 +66,40 @@ TEST(OverlappingEvents, AnEventStillDrainingWhenTheNextBeginsHasItsOwnSummary)
         EXPECT_NEAR(values_after(sum, "Total amount of precip=").at(0), 2106.0, 0.005);
         EXPECT_NE(sum.find("Event began on 06/01/1998 at 06:00"), std::string::npos) << sum;
         EXPECT_GT(values_after(sum, "Event peak discharge (cubic meters per second):").at(0), 0.3);
+    }
+}
+
+// END_TIME stops the run; an event still open there is closed with the rain
+// it had. Between the events (no event open) it closed the first event a
+// second time, its 162 m3 of rain summarised twice; before the first event
+// it wrote a summary of an "EVENT 0" that began at Julian date 0 with a
+// mass conservation error of -100 percent (exit 0 both).
+TEST(LongTermEventSummaries, EndTimeClosesOnlyAnEventThatIsOpen)
+{
+    using namespace event_summaries;
+    const struct {
+        const char* end_time;
+        std::vector<double> rain; // of each event summary
+    } cases[] = {
+        {"1998 06 01 05 00", {}},      // before the first storm
+        {"1998 06 01 06 30", {81.0}},  // half of it
+        {"1998 06 02 00 00", {162.0}}, // between the first and the second
+    };
+    for (const auto& c : cases) {
+        const example_result r =
+            run_example_variant("soilwater", "soilwater.prj",
+                                {{"soilwater.prj", appended(std::string("END_TIME ") + c.end_time + "\n")}},
+                                {"soilwater.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("soilwater.sum");
+        const std::vector<double> rain = values_after(sum, "volume of rainfall to overland:");
+        ASSERT_EQ(rain.size(), c.rain.size()) << c.end_time << "\n" << sum;
+        for (std::size_t k = 0; k < rain.size(); ++k)
+            EXPECT_NEAR(rain[k], c.rain[k], 0.05) << c.end_time;
+        EXPECT_EQ(values_after(sum, "SIMULATION SUMMARY- EVENT ").size(), c.rain.size()) << c.end_time;
+        double total = 0.0;
+        for (double v : c.rain)
+            total += v;
+        EXPECT_NEAR(values_after(sum, "Total amount of precip=").at(0), total, 0.005) << c.end_time;
     }
 }
