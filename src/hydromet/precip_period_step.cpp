@@ -102,6 +102,7 @@ void precip_period_step(model_state& s)
 
     if (s.precip_unif && s.rain_state == 1) {
         if (s.step_count == 0) {
+            s.event_start_julian = s.current_time;
             s.event_active = 1;
             s.raining = 1;
             fill(s.rain_rate, s.num_cells, s.rain_intensity);
@@ -119,7 +120,10 @@ void precip_period_step(model_state& s)
         }
         if (s.rain_period_index == s.num_rain_periods + 1) {
             stop_rain(s);
-            s.event_active = 0;
+            // A long-term run's event goes on until the outlet has receded,
+            // as an event of a precipitation file does, and is closed then.
+            if (!s.long_term)
+                s.event_active = 0;
             s.raining = 0;
             s.rain_state = 3;
         }

@@ -103,3 +103,28 @@ TEST(LongTermEventSummaries, EndTimeClosesOnlyAnEventThatIsOpen)
         EXPECT_NEAR(values_after(sum, "Total amount of precip=").at(0), total, 0.005) << c.end_time;
     }
 }
+
+// Uniform rain in a long-term run is an event as a file's storm is: it ends
+// when the outlet has receded and has its summary. examples/snowmelt under
+// 10 mm/h for 30 minutes in place of its file: 5 mm x 8,100 m2 = 40.5 m3.
+// The event was left open once its rain ended, so the run wrote no event
+// summary at all (exit 0), or, with an END_TIME, one at that date.
+TEST(LongTermEventSummaries, UniformRainIsAnEventWithItsSummary)
+{
+    using namespace event_summaries;
+    for (const char* end : {"", "END_TIME 1998 06 01 10 00\n"}) {
+        const example_result r = run_example_variant(
+            "snowmelt", "snowmelt.prj",
+            {{"snowmelt.prj", drop_card("PRECIP_FILE")},
+             {"snowmelt.prj", appended(std::string("PRECIP_UNIF\nRAIN_INTENSITY 10\nRAIN_DURATION 30\n") + end)}},
+            {"snowmelt.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("snowmelt.sum");
+        const std::vector<double> rain = values_after(sum, "volume of rainfall to overland:");
+        ASSERT_EQ(rain.size(), 1u) << end << "\n" << sum;
+        EXPECT_NEAR(rain[0], 40.5, 0.05);
+        // It began at the run's start, 1 June 1998 00:00.
+        EXPECT_NEAR(values_after(sum, "Event began on strict Julian date:").at(0), 2450965.5, 1e-6) << sum;
+        EXPECT_NEAR(values_after(sum, "mass conservation error:").at(0), 0.0, 1e-4) << sum;
+    }
+}
