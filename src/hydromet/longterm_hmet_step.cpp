@@ -144,6 +144,13 @@ void longterm_hmet_step(model_state& s)
             s.hmet_next = hmet_done;
         } else {
             s.keep_running = 0;
+            // An event under way ends with the run and is closed with its
+            // summary, as at END_TIME.
+            if (s.event_active) {
+                s.event_active = 0;
+                s.run_ended = 1;
+                s.event_done = 1;
+            }
             std::printf("End of meteorology data reached.  TORVA terminated\n");
         }
     } else {

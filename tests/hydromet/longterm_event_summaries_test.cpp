@@ -128,3 +128,35 @@ TEST(LongTermEventSummaries, UniformRainIsAnEventWithItsSummary)
         EXPECT_NEAR(values_after(sum, "mass conservation error:").at(0), 0.0, 1e-4) << sum;
     }
 }
+
+// Weather that runs out while an event other than the file's last is under
+// way ends the run there (the events after it were named at start-up); the
+// event is closed with its summary. examples/soilwater on a slow soil (0.01
+// cm/h) under 60 mm/h, its weather cut after 13:00 on 2 June, when the second
+// storm's runoff still flows: 60 mm x 8,100 m2 = 486 m3 in each of the two
+// storms. The second storm's summary was never written (exit 0).
+TEST(LongTermEventSummaries, WeatherEndingDuringAnEventClosesIt)
+{
+    using namespace event_summaries;
+    std::string storms = read_file(std::string(TORVA_EXAMPLES) + "/soilwater/soilwater.pre");
+    for (std::size_t at = storms.find(" 20.0\n"); at != std::string::npos; at = storms.find(" 20.0\n"))
+        storms.replace(at, 6, " 60.0\n");
+    const example_result r =
+        run_example_variant("soilwater", "soilwater.prj",
+                            {{"soilwater.cmt", replaced(" 2.0 11.0 0.42", " 0.01 11.0 0.42")},
+                             {"soilwater.pre", whole(storms)},
+                             {"soilwater.hmet", cut_after("1998 6 2 13 29.92 50 2 5 83 579.6 772.7\n")}},
+                            {"soilwater.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("End of meteorology data reached.  TORVA terminated\n"), std::string::npos);
+    const std::string& sum = r.files.at("soilwater.sum");
+    const std::vector<double> rain = values_after(sum, "volume of rainfall to overland:");
+    ASSERT_EQ(rain.size(), 2u) << sum;
+    EXPECT_NEAR(rain[0], 486.0, 0.05);
+    EXPECT_NEAR(rain[1], 486.0, 0.05);
+    EXPECT_NEAR(values_after(sum, "Total amount of precip=").at(0), 972.0, 0.005);
+    // It closed at 13:00 on 2 June, with the weather.
+    EXPECT_NEAR(values_after(sum, "Event ended on strict Julian date:").at(1), 2450967.0 + 1.0 / 24.0, 1e-6);
+    for (double e : values_after(sum, "mass conservation error:"))
+        EXPECT_NEAR(e, 0.0, 1e-4);
+}
