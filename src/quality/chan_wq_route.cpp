@@ -217,10 +217,13 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
         for (;;) {
             chan_wq_fluxes(net, s, w.c_it, w.K, w.lake_C, h, dt, w.F, w.Fd);
             each_node(net, [&](int j) { w.c_prev[j] = w.c_it[j]; });
-            // Faces are stored at the nodes of every kind of link.
+            // Faces are stored at the nodes of every kind of link; a lake
+            // of no nodes keeps the face into the structure below it at its
+            // index 0, which is averaged too: water flowing back through the
+            // structure brings the lake what the channel node gives.
             for (int l = 1; l <= net.links; ++l) {
                 const int base = net.node_dim * l;
-                for (int n = 1; n <= net.nodes[l]; ++n) {
+                for (int n = net.kind[l] == wq_lake ? 0 : 1; n <= net.nodes[l]; ++n) {
                     const int j = base + n;
                     w.Fa[j] = 0.5 * (w.F[j] + w.Fa[j]);
                     w.Fda[j] = 0.5 * (w.Fd[j] + w.Fda[j]);

@@ -193,3 +193,21 @@ TEST(ChannelLakeTracerExample, RainOnThePondBringsItsLoadOnce)
         EXPECT_NEAR(value(b.lake, "Precip"), 10.0 * value(sum, "Volume precip to lakes="), 0.051) << b.lake;
     }
 }
+
+// The outlet held 0.7 m deep (HEAD_BOUND) stands above the pond: the outlet
+// ditch flows back over the weir into it, carrying the ditch's tracer. The
+// pond took that load at the concentration of the routing's first estimate
+// while the ditch gave it at the settled one: the ditch's balance read
+// 0.0909 % and the run's global one 0.1142 % (exit 0).
+TEST(ChannelLakeTracerExample, FlowBackOverTheWeirIntoThePondKeepsEveryBalance)
+{
+    const std::string sum =
+        run_variant({{"lake_tracer.prj", replaced("CHANNEL_INPUT", "HEAD_BOUND\nBOUND_DEPTH 0.7\nCHANNEL_INPUT")}});
+    const balances b = sections_of(sum);
+    expect_balances_close(b);
+    EXPECT_LT(std::fabs(value(b.chan, "Contam mass balance error")), 0.001) << b.chan;
+    EXPECT_LT(std::fabs(value(b.run_chan, "Dissolved mass balance error")), 0.001) << b.run_chan;
+    // On balance the weir passes tracer back into the pond.
+    EXPECT_LT(value(b.lake, "Outflow"), -1.0) << b.lake;
+    EXPECT_DOUBLE_EQ(value(b.chan, "Flow from lake to channel"), value(b.lake, "Outflow")) << b.chan;
+}
