@@ -322,9 +322,10 @@ bool global_balance(model_state& s)
     s.surface_balance_error = 0.0;
     if (inputs > 0.0) {
         const double f = s.snow_final_volume_run + s.chan_vol + s.surface_vol + s.lake_final_volume_run;
+        // What the channel point inputs withdraw leaves the surface too.
         const double leaving = s.river_to_gw_total + s.lake_to_gw_total + s.direct_evap_total +
                                s.discharge_total + s.infil_total + s.bc_out_total + s.lake_evap_total +
-                               s.superlink_ov_in_total + f;
+                               s.superlink_ov_in_total + s.stream_point_sink_total + f;
         s.surface_balance_error =
             (s.surface_initial_volume + s.chan_initial_volume + s.lake_run_initial_volume +
              s.oland_lake_initial_volume + s.snow_initial_volume_run + inputs - leaving) *
