@@ -15,6 +15,7 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "core/parallel.h"
+#include "input/time_series.h"
 #include "overland/lakes/lake_files.h"
 #include "overland/overland_steps.h"
 #include "quality/chan_sediment.h"
@@ -58,21 +59,38 @@ void book_seepage(model_state& s)
 
 // The constituent mass the point inputs brought to their routed nodes over
 // the channel time (discharge x concentration x time); a withdrawal takes
-// the node's own concentration.
+// the node's own concentration. POINTSOURCE series bring clean water, and
+// what one withdraws takes the node's concentration with it.
 void chan_point_mass(model_state& s, double dt)
 {
-    if (!s.chan_point_on || s.chan_point_q.empty() || s.chan_point_conc.empty())
+    const int nc = std::min({s.num_constituents, s.chan_point_mass_flux.count, s.chan_conc.count});
+    if (s.chan_point_on && !s.chan_point_q.empty() && !s.chan_point_conc.empty()) {
+        const int nf = std::min(nc, s.chan_point_conc.rows());
+        for (int k = 1; k <= s.chan_point_count; ++k) {
+            const int i = s.chan_point_address[k];
+            const int l = i / s.node_dim, n = i % s.node_dim;
+            if (!routed_link(s, l) || n < 1 || n > s.nx[l])
+                continue;
+            const double q = s.chan_point_q[i];
+            for (int c = 1; c <= nf; ++c)
+                s.chan_point_mass_flux[c][i] +=
+                    q * (q >= 0.0 ? s.chan_point_conc[c][i] : s.chan_conc[c][i]) * dt;
+        }
+    }
+    if (s.stream_pointsource.empty())
         return;
-    const int nc = std::min({s.num_constituents, s.chan_point_mass_flux.count, s.chan_conc.count,
-                             s.chan_point_conc.rows()});
-    for (int k = 1; k <= s.chan_point_count; ++k) {
-        const int i = s.chan_point_address[k];
-        const int l = i / s.node_dim, n = i % s.node_dim;
-        if (!routed_link(s, l) || n < 1 || n > s.nx[l])
+    for (int l = 1; l <= s.num_links; ++l) {
+        if (!routed_link(s, l))
             continue;
-        const double q = s.chan_point_q[i];
-        for (int c = 1; c <= nc; ++c)
-            s.chan_point_mass_flux[c][i] += q * (q >= 0.0 ? s.chan_point_conc[c][i] : s.chan_conc[c][i]) * dt;
+        for (int n = 1; n <= s.nx[l]; ++n) {
+            time_series* ts = s.stream_pointsource[n][l];
+            const double q = ts ? ts_value_at(s.current_time, ts) : 0.0;
+            if (!(q < 0.0))
+                continue;
+            const int i = l * s.node_dim + n;
+            for (int c = 1; c <= nc; ++c)
+                s.chan_point_mass_flux[c][i] += q * s.chan_conc[c][i] * dt;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // A POINTSOURCE series that withdraws water from a channel node (an intake
 // half-way down examples/channel_tracer's reach): the run's surface balance
-// books what it takes.
+// books what it takes, and the water it takes carries the node's tracer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 using namespace torva_test;
+using summary_text::section;
 using summary_text::value;
 
 namespace
@@ -42,4 +43,23 @@ TEST(PointSourceIntake, TheSurfaceBalanceBooksTheWaterTaken)
     EXPECT_NEAR(value(sum, "volume of stream point sinks:"), 0.25 * 60.0 + 0.5 * 79.0 * 60.0, 3.0) << sum;
     EXPECT_LT(std::fabs(value(sum, "Mass balance error of surface components =")), 1e-5) << sum;
     EXPECT_LT(std::fabs(value(sum, "Overall mass balance error =")), 1e-5) << sum;
+}
+
+// The 12 kg pulse of the 41st and 42nd minutes passes node 12 when it takes
+// half the flow: half the tracer leaves there and half at the outlet (to 2 %,
+// as the routing takes the node's concentration of the step before). The
+// intake took clean water and the outlet passed all 12 kg at twice the
+// concentration of the water it got.
+TEST(PointSourceIntake, TheWaterTakenCarriesTheNodesTracer)
+{
+    const std::string sum = run_with_intake();
+    const std::string chan = section(sum, "Channel Contaminant Transport Summary for Tracer");
+    const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant");
+    ASSERT_FALSE(chan.empty()) << sum;
+    ASSERT_FALSE(global.empty()) << sum;
+    EXPECT_NEAR(value(chan, "Outlet mass flux"), 6.0, 0.1) << chan;
+    // The pulse's 12 kg in, the intake's 6 kg out.
+    EXPECT_NEAR(value(chan, "Point source mass gain"), 6.0, 0.1) << chan;
+    EXPECT_LT(std::fabs(value(chan, "Contam mass balance error")), 1e-3) << chan;
+    EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-3) << global;
 }
