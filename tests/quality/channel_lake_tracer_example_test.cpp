@@ -201,8 +201,8 @@ TEST(ChannelLakeTracerExample, RainOnThePondBringsItsLoadOnce)
 // 0.0909 % and the run's global one 0.1142 % (exit 0).
 TEST(ChannelLakeTracerExample, FlowBackOverTheWeirIntoThePondKeepsEveryBalance)
 {
-    const std::string sum =
-        run_variant({{"lake_tracer.prj", replaced("CHANNEL_INPUT", "HEAD_BOUND\nBOUND_DEPTH 0.7\nCHANNEL_INPUT")}});
+    const std::string sum = run_variant(
+        {{"lake_tracer.prj", replaced("CHANNEL_INPUT", "HEAD_BOUND\nBOUND_DEPTH 0.7\nCHANNEL_INPUT")}});
     const balances b = sections_of(sum);
     expect_balances_close(b);
     EXPECT_LT(std::fabs(value(b.chan, "Contam mass balance error")), 0.001) << b.chan;
