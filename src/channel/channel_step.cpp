@@ -60,36 +60,45 @@ void book_seepage(model_state& s)
 // The constituent mass the point inputs brought to their routed nodes over
 // the channel time (discharge x concentration x time); a withdrawal takes
 // the node's own concentration. POINTSOURCE series bring clean water, and
-// what one withdraws takes the node's concentration with it.
+// what one withdraws takes the node's concentration with it. The inputs of
+// a node a lake has taken bring their loads to the lake, and a withdrawal
+// there takes the lake's concentration.
 void chan_point_mass(model_state& s, double dt)
 {
     const int nc = std::min({s.num_constituents, s.chan_point_mass_flux.count, s.chan_conc.count});
+    const int nl = s.chan_lakes ? std::min({nc, s.lake_point_mass.count, s.lake_conc.count}) : 0;
+    // Adds the load of q (m3/s) at the concentration conc(c) of what it
+    // brings to the node i of link l or to the lake that has taken it.
+    auto load = [&](int l, int n, double q, auto&& conc) {
+        const int i = l * s.node_dim + n;
+        if (routed_link(s, l) && n <= s.nx[l]) {
+            for (int c = 1; c <= nc; ++c)
+                s.chan_point_mass_flux[c][i] += q * (q >= 0.0 ? conc(c) : s.chan_conc[c][i]) * dt;
+        } else if (const int lake = nl > 0 ? taken_node_lake(s, l, n) : 0;
+                   lake >= 1 && lake <= s.lake_point_mass.width) {
+            for (int c = 1; c <= nl; ++c)
+                s.lake_point_mass[c][lake] += q * (q >= 0.0 ? conc(c) : s.lake_conc[c][lake]) * dt;
+        }
+    };
     if (s.chan_point_on && !s.chan_point_q.empty() && !s.chan_point_conc.empty()) {
-        const int nf = std::min(nc, s.chan_point_conc.rows());
+        const int nf = s.chan_point_conc.rows();
         for (int k = 1; k <= s.chan_point_count; ++k) {
             const int i = s.chan_point_address[k];
             const int l = i / s.node_dim, n = i % s.node_dim;
-            if (!routed_link(s, l) || n < 1 || n > s.nx[l])
+            if (n < 1)
                 continue;
-            const double q = s.chan_point_q[i];
-            for (int c = 1; c <= nf; ++c)
-                s.chan_point_mass_flux[c][i] +=
-                    q * (q >= 0.0 ? s.chan_point_conc[c][i] : s.chan_conc[c][i]) * dt;
+            load(l, n, s.chan_point_q[i], [&](int c) { return c <= nf ? s.chan_point_conc[c][i] : 0.0; });
         }
     }
     if (s.stream_pointsource.empty())
         return;
     for (int l = 1; l <= s.num_links; ++l) {
-        if (!routed_link(s, l))
-            continue;
-        for (int n = 1; n <= s.nx[l]; ++n) {
+        const int nodes = s.chan_lakes && l <= s.og_nx1.size() ? std::max(s.nx[l], s.og_nx1[l]) : s.nx[l];
+        for (int n = 1; n <= nodes; ++n) {
             time_series* ts = s.stream_pointsource[n][l];
             const double q = ts ? ts_value_at(s.current_time, ts) : 0.0;
-            if (!(q < 0.0))
-                continue;
-            const int i = l * s.node_dim + n;
-            for (int c = 1; c <= nc; ++c)
-                s.chan_point_mass_flux[c][i] += q * s.chan_conc[c][i] * dt;
+            if (q < 0.0)
+                load(l, n, q, [](int) { return 0.0; });
         }
     }
 }

@@ -130,6 +130,12 @@ double lake_con_sources(model_state& s, int i, int k, double dt)
     }
     const double ov = whole(s.lake_ov_inflow_mass[i][k]);
     s.lake_ov_dmt[i] += ov;
+    // The point inputs of the channel nodes it has taken.
+    double point = 0.0;
+    if (i <= s.lake_point_mass.count && k <= s.lake_point_mass.width) {
+        point = whole(s.lake_point_mass[i][k]);
+        s.lake_point_dmt[i] += point;
+    }
     const double exchange = whole(s.lake_chan_exchange_mass[i][k]);
     s.lake_chan_exchange_dmt[i] += exchange;
     // The change of the dissolved share that the attached phase queued.
@@ -138,6 +144,6 @@ double lake_con_sources(model_state& s, int i, int k, double dt)
         sed = whole(s.lake_sed_contam_source[i][k]);
         s.lake_sed_contam_dmt[i] += sed;
     }
-    const double r = (rain - decay + ov + gw + exchange + qbn + sed) / dt;
+    const double r = (rain - decay + ov + point + gw + exchange + qbn + sed) / dt;
     return r * dt + M < 0.0 ? -M / dt : r;
 }

@@ -211,3 +211,24 @@ TEST(ChannelLakeTracerExample, FlowBackOverTheWeirIntoThePondKeepsEveryBalance)
     EXPECT_LT(value(b.lake, "Outflow"), -1.0) << b.lake;
     EXPECT_DOUBLE_EQ(value(b.chan, "Flow from lake to channel"), value(b.lake, "Outflow")) << b.chan;
 }
+
+// A point input into the ditch's last node, which the rising pond takes in
+// its fifth minute: its water pours into the pond from then on, and so does
+// its load. The load was dropped: of the 0.3 m3/s at 20 mg/L and 0.1 m3/s
+// at 1,000 mg/L over the 90 minutes (32.4 + 540 kg) the run booked 57.90 kg,
+// every balance closed and the pond's point-source line read 0 (exit 0).
+TEST(ChannelLakeTracerExample, PointInputIntoANodeThePondTookBringsItsLoadToThePond)
+{
+    const std::string sum = run_variant(
+        {{"lake_tracer.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5\n", "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 6\n")},
+         {"lake_tracer.chn", replaced("CREST_LOW_ELEV 99.40", "CREST_LOW_ELEV 99.70")},
+         {"lake_tracer.pts", whole("NUMPT 2\nPOINT 1 1 0.3 20.0\nPOINT 3 1 0.1 1000.0\nNRPDS 0\n")}});
+    const balances b = sections_of(sum);
+    expect_balances_close(b);
+    EXPECT_NEAR(value(b.global, "Point source inputs"), (0.3 * 20.0 + 0.1 * 1000.0) * 5400.0 / 1000.0, 0.006)
+        << b.global;
+    EXPECT_GT(value(b.lake, "Point source"), 100.0) << b.lake;
+    EXPECT_NEAR(value(b.lake, "Point source") + value(b.chan, "Point source mass gain"),
+                value(b.global, "Point source inputs"), 0.011)
+        << b.chan << b.lake;
+}
