@@ -24,6 +24,7 @@ const column_range ranges[] = {
     {tc_green_ampt_infiltration, 3, value_bound::fraction},          // porosity
     {tc_green_ampt_infiltration, 4, value_bound::not_negative},      // pore-size index
     {tc_green_ampt_infiltration, 5, value_bound::fraction},          // residual saturation
+    {tc_green_ampt_infiltration, 6, value_bound::fraction},          // field capacity: a water content
     {tc_green_ampt_infiltration, 7, value_bound::fraction},          // wilting point
     {tc_green_ampt_initial_soil_moisture, 1, value_bound::fraction}, // moisture content
     {tc_evapotranspiration, 1, value_bound::fraction},               // albedo

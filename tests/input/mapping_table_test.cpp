@@ -141,14 +141,18 @@ TEST(TableValueRanges, BlockageWetlandAndInterceptionColumns)
 
 // The capillary head of the Green-Ampt schemes is a suction: below 0 the
 // schemes find no solution, and once stopped the run at its first
-// infiltration step naming only the cell.
-TEST(TableValueRanges, GreenAmptCapillaryHeadIsZeroOrMore)
+// infiltration step naming only the cell. The field capacity beside it is a
+// water content, 0 to 1: a negative one filled the soil column a falling
+// water table leaves behind with negative water.
+TEST(TableValueRanges, GreenAmptCapillaryHeadIsZeroOrMoreAndFieldCapacityAFraction)
 {
     EXPECT_STREQ(table_value_refusal(tc_green_ampt_infiltration, 2, -0.5), "0 or more");
     EXPECT_EQ(table_value_refusal(tc_green_ampt_infiltration, 2, 0.0), nullptr);
     EXPECT_EQ(table_value_refusal(tc_green_ampt_infiltration, 2, 25.0), nullptr);
-    // The field capacity beside it is still taken as given.
-    EXPECT_EQ(table_value_refusal(tc_green_ampt_infiltration, 6, -1.0), nullptr);
+    EXPECT_STREQ(table_value_refusal(tc_green_ampt_infiltration, 6, -1.0), "from 0 to 1");
+    EXPECT_STREQ(table_value_refusal(tc_green_ampt_infiltration, 6, 1.5), "from 0 to 1");
+    EXPECT_EQ(table_value_refusal(tc_green_ampt_infiltration, 6, 0.0), nullptr); // none given
+    EXPECT_EQ(table_value_refusal(tc_green_ampt_infiltration, 6, 0.3), nullptr);
 }
 
 TEST_F(InputProject, RoughnessAndInterceptionTablesFillTheRightCells)

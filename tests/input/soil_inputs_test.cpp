@@ -159,6 +159,13 @@ TEST_F(SoilInputs, RedistributionWaterLimitsMustFitOneAnother)
     EXPECT_TRUE(printed("Error: row 2, column 2 (cell 4): the wilting point 0.35 " + ga +
                         " lies above the field capacity 0.3 " + ga + ".\n"))
         << out;
+    // A field capacity below 0 is no water content at all (0 stands for
+    // none): it passed the limits above and is refused with the table.
+    table("3.6 10 0.4 0.25 0.05 -0.3 0.1");
+    EXPECT_FALSE(load(cards));
+    EXPECT_TRUE(printed("Error: in table GREEN_AMPT_INFILTRATION of the mapping table file t.cmt, line 7, column 6 "
+                        "of ID 2 is -0.3; it must be from 0 to 1.\n"))
+        << out;
     table("3.6 10 0.4 0.25 0.05 0.3 0.3");
     EXPECT_TRUE(load(cards)) << out;
 }
