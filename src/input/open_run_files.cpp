@@ -129,8 +129,11 @@ bool open_green_ampt_files(opener& o, model_state& s)
 {
     if (!(s.green_ampt || s.inf_redist)) return true;
     if (s.moisture_given && !o.table(mt_green_ampt_soil_moisture) &&
-        !o.open(s.moisture_file, s.moisture_name, "r", "soil moisture"))
+        !o.open(s.moisture_file, s.moisture_name, "r", "soil moisture")) {
+        if (s.moisture_name.empty())
+            o.missing_card = "MOISTURE, or a GREEN_AMPT_INITIAL_SOIL_MOISTURE table in the mapping table";
         return false;
+    }
     const bool ga_table = o.table(mt_green_ampt_infiltration);
     if (s.conductivity_given && !ga_table && !o.open(s.conductivity_file, s.conductivity_name, "r", "Ks"))
         return false;
@@ -341,8 +344,11 @@ void open_all(model_state& s, opener& o)
         if (!o.open(s.overland_lake_param_file, s.overland_lake_file_name, "r", "overland lake data")) return;
     }
     if (s.reten_depth_given && !o.table(mt_retention) &&
-        !o.open(s.reten_depth_file, s.reten_depth_name, "r", "retention depth"))
+        !o.open(s.reten_depth_file, s.reten_depth_name, "r", "retention depth")) {
+        if (s.reten_depth_name.empty())
+            o.missing_card = "RETEN_DEPTH, or a RETENTION table in the mapping table";
         return;
+    }
     if (s.roughness_given && !o.table(mt_roughness) &&
         !o.open(s.roughness_file, s.roughness_name, "r", "Manning roughness"))
         return;
@@ -355,8 +361,11 @@ void open_all(model_state& s, opener& o)
     // opening goes on; a later failure replaces the record.
     if (s.cards.ov_init_depth_given) o.open(s.ov_hotstart_in_file, s.ov_init_depth_name, "r", "overland hotstart");
     if (s.cards.init_swe_depth_kind == 1 &&
-        !o.open(s.swe_hotstart_file, s.cards.init_swe_depth_map, "r", "SWE input hotstart"))
+        !o.open(s.swe_hotstart_file, s.cards.init_swe_depth_map, "r", "SWE input hotstart")) {
+        if (s.cards.init_swe_depth_map.empty())
+            o.missing_card = "INIT_SWE_DEPTH, or give the card a depth in metres";
         return;
+    }
     if (s.cards.read_sm_hotstart_given)
         o.open(s.sm_hotstart_in_file, s.read_sm_hotstart_name, "r", "soil moisture hotstart");
     if (s.chan_hotstart_read) {

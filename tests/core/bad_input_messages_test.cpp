@@ -49,6 +49,29 @@ TEST(BadInputMessages, NameTheCauseAndTheCard)
          {{"channel.prj", drop_card("STREAM_CELL")}},
          {"Error: Unable to open grid-stream connectivity file.\n  (File: )\n  No file name was given.\n"
           "  (the run needs it: give its name with the card STREAM_CELL)\n"}},
+        // A card whose name may be left out reads its mapping table then:
+        // without the table, the card and the table to give.
+        {"MOISTURE alone without its table",
+         "infil",
+         "infil.prj",
+         {{"infil.prj", set_card("MOISTURE", "")}},
+         {"Error: Unable to open soil moisture file.\n  (File: )\n  No file name was given.\n"
+          "  (the run needs it: give its name with the card MOISTURE, or a GREEN_AMPT_INITIAL_SOIL_MOISTURE "
+          "table in the mapping table)\n"}},
+        {"RETEN_DEPTH alone without its table",
+         "tiny",
+         "tiny.prj",
+         {{"tiny.prj", appended("RETEN_DEPTH\n")}},
+         {"Error: Unable to open retention depth file.\n  (File: )\n  No file name was given.\n"
+          "  (the run needs it: give its name with the card RETEN_DEPTH, or a RETENTION table in the mapping "
+          "table)\n"}},
+        {"INIT_SWE_DEPTH alone",
+         "tiny",
+         "tiny.prj",
+         {{"tiny.prj", appended("INIT_SWE_DEPTH\n")}},
+         {"Error: Unable to open SWE input hotstart file.\n  (File: )\n  No file name was given.\n"
+          "  (the run needs it: give its name with the card INIT_SWE_DEPTH, or give the card a depth in "
+          "metres)\n"}},
         {"folder for the mask",
          "tiny",
          "tiny.prj",
