@@ -58,7 +58,8 @@ const column_range ranges[] = {
     // Nutrient concentrations, masses and sorption coefficients.
     {tc_qbn_n, 1, value_bound::not_negative, true},
     {tc_qbn_p, 1, value_bound::not_negative, true},
-    {tc_qbn_c, 1, value_bound::not_negative, true},
+    {tc_qbn_c, 1, value_bound::not_negative},
+    {tc_qbn_c, 2, value_bound::fraction}, // the fraction of organic carbon (OV_DOC_FOC)
     {tc_qbn_oth, 1, value_bound::not_negative, true},
     {tc_dispersion, 1, value_bound::not_negative, true},
     {tc_qbn_soil_c, 1, value_bound::not_negative, true},

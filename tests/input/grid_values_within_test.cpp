@@ -70,6 +70,13 @@ TEST(GridValuesWithin, AValueOutsideItsParameterRangeStopsTheRun)
          {{"nutr_do.map", on_line(8, replaced("6 6.5", "-6 6.5"))}},
          "Error: file nutr_do.map, row 2, column 1 (cell 4): the initial overland dissolved oxygen (mg/L) -6 "
          "lies below 0.\n"},
+        // A fraction of organic carbon above 1, refused as the card's own number is.
+        {"organic-carbon fraction above 1", "nutrients", "soil.prj",
+         {{"soil.prj", appended("OV_DOC_FOC foc.map\n")},
+          {"foc.map", whole("north: 40.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 4\ncols: 5\n"
+                            "0 0.2 0.2 0.2 0\n1.5 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n")}},
+         "Error: file foc.map, row 2, column 1 (cell 4): the fraction of organic carbon 1.5 lies outside 0 to "
+         "1.\n"},
     };
     for (const auto& c : cases)
         expect_variant({c.label, c.example, c.project, c.edits, {c.message}});
