@@ -68,6 +68,10 @@ constexpr value_rule above(double lo)
 // shrink and never grow again, and the run never ends.
 constexpr double richards_change_floor = 1e-4;
 
+// The overland routing divides by the uniform Manning n: the roughness
+// reader takes none at or below this.
+constexpr double manning_n_floor = 1e-6;
+
 struct card_def {
     const char* word; // lower case
     card_action apply;
@@ -903,7 +907,7 @@ const card_def card_table[] = {
     REAL("max_courant_number", max_courant_number, positive),
     REAL("first_order_chan_q", first_order_chan_q, non_negative),
     REAL("chan_ph", chan_ph, from_to(0.0, 14.0)),
-    REAL_GIVEN("manning_n", manning_n, positive),
+    REAL_GIVEN("manning_n", manning_n, above(manning_n_floor)),
     REAL_GIVEN("overbank_max_dv", overbank_max_dv, fraction),
     REAL_GIVEN("retention", retention, non_negative),
     REAL_GIVEN("unif_area_reduction", unif_area_reduction, fraction),

@@ -61,6 +61,9 @@ void read_roughness(model_state& s)
         return;
     }
     if (s.manning_n_value <= 1e-6) {
+        if (!s.manning_n_given)
+            std::printf("Error: the overland flow has no Manning n: give MANNING_N, the ROUGHNESS card or a "
+                        "ROUGHNESS table in the mapping table.\n");
         std::printf("\nInvalid spatially uniform overland flow Manning n value=%lf\n", s.manning_n_value);
         std::printf("TORVA exiting.\n");
         stop_run();

@@ -120,6 +120,13 @@ std::vector<example_variant> cases()
                      "the value \"-10\" of card RAIN_DURATION is out of range: it must be 0 or above."));
     c.push_back(tiny("negative rain intensity", set_card("RAIN_INTENSITY", "-50"),
                      "of card RAIN_INTENSITY is out of range: it must be 0 or above."));
+    // The uniform Manning n: one the roughness reader refuses (1e-6 or less)
+    // is refused with its card and line; none at all names the cards to give.
+    c.push_back(tiny("Manning n of 1e-7", set_card("MANNING_N", "1e-7"),
+                     "line 13: the value \"1e-7\" of card MANNING_N is out of range: it must be above 1e-06."));
+    c.push_back(tiny("no Manning n", drop_card("MANNING_N"),
+                     "Error: the overland flow has no Manning n: give MANNING_N, the ROUGHNESS card or a ROUGHNESS "
+                     "table in the mapping table.\n"));
     // A river bed of no thickness would divide the stream seepage by zero.
     c.push_back(tiny("river bed of no thickness", appended("M_RIVER 0\n"),
                      "the value \"0\" of card M_RIVER is out of range: it must be above 0."));

@@ -172,11 +172,13 @@ TEST_F(InputProject, RoughnessGridWithAZeroCellNamesTheFirst)
         const char* value;
         bool accepted;
     };
+    // The uniform value the reader takes lies above 1e-6: the card refuses
+    // the others with its line.
     for (const uniform u : {uniform{"0.000001", false}, uniform{"0.0000011", true}}) {
         EXPECT_EQ(load(std::string(base_cards_3x4) + "MANNING_N " + u.value + "\n"), u.accepted) << u.value;
-        EXPECT_EQ(
-            printed("\nInvalid spatially uniform overland flow Manning n value=0.000001\nTORVA exiting.\n"),
-            !u.accepted)
+        EXPECT_EQ(printed(std::string("the value \"") + u.value +
+                          "\" of card MANNING_N is out of range: it must be above 1e-06.\n"),
+                  !u.accepted)
             << out;
     }
     EXPECT_DOUBLE_EQ(s->dist_rough[9], 0.0000011);
