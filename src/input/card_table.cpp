@@ -401,7 +401,7 @@ const card_def card_table[] = {
     RUN_INT("cols", cols, positive),
     RUN_REAL("gridsize", gridsize, positive),
     RUN_INT("tot_time", tot_time, positive),
-    RUN_REAL("timestep", timestep, positive),
+    RUN_REAL("timestep", timestep, above(0.001)), // the run controls take no shorter step
     RUN_INT("outrow", outrow, positive),
     RUN_INT("outcol", outcol, positive),
     {"latitude", [](card_context& c, std::string& l) {

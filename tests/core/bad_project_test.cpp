@@ -120,6 +120,9 @@ std::vector<example_variant> cases()
                      "the value \"-10\" of card RAIN_DURATION is out of range: it must be 0 or above."));
     c.push_back(tiny("negative rain intensity", set_card("RAIN_INTENSITY", "-50"),
                      "of card RAIN_INTENSITY is out of range: it must be 0 or above."));
+    // A step the run controls take for none ("Time step is 0 seconds").
+    c.push_back(tiny("time step of half a millisecond", set_card("TIMESTEP", "0.0005"),
+                     "line 9: the value \"0.0005\" of card TIMESTEP is out of range: it must be above 0.001."));
     // The uniform Manning n: one the roughness reader refuses (1e-6 or less)
     // is refused with its card and line; none at all names the cards to give.
     c.push_back(tiny("Manning n of 1e-7", set_card("MANNING_N", "1e-7"),
