@@ -418,7 +418,7 @@ const card_def card_table[] = {
      }, from_to(-24.0, 24.0)},
     RUN_SWITCH("qout_cfs", qout_cfs),
     RUN_SWITCH("quiet", quiet),
-    RUN_REAL("outslope", outslope, positive),
+    RUN_REAL("outslope", outslope, value_rule{value_rule::at_least, 1e-9, 0.0}), // the run controls' floor
     RUN_REAL("hyd_freq", hyd_freq, positive),
     RUN_INT("map_freq", map_freq, positive),
     RUN_INT("map_type", map_type, from_to(0.0, 4.0)), // 4: the hierarchical format, refused later

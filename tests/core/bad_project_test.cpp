@@ -123,6 +123,8 @@ std::vector<example_variant> cases()
     // A step the run controls take for none ("Time step is 0 seconds").
     c.push_back(tiny("time step of half a millisecond", set_card("TIMESTEP", "0.0005"),
                      "line 9: the value \"0.0005\" of card TIMESTEP is out of range: it must be above 0.001."));
+    c.push_back(tiny("outlet slope below 1e-9", set_card("OUTSLOPE", "1e-10"),
+                     "line 12: the value \"1e-10\" of card OUTSLOPE is out of range: it must be 1e-09 or above."));
     // The uniform Manning n: one the roughness reader refuses (1e-6 or less)
     // is refused with its card and line; none at all names the cards to give.
     c.push_back(tiny("Manning n of 1e-7", set_card("MANNING_N", "1e-7"),
