@@ -400,6 +400,27 @@ void sort_and_measure(search& s)
     sce_population_stats(s);
 }
 
+// The search ends on its trial limit: said on the screen and in the loop
+// reports, as the other reasons for stopping are.
+void report_trial_limit(const search& s, std::FILE* out, int loop)
+{
+    for (std::FILE* f : {stdout, out}) {
+        if (!f)
+            continue;
+        std::fprintf(f, " *** OPTIMIZATION SEARCH TERMINATED BECAUSE THE LIMIT ON THE\n");
+        std::fprintf(f, " MAXIMUM NUMBER OF TRIALS %d EXCEEDED.  SEARCH WAS STOPPED AT\n", s.ctx.maxn);
+        std::fprintf(f, " SUB-COMPLEX %d OF COMPLEX %d IN SHUFFLING LOOP %d ***\n", 0, s.ngs + 1, loop);
+    }
+}
+
+void report_converged(const search& s, std::FILE* out)
+{
+    if (!out)
+        return;
+    std::fprintf(out, " *** OPTIMIZATION TERMINATED BECAUSE THE POPULATION HAS CONVERGED INTO\n");
+    std::fprintf(out, "    %5.2lf PERCENT OF THE FEASIBLE SPACE ***\n", s.gnrng * 100.0);
+}
+
 } // namespace
 
 int SCEUA(sce_ctx& ctx)
@@ -450,7 +471,12 @@ int SCEUA(sce_ctx& ctx)
     sort_and_measure(s);
 
     double history[21] = {};
-    if (s.icall < ctx.maxn && s.gnrng > 0.001) {
+    // The initial population alone may reach the limit or converge.
+    if (s.icall >= ctx.maxn)
+        report_trial_limit(s, out, 0);
+    else if (s.gnrng <= 0.001)
+        report_converged(s, out);
+    else {
         for (int loop = 1;; ++loop) {
             std::printf(" ***  Evolution Loop Number %d\n", loop);
             for (int igs = 1; igs <= s.ngs; ++igs)
@@ -462,9 +488,7 @@ int SCEUA(sce_ctx& ctx)
             const double worst = s.pop.f[static_cast<std::size_t>(s.npt)];
             write_loop_report(s, loop, best, worst);
             if (s.icall >= ctx.maxn) {
-                std::printf(" *** OPTIMIZATION SEARCH TERMINATED BECAUSE THE LIMIT ON THE\n");
-                std::printf(" MAXIMUM NUMBER OF TRIALS %d EXCEEDED.  SEARCH WAS STOPPED AT\n", ctx.maxn);
-                std::printf(" SUB-COMPLEX %d OF COMPLEX %d IN SHUFFLING LOOP %d ***\n", 0, s.ngs + 1, loop);
+                report_trial_limit(s, out, loop);
                 break;
             }
             history[20] = best;
@@ -483,11 +507,7 @@ int SCEUA(sce_ctx& ctx)
             for (int k = 1; k <= 19; ++k)
                 history[k] = history[k + 1];
             if (s.gnrng <= 0.001) {
-                if (out) {
-                    std::fprintf(out,
-                                 " *** OPTIMIZATION TERMINATED BECAUSE THE POPULATION HAS CONVERGED INTO\n");
-                    std::fprintf(out, "    %5.2lf PERCENT OF THE FEASIBLE SPACE ***\n", s.gnrng * 100.0);
-                }
+                report_converged(s, out);
                 break;
             }
             if (ctx.mings < s.ngs)

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,12 +108,33 @@ TEST(SceSearch, SameSeedGivesSameTrialsAndInitialPointComesFirst)
 
 TEST(SceSearch, TrialLimitAtPopulationSize)
 {
+    // The initial population reaches the limit: the search stops there and
+    // says why, on the screen and in the loop reports.
+    torva_test::scratch_dir dir("sce_limit");
+    reset_file_name_globals();
+    const std::string said = " *** OPTIMIZATION SEARCH TERMINATED BECAUSE THE LIMIT ON THE\n"
+                             " MAXIMUM NUMBER OF TRIALS %d EXCEEDED.  SEARCH WAS STOPPED AT\n"
+                             " SUB-COMPLEX 0 OF COMPLEX 3 IN SHUFFLING LOOP 0 ***\n";
     for (int extra : {0, 1}) {
         sce_ctx ctx;
         prepare(ctx, rosenbrock, 2, -5.0, 5.0, 2, 0);
         ctx.maxn = ctx.ngs * ctx.npg + extra; // 10 or 11
-        EXPECT_EQ(search_quietly(ctx), 10);
+        char expected[256];
+        std::snprintf(expected, sizeof expected, said.c_str(), ctx.maxn);
+        ASSERT_TRUE(file_rec_open(ctx.out_file, dir.file("limit.out"), "w"));
+        trials_seen.clear();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(SCEUA(ctx), 10);
+        const std::string screen = testing::internal::GetCapturedStdout();
+        file_rec_close(ctx.out_file);
         EXPECT_EQ(trials_seen.size(), 10u);
+        EXPECT_NE(screen.find(expected), std::string::npos) << screen;
+        const std::string report = torva_test::read_file(dir.file("limit.out"));
+        EXPECT_EQ(report.rfind("ENTER THE SHUFFLED COMPLEX EVOLUTION GLOBAL SEARCH\n" + std::string(expected) +
+                                   " *** PRINT THE FINAL PARAMETER ESTIMATE AND ITS CRITERION VALUE ***\n",
+                               0),
+                  0u)
+            << report;
     }
     sce_ctx ctx;
     prepare(ctx, rosenbrock, 2, -5.0, 5.0, 2, 9);
