@@ -337,6 +337,11 @@ int lm_search::final_limit_form(bool all_at_limits)
         copy_matrix(st.jac, st.best_jac, rows, n);
     }
     std::remove(names.rst.c_str());
+    // The screen says why the search ended, as it does after a stopping test.
+    if (!all_at_limits) {
+        std::printf("Optimization complete: Maximum number of optimization iterations completed.\n");
+        std::printf("Total Model Calls:\t%d\n", st.model_calls);
+    }
     last_run_banner();
     if (!all_at_limits) {
         std::fprintf(rec, "Optimization complete: Maximum number of optimization iterations completed.\n");

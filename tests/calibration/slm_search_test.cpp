@@ -325,6 +325,22 @@ TEST_F(SlmSearch, NoptmaxZeroAndMinusOne)
     EXPECT_NE(sen.find("COMPLETION OF OPTIMISATION PROCESS"), std::string::npos);
 }
 
+// A search cut off by NOPTMAX says so on the screen and in the record, and
+// its final run uses the best values it found.
+TEST_F(SlmSearch, IterationLimitIsReported)
+{
+    problem({0.0, 0.0}, rosenbrock, -1.2, 1.0, 0);
+    pc.noptmax = 2;
+    std::string screen;
+    ASSERT_EQ(search(screen), 0) << screen;
+    const std::string said = "Optimization complete: Maximum number of optimization iterations completed.\n"
+                             "Total Model Calls:\t";
+    EXPECT_NE(screen.find(said), std::string::npos) << screen;
+    EXPECT_LT(screen.find(said), screen.find("Running model one last time with best parameters..."));
+    EXPECT_NE(read_file("case.rec").find(said), std::string::npos);
+    EXPECT_EQ(numbers(read_file("case.par")), results_table(read_file("case.rec")));
+}
+
 // A first upgrade that pushes every parameter beyond the bound it stands
 // on freezes them all: no trial run, and the search ends at its limits.
 TEST_F(SlmSearch, EveryParameterFrozenEndsWithoutATrial)
