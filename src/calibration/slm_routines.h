@@ -172,6 +172,10 @@ struct toolbox_model {
 // 0 when an input of the last model run held every adjustable parameter
 // ("[name]"); else 1 after a message, with the caller's runs stopped.
 int AdjustableParametersHeld(const pest_control& pc);
+// 0 when every parameter that an input of the last model run held had the
+// value the toolbox wrote to values.in for it; else 1 after a message, with
+// the caller's runs stopped.
+int ParameterValuesReachedModel(const pest_control& pc, pest_values which);
 
 // The model output files named in the control file are removed before the
 // run, so that a failed run is never read as the previous run's output.

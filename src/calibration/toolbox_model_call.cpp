@@ -72,6 +72,38 @@ int AdjustableParametersHeld(const pest_control& pc)
     return 0;
 }
 
+int ParameterValuesReachedModel(const pest_control& pc, pest_values which)
+{
+    for (int i = 1; i <= pc.npar; ++i) {
+        const pest_param& p = pc.params[i];
+        const std::string key = "[" + p.name + "]";
+        const auto at = std::find(replace_keys_held.begin(), replace_keys_held.end(), key);
+        if (at == replace_keys_held.end())
+            continue;
+        const auto k = static_cast<std::size_t>(at - replace_keys_held.begin());
+        if (k >= replace_values_held.size())
+            continue;
+        // The value as values.in gives it to the model.
+        char text[64];
+        std::snprintf(text, sizeof text, "%.7E", natural_value(p, chosen_value(p, which)));
+        const double written = std::strtod(text, nullptr);
+        const double used = replace_values_held[k];
+        if (std::isnan(used) || std::fabs(used - written) <= 1e-9 * std::fabs(written))
+            continue;
+        // A list of the project's own in another order than the control
+        // file hands each value to another parameter: the search would fit
+        // values the model never saw.
+        std::printf("Error: the model run read %s as %.7E, but the toolbox set "
+                    "parameter %s of the control file %s to %s in values.in. The project %s must read the toolbox's "
+                    "parameter list and values, in the control file's order, through REPLACE_PARAMS "
+                    "torva.in and REPLACE_VALS values.in.\n",
+                    key.c_str(), used, p.name.c_str(), pc.control_file.c_str(), text, pc.project_file.c_str());
+        note_caller_input_refused();
+        return 1;
+    }
+    return 0;
+}
+
 int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int slot)
 {
     ++tm.calls;
@@ -87,9 +119,11 @@ int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int
             {pc.instructions[k].model_file, "the instruction file " + pc.instructions[k].instruction_file});
     remove_before_next_run(old_outputs);
     const pest_model_runner& run =
-        tm.run ? tm.run : pest_model_runner([&pc](const std::string& project, const std::string& mode) {
+        tm.run ? tm.run : pest_model_runner([&pc, which](const std::string& project, const std::string& mode) {
             const int status = run_simulation(project, nullptr, mode);
-            return status != 0 ? status : AdjustableParametersHeld(pc);
+            if (status != 0)
+                return status;
+            return AdjustableParametersHeld(pc) != 0 ? 1 : ParameterValuesReachedModel(pc, which);
         });
     const int status = run(pc.project_file, tm.mode);
     remove_before_next_run({});

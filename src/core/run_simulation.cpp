@@ -3,6 +3,7 @@
 #include "core/run_simulation.h"
 #include "core/thread_governor.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -252,6 +253,7 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
     const bool trial = toolbox_trial(mode);
     file_rec_mark_run(true);
     replace_keys_held.clear();
+    replace_values_held.clear();
     // The outputs of the last run stay as they are until this one starts.
     file_rec_hold_outputs();
     std::unique_ptr<model_state> state(new (std::nothrow) model_state);
@@ -317,8 +319,12 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
                 sink->unused.push_back(p.key);
     if (state && replace_on)
         for (const replace_param& p : replace_param_list)
-            if (p.used)
+            if (p.used) {
                 replace_keys_held.push_back(p.key);
+                replace_values_held.push_back(p.type == replace_real  ? p.value_real
+                                              : p.type == replace_int ? static_cast<double>(p.value_int)
+                                                                      : std::nan(""));
+            }
     if (state) {
         close_open_datasets(*state);
         close_run_files(*state);

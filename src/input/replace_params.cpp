@@ -19,6 +19,7 @@ std::vector<replace_param> replace_param_list;
 int replace_on = 0;
 int replace_count = 0;
 std::vector<std::string> replace_keys_held;
+std::vector<double> replace_values_held;
 int replace_values_from_trial = 0;
 
 namespace {

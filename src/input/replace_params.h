@@ -36,6 +36,8 @@ extern int replace_count;
 // The keys of the parameters that an input of the last run held (none when
 // it replaced nothing); set as the run ends.
 extern std::vector<std::string> replace_keys_held;
+// The value each of those keys carried in that run (a text parameter: NaN).
+extern std::vector<double> replace_values_held;
 // 1 while a calibration trial of SCE-UA or Monte Carlo has set the values:
 // the project's own REPLACE_PARAMS and REPLACE_VALS would replace them.
 extern int replace_values_from_trial;

@@ -14,6 +14,7 @@
 #include "calibration/slm_routines.h"
 #include "core/error_state.h"
 #include "core/file_rec.h"
+#include "core/keep_caller_inputs.h"
 #include "core/text_parse.h"
 #include "input/replace_params.h"
 #include "input/time_series.h"
@@ -124,6 +125,45 @@ TEST_F(SlmRealModel, SameValuesGiveSameOutputsWhateverRanBefore)
     fs::rename("moved.ele", "plane.ele");
     EXPECT_EQ(call(0.05, 1), first);
     EXPECT_EQ(tm.calls, 6);
+}
+
+// A project that reads a list of its own, with the parameters in another
+// order than the control file, hands each value of values.in to another
+// parameter: the call stops instead of returning outputs of values the
+// toolbox never set (n = 0.05 ran as n = 100 and rain 0.05 mm/h, exit 0).
+TEST_F(SlmRealModel, ValuesGivenToOtherParametersStopTheCall)
+{
+    for (const auto& entry : fs::directory_iterator(std::string(TORVA_EXAMPLES) + "/slm"))
+        fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    std::string control = read_file("case.pst");
+    control.replace(control.find("1 12 1 0 1"), 10, "2 12 1 0 1");
+    const std::string n_line = "n log factor 0.1 0.01 0.5 rough 1.0 0.0 1\n";
+    control.insert(control.find(n_line) + n_line.size(), "r fixed factor 100 50 200 none 1.0 0.0 1\n");
+    write_file("case.pst", control);
+    std::string project = read_file("plane.prj");
+    project.replace(project.find("REPLACE_PARAMS  torva.in"), 24, "REPLACE_PARAMS  own.in");
+    project.replace(project.find("RAIN_INTENSITY  100.0"), 21, "RAIN_INTENSITY  [r]");
+    write_file("plane.prj", project);
+    read_control();
+
+    write_file("own.in", "2\n[r] \"%16.8lf\"\n[n] \"%16.8lf\"\n");
+    std::string screen;
+    EXPECT_TRUE(call(0.05, 0, &screen).empty());
+    EXPECT_NE(screen.find("Error: the model run read [n] as 1.0000000E+02, but the toolbox set parameter n of the "
+                          "control file case.pst to 5.0000000E-02 in values.in. The project plane.prj must read "
+                          "the toolbox's parameter list and values, in the control file's order, through "
+                          "REPLACE_PARAMS torva.in and REPLACE_VALS values.in.\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_TRUE(caller_input_refused()); // a global strategy stops its runs too
+    keep_caller_inputs({});
+
+    // The same list in the control file's order gives the observations.
+    write_file("own.in", "2\n[n] \"%16.8lf\"\n[r] \"%16.8lf\"\n");
+    const std::vector<double> fitted = call(0.05, 0);
+    ASSERT_EQ(fitted.size(), 12u);
+    for (int i = 1; i <= pc.nobs; ++i)
+        EXPECT_EQ(fitted[i - 1], pc.obs[i].measured) << pc.obs[i].name;
 }
 
 // Under the address sanitizer freed memory waits in a quarantine, so
