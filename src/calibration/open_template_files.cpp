@@ -6,6 +6,7 @@
 // a space wide enough to carry its values.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +43,16 @@ int open_files(const pest_control& pc, pest_handles& handles, bool templates)
     for (int k = 1; k <= count; ++k) {
         const std::string& name =
             templates ? pc.templates[k].template_file : pc.instructions[k].instruction_file;
+        errno = 0;
         handles.file[k] = std::fopen(name.c_str(), templates ? "rb" : "r");
         if (!handles.file[k]) {
-            std::printf("Cannot open the %s file %s\n", templates ? "template" : "instruction", name.c_str());
+            const int cause = errno;
+            const char* kind = templates ? "template" : "instruction";
+            std::printf("Cannot open the %s file %s\n", kind, name.c_str());
+            std::printf("Error in the control file %s, model input/output, line %d: the %s file %s cannot be "
+                        "opened: %s.\n",
+                        pc.control_file.c_str(), templates ? pc.templates[k].line : pc.instructions[k].line, kind,
+                        name.c_str(), std::strerror(cause));
             for (int j = 1; j < k; ++j) {
                 std::fclose(handles.file[j]);
                 handles.file[j] = nullptr;

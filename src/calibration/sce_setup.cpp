@@ -160,9 +160,9 @@ int SCEIN(sce_ctx& ctx, file_rec& control)
         // or not iniflg 1 starts the search from it.
         if (ctx.initial[k] < ctx.lower[k] || ctx.initial[k] > ctx.upper[k]) {
             std::printf(
-                "Error: the initial value %g of parameter %d in the SCE input file %s lies outside its "
-                "bounds %g to %g.\n",
-                ctx.initial[k], i, control.name.c_str(), ctx.lower[k], ctx.upper[k]);
+                "Error: the initial value %g of parameter %d in the SCE input file %s (line %d) lies outside "
+                "its bounds %g to %g.\n",
+                ctx.initial[k], i, control.name.c_str(), control.line_no, ctx.lower[k], ctx.upper[k]);
             return -1;
         }
     }

@@ -136,14 +136,14 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          "calib",
          "-c sce.in",
          {{"sce.in", replaced(sce_settings + "0 0 0 0 0 0\n0.08", "80 3 0.001 2 0 1 1\n7 4 7 2 1 0\n0.5")}},
-         {"Error: the initial value 0.5 of parameter 1 in the SCE input file sce.in lies outside its bounds "
-          "0.02 to 0.15.\n"}},
+         {"Error: the initial value 0.5 of parameter 1 in the SCE input file sce.in (line 6) lies outside its "
+          "bounds 0.02 to 0.15.\n"}},
         {"initial value outside its bounds with the default options",
          "calib",
          "-c sce.in",
          {{"sce.in", replaced("0.08 0.02 0.15", "0.5 0.02 0.15")}},
-         {"Error: the initial value 0.5 of parameter 1 in the SCE input file sce.in lies outside its bounds "
-          "0.02 to 0.15.\n"}},
+         {"Error: the initial value 0.5 of parameter 1 in the SCE input file sce.in (line 6) lies outside its "
+          "bounds 0.02 to 0.15.\n"}},
         {"two billion complexes",
          "calib",
          "-c sce.in",
@@ -643,7 +643,8 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          "slm",
          "-slm case.pst",
          {removed("plane.ins")},
-         {"Cannot open the instruction file plane.ins\n"}},
+         {"Cannot open the instruction file plane.ins\nError in the control file case.pst, model input/output, "
+          "line 34: the instruction file plane.ins cannot be opened: No such file or directory.\n"}},
 
         // Strategy files.
         {"pre-inversion runs beyond the stated limit",

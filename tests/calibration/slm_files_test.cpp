@@ -380,7 +380,8 @@ TEST_F(SlmInstructions, FileCountsAndTemplateHeaders)
     t.params.assign(2, pest_param());
     t.params[1].name = "KS";
     t.ntplfle = 2;
-    t.templates = {{}, {"a.tpl", "a.in"}, {"b.tpl", "b.in"}};
+    t.control_file = "case.pst";
+    t.templates = {{}, {"a.tpl", "a.in", 30}, {"b.tpl", "b.in", 31}};
     write_file("a.tpl", "ptf ~\n[KS] ~KS~\n");
     write_file("b.tpl", "jtf $\n");
     pest_handles th;
@@ -399,7 +400,9 @@ TEST_F(SlmInstructions, FileCountsAndTemplateHeaders)
     std::remove("b.tpl");
     testing::internal::CaptureStdout();
     EXPECT_EQ(OpenTemplateFiles(t, th), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot open the template file b.tpl\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Cannot open the template file b.tpl\nError in the control file case.pst, model input/output, line "
+              "31: the template file b.tpl cannot be opened: No such file or directory.\n");
 }
 
 } // namespace
