@@ -358,8 +358,8 @@ void init_sim_clock(model_state& s)
         s.event_num = 1;
         s.rain_state = 1;
         s.event_active = 1;
-        // Every overland step the rain touches, the last one possibly in
-        // part: the rain step gives that one its share of the duration.
+        // The overland steps of TIMESTEP the rain touches, the last one
+        // possibly in part (the rain-period step times the rain by its end).
         s.num_rain_periods = static_cast<int>(std::ceil(s.rain_duration * 60.0 / s.ov_dt - 1e-9));
         s.rain_period_next = now;
     } else {

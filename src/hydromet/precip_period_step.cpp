@@ -107,18 +107,18 @@ void precip_period_step(model_state& s)
             s.raining = 1;
             fill(s.rain_rate, s.num_cells, s.rain_intensity);
             loaded = true;
+            // The first rain step brings the rain since the overland time
+            // before it, so the duration runs from there.
+            s.unif_rain_end = s.ov_last + s.rain_duration * 60.0 / 86400.0;
         }
-        // The last overland step of the rain may hold only part of the
-        // duration: its rate is scaled so that the rain falls for exactly
-        // RAIN_DURATION.
-        if (s.rain_period_index == s.num_rain_periods && s.ov_dt > 0.0) {
-            const double left = s.rain_duration * 60.0 - (s.num_rain_periods - 1) * s.ov_dt;
-            if (left < s.ov_dt - 1e-9) {
-                fill(s.rain_rate, s.num_cells, s.rain_intensity * left / s.ov_dt);
-                loaded = true;
-            }
-        }
-        if (s.rain_period_index == s.num_rain_periods + 1) {
+        // The rain falls for exactly RAIN_DURATION: an overland step that
+        // holds only part of what is left of it gets its rate scaled to that
+        // part, and the rain ends once the overland steps have covered it.
+        // The steps are timed, not counted: with a base step (ST_TIME_STEP)
+        // that does not divide TIMESTEP the overland steps fall on base
+        // steps and are not all TIMESTEP long.
+        const double left = seconds_between(s.ov_last, s.unif_rain_end);
+        if (left <= 0.0) {
             stop_rain(s);
             // A long-term run's event goes on until the outlet has receded,
             // as an event of a precipitation file does, and is closed then.
@@ -126,6 +126,12 @@ void precip_period_step(model_state& s)
                 s.event_active = 0;
             s.raining = 0;
             s.rain_state = 3;
+        } else if (process_due(s, s.ov_next)) {
+            const double t = seconds_between(s.ov_last, s.current_time);
+            if (left < t) {
+                fill(s.rain_rate, s.num_cells, s.rain_intensity * left / t);
+                loaded = true;
+            }
         }
     }
     if (!loaded)

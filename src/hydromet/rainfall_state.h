@@ -56,6 +56,7 @@ struct rainfall_state {
     std::vector<double> event_start_times = std::vector<double>(2, 0.0);
     double rain_intensity = 0.0; // mm/h
     double rain_duration = 0.0;  // minutes
+    double unif_rain_end = 0.0;  // uniform rain: the time its duration runs out (Julian days)
     double precip_long_dt = 0.0;
     int rain_period_index = 0;
     dvec rain_rate; // per cell, mm/h
