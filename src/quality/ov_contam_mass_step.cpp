@@ -398,7 +398,11 @@ void ov_contam_mass_step(model_state& s)
     if (!due && !ov_con_rain_after_sleep(s))
         return;
     const double now = s.current_time;
-    const double dt = ((due ? s.contam_next : now) - s.contam_last) * seconds_per_day;
+    // The interval ends now: a step that falls due after its time (base
+    // steps of ST_TIME_STEP that do not divide TIMESTEP) moves the mass of
+    // the overland water of the whole interval, as the overland step did.
+    const bool on_time = due && std::fabs(s.contam_next - now) < s.time_tol;
+    const double dt = ((on_time ? s.contam_next : now) - s.contam_last) * seconds_per_day;
     const int n = s.num_cells;
     if (!ov_contam_alloc(s))
         return;
@@ -417,8 +421,8 @@ void ov_contam_mass_step(model_state& s)
         }
     }
     s.contam_last = now;
-    if (due)
-        s.contam_next = now + s.contam_dt_days;
+    if (due) // on the phase of the overland clock, which the same rule keeps
+        s.contam_next = next_on_phase(s, s.contam_next, s.contam_dt_days);
     s.ov_con_sweep = s.ov_con_sweep == 1 ? 2 : 1;
     if (s.ov_depth_old.size() >= n && s.ov_depth.size() >= n) {
         double* old = s.ov_depth_old.data();

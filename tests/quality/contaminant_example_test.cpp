@@ -181,6 +181,28 @@ TEST(ContaminantExample, BalancesCloseWhenTheRunStopsMidExchange)
     }
 }
 
+// Overland steps of 10 s on base steps of 7 s (ST_TIME_STEP) fall due at
+// uneven times, 7 or 14 s apart. The constituents move with the water of the
+// whole overland step: they moved with a clock of their own, 10 s a step
+// and out of phase, and a run stopped at the end of its rain gained 0.8 g of
+// each constituent (every global balance -0.0763 percent, exit 0).
+TEST(ContaminantExample, BalancesCloseWhenOverlandStepsFallBetweenBaseSteps)
+{
+    scratch_dir dir("contam_st");
+    run_example(dir.path(), 1, [](std::string prj) {
+        prj.replace(prj.find("TOT_TIME        60"), 18, "TOT_TIME        30");
+        return prj + "ST_TIME_STEP    7\n";
+    });
+    const std::string sum = read_file(dir.file("contam.sum"));
+    expect_run_balances_close(sum, 0.00005);
+    for (const char* k : {"1", "2"}) {
+        const std::string global =
+            section(sum, std::string("Contaminant Transport Global Summary for Contaminant     ") + k + " \n");
+        ASSERT_FALSE(global.empty()) << sum;
+        EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 0.00005) << global;
+    }
+}
+
 namespace
 {
 
