@@ -322,32 +322,43 @@ void start_event_balance(model_state& s)
         s.superlink_initial_volume = s.superlink_volume_remaining;
 }
 
-// Ponded water at the event's start: a wetland cell starts at its wetland's
-// depth, every other cell dry. The wetland's elevation offset lowers the
-// ground once, at the run's first event, so it does not deepen the cell at
-// every event of a long-term run. Runs whose surface water carries over
-// (Richards, groundwater, point sources, redistribution) keep their depths.
+// Ponded water at the run's first event: a wetland cell starts at its
+// wetland's depth, every other cell dry, and the wetland's elevation offset
+// lowers the ground. Later events of a long-term run start from the water
+// the last one left, on the wetlands as on every other cell. A run started
+// from an overland hotstart takes its wetlands' water from it, which holds
+// what the last run left there. The surface water the first event starts
+// with is the run's initial surface water, in the run's balance as in
+// the event's. Runs whose surface water carries over (Richards, groundwater,
+// point sources, redistribution) keep their depths.
 void event_start_depths(model_state& s)
 {
     if (s.inf_richards || s.gw_simulation || s.cards.ov_point_source_given || s.inf_redist)
         return;
     const int n = s.num_cells;
-    if (!s.wetlands_on || s.wetland_mask.size() < n || s.ov_depth.size() < n || s.ground_elev.size() < n)
+    if (!s.wetlands_on || s.events_done != 0 || s.wetland_mask.size() < n || s.ov_depth.size() < n ||
+        s.ground_elev.size() < n)
         return;
     const bool carried = s.cards.ov_init_depth_given || s.cards.init_elev_head_given;
-    const bool first = s.events_done == 0;
+    const bool from_hotstart = s.cards.ov_init_depth_given;
     const int count = static_cast<int>(s.wetland_props.size()) - 1;
+    const double area = s.gridsize * s.gridsize;
+    double added = 0.0;
     for (int j = 1; j <= n; ++j) {
         const int w = s.wetland_mask[j];
         if (w > 0 && w <= count) {
             const wetland_rec& rec = s.wetland_props[static_cast<std::size_t>(w)];
+            s.ground_elev[j] -= rec.elevation_offset;
+            if (from_hotstart)
+                continue;
+            added += (rec.initial_depth - s.ov_depth[j]) * area * cell_open_fraction(s, j);
             s.ov_depth[j] = rec.initial_depth;
-            if (first)
-                s.ground_elev[j] -= rec.elevation_offset;
         } else if (!carried) {
+            added -= s.ov_depth[j] * area * cell_open_fraction(s, j);
             s.ov_depth[j] = 0.0;
         }
     }
+    s.surface_initial_volume += added;
 }
 
 // The Green-Ampt event depths start from zero at every event, so a long-term

@@ -126,17 +126,20 @@ TEST_F(InfiltrationStep, ExfiltrationTable)
     };
     const double dt = 60.0;
     const double surface = 100.01;
-    const double ks = 2e-6, smd = 50.0;                 // m/s, cm
-    const double k1 = 1.8, d1 = 10.0, d2 = 30.0;        // cm/h, cm
-    const double gw_dt = 30.0, sy = 0.2;                // s, -
-    const double avgks = 0.9, totaldz = 120.0;          // cm/h, cm
-    const double leak = -(0.036 / 360000.0) * dt;       // 0.036 cm/h down
+    const double ks = 2e-6, smd = 50.0;           // m/s, cm
+    const double k1 = 1.8, d1 = 10.0, d2 = 30.0;  // cm/h, cm
+    const double gw_dt = 30.0, sy = 0.2;          // s, -
+    const double avgks = 0.9, totaldz = 120.0;    // cm/h, cm
+    const double leak = -(0.036 / 360000.0) * dt; // 0.036 cm/h down
     const exfil_case cases[] = {
-        {"redistribution, gw, above", exfil_scheme::redistribution, 1, 100.5, (100.5 - surface) * ks / 0.5 * dt},
+        {"redistribution, gw, above", exfil_scheme::redistribution, 1, 100.5,
+         (100.5 - surface) * ks / 0.5 * dt},
         {"redistribution, gw, below", exfil_scheme::redistribution, 1, 99.0, leak},
-        {"redistribution, no gw, above", exfil_scheme::redistribution, 0, 100.5, (100.5 - surface) * ks / 0.5 * dt},
+        {"redistribution, no gw, above", exfil_scheme::redistribution, 0, 100.5,
+         (100.5 - surface) * ks / 0.5 * dt},
         {"redistribution, no gw, below", exfil_scheme::redistribution, 0, 99.0, 0.0},
-        {"multi-layer, gw, above", exfil_scheme::multi_layer, 1, 100.5, (100.5 - surface) * k1 / (d1 + d2) * dt / 3600},
+        {"multi-layer, gw, above", exfil_scheme::multi_layer, 1, 100.5,
+         (100.5 - surface) * k1 / (d1 + d2) * dt / 3600},
         {"multi-layer, gw, below", exfil_scheme::multi_layer, 1, 99.0, leak},
         {"multi-layer, no gw, below", exfil_scheme::multi_layer, 0, 99.0, 0.0},
         {"Richards, gw, above", exfil_scheme::richards, 1, 100.5, (100.5 - surface) * dt / gw_dt * sy},
@@ -229,7 +232,8 @@ TEST_F(InfiltrationStep, ExfiltrationClipsHoldsAndScalesBlockedCells)
 TEST_F(InfiltrationStep, EventStartClearsTheEventDepthsAndSetsWetlands)
 {
     // A long-term run's second event: the first left infiltrated depth and
-    // ponded water; a wetland cell starts at its wetland's depth.
+    // ponded water, 0.2 m on every cell, which this event starts from, on
+    // the wetland cell too.
     auto s = ponded(3);
     s->time_tol = 1.1574074074074074e-7;
     s->current_time = s->next_event_time = day0;
@@ -249,10 +253,21 @@ TEST_F(InfiltrationStep, EventStartClearsTheEventDepthsAndSetsWetlands)
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(s->event_inf_depth[i], 0.0);
         EXPECT_EQ(s->inf_depth_mark[i], 0.0);
+        EXPECT_EQ(s->ov_depth[i], 0.2) << i;
     }
+    // The offset lowered the ground at the first event only.
+    EXPECT_EQ(s->ground_elev[2], 100.0);
+
+    // The run's first event: the wetland cell starts at its wetland's depth
+    // on the lowered ground, the others dry, and the run's initial surface
+    // water is what the event starts with (0.3 m on 100 m2).
+    s->events_done = 0;
+    s->current_time = s->next_event_time = day0 + minute;
+    s->surface_initial_volume = 3 * 0.2 * 100.0;
+    event_start_step(*s);
     EXPECT_EQ(s->ov_depth[1], 0.0);
     EXPECT_EQ(s->ov_depth[2], 0.3);
     EXPECT_EQ(s->ov_depth[3], 0.0);
-    // The offset lowered the ground at the first event only.
-    EXPECT_EQ(s->ground_elev[2], 100.0);
+    EXPECT_EQ(s->ground_elev[2], 99.5);
+    EXPECT_NEAR(s->surface_initial_volume, 30.0, 1e-9);
 }

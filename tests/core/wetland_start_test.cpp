@@ -1,0 +1,141 @@
+// Wetland water at a run's start and between its events: the run's first
+// event puts each wetland's initial depth on its cells (unless an overland
+// hotstart gives the water the last run left there), and later events of a
+// long-term run start from what the last one left, as every other cell does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/example_variant.h"
+#include "support/golden_compare.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+
+namespace wetland_start
+{
+
+// A mapping-table row: the ID, 80 characters of description, the values.
+std::string table_row(int id, const std::string& values)
+{
+    std::string row = std::to_string(id);
+    row.insert(0, 6 - row.size(), ' ');
+    return row + std::string(80, ' ') + values + "\n";
+}
+
+// One wetland type: 100 mm deep at the start, no elevation offset.
+std::string wetland_table(const std::string& index_map)
+{
+    return "TORVA_INDEX_MAP_TABLES\nINDEX_MAP " + index_map +
+           " Wet\nWETLAND_PROPERTIES Wet\nNUM_IDS 1\nID\n" + table_row(1, "100 200 1 300 1 0.2 0");
+}
+
+double overall_error(const std::string& sum)
+{
+    return number_after(sum, "Overall mass balance error =");
+}
+
+} // namespace wetland_start
+
+using namespace wetland_start;
+
+// examples/tiny (3 x 4 cells of 100 m2) with a wetland on the cells at row 2,
+// columns 2 and 3: the run starts with 0.1 m on them, 20 m3. The run's
+// balance left it out (its initial surface read 0.00 and the balance
+// -200 percent). Stopped at 5 minutes and restarted from its overland
+// hotstart, the run took the wetlands' 0.1 m again in place of what the
+// hotstart held, and its balance did not close; it now ends as the run
+// made whole. The explicit scheme is taken: the
+// alternating-direction scheme starts each step from the sub-step and the
+// discharges of the step before, which a restart begins afresh, and the
+// slow flow out of the wetlands moves by some 3e-5 m with them.
+TEST(WetlandStart, ARunSplitByItsOverlandHotstartKeepsTheWetlandsWater)
+{
+    const file_edits wetland = {
+        {"wet.cmt", whole(wetland_table("wet.idx"))},
+        {"wet.idx", whole("north: 30.00\nsouth: 0.00\neast: 40.00\nwest: 0.00\nrows: 3\ncols: 4\n"
+                          "0 0 0 0\n0 1 1 0\n0 0 0 0\n")},
+        {"tiny.prj", appended("MAPPING_TABLE wet.cmt\nOVERTYPE explicit\n")},
+    };
+    file_edits whole_edits = wetland;
+    whole_edits.push_back({"tiny.prj", appended("WRITE_OV_HOTSTART end.ovh\n")});
+    const example_result w = run_example_variant("tiny", "tiny.prj", whole_edits, {"tiny.sum", "end.ovh"});
+    ASSERT_EQ(w.status, 0) << w.output;
+    const std::string& ws = w.files.at("tiny.sum");
+    EXPECT_NEAR(number_after(ws, "Initial volume on surface="), 20.0, 0.005);
+    EXPECT_LT(std::fabs(overall_error(ws)), 1e-4) << "percent";
+
+    file_edits first_edits = wetland;
+    first_edits.push_back({"tiny.prj", set_card("TOT_TIME", "5")});
+    first_edits.push_back({"tiny.prj", appended("WRITE_OV_HOTSTART end.ovh\n")});
+    const example_result a = run_example_variant("tiny", "tiny.prj", first_edits, {"tiny.sum", "end.ovh"});
+    ASSERT_EQ(a.status, 0) << a.output;
+
+    file_edits second_edits = wetland;
+    second_edits.push_back({"tiny.prj", set_card("TOT_TIME", "25")});
+    second_edits.push_back({"tiny.prj", set_card("START_TIME", "12 05")});
+    second_edits.push_back({"tiny.prj", set_card("RAIN_DURATION", "5")});
+    second_edits.push_back({"start.ovh", whole(a.files.at("end.ovh"))});
+    second_edits.push_back({"tiny.prj", appended("READ_OV_HOTSTART start.ovh\nWRITE_OV_HOTSTART end.ovh\n")});
+    const example_result b = run_example_variant("tiny", "tiny.prj", second_edits, {"tiny.sum", "end.ovh"});
+    ASSERT_EQ(b.status, 0) << b.output;
+
+    const std::string& as = a.files.at("tiny.sum");
+    const std::string& bs = b.files.at("tiny.sum");
+    for (const std::string* sum : {&as, &bs})
+        EXPECT_LT(std::fabs(overall_error(*sum)), 1e-4) << "percent";
+    EXPECT_NEAR(number_after(bs, "Initial volume on surface="), number_after(as, "Final volume on surface="),
+                0.006);
+    EXPECT_NEAR(number_after(as, "Total amount of discharge=") +
+                    number_after(bs, "Total amount of discharge="),
+                number_after(ws, "Total amount of discharge="), 0.011);
+    // Depths of six decimals, rounded at the split and again at the end.
+    EXPECT_EQ(golden_difference(w.files.at("end.ovh"), b.files.at("end.ovh"), golden_tolerance{0.0, 1.5e-6}),
+              "");
+}
+
+// A long-term run on examples/layered (10 x 10 cells of 100 m2) with a
+// wetland of 3 x 3 cells, 0.1 m deep at the start (90 m3), under two storms
+// of 20 mm a day apart. The second event put the wetlands back at 0.1 m, and
+// dropped what the other cells held: the run's balance read -7.3 percent.
+TEST(WetlandStart, LaterEventsOfALongTermRunStartFromTheWaterTheLastOneLeft)
+{
+    std::string head = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+    std::string albedo = head, index = head;
+    for (int r = 1; r <= 10; ++r) {
+        for (int c = 1; c <= 10; ++c) {
+            albedo += "0.2 ";
+            index += (r >= 4 && r <= 6 && c >= 4 && c <= 6) ? "1 " : "0 ";
+        }
+        albedo += "\n";
+        index += "\n";
+    }
+    const example_result r = run_example_variant(
+        "layered", "layered.prj",
+        {{"alb.map", whole(albedo)},
+         {"wet.idx", whole(index)},
+         {"wet.cmt", whole(wetland_table("wet.idx"))},
+         // The June weather of examples/soilwater.
+         {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/soilwater/soilwater.hmet"))},
+         {"lt.pre", whole("EVENT first\nNRGAG 1\nNRPDS 2\nCOORD 50.0 50.0 \"plot\"\n"
+                          "RATES 1998 6 1 6 0 20.0\nRATES 1998 6 1 7 0 0.0\n"
+                          "EVENT second\nNRGAG 1\nNRPDS 2\nCOORD 50.0 50.0 \"plot\"\n"
+                          "RATES 1998 6 2 12 0 20.0\nRATES 1998 6 2 13 0 0.0\n")},
+         {"layered.prj", drop_card("TOT_TIME")},
+         {"layered.prj", drop_card("PRECIP_UNIF")},
+         {"layered.prj", drop_card("RAIN_INTENSITY")},
+         {"layered.prj", drop_card("RAIN_DURATION")},
+         {"layered.prj", set_card("START_DATE", "1998 06 01")},
+         {"layered.prj", set_card("START_TIME", "00 00")},
+         {"layered.prj", appended("LONG_TERM\nEND_TIME 1998 06 02 18 00\nLATITUDE 40.0\nLONGITUDE -105.0\n"
+                                  "GMT -7\nHMET_KTR lt.hmet\nPRECIP_FILE lt.pre\nET_CALC_DEARDORFF\n"
+                                  "ALBEDO alb.map\nHYD_FREQ 60\nQUIET\nMAPPING_TABLE wet.cmt\n")}},
+        {"layered.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("layered.sum");
+    EXPECT_NEAR(number_after(sum, "Initial volume on surface="), 90.0, 0.005);
+    EXPECT_NEAR(number_after(sum, "Total amount of precip="), 400.0, 0.005);
+    EXPECT_LT(std::fabs(number_after(sum, "Mass balance error of surface components =")), 1e-4) << "percent";
+    EXPECT_LT(std::fabs(overall_error(sum)), 1e-4) << "percent";
+}
