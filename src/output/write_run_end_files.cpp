@@ -283,6 +283,23 @@ void pipe_water_not_kept(const model_state& s)
                             names.c_str(), s.superlink_volume_remaining));
 }
 
+// Nor what the Green-Ampt soil took in: that scheme keeps no soil water of
+// its own, and its soil-moisture hotstart holds the content the soil started
+// with, so a run started from it takes in water as a soil that has taken
+// none. A run that took some in says how much.
+void green_ampt_water_not_kept(const model_state& s)
+{
+    if (!s.cards.write_sm_hotstart_given || !s.sm_hotstart_out_file.fp || !s.green_ampt || s.inf_redist ||
+        s.inf_layered_soil || s.inf_richards || s.infil_total <= 0.005)
+        return;
+    reader_echo(
+        s, echo_rule::always,
+        text_format("Warning: the soil-moisture hotstart %s holds the water content the soil started "
+                    "with: Green-Ampt keeps no soil water of its own, so a run started from it takes in "
+                    "water as a soil that has taken none. This run took in %.2lf m3.\n",
+                    s.write_sm_hotstart_name.c_str(), s.infil_total));
+}
+
 double total_at(const checked_array<double>& a, int k)
 {
     return k + a.one_based <= a.cap ? a[k] : 0.0;
@@ -483,8 +500,10 @@ bool write_run_end_files(model_state& s)
     if (s.cards.write_sm_hotstart_given && cell_values(s, s.soil_moisture)) {
         write_cell_grid_temp(s, s.sm_hotstart_out_file, s.write_sm_hotstart_name, sm_hotstart_values(s).data(),
                              "Can't open soil moisture hotstart file for writing: %s\n");
-        if (s.sm_hotstart_out_file.fp)
+        if (s.sm_hotstart_out_file.fp) {
             hotstarts.push_back(&s.sm_hotstart_out_file);
+            green_ampt_water_not_kept(s);
+        }
     }
     replace_hotstarts(hotstarts);
 

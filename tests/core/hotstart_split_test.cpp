@@ -12,6 +12,7 @@
 #include <string>
 
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "support/example_variant.h"
@@ -57,7 +58,8 @@ TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
 {
     scratch_dir dir("hotstart_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/hotstart/.' '" + dir.path() + "'", out), 0)
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/hotstart/.' '" + dir.path() + "'", out),
+              0)
         << out;
     const std::string storm = read_file(dir.file("storm.prj"));
     // The whole storm: 30 minutes of rain, 40 minutes run.
@@ -86,8 +88,9 @@ TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
         SCOPED_TRACE(suffix);
         const std::string expected = read_file(dir.file(std::string("whole") + suffix));
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(golden_difference(expected, read_file(dir.file(std::string("second") + suffix)), six_decimals),
-                  "");
+        EXPECT_EQ(
+            golden_difference(expected, read_file(dir.file(std::string("second") + suffix)), six_decimals),
+            "");
     }
 
     const std::string w = read_file(dir.file("whole.sum"));
@@ -102,12 +105,16 @@ TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
     EXPECT_NEAR(split_value(w, "Total amount of precip="), 37.5, 0.005);
     // The restart starts with the water the first half left (printed with
     // two decimals), and the halves' discharges add up to the whole's.
-    EXPECT_NEAR(split_value(b, "Initial volume on surface="), split_value(a, "Final volume on surface="), 0.006);
-    EXPECT_NEAR(split_value(b, "Initial volume in channels="), split_value(a, "Final volume in channels="), 0.006);
+    EXPECT_NEAR(split_value(b, "Initial volume on surface="), split_value(a, "Final volume on surface="),
+                0.006);
+    EXPECT_NEAR(split_value(b, "Initial volume in channels="), split_value(a, "Final volume in channels="),
+                0.006);
     EXPECT_NEAR(split_value(a, "Total amount of discharge=") + split_value(b, "Total amount of discharge="),
                 split_value(w, "Total amount of discharge="), 0.011);
-    EXPECT_NEAR(split_value(b, "Final volume on surface="), split_value(w, "Final volume on surface="), 0.006);
-    EXPECT_NEAR(split_value(b, "Final volume in channels="), split_value(w, "Final volume in channels="), 0.006);
+    EXPECT_NEAR(split_value(b, "Final volume on surface="), split_value(w, "Final volume on surface="),
+                0.006);
+    EXPECT_NEAR(split_value(b, "Final volume in channels="), split_value(w, "Final volume in channels="),
+                0.006);
 }
 
 // No hotstart holds a lake's stage (the channel pair has a line per node of
@@ -121,20 +128,22 @@ TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
         const char* project;
         const char* write_card;
         const char* read_card;
-        const char* written;   // files the writing run leaves
+        const char* written; // files the writing run leaves
         const char* written_2;
         const char* stage_word; // where the next run takes the stage from
         const char* read_message;
     } cases[] = {
-        {"chlake", "chlake.prj", "WRITE_CHAN_HOTSTART end\nLAKE_OUTPUT lakes.out\n", "READ_CHAN_HOTSTART end\n",
-         "end.dht", "end.qht", "its INITWSE in the channel file",
+        {"chlake", "chlake.prj", "WRITE_CHAN_HOTSTART end\nLAKE_OUTPUT lakes.out\n",
+         "READ_CHAN_HOTSTART end\n", "end.dht", "end.qht", "its INITWSE in the channel file",
          // INITWSE 99.5 in chlake.chn.
-         "Warning: the channel hotstart end.dht holds no lake stages: lake 1 starts at its INITWSE in the channel "
+         "Warning: the channel hotstart end.dht holds no lake stages: lake 1 starts at its INITWSE in the "
+         "channel "
          "file, 99.500000 m.\n"},
         {"lake", "lake.prj", "WRITE_OV_HOTSTART end.ovh\n", "READ_OV_HOTSTART end.ovh\n", "end.ovh", "",
          "its LAKE card in the overland lake file",
          // LAKE 1 98.0 in lake.lak.
-         "Warning: the overland hotstart end.ovh holds no lake stages: lake 1 starts at the stage of its LAKE "
+         "Warning: the overland hotstart end.ovh holds no lake stages: lake 1 starts at the stage of its "
+         "LAKE "
          "card in the overland lake file, 98.000000 m.\n"},
     };
     for (const auto& c : cases) {
@@ -146,9 +155,10 @@ TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
             run_example_variant(c.example, c.project, {{c.project, appended(c.write_card)}}, keep);
         ASSERT_EQ(first.status, 0) << first.output;
         const std::string hotstart = c.written;
-        const std::string head = "Warning: the hotstart " + hotstart +
-                                 " holds no lake stages: a run started from it starts lake 1 at the stage of " +
-                                 c.stage_word + ". This run ended lake 1 at ";
+        const std::string head =
+            "Warning: the hotstart " + hotstart +
+            " holds no lake stages: a run started from it starts lake 1 at the stage of " + c.stage_word +
+            ". This run ended lake 1 at ";
         const std::size_t at = first.output.find(head);
         ASSERT_NE(at, std::string::npos) << first.output;
         const double stage = std::strtod(first.output.c_str() + at + head.size(), nullptr);
@@ -162,7 +172,8 @@ TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
         } else {
             EXPECT_GT(stage, 97.0) << "above the lake's ground";
         }
-        file_edits edits = {{c.project, appended(c.read_card)}, {c.written, whole(first.files.at(c.written))}};
+        file_edits edits = {{c.project, appended(c.read_card)},
+                            {c.written, whole(first.files.at(c.written))}};
         if (*c.written_2)
             edits.push_back({c.written_2, whole(first.files.at(c.written_2))});
         expect_variant({"restart", c.example, c.project, edits, {c.read_message}, 0});
@@ -232,7 +243,8 @@ TEST(HotstartSplit, DepthOnAChannelLakeCellIsNamedAndNotTaken)
          "chlake.prj",
          {{"chlake.prj", appended("READ_OV_HOTSTART start.ovh\n")}, {"start.ovh", whole(grid)}},
          "Warning: the overland hotstart start.ovh gives 1 channel lake cell a depth (the first at row 3, "
-         "column 4: 0.5 m), 50.000 m3 in all; a lake cell holds the lake's water at its stage, so these depths "
+         "column 4: 0.5 m), 50.000 m3 in all; a lake cell holds the lake's water at its stage, so these "
+         "depths "
          "are not taken.\n",
          10.0},
         {"water level over a channel lake",
@@ -241,7 +253,8 @@ TEST(HotstartSplit, DepthOnAChannelLakeCellIsNamedAndNotTaken)
          {{"chlake.prj", appended("INIT_ELEV_HEAD 99.6\n")}},
          // 0.6 m and 0.4 m over 100 m2.
          "Warning: INIT_ELEV_HEAD gives 2 channel lake cells a depth (the first at row 3, column 4: 0.6 m), "
-         "100.000 m3 in all; a lake cell holds the lake's water at its stage, so these depths are not taken.\n",
+         "100.000 m3 in all; a lake cell holds the lake's water at its stage, so these depths are not "
+         "taken.\n",
          0.0},
         {"water level over an overland lake",
          "lake",
@@ -254,7 +267,8 @@ TEST(HotstartSplit, DepthOnAChannelLakeCellIsNamedAndNotTaken)
          // of the example is left for the implicit one: with 5 s steps it
          // does not hold water 0.9 m deep on 10 m cells.)
          "Warning: INIT_ELEV_HEAD gives 1 overland lake cell a depth (the first at row 3, column 3: 1.5 m), "
-         "150.000 m3 in all; a lake cell holds the lake's water at its stage, so these depths are not taken.\n",
+         "150.000 m3 in all; a lake cell holds the lake's water at its stage, so these depths are not "
+         "taken.\n",
          490.0},
     };
     for (const auto& c : cases) {
@@ -289,7 +303,7 @@ TEST(HotstartSplit, ALongTermRunRestartedFromItsSoilMoistureHotstartEndsAsTheWho
     grid("p.msk", "1");
     write_file(dir.file("p.ele"), "north: 30.0\nsouth: 0.0\neast: 30.0\nwest: 0.0\nrows: 3\ncols: 3\n"
                                   "100.0 99.7 99.4\n99.9 99.6 99.3\n99.8 99.5 99.2\n");
-    const char* maps[][2] = {{"p.alb", "0.23"}, {"p.vht", "0.12"}, {"p.tco", "0.5"}, {"p.can", "70.0"},
+    const char* maps[][2] = {{"p.alb", "0.23"}, {"p.vht", "0.12"}, {"p.tco", "0.5"},  {"p.can", "70.0"},
                              {"p.wp", "0.10"},  {"p.con", "0.5"},  {"p.cap", "11.0"}, {"p.por", "0.45"},
                              {"p.pin", "0.3"},  {"p.res", "0.05"}, {"p.moi", "0.25"}};
     for (const auto& m : maps)
@@ -298,7 +312,8 @@ TEST(HotstartSplit, ALongTermRunRestartedFromItsSoilMoistureHotstartEndsAsTheWho
     std::string hmet;
     for (int day = 1; day <= 5; ++day)
         for (int hour = 0; hour < 24; ++hour)
-            hmet += "1998 7 " + std::to_string(day) + " " + std::to_string(hour) + " 29.92 40 3 8 77 0.0 0.0\n";
+            hmet +=
+                "1998 7 " + std::to_string(day) + " " + std::to_string(hour) + " 29.92 40 3 8 77 0.0 0.0\n";
     write_file(dir.file("p.hmet"), hmet);
     write_file(dir.file("p.pre"), "EVENT first storm\nNRGAG 1\nNRPDS 2\nCOORD 15.0 15.0 \"plot\"\n"
                                   "RATES 1998 7 2 12 0 40.0\nRATES 1998 7 2 13 0 0.0\n"
@@ -311,11 +326,13 @@ TEST(HotstartSplit, ALongTermRunRestartedFromItsSoilMoistureHotstartEndsAsTheWho
                                "ET_CALC_PENMAN\nALBEDO p.alb\nVHEIGHT p.vht\nTCOEFF p.tco\nCANOPY p.can\n"
                                "WILTING_POINT p.wp\nINF_REDIST\nCONDUCTIVITY p.con\nCAPILLARY p.cap\n"
                                "POROSITY p.por\nPORE_INDEX p.pin\nRESIDUAL_SAT p.res\nHYD_FREQ 60\nQUIET\n";
-    write_file(dir.file("whole.prj"), common + "START_DATE 1998 07 01\nMOISTURE p.moi\nSUMMARY whole.sum\nOUTLET_HYDRO whole.otl\n");
-    write_file(dir.file("first.prj"), common + "START_DATE 1998 07 01\nEND_TIME 1998 07 03 00 00\nMOISTURE "
-                                               "p.moi\nSUMMARY first.sum\nOUTLET_HYDRO first.otl\nWRITE_SM_HOTSTART first.smh\n");
-    write_file(dir.file("second.prj"),
-               common + "START_DATE 1998 07 03\nREAD_SM_HOTSTART first.smh\nSUMMARY second.sum\nOUTLET_HYDRO second.otl\n");
+    write_file(dir.file("whole.prj"),
+               common + "START_DATE 1998 07 01\nMOISTURE p.moi\nSUMMARY whole.sum\nOUTLET_HYDRO whole.otl\n");
+    write_file(dir.file("first.prj"),
+               common + "START_DATE 1998 07 01\nEND_TIME 1998 07 03 00 00\nMOISTURE "
+                        "p.moi\nSUMMARY first.sum\nOUTLET_HYDRO first.otl\nWRITE_SM_HOTSTART first.smh\n");
+    write_file(dir.file("second.prj"), common + "START_DATE 1998 07 03\nREAD_SM_HOTSTART first.smh\nSUMMARY "
+                                                "second.sum\nOUTLET_HYDRO second.otl\n");
     std::string out;
     for (const char* project : {"whole.prj", "first.prj", "second.prj"}) {
         SCOPED_TRACE(project);
@@ -355,7 +372,8 @@ TEST(HotstartSplit, ALongTermRunRestartedAtNoonBooksTheEvapotranspirationOfTheWh
 {
     scratch_dir dir("longterm_noon_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out), 0)
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out),
+              0)
         << out;
     const std::string whole = read_file(dir.file("longterm.prj"));
     std::string first = split_card(whole, "END_TIME", "1998 07 02 12 00");
@@ -379,7 +397,8 @@ TEST(HotstartSplit, ALongTermRunRestartedAtNoonBooksTheEvapotranspirationOfTheWh
     const char* soil_end = "Final volume in soil over simple soil depth";
     // No rain before the split: the first run only dries the soil.
     EXPECT_NEAR(split_value(a, "Total amount of precip="), 0.0, 0.005);
-    EXPECT_NEAR(split_value(b, "Initial volume in soil over simple soil depth"), split_value(a, soil_end), 0.006);
+    EXPECT_NEAR(split_value(b, "Initial volume in soil over simple soil depth"), split_value(a, soil_end),
+                0.006);
     // Printed to two decimals: the two parts agree with the whole run to
     // their rounding.
     const char* et = "Total amount of evaporation=";
@@ -396,7 +415,8 @@ TEST(HotstartSplit, AnEventRunWithRedistributionRestartedFromItsSoilMoistureKeep
 {
     scratch_dir dir("redist_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/redist/.' '" + dir.path() + "'", out), 0)
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/redist/.' '" + dir.path() + "'", out),
+              0)
         << out;
     const std::string redist = read_file(dir.file("redist.prj"));
     std::string first = split_card(redist, "TOT_TIME", "90");
@@ -428,8 +448,10 @@ TEST(HotstartSplit, AnEventRunWithRedistributionRestartedFromItsSoilMoistureKeep
     // one content per cell, not the wetting profile, so the second half's
     // infiltration differs a little from the whole run's.
     EXPECT_NEAR(split_value(b, soil_end), split_value(w, soil_end), 0.01 * split_value(w, soil_end));
-    EXPECT_NEAR(split_value(a, "Total amount of infiltration=") + split_value(b, "Total amount of infiltration="),
-                split_value(w, "Total amount of infiltration="), 0.01 * split_value(w, "Total amount of infiltration="));
+    EXPECT_NEAR(split_value(a, "Total amount of infiltration=") +
+                    split_value(b, "Total amount of infiltration="),
+                split_value(w, "Total amount of infiltration="),
+                0.01 * split_value(w, "Total amount of infiltration="));
     for (const std::string* sum : {&w, &a, &b})
         EXPECT_LT(std::fabs(split_value(*sum, "Simple soil moisture mass balance =")), 1e-4) << "percent";
 }
@@ -617,8 +639,11 @@ TEST(HotstartSplit, ARichardsHotstartFillsTheWholeColumn)
         const char* content;
         const char* top_porosity;
         double volume; // 0: refused
-    } cases[] = {{"0.20", "0.287", 126.0},   {"0.20", "0.15", 126.0},     {"0.28", "0.15", 0.0},
-                 {"0.287", "0.287", 180.81}, {"0.267429", "0.15", 168.48}};
+    } cases[] = {{"0.20", "0.287", 126.0},
+                 {"0.20", "0.15", 126.0},
+                 {"0.28", "0.15", 0.0},
+                 {"0.287", "0.287", 180.81},
+                 {"0.267429", "0.15", 168.48}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.content) + " under " + c.top_porosity);
         const example_result r = run_example_variant(
@@ -633,10 +658,11 @@ TEST(HotstartSplit, ARichardsHotstartFillsTheWholeColumn)
             EXPECT_NEAR(split_value(sum, "Initial volume in soils="), c.volume, 0.005);
         } else {
             EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.output.find("Error: file h.smh, row 1, column 1 (cell 1): the soil water content 0.28 lies "
-                                    "above the porosity 0.267429 of the cell (layers 1 to 3 of soil type 1 in "
-                                    "the soil table richards.tab).\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                r.output.find("Error: file h.smh, row 1, column 1 (cell 1): the soil water content 0.28 lies "
+                              "above the porosity 0.267429 of the cell (layers 1 to 3 of soil type 1 in "
+                              "the soil table richards.tab).\n"),
+                std::string::npos)
                 << r.output;
         }
     }
@@ -660,9 +686,10 @@ TEST(HotstartSplit, SnowThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
         const std::string& sum = r.files.at("snowmelt.sum");
         EXPECT_NEAR(split_value(sum, "Initial volume of snow="), 28.35, 0.005);
         const double snow = split_value(sum, "Final volume of snow=");
-        const std::string head = "Warning: the hotstarts of this run (end.ovh, end.smh) hold no snow: a run started "
-                                 "from them starts with the snow of its INIT_SWE_DEPTH card, none without it. This "
-                                 "run ended with ";
+        const std::string head =
+            "Warning: the hotstarts of this run (end.ovh, end.smh) hold no snow: a run started "
+            "from them starts with the snow of its INIT_SWE_DEPTH card, none without it. This "
+            "run ended with ";
         if (std::string(stop) == "01") {
             EXPECT_GT(snow, 1.0);
             char volume[32];
@@ -689,10 +716,11 @@ TEST(HotstartSplit, PipeWaterThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
     const double drains = split_value(r.files.at("pipes.sum"), "Final volume in drains=");
     EXPECT_GT(drains, 0.005);
     char line[300];
-    std::snprintf(line, sizeof line,
-                  "Warning: the hotstarts of this run (end.ovh) hold no water of the pipe network: a run started "
-                  "from them starts its pipes empty. This run ended with %.2f m3 in the drains.\n",
-                  drains);
+    std::snprintf(
+        line, sizeof line,
+        "Warning: the hotstarts of this run (end.ovh) hold no water of the pipe network: a run started "
+        "from them starts its pipes empty. This run ended with %.2f m3 in the drains.\n",
+        drains);
     EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
 }
 
@@ -715,11 +743,12 @@ TEST(HotstartSplit, ConstituentsThatNoHotstartHoldsAreNamedByTheRunThatWritesThe
     EXPECT_NEAR(gained, 12.0, 0.005);
     EXPECT_NEAR(held, gained - out, 0.011);
     char line[400];
-    std::snprintf(line, sizeof line,
-                  "Warning: the hotstarts of this run (end.dht) hold no constituents: a run started from them "
-                  "starts its water at the initial concentrations of its cards. This run ended with 0.00 kg of "
-                  "constituent 1 on the land and %.2f kg in the channels.\n",
-                  held);
+    std::snprintf(
+        line, sizeof line,
+        "Warning: the hotstarts of this run (end.dht) hold no constituents: a run started from them "
+        "starts its water at the initial concentrations of its cards. This run ended with 0.00 kg of "
+        "constituent 1 on the land and %.2f kg in the channels.\n",
+        held);
     EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
 }
 
@@ -822,27 +851,29 @@ TEST(HotstartSplit, SedimentThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
     EXPECT_GT(land + wash, 0.001);
     EXPECT_LT(sand, sand_start - 0.1);
     char line[500];
-    std::snprintf(line, sizeof line,
-                  "Warning: the hotstarts of this run (end.ovh, end.dht) hold no sediment: a run started from "
-                  "them starts its water without suspended sediment and its channels with the sand of the "
-                  "channel input file. This run ended with %.4f m3 of sediment suspended on the land, %.4f m3 "
-                  "of wash load in the channels and %.4f m3 of sand in the channels (%.4f m3 at its start).\n",
-                  land, wash, sand, sand_start);
+    std::snprintf(
+        line, sizeof line,
+        "Warning: the hotstarts of this run (end.ovh, end.dht) hold no sediment: a run started from "
+        "them starts its water without suspended sediment and its channels with the sand of the "
+        "channel input file. This run ended with %.4f m3 of sediment suspended on the land, %.4f m3 "
+        "of wash load in the channels and %.4f m3 of sand in the channels (%.4f m3 at its start).\n",
+        land, wash, sand, sand_start);
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 
     // With a channel lake (erosion_lake.prj at 20 minutes), the lake's
     // suspended sediment too.
-    const example_result l = run_example_variant(
-        "erosion_channel", "erosion_lake.prj",
-        {{"erosion_lake.prj", set_card("TOT_TIME", "20")},
-         {"erosion_lake.prj", appended("WRITE_CHAN_HOTSTART end\n")}},
-        {"erosion_lake.sum"});
+    const example_result l =
+        run_example_variant("erosion_channel", "erosion_lake.prj",
+                            {{"erosion_lake.prj", set_card("TOT_TIME", "20")},
+                             {"erosion_lake.prj", appended("WRITE_CHAN_HOTSTART end\n")}},
+                            {"erosion_lake.sum"});
     ASSERT_EQ(l.status, 0) << l.output;
     const std::string& lall = l.files.at("erosion_lake.sum");
     const std::string lsum = lall.substr(lall.rfind("Overland Sediment Summary"));
     const double lake = split_value(lsum, "Total Suspended Sediment in lake");
     EXPECT_GT(lake, 0.001);
-    std::snprintf(line, sizeof line, ", %.4f m3 of wash load in the channels, %.4f m3 suspended in the lakes and ",
+    std::snprintf(line, sizeof line,
+                  ", %.4f m3 of wash load in the channels, %.4f m3 suspended in the lakes and ",
                   split_value(lsum, "Final wash-load remaining in suspension:"), lake);
     EXPECT_NE(l.output.find(line), std::string::npos) << line << "\n" << l.output;
 }
@@ -853,11 +884,10 @@ TEST(HotstartSplit, SedimentThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
 // warning left out.
 TEST(HotstartSplit, ConstituentsInChannelLakesAreNamedToo)
 {
-    const example_result r = run_example_variant(
-        "channel_lake_tracer", "lake_tracer.prj",
-        {{"lake_tracer.prj", set_card("TOT_TIME", "30")},
-         {"lake_tracer.prj", appended("WRITE_CHAN_HOTSTART end\n")}},
-        {"lake_tracer.sum"});
+    const example_result r = run_example_variant("channel_lake_tracer", "lake_tracer.prj",
+                                                 {{"lake_tracer.prj", set_card("TOT_TIME", "30")},
+                                                  {"lake_tracer.prj", appended("WRITE_CHAN_HOTSTART end\n")}},
+                                                 {"lake_tracer.sum"});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& sum = r.files.at("lake_tracer.sum");
     const double land = split_value(sum, "Final Dissolved mass on ov");
@@ -865,10 +895,46 @@ TEST(HotstartSplit, ConstituentsInChannelLakesAreNamedToo)
     const double lakes = split_value(sum, "Final Mass in Lakes");
     EXPECT_GT(lakes, channels + land);
     char line[400];
-    std::snprintf(line, sizeof line,
-                  "Warning: the hotstarts of this run (end.dht) hold no constituents: a run started from them "
-                  "starts its water at the initial concentrations of its cards. This run ended with %.2f kg of "
-                  "constituent 1 on the land, %.2f kg in the channels and %.2f kg in the lakes.\n",
-                  land, channels, lakes);
+    std::snprintf(
+        line, sizeof line,
+        "Warning: the hotstarts of this run (end.dht) hold no constituents: a run started from them "
+        "starts its water at the initial concentrations of its cards. This run ended with %.2f kg of "
+        "constituent 1 on the land, %.2f kg in the channels and %.2f kg in the lakes.\n",
+        land, channels, lakes);
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+// Nor what a Green-Ampt soil took in: that scheme keeps no soil water of its
+// own, and its soil-moisture hotstart holds the content the soil started
+// with. examples/infil stopped at 45 minutes had taken in 257.71 m3 (the
+// summary's infiltration), which a run started from its hotstart, as dry as
+// the first, takes in again; nothing said so.
+TEST(HotstartSplit, WaterAGreenAmptSoilTookInIsNamedByTheRunThatWritesItsHotstart)
+{
+    const example_result r = run_example_variant(
+        "infil", "infil.prj",
+        {{"infil.prj", set_card("TOT_TIME", "45")}, {"infil.prj", appended("WRITE_SM_HOTSTART end.smh\n")}},
+        {"infil.sum", "end.smh"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const double taken = split_value(r.files.at("infil.sum"), "Total amount of infiltration=");
+    EXPECT_GT(taken, 100.0);
+    char line[400];
+    std::snprintf(
+        line, sizeof line,
+        "Warning: the soil-moisture hotstart end.smh holds the water content the soil started with: "
+        "Green-Ampt keeps no soil water of its own, so a run started from it takes in water as a soil "
+        "that has taken none. This run took in %.2f m3.\n",
+        taken);
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    // The MOISTURE map's 0.15 in each of the 100 cells.
+    std::istringstream smh(r.files.at("end.smh"));
+    std::string word;
+    for (int i = 0; i < 12; ++i)
+        smh >> word; // six header labels and values
+    int cells = 0;
+    while (smh >> word) {
+        ++cells;
+        EXPECT_EQ(word, "0.150000");
+    }
+    EXPECT_EQ(cells, 100);
 }
