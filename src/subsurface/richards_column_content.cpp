@@ -2,8 +2,9 @@
 // mean water content: the water of the nodes above the bottom node (those
 // the soil volume counts) over their depth. A restart fills the same nodes
 // with that water, so the column starts with the water the last run left in
-// it; the profile's shape is not kept.
+// it; the profile's shape is the one the column was set up with.
 #include <algorithm>
+#include <cmath>
 
 #include "core/model_state.h"
 #include "subsurface/infiltration.h"
@@ -11,6 +12,9 @@
 
 namespace
 {
+
+// Half the last decimal of a hotstart's water content (six decimals).
+constexpr double hotstart_content_rounding = 5e-7;
 
 // The nodes of cell c the soil volume counts (1..last).
 int last_counted_node(const model_state& s, int c)
@@ -41,12 +45,25 @@ void fill_richards_column(model_state& s, int c, double theta)
     const int last = last_counted_node(s, c);
     if (last < 1)
         return;
-    // Every node takes the content within its own residual..saturated range;
+    // The column keeps the shape of the profile it was set up with (over a
+    // water table, the profile of the table's capillary rise) and every node
+    // takes the difference between the hotstart's content and the profile's
+    // mean: a column that starts uniform (no table) takes the content
+    // itself, and one over a table stays in balance with it. A difference
+    // within the hotstart's rounding leaves the profile as it is.
+    double start = 0.0;
+    if (!richards_column_content(s, c, start))
+        return;
+    const double shift = theta - start;
+    if (std::fabs(shift) <= hotstart_content_rounding)
+        return;
+    // Every node takes its content within its own residual..saturated range;
     // what a node cannot hold (or lacks) goes to the nodes below it that can.
     double rest = 0.0;
     for (int k = 1; k <= last; ++k) {
-        const double th = std::min(std::max(theta, s.THETAR[c][k]), s.THETAS[c][k]);
-        rest += (theta - th) * s.DZ[c][k];
+        const double want = s.THETA[c][k] + shift;
+        const double th = std::min(std::max(want, s.THETAR[c][k]), s.THETAS[c][k]);
+        rest += (want - th) * s.DZ[c][k];
         s.THETA[c][k] = th;
     }
     for (int k = 1; k <= last && (rest > 1e-12 || rest < -1e-12); ++k) {

@@ -938,3 +938,87 @@ TEST(HotstartSplit, WaterAGreenAmptSoilTookInIsNamedByTheRunThatWritesItsHotstar
     }
     EXPECT_EQ(cells, 100);
 }
+
+// Richards columns over an aquifer: examples/richards as a long-term run of
+// the soilwater storms over a table 50 cm down (the groundwater hotstart
+// `hotstart_file` read back as WATER_TABLE), run to 3 June whole and
+// stopped at midnight between the storms. A restart filled every node of a
+// column with its mean content, as if the table's capillary rise were not
+// there: the column drew 11 m3 from the aquifer in its first ten minutes,
+// the restart's balance read -0.11 percent and it ended with 61.96 m3 in
+// its columns where the run made whole ended with 77.87. The column keeps
+// the shape of the profile the table gives it, shifted to the hotstart's
+// content, and the two parts end as the whole run.
+TEST(HotstartSplit, ARichardsRunOverAnAquiferRestartedFromItsHotstartsEndsAsTheWholeRun)
+{
+    scratch_dir dir("richards_aquifer_split");
+    std::string out;
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/richards/.' '" + dir.path() + "'", out),
+              0)
+        << out;
+    for (const char* f : {"soilwater.hmet", "soilwater.pre"})
+        write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/soilwater/" + f));
+    const auto uniform = [&](const char* name, const char* v) {
+        std::string g = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+        for (int r = 0; r < 3; ++r)
+            g += std::string(v) + " " + v + " " + v + "\n";
+        write_file(dir.file(name), g);
+    };
+    uniform("alb.map", "0.2");
+    uniform("wt.map", "99.5");
+    uniform("bot.map", "90");
+    uniform("bnd.map", "0");
+    // Long-term: albedo, vegetation height (m), transmission and canopy
+    // resistance after the soil id.
+    std::string tab = read_file(dir.file("richards.tab"));
+    write_file(dir.file("richards.tab"), tab.replace(tab.find("\n1\n"), 3, "\n1 0.2 0.3 0.5 50\n"));
+    const std::string cards =
+        "TORVAPROJECT\nWATERSHED_MASK richards.msk\nELEVATION richards.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 3\n"
+        "TIMESTEP 10\nOUTROW 3\nOUTCOL 3\nOUTSLOPE 0.0001\nMANNING_N 0.1\nLONG_TERM\nLATITUDE 40.0\n"
+        "LONGITUDE -105.0\nGMT -7\nHMET_KTR soilwater.hmet\nPRECIP_FILE soilwater.pre\nET_CALC_DEARDORFF\n"
+        "ALBEDO alb.map\nHYD_FREQ 60\nINF_RICHARDS\nRICHARDS_C_OPTION havercamp\n"
+        "SOIL_TYPE_MAP richards_soil.map\nSOIL_LAYER_INPUT_FILE richards.tab\nMETRIC\nGW_SIMULATION\n"
+        "AQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\nGW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\n"
+        "GW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.01\nQUIET\nEND_TIME 1998 06 03 00 00\n";
+    write_file(dir.file("whole.prj"),
+               cards + "START_DATE 1998 06 01\nSTART_TIME 00 00\nWATER_TABLE wt.map\n"
+                       "SUMMARY whole.sum\nOUTLET_HYDRO whole.otl\nWRITE_SM_HOTSTART whole.smh\n");
+    write_file(dir.file("first.prj"),
+               split_card(cards, "END_TIME", "1998 06 02 00 00") +
+                   "START_DATE 1998 06 01\nSTART_TIME 00 00\nWATER_TABLE wt.map\n"
+                   "SUMMARY first.sum\nOUTLET_HYDRO first.otl\nWRITE_SM_HOTSTART first.smh\n");
+    write_file(dir.file("second.prj"), cards +
+                                           "START_DATE 1998 06 02\nSTART_TIME 00 00\nWATER_TABLE first.gwh\n"
+                                           "READ_SM_HOTSTART first.smh\nSUMMARY second.sum\n"
+                                           "OUTLET_HYDRO second.otl\nWRITE_SM_HOTSTART second.smh\n");
+    std::string heads[3];
+    const char* projects[] = {"whole.prj", "first.prj", "second.prj"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(projects[i]);
+        ASSERT_EQ(split_run(dir, projects[i], out), 0) << out;
+        heads[i] = read_file(dir.file("hotstart_file"));
+        if (i == 1)
+            write_file(dir.file("first.gwh"), heads[i]);
+    }
+    const std::string w = read_file(dir.file("whole.sum"));
+    const std::string a = read_file(dir.file("first.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    for (const std::string* sum : {&w, &a, &b})
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-3) << "percent";
+    // The restart starts with the first part's water, to the summary's two
+    // decimals and the hotstart's six of content over 630 m3 of column ...
+    EXPECT_NEAR(split_value(b, "Initial volume in soils="), split_value(a, "Final volume in soils="), 0.006);
+    EXPECT_NEAR(split_value(b, "Initial volume in groundwater="),
+                split_value(a, "Final volume in groundwater="), 0.006);
+    // ... and ends where the whole run does.
+    for (const char* line : {"Final volume in soils=", "Final volume in groundwater="})
+        EXPECT_NEAR(split_value(b, line), split_value(w, line), 0.011) << line;
+    EXPECT_NEAR(split_value(a, "Total amount of evaporation=") +
+                    split_value(b, "Total amount of evaporation="),
+                split_value(w, "Total amount of evaporation="), 0.011);
+    const golden_tolerance six_decimals{0.0, 1.5e-6};
+    EXPECT_EQ(golden_difference(heads[0], heads[2], six_decimals), "");
+    EXPECT_EQ(
+        golden_difference(read_file(dir.file("whole.smh")), read_file(dir.file("second.smh")), six_decimals),
+        "");
+}
