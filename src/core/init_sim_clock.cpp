@@ -266,6 +266,14 @@ void init_sim_clock(model_state& s)
             s.chan_last = ek;
             s.chan_next = ek + s.chan_dt_days;
         }
+        // A run that starts with water in its channels (a channel hotstart)
+        // routes them from its start, between storms too, as the run it
+        // goes on from did.
+        if (s.chan_hotstart_read && s.chan_initial_volume > 0.0) {
+            s.chan_routing_active = 1;
+            s.chan_last = now;
+            s.chan_next = now + s.chan_dt_days;
+        }
         s.lake_at_max = 0;
         for (int l = 1; l <= s.num_lakes && l <= s.initwse.size() && l <= s.minwse.size(); ++l) {
             if (s.initwse[l] <= s.minwse[l]) continue;

@@ -1022,3 +1022,50 @@ TEST(HotstartSplit, ARichardsRunOverAnAquiferRestartedFromItsHotstartsEndsAsTheW
         golden_difference(read_file(dir.file("whole.smh")), read_file(dir.file("second.smh")), six_decimals),
         "");
 }
+
+// A long-term run restarted between its storms from a channel hotstart
+// routes the channel water it starts with at once, as the run it goes on
+// from did: examples/channel_tracer's storms.prj stopped at 12:40, after
+// the first storm's point input, with 1018 m3 in its reach, which drains
+// to 60.75 m3 by 13:59 in the run made whole. The restart held the water
+// still until its next storm at 14:00 (1018.23 m3 at 13:59, nothing out).
+// Nor does it take the point input of the file's first record (1 m3/s from
+// 12:00) for its first step: the records due at its start are all read, and
+// the input of 12:30 on is none (it took 10 m3 more than the run made whole).
+TEST(HotstartSplit, ALongTermRunRestartedBetweenStormsRoutesTheChannelWaterItStartsWith)
+{
+    const file_edits quiet_end = {{"storms.prj", set_card("END_TIME", "2000 01 01 13 59")}};
+    const example_result w = run_example_variant("channel_tracer", "storms.prj", quiet_end, {"storms.sum"});
+    ASSERT_EQ(w.status, 0) << w.output;
+    const example_result a = run_example_variant(
+        "channel_tracer", "storms.prj",
+        {{"storms.prj", set_card("END_TIME", "2000 01 01 12 40")},
+         {"storms.prj",
+          appended("WRITE_OV_HOTSTART end.ovh\nWRITE_SM_HOTSTART end.smh\nWRITE_CHAN_HOTSTART end\n")}},
+        {"storms.sum", "end.ovh", "end.smh", "end.dht", "end.qht"});
+    ASSERT_EQ(a.status, 0) << a.output;
+    file_edits restart = quiet_end;
+    restart.push_back({"storms.prj", set_card("START_TIME", "12 40")});
+    restart.push_back(
+        {"storms.prj",
+         appended("READ_OV_HOTSTART start.ovh\nREAD_SM_HOTSTART start.smh\nREAD_CHAN_HOTSTART start\n")});
+    for (const char* suffix : {".ovh", ".smh", ".dht", ".qht"})
+        restart.push_back({std::string("start") + suffix, whole(a.files.at(std::string("end") + suffix))});
+    const example_result b = run_example_variant("channel_tracer", "storms.prj", restart, {"storms.sum"});
+    ASSERT_EQ(b.status, 0) << b.output;
+    const std::string& ws = w.files.at("storms.sum");
+    const std::string& as = a.files.at("storms.sum");
+    const std::string& bs = b.files.at("storms.sum");
+    EXPECT_GT(split_value(as, "Final volume in channels="), 1000.0);
+    EXPECT_NEAR(split_value(bs, "Initial volume in channels="), split_value(as, "Final volume in channels="),
+                0.006);
+    EXPECT_NEAR(split_value(bs, "Final volume in channels="), split_value(ws, "Final volume in channels="),
+                0.006);
+    EXPECT_NEAR(split_value(as, "Total amount of discharge=") + split_value(bs, "Total amount of discharge="),
+                split_value(ws, "Total amount of discharge="), 0.011);
+    EXPECT_NEAR(split_value(as, "Total channel point sources=") +
+                    split_value(bs, "Total channel point sources="),
+                split_value(ws, "Total channel point sources="), 0.006);
+    for (const std::string* sum : {&ws, &as, &bs})
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
+}
