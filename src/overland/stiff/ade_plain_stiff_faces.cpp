@@ -11,11 +11,11 @@ namespace
 ADE_VECTOR_COPIES
 void plain_stiff_run(int lo, int hi, int first_cell, int apart, const double* __restrict depth,
                      const double* __restrict z, const double* __restrict rough, const double* __restrict retent,
-                     double dx, double* __restrict q0s, double* __restrict as, double* __restrict bs)
+                     double dx, double* __restrict lines)
 {
     const int shift = first_cell - lo;
     for (int j = lo; j < hi; ++j)
-        ade_plain_stiff_face<false>(j, j + shift, j + shift + apart, depth, z, rough, retent, dx, q0s, as, bs);
+        ade_plain_stiff_face<false>(j, j + shift, j + shift + apart, depth, z, rough, retent, dx, lines);
 }
 
 // Places [lo, hi) of any cells, toward the cells down[4 j] (see
@@ -23,11 +23,10 @@ void plain_stiff_run(int lo, int hi, int first_cell, int apart, const double* __
 ADE_VECTOR_COPIES
 void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __restrict down,
                      const double* __restrict depth, const double* __restrict z, const double* __restrict rough,
-                     const double* __restrict retent, double dx, double* __restrict q0s, double* __restrict as,
-                     double* __restrict bs)
+                     const double* __restrict retent, double dx, double* __restrict lines)
 {
     for (int j = lo; j < hi; ++j)
-        ade_plain_stiff_face<true>(j, cells[j], down[4 * j], depth, z, rough, retent, dx, q0s, as, bs);
+        ade_plain_stiff_face<true>(j, cells[j], down[4 * j], depth, z, rough, retent, dx, lines);
 }
 
 // The faces into the places listed at [lo, hi) of `places` from the cells
@@ -37,11 +36,11 @@ ADE_VECTOR_COPIES
 void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __restrict cells,
                     const int* __restrict up, const double* __restrict depth, const double* __restrict z,
                     const double* __restrict rough, const double* __restrict retent, double dx,
-                    double* __restrict q0s, double* __restrict as, double* __restrict bs)
+                    double* __restrict lines)
 {
     for (int k = lo; k < hi; ++k) {
         const int j = places[k];
-        ade_plain_stiff_face<true>(k, up[4 * j], cells[j], depth, z, rough, retent, dx, q0s, as, bs);
+        ade_plain_stiff_face<true>(k, up[4 * j], cells[j], depth, z, rough, retent, dx, lines);
     }
 }
 
@@ -51,14 +50,14 @@ constexpr int plain_stiff_min_run = 8;
 } // namespace
 
 void ade_plain_stiff_faces(int lo, int hi, const int* cells, const int* down, const double* depth,
-                           const double* z, const double* rough, const double* retent, double dx, double* q0s,
-                           double* as, double* bs, const unsigned char* skip)
+                           const double* z, const double* rough, const double* retent, double dx, double* lines,
+                           const unsigned char* skip)
 {
     int any = lo; // the first place not yet done
     for (int j = lo; j < hi;) {
         if (skip && skip[j]) {
             if (any < j)
-                plain_stiff_any(any, j, cells, down, depth, z, rough, retent, dx, q0s, as, bs);
+                plain_stiff_any(any, j, cells, down, depth, z, rough, retent, dx, lines);
             any = ++j;
             continue;
         }
@@ -70,19 +69,18 @@ void ade_plain_stiff_faces(int lo, int hi, const int* cells, const int* down, co
                 ++e;
         if (down[4 * j] != 0 && e - j >= plain_stiff_min_run) {
             if (any < j)
-                plain_stiff_any(any, j, cells, down, depth, z, rough, retent, dx, q0s, as, bs);
-            plain_stiff_run(j, e, c, apart, depth, z, rough, retent, dx, q0s, as, bs);
+                plain_stiff_any(any, j, cells, down, depth, z, rough, retent, dx, lines);
+            plain_stiff_run(j, e, c, apart, depth, z, rough, retent, dx, lines);
             any = e;
         }
         j = e;
     }
     if (any < hi)
-        plain_stiff_any(any, hi, cells, down, depth, z, rough, retent, dx, q0s, as, bs);
+        plain_stiff_any(any, hi, cells, down, depth, z, rough, retent, dx, lines);
 }
 
 void ade_plain_stiff_in(int lo, int hi, const int* places, const int* cells, const int* up, const double* depth,
-                        const double* z, const double* rough, const double* retent, double dx, double* q0s,
-                        double* as, double* bs)
+                        const double* z, const double* rough, const double* retent, double dx, double* lines)
 {
-    plain_stiff_in(lo, hi, places, cells, up, depth, z, rough, retent, dx, q0s, as, bs);
+    plain_stiff_in(lo, hi, places, cells, up, depth, z, rough, retent, dx, lines);
 }

@@ -27,10 +27,11 @@ constexpr double ade_several_sub_steps = 1.01;
 // The faces of the set's places as one sub-step linearises them: the faces
 // out of every stiff cell in x and y (kinds 0 and 1), then the faces into
 // it from cells outside the set in x and y (kinds 2 and 3; a face in from a
-// stiff cell is that cell's face out), each kind as discharges, a and b of
-// every place in turn. The faces out take 3 m values each direction; the
-// faces in from outside, 3 for each place of their list (at the place's
-// position in it, set.outside_at).
+// stiff cell is that cell's face out), each face as its discharge, a and b
+// side by side (the rows and the booking read the three together). The
+// faces out take 3 m values each direction; the faces in from outside, 3
+// for each place of their list (at the place's position in it,
+// set.outside_at).
 struct stiff_face_store {
     double* fw;
     int m;
@@ -38,21 +39,19 @@ struct stiff_face_store {
     int ny;
     const int* outside_at;
 
-    // Where face `kind` of a place is kept, and how far apart its
-    // discharge, a and b lie.
+    // Where the faces of `kind` are kept.
     double* kind_at(int kind) const
     {
         return kind < 2 ? fw + 3 * static_cast<size_t>(kind) * m
                         : fw + 6 * static_cast<size_t>(m) + (kind == 3 ? 3 * static_cast<size_t>(nx) : 0);
     }
-    int stride_of(int kind) const { return kind < 2 ? m : kind == 2 ? nx : ny; }
     int index_of(int kind, int j) const { return kind < 2 ? j : outside_at[2 * j + (kind - 2)]; }
-    // Face `kind` of place j.
+    // Face `kind` of place j: its discharge, a and b.
+    double* at(int kind, int j) const { return kind_at(kind) + 3 * static_cast<size_t>(index_of(kind, j)); }
     ade_face_line line(int kind, int j) const
     {
-        const double* at = kind_at(kind) + index_of(kind, j);
-        const int apart = stride_of(kind);
-        return ade_face_line{at[0], at[apart], at[2 * apart]};
+        const double* f = at(kind, j);
+        return ade_face_line{f[0], f[1], f[2]};
     }
 };
 
@@ -161,18 +160,15 @@ void linearise_faces(const stiff_solve& s, const std::vector<int>& in_x, const s
             const int lo = k * amg_block;
             const int hi = std::min(m, lo + amg_block);
             for (const ade_direction dir : {ade_x, ade_y}) {
-                double* out = faces.kind_at(dir);
                 ade_plain_stiff_faces(lo, hi, cells, nbr_cell + (dir == ade_x ? 1 : 3), depth, g.z, g.rough,
-                                      g.retent, g.dx, out, out + m, out + 2 * m, skip);
+                                      g.retent, g.dx, faces.kind_at(dir), skip);
             }
             // The faces in from outside, in the same share of their lists.
             const auto share = [&](int n, int b) { return static_cast<int>(static_cast<long long>(n) * b / blocks); };
-            double* ix = faces.kind_at(2);
-            double* iy = faces.kind_at(3);
             ade_plain_stiff_in(share(nx, k), share(nx, k + 1), in_x.data(), cells, nbr_cell, depth, g.z, g.rough,
-                               g.retent, g.dx, ix, ix + nx, ix + 2 * nx);
+                               g.retent, g.dx, faces.kind_at(2));
             ade_plain_stiff_in(share(ny, k), share(ny, k + 1), in_y.data(), cells, nbr_cell + 2, depth, g.z,
-                               g.rough, g.retent, g.dx, iy, iy + ny, iy + 2 * ny);
+                               g.rough, g.retent, g.dx, faces.kind_at(3));
         });
         return;
     }
@@ -181,11 +177,10 @@ void linearise_faces(const stiff_solve& s, const std::vector<int>& in_x, const s
             return;
         const int c = cells[j];
         const auto put = [&](int kind, const ade_face_line& f) {
-            double* at = faces.kind_at(kind) + faces.index_of(kind, j);
-            const int apart = faces.stride_of(kind);
+            double* at = faces.at(kind, j);
             at[0] = f.q0;
-            at[apart] = f.a;
-            at[2 * apart] = f.b;
+            at[1] = f.a;
+            at[2] = f.b;
         };
         put(0, ade_stiff_face(g, depth, ade_x, c, g.right[c]));
         put(1, ade_stiff_face(g, depth, ade_y, c, g.below[c]));

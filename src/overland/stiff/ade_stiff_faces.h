@@ -81,14 +81,15 @@ inline double ade_not_drawn_from(double q0, double q)
 // lakes, embankments, blocked sides, wetlands, snow or depth exponent;
 // retention given), as ade_stiff_face gives it bit for bit, written as selects
 // so that a loop of them runs in vector instructions: discharge q0 and
-// responses a and b.
+// responses a and b, side by side at lines[3 j] (a face's three values on
+// one cache line, or two, for the rows and the booking that read them
+// together).
 template <bool Gathered>
 inline __attribute__((always_inline)) void ade_plain_stiff_face(int j, int p, int t, const double* __restrict depth,
                                                             const double* __restrict z,
                                                             const double* __restrict rough,
                                                             const double* __restrict retent, double dx,
-                                                            double* __restrict q0s, double* __restrict as,
-                                                            double* __restrict bs)
+                                                            double* __restrict lines)
 {
     const double drop = (depth[p] + z[p]) - (depth[t] + z[t]);
     const double q0 = ade_plain_face_selects<Gathered>(depth, z, rough, retent, dx, p, t) * ade_level_share(drop);
@@ -97,22 +98,21 @@ inline __attribute__((always_inline)) void ade_plain_stiff_face(int j, int p, in
     double a;
     double b;
     ade_stiff_face_response(q0, drop, du, false, a, b);
-    q0s[j] = q0;
-    as[j] = a;
-    bs[j] = b;
+    lines[3 * static_cast<size_t>(j)] = q0;
+    lines[3 * static_cast<size_t>(j) + 1] = a;
+    lines[3 * static_cast<size_t>(j) + 2] = b;
 }
 
 // The faces out of places [lo, hi) of the stiff set toward the cells
-// down[4 j] (see ade_stiff_set's nbr_cell) on a plain grid, as discharges
-// q0s, responses as and bs at the places; places marked in `skip` (when
+// down[4 j] (see ade_stiff_set's nbr_cell) on a plain grid, as discharge,
+// response a and b at lines[3 j] for place j; places marked in `skip` (when
 // given) are passed over.
 void ade_plain_stiff_faces(int lo, int hi, const int* cells, const int* down, const double* depth, const double* z,
-                           const double* rough, const double* retent, double dx, double* q0s, double* as,
-                           double* bs, const unsigned char* skip);
+                           const double* rough, const double* retent, double dx, double* lines,
+                           const unsigned char* skip);
 
 // The faces into the places listed at [lo, hi) of `places` from the cells
 // up[4 j], all outside the set (discharge toward the place's cell), stored
 // at their places in the list.
 void ade_plain_stiff_in(int lo, int hi, const int* places, const int* cells, const int* up, const double* depth,
-                        const double* z, const double* rough, const double* retent, double dx, double* q0s,
-                        double* as, double* bs);
+                        const double* z, const double* rough, const double* retent, double dx, double* lines);
