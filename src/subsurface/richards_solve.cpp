@@ -352,6 +352,13 @@ double richards_solve(model_state& s, double dt_seconds)
                         stop_on_nan(k, l, "water content");
                         return evap;
                     }
+                    if (c.th[l] < c.thr[l] && c.q[l + 1] > 0.0) {
+                        // A node cannot drain below its residual content:
+                        // its downward outflow is cut to what it held.
+                        const double cut = std::min(c.q[l + 1], (c.thr[l] - c.th[l]) * c.dz[l] / sub);
+                        c.q[l + 1] -= cut;
+                        c.th[l] += cut * sub / c.dz[l];
+                    }
                     c.th[l] = std::max(c.th[l], c.thr[l]);
                     largest = std::max(largest, std::fabs(dth));
                 }
@@ -362,17 +369,36 @@ double richards_solve(model_state& s, double dt_seconds)
                 if (capped)
                     next = std::min(next, capped_substep);
 
-                // Heads and contents agree: contents follow heads at and
-                // beside saturation, heads follow contents elsewhere. Over a
-                // water table the nodes up from it that follow their heads
-                // are one saturated zone with the aquifer: what their
-                // contents gain or lose that way is water exchanged with
-                // it, summed in `fringe`.
+                // Heads and contents agree: over a water table contents
+                // follow heads at and beside saturation, heads follow
+                // contents elsewhere. The nodes up from the table that
+                // follow their heads are one saturated zone with the
+                // aquifer: what their contents gain or lose that way is
+                // water exchanged with it, summed in `fringe`.
                 fringe = 0.0;
                 for (int l = 1; l <= c.n - 1; ++l) {
                     const bool wet = c.th[l] >= c.ths[l] || c.th[l - 1] >= c.ths[l - 1] || c.th[l + 1] >= c.ths[l + 1];
                     if (l == 1 && capped && c.th[1] < 0.999999 * c.ths[1] && c.h[1] >= 0.0) {
                         head_from_moisture(s, k, 1, rs.model);
+                        fringe = 0.0;
+                    } else if (wet && !rs.table) {
+                        // Without a table nothing would book what a node
+                        // gains or loses by taking its content from its
+                        // head (a saturated block, of no capacity in the
+                        // solve, is put under tension with no storage
+                        // change in its fluxes): it keeps the content its
+                        // fluxes give. Below saturation its head follows;
+                        // saturated, it keeps its head for the next pass
+                        // and what the fluxes brought beyond saturation
+                        // passes on down.
+                        if (c.th[l] >= c.ths[l]) {
+                            const double over = (c.th[l] - c.ths[l]) * c.dz[l];
+                            c.th[l] = c.ths[l];
+                            c.q[l + 1] += over / sub;
+                            c.th[l + 1] += over / c.dz[l + 1];
+                        } else {
+                            head_from_moisture(s, k, l, rs.model);
+                        }
                         fringe = 0.0;
                     } else if (wet) {
                         const double flux_content = c.th[l];
@@ -402,6 +428,22 @@ double richards_solve(model_state& s, double dt_seconds)
                         c.th[l] = ths_start[l];
                     }
                     c.h[0] = h0;
+                }
+            }
+
+            if (!rs.table) {
+                // A saturated node left under tension by its last pass
+                // starts the next sub-step saturated.
+                bool moved = false;
+                for (int l = 1; l <= c.n - 1; ++l) {
+                    if (c.th[l] >= c.ths[l] && c.h[l] < 0.0) {
+                        c.h[l] = 0.0;
+                        moved = true;
+                    }
+                }
+                if (moved) {
+                    c.h[c.n] = c.h[c.n - 1];
+                    refresh_properties(s, k, rs.model);
                 }
             }
 

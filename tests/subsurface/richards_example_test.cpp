@@ -483,3 +483,74 @@ TEST(RichardsExample, PondsOnHalfBlockedCellsEvaporateOverTheirOpenPart)
     EXPECT_LT(std::fabs(value_after(sum, "Mass balance error of surface components =")), 1e-4) << sum;
     EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 0.02) << sum;
 }
+
+// The plot with the 40 cm sand layer at the column's foot starting
+// saturated (0.287) under the dry sand above: with free drainage the
+// saturated block is put under tension in its first sub-step with no
+// capacity to give water, and its contents, taken from its heads, fell to
+// 0.076 within six minutes while 0.88 m3 left at the foot: 75 m3 vanished,
+// Richards balance -57.8 %, overall 32.9 % (exit 0). The water must be
+// where it went: what the plot held (0.10 over 30 cm and 0.287 over 40 cm
+// on 900 m2) and the rain (13.69 cm/h over 48 minutes, all soaking in) are
+// the final soil volume and the foot's recharge. Likewise with Brooks-Corey's curve under
+// the ponded supply (the soil's top saturates), and with the saturated
+// layer over a water table 50 cm down (the table books the saturated
+// zone's exchange, as before).
+TEST(RichardsExample, ASaturatedLayerKeepsItsWater)
+{
+    struct sat_case {
+        const char* name;
+        const char* layer3; // initial content of the deepest layer
+        bool brooks;
+        bool table;
+    };
+    for (const sat_case& c : {sat_case{"saturated foot", "0.287", false, false},
+                              sat_case{"brooks-corey, ponded top", "0.10", true, false},
+                              sat_case{"saturated foot over a table", "0.287", false, true}}) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir("richards_saturated_layer");
+        copy_example(dir);
+        std::string tab = read_file(dir.file("richards.tab"));
+        const std::string deep = "0.075 0.10 0.08 0.15 40";
+        tab.replace(tab.find(deep), deep.size(), std::string("0.075 ") + c.layer3 + " 0.08 0.15 40");
+        std::string prj = read_file(dir.file("richards.prj"));
+        if (c.brooks) {
+            // Sand: pore-size index 0.694, bubbling head 7.26 cm.
+            for (std::size_t at = tab.find(" 36.93 3.96 1.175e6 4.74"); at != std::string::npos;
+                 at = tab.find(" 36.93 3.96 1.175e6 4.74"))
+                tab.replace(at, 24, " 0.694 7.26");
+            prj.replace(prj.find("havercamp"), 9, "brooks");
+        }
+        if (c.table) {
+            write_file(dir.file("wt.map"), uniform_map("99.5"));
+            for (const char* card : {"IN_THETA_LOCATION", "OUT_THETA_LOCATION"}) {
+                const std::size_t at = prj.find(card);
+                prj.erase(at, prj.find('\n', at) + 1 - at);
+            }
+            prj += "WATER_TABLE wt.map\n";
+        }
+        write_file(dir.file("richards.tab"), tab);
+        write_file(dir.file("richards.prj"), prj);
+
+        std::string out;
+        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+        const std::string sum = read_file(dir.file("richards.sum"));
+        auto value = [&](const char* label) { return value_after(sum, label); };
+        const double rain = 13.69 / 100.0 * 0.8 * 900.0;
+        EXPECT_NEAR(value("Total amount of precip="), rain, 0.01) << sum;
+        const double initial = value("Initial volume in soils=");
+        if (!c.table) {
+            EXPECT_NEAR(initial, (0.10 * 0.30 + std::atof(c.layer3) * 0.40) * 900.0, 0.01) << sum;
+        }
+        // Below the sand's conductivity all the rain soaks in; ponded, the
+        // rest stays on the plot or leaves at its outlet.
+        const double soaked = value("net vol infiltrated to soil (cu. m.):");
+        if (!c.brooks) {
+            EXPECT_NEAR(soaked, rain, 0.1) << sum;
+        }
+        const double kept = value("Final volume in soils=") + value("vol groundwater recharge (cu. m):");
+        EXPECT_NEAR(kept, initial + soaked, 0.1) << sum;
+        EXPECT_LT(std::fabs(value("Richard equation mass balance error")), 1e-4) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-5) << sum;
+    }
+}
