@@ -162,6 +162,67 @@ void seepage_volumes(model_state& s, double dt_sub)
     }
 }
 
+// The top width of a node at its water surface; the node's other hydraulic
+// values are left as they were (the area update does not keep the width).
+double surface_width(model_state& s, int node, int link)
+{
+    const double keep[4] = {s.area[node][link], s.conv[node][link], s.dconv[node][link], s.yp[node][link]};
+    const int flag = s.xsec_range_flag;
+    s.yp[node][link] = s.bel[node][link] + s.chan_depth[node][link];
+    const double w = ex_section_node(state_xsec_arrays(s), 2, link, node) ? s.topw[node][link] : 0.0;
+    s.area[node][link] = keep[0];
+    s.conv[node][link] = keep[1];
+    s.dconv[node][link] = keep[2];
+    s.yp[node][link] = keep[3];
+    s.xsec_range_flag = flag;
+    return w;
+}
+
+// Where the water surface is nearly flat, as in the backwater of a held
+// outlet, the slope law is stiff: a node's discharges change by |Q| / (2 dH)
+// per metre its surface moves. A sub-step longer than the node's surface
+// area over the sum of those rates carries the node past its neighbours'
+// level and the next sub-step back, so the discharges alternate from one
+// sub-step to the next. Returns the longest sub-step (s) that keeps every
+// node of the trapezoid and break-point links within that bound; 0 when no
+// node has a rate.
+double ponded_substep(model_state& s, dnode_mat& rate)
+{
+    const int L = s.num_links;
+    double longest = 0.0;
+    for (int l = 1; l <= L; ++l) {
+        if (!routed_link(s, l) || !(s.ltype[l] & (4 | 8)) || s.nx[l] < 2)
+            continue;
+        const int n = s.nx[l];
+        const bool held = l == L && s.head_bound;
+        for (int m = 1; m <= n; ++m)
+            rate[m][l] = 0.0;
+        for (int m = 1; m < n; ++m) {
+            const double drop = s.chan_depth[m][l] + s.bel[m][l] - s.chan_depth[m + 1][l] - s.bel[m + 1][l];
+            const double dh = std::max(std::fabs(drop), 1e-12);
+            // The slope law's discharge for this drop, with the conveyance
+            // of the node it takes.
+            const double q = std::sqrt(dh / s.link_dx[l]) * (drop < 0.0 ? s.conv[m + 1][l] : s.conv[m][l]);
+            if (q <= 0.0)
+                continue;
+            const double r = q / (2.0 * dh);
+            rate[m][l] += r;
+            rate[m + 1][l] += r;
+        }
+        for (int m = 1; m <= n; ++m) {
+            if ((held && m == n) || rate[m][l] <= 0.0)
+                continue;
+            const double store = surface_width(s, m, l) * s.link_dx[l];
+            if (store <= 0.0)
+                continue;
+            const double t = store / rate[m][l];
+            if (longest <= 0.0 || t < longest)
+                longest = t;
+        }
+    }
+    return longest;
+}
+
 } // namespace
 
 int ex_flow_route(model_state& s, double dt, route_volumes& out)
@@ -243,6 +304,14 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
             cut_node = c_node;
             cut_why = "its Courant number";
             cut_dry = false;
+        }
+        if (s.head_bound) {
+            // Not below the shortest sub-step the Courant cut sets (0.0015
+            // s): a still pond against the held stage would otherwise ask
+            // for ever shorter ones.
+            const double t = ponded_substep(s, w.area_iter);
+            if (t > 0.0 && dt_sub > t)
+                dt_sub = std::max(t, 0.0015);
         }
         // Seepage of the sub-step (and the lake-bed rates) from the stages
         // at its start.

@@ -481,3 +481,43 @@ TEST(ChannelRun, FloodStreamFileHoldsTheHighestStages)
         EXPECT_LT(flood.steps[0][k], highest + 0.01) << "node " << k + 1;
     }
 }
+
+// The channel example with its outlet held 0.5 m deep (HEAD_BOUND), more
+// than its normal depth: the water backs up the link nearly flat. Under the
+// steady rain the outlet passes the rain on the 15 cells, 50 mm/h x 1,500 m2
+// = 0.02083 m3/s, sample after sample; no sample swings to back-flow or
+// above that discharge; and the hydrograph from its first minute on
+// integrates to the outlet volume the summary books over the same time (the
+// run's volume less that of its first minute, while the empty link fills
+// from the outlet).
+TEST(ChannelRun, HeldOutletSettlesAndItsHydrographMatchesTheSummary)
+{
+    const text_edit held = appended("HEAD_BOUND\nBOUND_DEPTH 0.5\n");
+    const example_result whole_run = run_example_variant("channel", "channel.prj", {{"channel.prj", held}},
+                                                         {"channel.otl", "channel.sum"});
+    ASSERT_EQ(whole_run.status, 0) << whole_run.output;
+    const example_result first_minute = run_example_variant(
+        "channel", "channel.prj", {{"channel.prj", held}, {"channel.prj", set_card("TOT_TIME", "1")}},
+        {"channel.sum"});
+    ASSERT_EQ(first_minute.status, 0) << first_minute.output;
+
+    std::vector<double> q; // q[k]: the discharge at minute k
+    std::istringstream rows(whole_run.files.at("channel.otl"));
+    double t = 0.0, v = 0.0;
+    while (rows >> t >> v)
+        q.push_back(v);
+    ASSERT_EQ(q.size(), 61u);
+    const double steady = 50.0 / 1000.0 / 3600.0 * 1500.0;
+    for (std::size_t k = 16; k <= 30; ++k)
+        EXPECT_NEAR(q[k], steady, 0.0005) << "minute " << k;
+    for (std::size_t k = 3; k <= 60; ++k) {
+        EXPECT_GE(q[k], -0.001) << "minute " << k;
+        EXPECT_LE(q[k], steady + 0.001) << "minute " << k;
+    }
+    double sampled = 0.0;
+    for (std::size_t k = 2; k <= 60; ++k)
+        sampled += (q[k] + q[k - 1]) / 2.0 * 60.0;
+    const double booked = number_after(whole_run.files.at("channel.sum"), "volume of discharge:") -
+                          number_after(first_minute.files.at("channel.sum"), "volume of discharge:");
+    EXPECT_NEAR(sampled, booked, 0.02 * booked);
+}
