@@ -20,16 +20,6 @@ bool is_space(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-void skip_space(std::FILE* fp)
-{
-    int ch;
-    while ((ch = std::getc(fp)) != EOF)
-        if (!is_space(ch)) {
-            std::ungetc(ch, fp);
-            return;
-        }
-}
-
 // Reads up to max_len characters of the next word (no white space skipped);
 // the character that ends it is put back.
 std::string read_word(std::FILE* fp, std::size_t max_len)
@@ -43,6 +33,38 @@ std::string read_word(std::FILE* fp, std::size_t max_len)
         }
         w += static_cast<char>(ch);
     }
+    return w;
+}
+
+void skip_space(std::FILE* fp, int* line = nullptr)
+{
+    int ch;
+    while ((ch = std::getc(fp)) != EOF) {
+        if (!is_space(ch)) {
+            std::ungetc(ch, fp);
+            return;
+        }
+        if (ch == '\n' && line)
+            ++*line;
+    }
+}
+
+// The next word on the current line, read and put back (the stream keeps
+// its position); empty when only white space follows up to the line end.
+std::string word_after_on_line(std::FILE* fp)
+{
+    const long at = std::ftell(fp);
+    if (at < 0)
+        return {};
+    int ch;
+    while ((ch = std::getc(fp)) != EOF && ch != '\n' && is_space(ch)) {
+    }
+    std::string w;
+    if (ch != EOF && ch != '\n') {
+        std::ungetc(ch, fp);
+        w = read_word(fp, 40);
+    }
+    std::fseek(fp, at, SEEK_SET);
     return w;
 }
 
@@ -120,11 +142,21 @@ int read_grid_header(std::FILE* fp, grid_header& h)
         std::fseek(fp, start, SEEK_SET);
     double* reals[4] = {&h.north, &h.south, &h.east, &h.west};
     int* ints[2] = {&h.rows, &h.cols};
+    int line = 1;
     for (int k = 0; k < 6; ++k) {
-        skip_space(fp);
+        skip_space(fp, &line);
         std::string label = read_word(fp, label_width[k]);
         if (label.empty())
             return k + 1;
+        // A number where the label belongs: the label (or its line) is
+        // missing, and the values would fall one place off.
+        double number = 0.0;
+        if (parse_double_strict(label, number) == num_status::ok) {
+            h.misplaced = label;
+            h.misplaced_at = k + 1;
+            h.bad_line = line;
+            return grid_label_missing;
+        }
         std::string lower = label;
         for (char& ch : lower)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -136,11 +168,20 @@ int read_grid_header(std::FILE* fp, grid_header& h)
             h.misplaced_at = k + 1;
             return grid_label_misplaced;
         }
-        skip_space(fp);
+        skip_space(fp, &line);
         const std::string value = read_word(fp, std::string::npos);
         const bool good = k < 4 ? whole_real(value, *reals[k]) : whole_int(value, *ints[k - 4]);
         if (!good)
             return k + 1;
+        // A second number on the value's line: a header line holds one
+        // label and one number (`cols: 5 7` would leave the 7 to the rows).
+        const std::string after = word_after_on_line(fp);
+        if (!after.empty() && parse_double_strict(after, number) == num_status::ok) {
+            h.misplaced = after;
+            h.misplaced_at = k + 1;
+            h.bad_line = line;
+            return grid_value_followed;
+        }
     }
     skip_space(fp);
     if (h.north < h.south)
@@ -161,6 +202,19 @@ void print_bad_grid_header(const std::string& map_name, int position, const grid
             "Error: the header of map %s gives \"%s\" in the place of %s: a map's header gives north, "
             "south, east, west, rows and cols, in this order.\n",
             map_name.c_str(), h.misplaced.c_str(), header_value_names[h.misplaced_at - 1]);
+        return;
+    }
+    if (position == grid_label_missing) {
+        std::printf("Error: map %s, line %d: the number \"%s\" stands where the label %s belongs: the six "
+                    "header lines give north, south, east, west, rows and cols, each a label and a number.\n",
+                    map_name.c_str(), h.bad_line, h.misplaced.c_str(), header_value_names[h.misplaced_at - 1]);
+        return;
+    }
+    if (position == grid_value_followed) {
+        std::printf("Error: map %s, line %d: \"%s\" follows the %s value: the header line gives the label %s "
+                    "and one number.\n",
+                    map_name.c_str(), h.bad_line, h.misplaced.c_str(), header_value_names[h.misplaced_at - 1],
+                    header_value_names[h.misplaced_at - 1]);
         return;
     }
     if (position == grid_north_below_south || position == grid_east_below_west) {

@@ -24,6 +24,7 @@ struct grid_header {
     bool esri_labels = false; // the first label is ncols or nrows
     std::string misplaced;    // a label naming another value than the one at its place
     int misplaced_at = 0;     // its place, 1..6
+    int bad_line = 0;         // the line of a missing label or of a number too many
 };
 
 // Reads the header: six label-and-number pairs (labels of at most 6, 6, 5,
@@ -34,11 +35,16 @@ struct grid_header {
 // grid_byte_order_mark when the file begins with one, or
 // grid_label_misplaced when a label is the name of another value of the
 // header (`east:` in the place of north, say: the values are taken by
-// their place, so the grid would lie elsewhere than its file says).
+// their place, so the grid would lie elsewhere than its file says),
+// grid_label_missing when a number stands in the place of a label, or
+// grid_value_followed when a number follows a value on its line (both
+// with the word in misplaced, the place and the line).
 constexpr int grid_north_below_south = 7;
 constexpr int grid_east_below_west = 8;
 constexpr int grid_byte_order_mark = 9; // the file begins with a UTF-8 byte-order mark
 constexpr int grid_label_misplaced = 10;
+constexpr int grid_label_missing = 11;  // a number stands where a label belongs
+constexpr int grid_value_followed = 12; // a second number follows a value on its line
 int read_grid_header(std::FILE* fp, grid_header& header);
 
 // Prints the refusal of a header that read_grid_header did not accept.

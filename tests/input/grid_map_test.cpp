@@ -198,6 +198,20 @@ TEST_F(GridMap, UnreadableHeaderOrEarlyEndStopsTheRun)
          "south, east, west, rows and cols, in this order.\n"},
         {"north: 30\nsouth: 0\nnorth: 40\nwest: 0\nrows: 3\ncols: 4\n",
          "Error: the header of map g.map gives \"north\" in the place of east"},
+        // A header line with a number too many, or missing (the first row
+        // would give its label and value), names its line and label: they
+        // were read as a short first row, or as 1 column.
+        {"north: 30\nsouth: 0\neast: 40\nwest: 0\nrows: 3\ncols: 4 7\n0 1 2 0\n3 4 5 6\n7 8 9 0\n",
+         "Error: map g.map, line 6: \"7\" follows the cols value: the header line gives the label cols and one "
+         "number.\n"},
+        {"north: 30\nsouth: 0\neast: 40\nwest: 0\nrows: 3 4\ncols: 4\n0 1 2 0\n3 4 5 6\n7 8 9 0\n",
+         "Error: map g.map, line 5: \"4\" follows the rows value: the header line gives the label rows and one "
+         "number.\n"},
+        {"north: 30\nsouth: 0\neast: 40\nwest: 0\nrows: 3\n\n1.25 1 2 0\n3 4 5 6\n7 8 9 0\n",
+         "Error: map g.map, line 7: the number \"1.25\" stands where the label cols belongs: the six header lines "
+         "give north, south, east, west, rows and cols, each a label and a number.\n"},
+        {"30\nsouth: 0\neast: 40\nwest: 0\nrows: 3\ncols: 4\n0 1 2 0\n3 4 5 6\n7 8 9 0\n",
+         "Error: map g.map, line 1: the number \"30\" stands where the label north belongs"},
     };
     for (const bad& b : cases) {
         error_state_clear();
