@@ -132,17 +132,28 @@ bool bad_depth(double h)
     return std::isnan(h) || h < -1e-16;
 }
 
-void stop_on_bad_depth(int cell, double h)
+// `rate` is the rain the cell took in the step (mm/h). Rain of no less than
+// zero cannot make a depth negative: the depth was below zero before it,
+// left so by the overland routing, and the message says so.
+void stop_on_bad_depth(const model_state& s, int cell, double h, double rate)
 {
-    if (std::isnan(h))
+    if (std::isnan(h)) {
         std::printf("A non-real number for water depth has been detected for overland cell %d after applying "
                     "rainfall\n",
                     cell);
-    else
+    } else if (rate < 0.0) {
         std::printf(
             "A negative depth has been detected for overland cell %d after applying rainfall, check your "
             "rainfall input for negative values\n",
             cell);
+    } else {
+        static const char* const scheme[] = {"", " (OVERTYPE explicit)", " (OVERTYPE ade)", " (OVERTYPE ade-pc)"};
+        std::printf("Error: the overland routing%s left a negative depth, %.6g m, in overland cell %d",
+                    s.overtype >= 1 && s.overtype <= 3 ? scheme[s.overtype] : "", h, cell);
+        if (s.cell_row.cap >= cell + s.cell_row.one_based && s.cell_col.cap >= cell + s.cell_col.one_based)
+            std::printf(" (row %d, column %d)", s.cell_row[cell], s.cell_col[cell]);
+        std::printf("; the rain the cell took is not below zero.\n");
+    }
     error_set(err_stop);
 }
 
@@ -385,7 +396,7 @@ void precip_apply_step(model_state& s)
         s.head_bc_out_total += 0.0;
         s.event_rain_sum += 0.0;
         if (bad > 0) {
-            stop_on_bad_depth(bad, s.ov_depth[bad]);
+            stop_on_bad_depth(s, bad, s.ov_depth[bad], cell_rates[bad]);
             return;
         }
     } else if (plain) {
@@ -405,7 +416,7 @@ void precip_apply_step(model_state& s)
         book(n);
         if (worst > 0.0) {
             const int i = n + 1 - static_cast<int>(worst);
-            stop_on_bad_depth(i, depth[i]);
+            stop_on_bad_depth(s, i, depth[i], cell_rates[i]);
             return;
         }
     } else {
@@ -452,7 +463,7 @@ void precip_apply_step(model_state& s)
                 s.ov_depth[i] += d / cell_open_fraction(s, i);
             }
             if (bad_depth(s.ov_depth[i])) {
-                stop_on_bad_depth(i, s.ov_depth[i]);
+                stop_on_bad_depth(s, i, s.ov_depth[i], rate);
                 book(i);
                 return;
             }
@@ -490,7 +501,8 @@ bool precip_end_depth_check(model_state& s)
         if (chan_lake && s.lake_mask[i] > 0 && s.lake_mask[i] <= lakes)
             continue;
         if (bad_depth(s.ov_depth[i])) {
-            stop_on_bad_depth(i, s.ov_depth[i]);
+            // The step's rain was found good when it was added.
+            stop_on_bad_depth(s, i, s.ov_depth[i], 0.0);
             break;
         }
     }

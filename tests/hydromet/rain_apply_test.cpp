@@ -172,8 +172,10 @@ TEST(RainApply, TheFirstBadCellStopsTheRun)
 // on one thread and in parallel, from a gauge and from a precipitation file.
 TEST(RainApply, AStepWithoutRainKeepsTheDepthsTotalsAndStops)
 {
-    const std::string negative = "A negative depth has been detected for overland cell %d after applying "
-                                 "rainfall, check your rainfall input for negative values\n";
+    // The routing left the negative depth, not the rain (it was blamed on
+    // the rainfall input).
+    const std::string negative = "Error: the overland routing left a negative depth, -0.001 m, in overland cell "
+                                 "%d; the rain the cell took is not below zero.\n";
     const std::string not_real =
         "A non-real number for water depth has been detected for overland cell %d after applying rainfall\n";
     struct dry_case {

@@ -32,8 +32,9 @@ example_result fed_pond(int minutes, int rain_minutes)
 
 // Ending after 4 minutes, the run left -9809 m3 "remaining on surface" and
 // exited 0 with its balance closed; a fifth minute stopped at its start.
-// While it rains the rain step's check stops it, after the rain the
-// routing's check at the start of a step.
+// While it rains the rain step's check stops it, naming the routing (it
+// blamed the rainfall input), after the rain the routing's check at the
+// start of a step.
 TEST(EndDepthCheck, ABadDepthInTheLastStepStopsTheRun)
 {
     struct Case {
@@ -41,8 +42,7 @@ TEST(EndDepthCheck, ABadDepthInTheLastStepStopsTheRun)
         const char* message;
     };
     const Case cases[] = {
-        {30, "A negative depth has been detected for overland cell 20 after applying rainfall, check your "
-             "rainfall input for negative values\n"},
+        {30, "Error: the overland routing (OVERTYPE ade-pc) left a negative depth, -98.12"},
         {1, "Negative depth encountered at the beginning of the overland routing time step in cell 20 \n"
             "Program stopped.\n"},
     };
@@ -55,6 +55,12 @@ TEST(EndDepthCheck, ABadDepthInTheLastStepStopsTheRun)
         const example_result r = fed_pond(4, c.rain_minutes);
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (c.rain_minutes == 30) {
+            EXPECT_NE(r.output.find(" m, in overland cell 20 (row 3, column 6); the rain the cell took is not "
+                                    "below zero.\n"),
+                      std::string::npos)
+                << r.output;
+        }
         // No closing summary of a run that did not end soundly.
         ASSERT_EQ(r.files.count("chlake.sum"), 1u);
         EXPECT_EQ(r.files.at("chlake.sum").find("remaining on surface"), std::string::npos)
