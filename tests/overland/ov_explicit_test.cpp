@@ -87,6 +87,11 @@ TEST(ExplicitFaceLaw, ManningAndWetlandVariants)
          K1 * 0.003 * T + (1.0 - 0.03 / D) * K2 * 0.003 * 0.03 + man(0.003, 0.2, 0.03) * 0.03 / D, true},
         {"wetland toward a plain cell, right face: roughness of i", 0.2, 0.5, true, false, true,
          -man(s1, n, 0.5), true},
+        // Water leaving a wetland j toward a plain cell i follows j's law.
+        {"from a wetland neighbour within its layer: through the layer", 0.0, 0.08, false, true, true,
+         K1 * -0.008 * 0.08, true},
+        {"from a wetland neighbour above its layer: Manning above it, roughness of i", 0.0, 0.4, false, true,
+         true, -man(0.04, n, 0.3), true},
     };
     for (const face_case& c : cases) {
         // Cell 1 and its right neighbour 2.
@@ -100,6 +105,9 @@ TEST(ExplicitFaceLaw, ManningAndWetlandVariants)
         const double q = ov_explicit_face_q(g, 1, 2, c.right, s->ov_depth.data(), tested);
         EXPECT_NEAR(q, c.expected, 1e-12 + 1e-9 * std::fabs(c.expected)) << c.what;
         EXPECT_EQ(tested, c.tested) << c.what;
+        // The sweeps beside lakes take the same law on a wetland's faces.
+        if (c.wet_i || c.wet_j)
+            EXPECT_EQ(ov_explicit_cell_q(g, 1, 2, c.right, s->ov_depth.data()), q) << c.what;
     }
     // Lower face from a wetland toward a plain cell above it: roughness of j.
     s->wetlands_on = 1;

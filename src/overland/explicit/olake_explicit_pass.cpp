@@ -100,7 +100,7 @@ void book_lake_faces(const ov_explicit_grid& g, const int* lake, bool right_face
 
 double ov_explicit_cell_q(const ov_explicit_grid& g, int i, int j, bool right_face, const double* h)
 {
-    if (g.wetland && g.wetland[i] >= 1) {
+    if (g.wetland && (g.wetland[i] >= 1 || g.wetland[j] >= 1)) {
         bool tested = false;
         return ov_explicit_face_q(g, i, j, right_face, h, tested);
     }

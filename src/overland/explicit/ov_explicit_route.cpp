@@ -377,6 +377,17 @@ double ov_explicit_face_q(const ov_explicit_grid& g, int i, int j, bool right_fa
             tested = false;
             return 0.0;
         }
+        const int wj = g.wetland ? g.wetland[j] : 0;
+        if (!down && wj >= 1) {
+            // Water leaving wetland j keeps to j's layered law as it does
+            // towards j's right and lower neighbours: through its porous
+            // layer, and by Manning only above it.
+            const wetland_rec& w = g.wetlands[wj];
+            const double above = h[j] - w.layer_depth;
+            if (above <= 0.0)
+                return w.layer_conductivity * S * h[j];
+            return -ov_manning(std::fabs(S), ov_explicit_roughness(g, i, h), above);
+        }
         const double d = down ? h[i] - ri : h[j] - (g.retent ? g.retent[j] : 0.0);
         if (d <= 0.0)
             return 0.0;
