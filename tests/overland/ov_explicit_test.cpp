@@ -106,8 +106,9 @@ TEST(ExplicitFaceLaw, ManningAndWetlandVariants)
         EXPECT_NEAR(q, c.expected, 1e-12 + 1e-9 * std::fabs(c.expected)) << c.what;
         EXPECT_EQ(tested, c.tested) << c.what;
         // The sweeps beside lakes take the same law on a wetland's faces.
-        if (c.wet_i || c.wet_j)
+        if (c.wet_i || c.wet_j) {
             EXPECT_EQ(ov_explicit_cell_q(g, 1, 2, c.right, s->ov_depth.data()), q) << c.what;
+        }
     }
     // Lower face from a wetland toward a plain cell above it: roughness of j.
     s->wetlands_on = 1;
