@@ -56,6 +56,7 @@ void alloc_class_arrays(model_state& s, int n)
     s.ov_sed->num_classes = n;
     s.ov_sed->cell_tally.assign(cells, n, sed_tally());
     s.ov_sed->class_tally.assign(n, sed_tally());
+    dvector_alloc_zero(s.ov_sed->lake_settled, n, "lake_settled");
     dvector_alloc_zero(s.particle_density, n, "particle_density");
     dvector_alloc_zero(s.fall_velocity, n, "fall_velocity");
 }

@@ -22,13 +22,13 @@ void overland_sediment(model_state& s)
         t.class_tally[c] = sed_tally();
     const int n = std::min(s.num_cells, t.cell_tally.rows());
     const int summed = std::min(classes, t.cell_tally.cols());
-    const bool clakes = s.chan_lakes && s.lake_mask.size() >= n;
+    // Every cell, in a lake or not: a cell a lake floods keeps what it
+    // eroded and what settled on it while it was land, and a cell it gives
+    // up keeps what the lake settled on it. The wash load the lakes settled
+    // is the lakes' (booked as settled in them), so it leaves the land's
+    // deposits, wherever it lies now.
     for (int m = 1; m <= n; ++m) {
-        const bool in_lake = clakes && s.lake_mask[m] > 0;
         for (int c = 1; c <= summed; ++c) {
-            // Fine material in a perennial lake belongs to the lake.
-            if (in_lake && value_at(s.sand, c) == 0)
-                continue;
             const sed_tally& cell = t.cell_tally[m][c];
             sed_tally& total = t.class_tally[c];
             total.eroded += cell.eroded;
@@ -37,6 +37,8 @@ void overland_sediment(model_state& s)
             total.outlet += cell.outlet;
         }
     }
+    for (int c = 1; c <= summed && c <= t.lake_settled.size(); ++c)
+        t.class_tally[c].deposited -= t.lake_settled[c];
 }
 
 void channel_sediment(model_state& s)

@@ -270,6 +270,11 @@ void lake_wash_settling(model_state& s, double dt)
         for (int k = 1; k <= f; ++k)
             t.cell_tally[c][s.sed_class[k]].deposited += s.lake_settled_step[l][k] / s.num_lake_cells[l];
     }
+    // What the cells took, so that the land's balance can tell it apart.
+    if (t.lake_settled.size() >= s.sed.num_sed)
+        for (int l = 1; l <= nl; ++l)
+            for (int k = 1; k <= f; ++k)
+                t.lake_settled[s.sed_class[k]] += s.lake_settled_step[l][k];
 }
 
 // The lakes' suspended volumes after the step: the overland exchange since

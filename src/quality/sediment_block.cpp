@@ -36,6 +36,7 @@ sediment_table& sediment_table_construct(sediment_table& table)
     table.ov_conc.reset();
     table.cell_tally.reset();
     table.class_tally.reset();
+    table.lake_settled.reset();
     table.fine_class.reset();
     table.ws_slope_x.reset();
     table.ws_slope_y.reset();

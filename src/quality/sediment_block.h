@@ -159,6 +159,9 @@ struct sediment_table {
     mat1<sed_tally> cell_tally;  // [cell][class]
     vec1<sed_tally> class_tally; // [class], summed over the cells by the event close
     ivec fine_class;             // size class of each fine (wash-load) class
+    // [class] wash load that channel lakes settled onto their cells' deposits
+    // over the run: lake sediment, not the land's, in those deposits.
+    dvec lake_settled;
     // Work of the overland sediment step, sized for the run's cells: the
     // water-surface slope toward the right and the lower neighbour and the
     // magnitude of the outflow (m3/s), kept from step to step.

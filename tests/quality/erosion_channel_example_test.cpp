@@ -176,6 +176,56 @@ TEST(ErosionChannelExample, PondKeepsAndSettlesWhatTheDitchAndSlopesBring)
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
 }
 
+// The pond started at 100.2 m, above the two cells of the middle row in its
+// list (100.10 m), and the east ditch's cells raised to 100.2 m: the pond
+// trades thousands of cubic metres with the land, floods and gives up those
+// cells again and again, and settles wash load on the cells it holds. With
+// the ditch cells (3, 3) and (3, 6) in its list it also takes the ditch's
+// last node. Each class's overland balance closes: what the land eroded is
+// what it holds, sent to the channels and sent on net to the pond, whatever
+// the pond held at the close (it read 33 % and 1 % open, the wash load the
+// pond settled counted as the land's once the pond gave up its cells).
+TEST(ErosionChannelExample, PondFloodingAndGivingUpCellsKeepsTheSedimentBalancesClosed)
+{
+    for (const bool takes_ditch : {false, true}) {
+        file_edits edits = {{"erosion_lake.ele", replaced("99.85 99.80", "100.20 100.20")},
+                            {"erosion_lake.chn", replaced("INITWSE 99.5", "INITWSE 100.2")}};
+        if (takes_ditch)
+            edits.push_back({"erosion_lake.chn",
+                             replaced("NUMPTS 4\n3 4 3 5 2 4 2 5", "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 6")});
+        const example_result r =
+            run_example_variant("erosion_channel", "erosion_lake.prj", edits, {"erosion_lake.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("Removing cell"), std::string::npos) << r.output;
+        const std::string& sum = r.files.at("erosion_lake.sum");
+        const std::size_t at = sum.find("SIMULATION TOTALS");
+        ASSERT_NE(at, std::string::npos) << sum;
+        for (const std::string& part : {sum.substr(0, at), sum.substr(at)}) {
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_LT(
+                    std::fabs(summary_value(part, "Mass balance error for sediment " + std::to_string(c))),
+                    0.001)
+                    << "class " << c << (takes_ditch ? ", ditch node taken\n" : "\n") << part;
+            for (const char* label :
+                 {"Mass conservation error for wash load:", "Mass conservation error for sand load:"})
+                EXPECT_LT(std::fabs(summary_value(part, label)), 0.001) << label << "\n" << part;
+        }
+        // The pond's own balance, and its net intake from the land is the
+        // land's net delivery of the two fine classes.
+        const std::string run = sum.substr(at);
+        const double from_chan = summary_value(run, "Total vol of SS from chan to lake");
+        const double to_chan = summary_value(run, "Total vol of SS from lake to chan");
+        const double from_land = summary_value(run, "Total net vol of SS from overland to lake");
+        const double settled = summary_value(run, "Total vol of SS settled in lake");
+        const double held = summary_value(run, "Total Suspended Sediment in lake");
+        EXPECT_NEAR(from_chan + from_land - to_chan - settled, held, 2e-8) << run;
+        EXPECT_NEAR(summary_value(run, "Net sediment 1 from overland to lakes:") +
+                        summary_value(run, "Net sediment 2 from overland to lakes:"),
+                    from_land, 2e-8)
+            << run;
+    }
+}
+
 TEST(ErosionChannelExample, InletsTakeTheSuspendedLoadWithTheWaterTheyCapture)
 {
     // The pipe example's plane, eroding: a manhole inlet captures runoff
