@@ -1716,3 +1716,55 @@ TEST(StiffSolve, APlainGridsFacesGiveTheBitsOfTheGeneralFace)
         flowing += q != 0.0;
     EXPECT_GT(flowing, 40);
 }
+
+// The grid of the test above with column 100 left to the explicit sweeps
+// and column 101 moved: in the moving set's solve each cell of column 101
+// takes from an explicit cell west of it and gives to a quiet (held) cell
+// east of it. The discharges booked on every moving cell's faces bring the
+// change its solve found.
+TEST(StiffSolve, AMovingCellBesideAHeldOneBooksTheFaceItTakesFromOutside)
+{
+    const int side = 170;
+    const int n = side * side;
+    const auto pool = [](int c) { return c < 60; };
+    auto s = grid_of(
+        side, side, [&](int r, int c) { return pool(c) ? 100.0 : 100.0 - 0.01 * (c - 59) - 0.005 * r; },
+        [&](int r, int c) { return pool(c) ? 0.3 + ((r + c) % 2 ? 1e-3 : -1e-3) : 0.01 + 2e-4 * ((r * 7 + c * 3) % 11); });
+    const ade_grid g = ade_grid_from_state(*s);
+    std::vector<int> stiff;
+    for (int i = 1; i <= n; ++i)
+        if ((i - 1) % side != 100)
+            stiff.push_back(i);
+    ade_stiff_set set;
+    std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+    std::vector<double> qx(static_cast<size_t>(n) + 1, 0.0), qy(qx);
+    set.step = 30.0;
+    for (int step = 0; step < 2; ++step) {
+        take_stiff(g, stiff, flags, set);
+        if (step == 1)
+            for (size_t j = 0; j < stiff.size(); ++j)
+                for (int w = 0; w < ade_warm_starts; ++w)
+                    set.last_delta[ade_warm_starts * j + w] = (stiff[j] - 1) % side == 101 ? 0.01f : 0.0f;
+        for (int sub = 0; sub < (step == 0 ? 3 : 2); ++sub) {
+            set.sub_step = sub;
+            ASSERT_TRUE(ade_solve_stiff(g, 10.0, s->ov_depth.data(), qx.data(), qy.data(), set));
+        }
+    }
+    ASSERT_TRUE(set.moving);
+    int checked = 0;
+    int beside_held = 0;
+    double worst = 0.0;
+    for (const int c : set.moving->cells) {
+        const int w = g.left[c], north = g.above[c];
+        const double net = ((w ? qx[w] : 0.0) - qx[c]) + ((north ? qy[north] : 0.0) - qy[c]);
+        const double booked = net * 10.0 / (cell_size * cell_size);
+        const double solved = ade_stiff_change(*set.moving, c);
+        worst = std::max(worst, std::fabs(booked - solved) / (std::fabs(solved) + 1e-9));
+        ++checked;
+        beside_held += (c - 1) % side == 101;
+    }
+    EXPECT_EQ(checked, beside_held);
+    EXPECT_EQ(checked, side);
+    EXPECT_LT(worst, 1e-6); // the changes are kept as floats
+    ade_end_stiff_step(set);
+}

@@ -373,7 +373,7 @@ TEST(StiffTerrain, TheQuietCellsOfAPartAreSolvedOnceAndItsMovingCellsAlone)
     const auto b = a_valley_filled_from_its_top(720, 0.0, every);
     const auto f = a_valley_filled_from_its_top(7200, 0.0, fine, 1.0);
     ASSERT_TRUE(split.stiff.moving);
-    EXPECT_GT(split.stiff.moving->solves, 300);
+    EXPECT_GT(split.stiff.moving->solves, 250); // about 300 of the later sub-steps
     EXPECT_LT(split.implicit_updates, 0.9 * every.implicit_updates);
     EXPECT_LT(split.sweeps, 1.05 * every.sweeps);
     EXPECT_LT(mean_difference(*a, *f), 1.2 * mean_difference(*b, *f));

@@ -568,11 +568,11 @@ bool book_solution(const stiff_solve& s, double* qx, double* qy, int slot, const
             double* q = dir == ade_x ? qx : qy;
             const ade_face_line out = s.faces.line(dir, j);
             const int down = nbr[4 * j + (dir == ade_x ? 1 : 3)];
-            if (down == ade_held_cell)
-                continue;
-            const int t = down >= 0 ? down : m;
-            const double qo = out.q0 + out.a * dj + out.b * dh[t];
-            q[c] = t == m ? ade_not_drawn_from(out.q0, qo) : qo;
+            if (down != ade_held_cell) {
+                const int t = down >= 0 ? down : m;
+                const double qo = out.q0 + out.a * dj + out.b * dh[t];
+                q[c] = t == m ? ade_not_drawn_from(out.q0, qo) : qo;
+            }
             if (nbr[4 * j + (dir == ade_x ? 0 : 2)] == -1) {
                 const int up = s.nbr_cell[4 * j + (dir == ade_x ? 0 : 2)];
                 const ade_face_line in = s.faces.line(2 + dir, j);
