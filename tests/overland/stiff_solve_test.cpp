@@ -1250,6 +1250,22 @@ TEST(StiffSolve, ALargeSetIsSplitAndFlaggedOnThreadsAsOnOne)
     EXPECT_EQ(*std::max_element(got[0].part_band.begin(), got[0].part_band.end()), 9);
 }
 
+namespace
+{
+
+// A pool 0.3 m deep over the columns `pool` gives (its cells 1 mm above and
+// below it in turn) beside a film of about 1 cm falling east and south over
+// the rest, side x side cells.
+template <class Pool>
+std::unique_ptr<model_state> pool_beside_film(int side, Pool pool)
+{
+    return grid_of(
+        side, side, [&](int r, int c) { return pool(c) ? 100.0 : 100.0 - 0.01 * (c - 59) - 0.005 * r; },
+        [&](int r, int c) { return pool(c) ? 0.3 + ((r + c) % 2 ? 1e-3 : -1e-3) : 0.01 + 2e-4 * ((r * 7 + c * 3) % 11); });
+}
+
+} // namespace
+
 // A set of 28,900 stiff cells, every one of a 170 x 170 grid: a pool 30 cm
 // deep over its first 60 columns, level but for a checkerboard of +/- 1 mm,
 // a film 1 cm deep falling east and south over the rest. After a step of three sub-steps the last changes are
@@ -1268,9 +1284,7 @@ TEST(StiffSolve, ALargeSetsQuietAndMovingCellsAreFoundOnThreadsAsOnOne)
     const int side = 170;
     const int n = side * side;
     const auto pool = [](int c) { return c < 60; };
-    auto s = grid_of(
-        side, side, [&](int r, int c) { return pool(c) ? 100.0 : 100.0 - 0.01 * (c - 59) - 0.005 * r; },
-        [&](int r, int c) { return pool(c) ? 0.3 + ((r + c) % 2 ? 1e-3 : -1e-3) : 0.01 + 2e-4 * ((r * 7 + c * 3) % 11); });
+    auto s = pool_beside_film(side, pool);
     const ade_grid g = ade_grid_from_state(*s);
     std::vector<int> stiff;
     for (int i = 1; i <= n; ++i)
@@ -1727,9 +1741,7 @@ TEST(StiffSolve, AMovingCellBesideAHeldOneBooksTheFaceItTakesFromOutside)
     const int side = 170;
     const int n = side * side;
     const auto pool = [](int c) { return c < 60; };
-    auto s = grid_of(
-        side, side, [&](int r, int c) { return pool(c) ? 100.0 : 100.0 - 0.01 * (c - 59) - 0.005 * r; },
-        [&](int r, int c) { return pool(c) ? 0.3 + ((r + c) % 2 ? 1e-3 : -1e-3) : 0.01 + 2e-4 * ((r * 7 + c * 3) % 11); });
+    auto s = pool_beside_film(side, pool);
     const ade_grid g = ade_grid_from_state(*s);
     std::vector<int> stiff;
     for (int i = 1; i <= n; ++i)
