@@ -248,6 +248,11 @@ void init_sim_clock(model_state& s)
         if (s.explicit_start) {
             s.et_last = now;
             s.et_next = now + s.et_dt_days;
+            // Between events the column's hours are the weather's: from a
+            // start between whole hours the first ends at the next one.
+            double hour_end = 0.0;
+            if (lt && dry && hour_end_after(now, s.time_tol, hour_end))
+                s.et_next = hour_end;
         }
     }
 

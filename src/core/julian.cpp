@@ -3,6 +3,7 @@
 #include "core/julian.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 double julian_date(int year, int month, int day, int hour, int minute, double seconds)
@@ -26,6 +27,17 @@ double julian_date(int year, int month, int day, int hour, int minute, double se
         s -= 43200.0;
     }
     return s / 3600.0 / 24.0 + static_cast<double>(n);
+}
+
+bool hour_end_after(double jd, double tol, double& hour_end)
+{
+    // Whole hours are whole numbers of hours since the Julian epoch (noon).
+    const double hours = jd * 24.0;
+    const double below = std::floor(hours);
+    if ((hours - below) / 24.0 <= tol || (below + 1.0 - hours) / 24.0 <= tol)
+        return false;
+    hour_end = (below + 1.0) / 24.0;
+    return true;
 }
 
 void calendar_from_julian(double jd, int& year, int& month, int& day, int& hour, int& minute,

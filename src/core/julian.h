@@ -10,6 +10,10 @@ double julian_date(int year, int month, int day, int hour, int minute, double se
 void calendar_from_julian(double jd, int& year, int& month, int& day, int& hour, int& minute,
                           double& seconds);
 
+// True when jd lies more than tol (days) off a whole hour of the clock;
+// hour_end is then the whole hour after it, the end of the hour it lies in.
+bool hour_end_after(double jd, double tol, double& hour_end);
+
 // Gregorian rule: every fourth year, except centuries not divisible by 400.
 bool gregorian_leap_year(int year);
 

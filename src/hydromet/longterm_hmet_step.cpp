@@ -121,7 +121,10 @@ void longterm_hmet_step(model_state& s)
     // Records up to the one dated at the START_DATE are passed over once per
     // run; with the first record an hour after the start (the start is
     // checked against the file) none is, and it closes the first hour.
+    // A start between whole hours: the pass stops at the record that closes
+    // the hour the start lies in, which is the record of the first hour.
     int result = 0;
+    bool closing_read = false;
     if (s.explicit_start == 1 && !s.hmet_start_skipped) {
         s.hmet_start_skipped = 1;
         const int* f = s.hmet_data_start;
@@ -131,11 +134,14 @@ void longterm_hmet_step(model_state& s)
             if (result == -1)
                 break;
             const int* d = s.hmet_first_date;
-            if (s.current_time - julian_date(d[0], d[1], d[2], d[3], 0, 0.0) <= s.time_tol)
+            const double ahead = julian_date(d[0], d[1], d[2], d[3], 0, 0.0) - s.current_time;
+            if (ahead >= -s.time_tol) {
+                closing_read = ahead > s.time_tol;
                 break;
+            }
         }
     }
-    if (result != -1)
+    if (result != -1 && !closing_read)
         result = read_hmet_record(s);
     if (run_stopped()) // a reader error stops the run, not the data's end
         return;
@@ -165,7 +171,12 @@ void longterm_hmet_step(model_state& s)
             lake_evaporation(s, s.hmet_wind, s.hmet_air_temp, s.hmet_rel_hum);
         s.hmet_last = s.current_time;
         s.hmet_call_count += 1;
-        s.hmet_next = next_on_phase(s, s.hmet_next, s.hmet_dt_days); // one record per hour
+        // One record per hour, on the weather's whole hours: from a start
+        // between them the first hour ends at the next one.
+        double hour_end = 0.0;
+        s.hmet_next = hour_end_after(s.current_time, s.time_tol, hour_end)
+                          ? hour_end
+                          : next_on_phase(s, s.hmet_next, s.hmet_dt_days);
     }
     update_cfgi(s);
     hourly_snow_step(s, t_snow);

@@ -306,7 +306,14 @@ bool cell_soils_ready(const model_state& s)
 
 void soil_et_step(model_state& s)
 {
-    if (!s.soil_water_acct || !process_due(s, s.et_next))
+    if (!s.soil_water_acct)
+        return;
+    // A run that stops at END_TIME between the column's hours books the part
+    // of the hour it ran, so a run continued from its hotstarts there books
+    // the rest of it and the two parts take the whole run's hour.
+    const bool end_between = s.end_time_on && s.current_time >= s.end_time_julian - s.time_tol &&
+                             s.current_time - s.et_last > s.time_tol;
+    if (!process_due(s, s.et_next) && !end_between)
         return;
     const bool layered = s.inf_layered_soil != 0;
     if (!arrays_ready(s) || (layered ? !soil_types_ready(s) : !cell_soils_ready(s))) {

@@ -406,6 +406,63 @@ TEST(HotstartSplit, ALongTermRunRestartedAtNoonBooksTheEvapotranspirationOfTheWh
     EXPECT_NEAR(split_value(b, soil_end), split_value(w, soil_end), 0.011);
 }
 
+// examples/longterm under weather that changes every hour, split at 02:30 on
+// 2 July, between whole hours. The restart takes the record that closes the
+// hour it starts in (03:00) and keeps its hours on the weather's whole hours;
+// the first run books the half hour it ran up to its END_TIME. At night the
+// rate of an hour depends on its record alone, and the records of 03:00 and
+// 04:00 are alike, so the half hour before the split evaporates as in the
+// run made whole (whose hour from 02:00 takes the rate of the 04:00 record).
+// The restart read the 04:00 record for its first hour and kept its hours on
+// the half hour, the first run left its last half hour out: the two parts
+// evaporated 38.76 m3 where the run made whole evaporated 38.68 m3, and
+// ended with 706.43 m3 in the soil against 706.52 m3.
+TEST(HotstartSplit, ALongTermRunSplitBetweenWholeHoursEndsAsTheWholeRun)
+{
+    scratch_dir dir("longterm_half_hour_split");
+    std::string out;
+    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out),
+              0)
+        << out;
+    // Humidity, sky cover, wind and temperature of each hour of 1 to 3 July.
+    const auto fields = [](int day, int hour) {
+        return std::to_string(10 + (7 * hour + 3 * day) % 60) + " " + std::to_string(hour % 8) + " " +
+               std::to_string(2 + (hour + day) % 9) + " " + std::to_string(60 + (5 * hour + day) % 35);
+    };
+    std::string hmet;
+    for (int day = 1; day <= 3; ++day)
+        for (int hour = 0; hour < 24; ++hour)
+            hmet += "1998 7 " + std::to_string(day) + " " + std::to_string(hour) + " 29.92 " +
+                    (day == 2 && hour == 4 ? fields(2, 3) : fields(day, hour)) + " 0.0 0.0\n";
+    write_file(dir.file("hours.hmet"), hmet);
+    std::string whole = split_card(read_file(dir.file("longterm.prj")), "HMET_KTR", "hours.hmet");
+    write_file(dir.file("whole.prj"), split_card(whole, "SUMMARY", "whole.sum"));
+    std::string first = split_card(whole, "END_TIME", "1998 07 02 02 30");
+    first = split_card(first, "SUMMARY", "first.sum");
+    write_file(dir.file("first.prj"), first + "WRITE_SM_HOTSTART first.smh\n");
+    std::string second = split_card(whole, "START_DATE", "1998 07 02");
+    second = split_card(second, "START_TIME", "02 30");
+    second = split_card(second, "MOISTURE", "first.smh");
+    second.replace(second.find("\nMOISTURE "), 9, "\nREAD_SM_HOTSTART");
+    write_file(dir.file("second.prj"), split_card(second, "SUMMARY", "second.sum"));
+    for (const char* project : {"whole.prj", "first.prj", "second.prj"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(split_run(dir, project, out), 0) << out;
+    }
+    const std::string w = read_file(dir.file("whole.sum"));
+    const std::string a = read_file(dir.file("first.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    const char* soil_end = "Final volume in soil over simple soil depth";
+    EXPECT_NEAR(split_value(b, "Initial volume in soil over simple soil depth"), split_value(a, soil_end),
+                0.006);
+    const char* et = "Total amount of evaporation=";
+    EXPECT_GT(split_value(a, et), 10.0);
+    EXPECT_NEAR(split_value(a, et) + split_value(b, et), split_value(w, et), 0.011);
+    EXPECT_NEAR(split_value(b, soil_end), split_value(w, soil_end), 0.011);
+    for (const std::string* sum : {&w, &a, &b})
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
+}
+
 // An event run with redistribution keeps its soil water in the accounting
 // column as a long-term run does: examples/redist (25 mm/h from 12:30 to
 // 13:30 and from 14:00) stopped at 13:30 and restarted from its soil-moisture
