@@ -51,6 +51,17 @@ int read_radar_grid(const std::string& name, radar_grid& r, int millimetres)
                     name.c_str(), cols, rows, r.cols, r.rows);
         return -1;
     }
+    // The cells were mapped onto the first grid: a grid of its size that lies
+    // elsewhere or has cells of another size would rain on the wrong cells.
+    const double near = 1e-6 * r.cell;
+    if (std::fabs(llx - r.west) > near || std::fabs(lly + rows * cell - r.north) > near ||
+        std::fabs(cell - r.cell) > near) {
+        std::printf("Error: radar precip file %s has its lower-left corner at x %.10g, y %.10g and cells of "
+                    "%.10g, the first grid of the event at x %.10g, y %.10g and cells of %.10g: the cells "
+                    "of the watershed were mapped onto the first grid\n",
+                    name.c_str(), llx, lly, cell, r.west, r.north - r.rows * r.cell, r.cell);
+        return -1;
+    }
 
     std::string line;
     double peak = 0.0;

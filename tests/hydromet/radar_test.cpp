@@ -137,20 +137,37 @@ TEST_F(Radar, CellsNorthOrWestOfTheRadarGridAreRefusedAndACentreOnItsEdgeIsTaken
 
 TEST_F(Radar, EventGridThatCannotBeUsedStopsTheRun)
 {
-    // The third grid of the event has another size, or is missing: the cells
-    // must not keep the second grid's rain.
-    const std::string other =
-        "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n"
-        "1 1 1\n";
-    for (const bool missing : {false, true}) {
-        SCOPED_TRACE(missing ? "missing" : "other size");
+    // The third grid of the event has another size, lies elsewhere, has
+    // cells of another size (each of these two read into the first grid's
+    // cells had put its rain on other cells), or is missing: the cells must
+    // not keep the second grid's rain.
+    const struct {
+        const char* what;
+        const char* grid;
+        const char* message;
+    } cases[] = {
+        {"other size",
+         "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n1 1 1\n",
+         " has 3 columns and 1 rows, the first grid of the event has 2 and 2\n"},
+        {"moved",
+         "ncols 2\nnrows 2\nxllcorner 1000\nyllcorner 0\ncellsize 1000\nNODATA_value -9999\n1 1\n1 1\n",
+         " has its lower-left corner at x 1000, y 0 and cells of 1000, the first grid of the event at x 0, "
+         "y 0 and cells of 1000: the cells of the watershed were mapped onto the first grid\n"},
+        {"other cells",
+         "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 500\nNODATA_value -9999\n1 1\n1 1\n",
+         " has its lower-left corner at x 0, y 0 and cells of 500, the first grid of the event at x 0, y 0 "
+         "and cells of 1000: the cells of the watershed were mapped onto the first grid\n"},
+        {"missing", nullptr, "Error: unable to open radar precip file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         error_state_clear();
         auto st = grid(2, 2, 30.0);
         st->grid_west = 970.0;
         st->grid_north = 1030.0;
         std::remove(dir.file("r2.asc").c_str());
-        if (!missing)
-            torva_test::write_file(dir.file("r2.asc"), other);
+        if (c.grid)
+            torva_test::write_file(dir.file("r2.asc"), c.grid);
         const std::string file = dir.file("radar.pre");
         torva_test::write_file(file, "EVENT radar grids\nNRGAG RadarFiles\nNRPDS 3\n"
                                      "RADAR 2000 6 1 10 0 " +
@@ -180,6 +197,8 @@ TEST_F(Radar, EventGridThatCannotBeUsedStopsTheRun)
         out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("Reading radar precip file " + dir.file("r2.asc") + ".\n"), std::string::npos)
             << out;
+        const std::string message = c.grid ? dir.file("r2.asc") + c.message : c.message;
+        EXPECT_NE(out.find(message), std::string::npos) << out;
         EXPECT_EQ(error_state.code, err_stop) << out;
     }
 }
