@@ -156,7 +156,9 @@ void skip_dry_time(model_state& s)
     s.ov_last = next - s.ov_dt_days;
     s.qout = 0.0;
 
-    if ((s.ov_wet && s.inf_richards) || s.gw_simulation || (s.inf_redist && s.redist_initialised)) {
+    // Richards columns go on hour by hour through the dry time, wet surface
+    // or dry, as from a dry start: they drain and give up evapotranspiration.
+    if (s.inf_richards || s.gw_simulation || (s.inf_redist && s.redist_initialised)) {
         s.inf_next = s.hmet_next;
         s.inf_dt = s.hmet_dt;
         s.inf_dt_days = s.hmet_dt_days;

@@ -422,6 +422,46 @@ TEST(RichardsExample, RootUptakeInADryStretchIsEvaporation)
     }
 }
 
+// The plot run long-term under the June weather from 1 June: after the first
+// storm (06:00 to 07:00) the sand drains and dries through the night as a run
+// restarted at 20:00 from its soil-moisture hotstart does, whose dry start
+// keeps its columns going hour by hour. Once the surface had dried the
+// columns slept until the next storm, whose start solved one step of the
+// gap: the run to 06:00 on 2 June held the 72.39 m3 it had at 20:00, had
+// drained nothing through the night and evaporated nothing, where the
+// restart drained 17.49 m3 and evaporated 0.08 m3 (now 3.53 and 3.05 m3
+// drain, the restart's column starting from the mean content).
+TEST(RichardsExample, ColumnsDrainAndDryBetweenStormsAsARunStartedInTheDryStretch)
+{
+    scratch_dir evening("richards_to_evening"), morning("richards_to_morning"), restart("richards_restart");
+    set_up_long_term(evening, "1998 06 01", "END_TIME 1998 06 01 20 00\nWRITE_SM_HOTSTART evening.smh\n");
+    set_up_long_term(morning, "1998 06 01", "END_TIME 1998 06 02 06 00\n");
+    set_up_long_term(restart, "1998 06 01", "END_TIME 1998 06 02 06 00\nREAD_SM_HOTSTART evening.smh\n");
+    std::string prj = read_file(restart.file("richards.prj"));
+    write_file(restart.file("richards.prj"),
+               prj.replace(prj.find("START_TIME 00 00"), 16, "START_TIME 20 00"));
+    std::string out;
+    ASSERT_EQ(run_example(evening, out), 0) << out.substr(0, 3000);
+    write_file(restart.file("evening.smh"), read_file(evening.file("evening.smh")));
+    ASSERT_EQ(run_example(morning, out), 0) << out.substr(0, 3000);
+    ASSERT_EQ(run_example(restart, out), 0) << out.substr(0, 3000);
+    const std::string e = read_file(evening.file("richards.sum"));
+    const std::string m = read_file(morning.file("richards.sum"));
+    const std::string r = read_file(restart.file("richards.sum"));
+    const char* drained = "Total downward flux from unsaturated zone=";
+    const char* et = "Total amount of evaporation=";
+    // The restart's column starts with the hotstart's mean content, not the
+    // profile, so the two drain alike rather than to the bit.
+    EXPECT_GT(value_after(r, drained), 2.0) << r;
+    EXPECT_NEAR(value_after(m, drained) - value_after(e, drained), value_after(r, drained),
+                0.25 * value_after(r, drained))
+        << m;
+    EXPECT_NEAR(value_after(m, et) - value_after(e, et), value_after(r, et), 0.02) << m;
+    EXPECT_LT(value_after(m, "Final volume in soils="), value_after(e, "Final volume in soils=") - 2.0) << m;
+    for (const std::string* sum : {&e, &m, &r})
+        EXPECT_LT(std::fabs(value_after(*sum, "Overall mass balance error =")), 1e-4) << *sum;
+}
+
 // Every cell of the plot half blocked (OVR_FLOW_BLOCK): the rain gathers on
 // the open half at twice the depth and the column beneath the whole cell
 // takes it in there, so each column gains the same 13.69 cm/h over its
