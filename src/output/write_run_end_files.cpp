@@ -283,6 +283,30 @@ void pipe_water_not_kept(const model_state& s)
                             names.c_str(), s.superlink_volume_remaining));
 }
 
+// Nor the rain the canopy holds: a run started from them in the storm starts
+// with an empty canopy, which takes its storage from the rain again. A
+// long-term run empties the canopy at each event's start, and a restart's
+// first event is a whole event, so only a storm run says so.
+void canopy_water_not_kept(const model_state& s)
+{
+    const std::string names = hotstart_names(s);
+    if (names.empty() || !s.interception || s.long_term)
+        return;
+    const int n = std::min(s.num_cells, s.icep_dep.size());
+    double held = 0.0; // mm over a cell
+    for (int i = 1; i <= n; ++i)
+        held += s.icep_dep[i];
+    held *= s.gridsize * s.gridsize / 1000.0;
+    if (held <= 0.005)
+        return;
+    reader_echo(
+        s, echo_rule::always,
+        text_format("Warning: the hotstarts of this run (%s) hold no intercepted rain: a run started from "
+                    "them starts with an empty canopy, which takes its storage from the rain again. This "
+                    "run ended with %.2lf m3 on the canopy.\n",
+                    names.c_str(), held));
+}
+
 // Nor what the Green-Ampt soil took in: that scheme keeps no soil water of
 // its own, and its soil-moisture hotstart holds the content the soil started
 // with, so a run started from it takes in water as a soil that has taken
@@ -508,6 +532,7 @@ bool write_run_end_files(model_state& s)
     replace_hotstarts(hotstarts);
 
     snow_not_kept(s);
+    canopy_water_not_kept(s);
     pipe_water_not_kept(s);
     constituents_not_kept(s);
     sediment_not_kept(s);

@@ -759,6 +759,35 @@ TEST(HotstartSplit, SnowThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
     }
 }
 
+// Nor the rain the canopy holds, which a run started from them in the storm
+// takes again from its rain: examples/hotstart's storm (50 mm/h, stopped at
+// 20 minutes) under a canopy of 2 mm and a coefficient of 0.1 ends with
+// 2 + 0.1 x (16.67 - 2) mm on each of its 15 cells of 100 m2, 5.20 m3; it
+// went unsaid.
+TEST(HotstartSplit, CanopyWaterThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
+{
+    const auto grid = [](const char* value) {
+        std::string text = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+        for (int r = 0; r < 3; ++r)
+            text += std::string(value) + " " + value + " " + value + " " + value + " " + value + "\n";
+        return text;
+    };
+    const example_result r = run_example_variant(
+        "hotstart", "storm.prj",
+        {{"cap.map", whole(grid("2.0"))},
+         {"coef.map", whole(grid("0.1"))},
+         {"storm.prj", appended("STORAGE_CAPACITY cap.map\nINTERCEPTION_COEFF coef.map\n")}},
+        {"storm.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NEAR(split_value(r.files.at("storm.sum"), "Total amount of interception="), 5.20, 0.005);
+    EXPECT_NE(
+        r.output.find("Warning: the hotstarts of this run (storm.ovh, storm.dht) hold no intercepted rain: a "
+                      "run started from them starts with an empty canopy, which takes its storage from the "
+                      "rain again. This run ended with 5.20 m3 on the canopy.\n"),
+        std::string::npos)
+        << r.output;
+}
+
 // Nor the water in the pipe network, which a run started from them starts
 // empty: examples/pipes stopped at 20 minutes, while its pipes still carry
 // the runoff the manhole captured, names the water in the drains (the
