@@ -47,6 +47,10 @@ void ex_section(model_state& state, int mode);
 // One node of one link, in the modes of ex_section; false after a stop.
 bool ex_section_node(const xsec_arrays& a, int mode, int link, int node);
 
+// The flow area node `node` of `link` has at stage y (0 at or below its bed),
+// from its section; the node's own values are left exactly as they were.
+double node_area_at_stage(model_state& state, int link, int node, double y);
+
 // The state's own arrays in the form ex_section takes.
 xsec_arrays state_xsec_arrays(model_state& state);
 

@@ -212,6 +212,29 @@ bool ex_section_node(const xsec_arrays& a, int mode, int link, int node)
     return ok;
 }
 
+double node_area_at_stage(model_state& s, int link, int node, double y)
+{
+    const int l = link, n = node;
+    const double zb = s.bel[n][l];
+    if (y <= zb)
+        return 0.0;
+    const double yp = s.yp[n][l], depth = s.chan_depth[n][l], area = s.area[n][l];
+    const double topw = s.topw[n][l], conv = s.conv[n][l], dconv = s.dconv[n][l];
+    const int range = s.xsec_range_flag;
+    s.yp[n][l] = y;
+    s.chan_depth[n][l] = y - zb;
+    ex_section_node(state_xsec_arrays(s), 2, l, n);
+    const double A = s.area[n][l];
+    s.yp[n][l] = yp;
+    s.chan_depth[n][l] = depth;
+    s.area[n][l] = area;
+    s.topw[n][l] = topw;
+    s.conv[n][l] = conv;
+    s.dconv[n][l] = dconv;
+    s.xsec_range_flag = range;
+    return A;
+}
+
 xsec_arrays state_xsec_arrays(model_state& s)
 {
     xsec_arrays a;

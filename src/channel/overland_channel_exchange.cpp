@@ -50,6 +50,41 @@ double critical_limit(const entry_geom& g, double H)
     return std::sqrt((2.0 / 3.0) * H * 9.81) * 0.8944 * (2.0 / 3.0) * H * 2.0 * g.p * g.dx;
 }
 
+// The most water a cell may give a node in one channel time without the
+// node's stage rising above the cell's surface: past the level where the two
+// meet the step would reverse their difference, and the next one send the
+// water back (over and over where a lake keeps the cell full). V (m3) is what
+// the rules would move; the node holds the area of its stage over dx, and
+// what earlier entries gave it in this call (its qlat) has raised it
+// already. A boundary cell keeps its surface. Returns V when the levels do
+// not cross.
+double level_limited_inflow(model_state& s, int l, int n, double dt, double V, double ws, double zg,
+                            double cell_area, bool boundary)
+{
+    const double dx = s.link_dx[l];
+    if (V <= 0.0 || dx <= 0.0 || cell_area <= 0.0 || !(s.ltype[l] & (4 | 8)))
+        return V;
+    const double A0 = std::max(node_area_at_stage(s, l, n, s.yp[n][l]) + s.qlat[n][l] * dt, 0.0);
+    // What the node takes to stand at y, and what the cell gives to fall to y.
+    const auto node_takes = [&](double y) { return (node_area_at_stage(s, l, n, y) - A0) * dx; };
+    if (boundary)
+        return std::clamp(node_takes(ws), 0.0, V);
+    const auto cell_gives = [&](double y) { return (ws - std::max(y, zg)) * cell_area; };
+    const double after = std::max(ws - V / cell_area, zg);
+    if (node_takes(after) >= std::min(V, cell_gives(zg)))
+        return V;
+    // The two meet once between the cell's surface after V and before it.
+    double lo = after, hi = ws;
+    for (int it = 0; it < 100 && hi - lo > 1e-12; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        if (node_takes(mid) < cell_gives(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::clamp(cell_gives(lo), 0.0, V);
+}
+
 // Outcome of one entry's rules: no exchange, inflow to the channel, or a
 // spill with its head.
 struct exchange_flow {
@@ -179,6 +214,7 @@ double overland_channel_exchange(model_state& s, double dt, double& bc_in, doubl
             if (f.kind == 0) {
                 Q = 0.0;
             } else if (f.kind == 1) {
+                Q = level_limited_inflow(s, l, n, dt, Q * dt, ws, zg, wet_area, boundary) / dt;
                 // A boundary cell keeps its depth: the boundary supplies the water.
                 if (boundary) {
                     bc_in += Q * dt;

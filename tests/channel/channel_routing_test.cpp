@@ -212,6 +212,12 @@ TEST_F(ChannelProject, ExchangeRulesMatchHandValues)
     const double h2 = 0.3, dc2 = 0.25, d2 = (h2 + dc2) / 2.0;
     const double manning2 =
         std::sqrt(std::fabs((102.25) - (102.3)) / 5.0) * std::pow(d2, 2.0 / 3.0) / 0.05 * d2 * dx * 2.0 * p;
+    // A cell may give the node no more than brings the two surfaces level:
+    // from ws = 102.3 and ys = 102.2 (100 m2 of cell, a 100 m node) they
+    // meet at depth d over the bed where the cell's loss (2.3 - d) x 100
+    // equals the node's gain (d (1 + d) - 2.2 x 3.2) x 100.
+    const double d_meet = -1.0 + std::sqrt(1.0 + 2.3 + 2.2 * 3.2); // d^2 + 2d - 9.34 = 0
+    const double v_meet = (2.3 - d_meet) * cell;
     const ExchangeCase cases[] = {
         {"free weir", "", 0.1, 100.0, 0.05, weir_free, 0.1 - weir_free * 0.05 / cell},
         {"cell emptied exactly", "", 0.1, 100.0, 1.0, 0.1 * cell / 1.0, 0.0},
@@ -220,6 +226,8 @@ TEST_F(ChannelProject, ExchangeRulesMatchHandValues)
         {"backwater above 0.66 meets Manning", "OVERLAND_BACKWATER\n", h2, 102.0 + dc2, 0.01,
          std::min(manning2, std::pow(h2, 1.5) * p * dx * c), 0.0},
         {"equal surfaces move nothing", "OVERLAND_BACKWATER\n", 0.3, 102.3, 1.0, 0.0, 0.3},
+        {"a channel above the cell takes nothing", "", 0.3, 102.4, 1.0, 0.0, 0.3},
+        {"the surfaces meet and do not cross", "OVERLAND_BACKWATER\n", 0.3, 102.2, 1.0, v_meet, d_meet - 2.0},
     };
     for (const ExchangeCase& k : cases) {
         SCOPED_TRACE(k.name);

@@ -194,15 +194,17 @@ TEST(ChannelLakeTracerExample, RainOnThePondBringsItsLoadOnce)
     }
 }
 
-// The outlet held 0.7 m deep (HEAD_BOUND) stands above the pond: the outlet
-// ditch flows back over the weir into it, carrying the ditch's tracer. The
-// pond took that load at the concentration of the routing's first estimate
-// while the ditch gave it at the settled one: the ditch's balance read
-// 0.0909 % and the run's global one 0.1142 % (exit 0).
+// The outlet held 0.7 m deep (HEAD_BOUND) stands above the pond's early
+// stages: the outlet ditch, fed tracer at its head, flows back over the weir
+// into it, carrying the ditch's tracer. The pond took that load at the
+// concentration of the routing's first estimate while the ditch gave it at
+// the settled one: the ditch's balance read 0.0909 % and the run's global
+// one 0.1142 % (exit 0).
 TEST(ChannelLakeTracerExample, FlowBackOverTheWeirIntoThePondKeepsEveryBalance)
 {
     const std::string sum = run_variant(
-        {{"lake_tracer.prj", replaced("CHANNEL_INPUT", "HEAD_BOUND\nBOUND_DEPTH 0.7\nCHANNEL_INPUT")}});
+        {{"lake_tracer.prj", replaced("CHANNEL_INPUT", "HEAD_BOUND\nBOUND_DEPTH 0.7\nCHANNEL_INPUT")},
+         {"lake_tracer.pts", whole("NUMPT 2\nPOINT 1 1 0.05 20.0\nPOINT 1 4 0.05 1000.0\nNRPDS 0\n")}});
     const balances b = sections_of(sum);
     expect_balances_close(b);
     EXPECT_LT(std::fabs(value(b.chan, "Contam mass balance error")), 0.001) << b.chan;
