@@ -128,6 +128,37 @@ void overbank_reevaluate(model_state& s, double remaining, route_volumes& out)
     }
 }
 
+// A channel that ends in a lake passes it no more in a sub-step than leaves
+// its last node at the lake's stage. The face only drains into the lake, and
+// the corrector's average of a first discharge and one from an overshooting
+// prediction can take more than the node holds above the lake: the node,
+// left below the lake, could not take the water back, and land beside the
+// lake refilled it from the lake step after step. The lake takes the less.
+void hold_lake_faces_at_the_stage(model_state& s, double dt_sub)
+{
+    const int L = s.num_links;
+    for (int i = 1; i < L; ++i) {
+        const int n = s.nx[i];
+        if (!routed_link(s, i) || n < 1 || !(s.ltype[i] & (4 | 8)))
+            continue;
+        const int ds = s.dslink[i];
+        const int dtype = ds >= 1 && ds <= L ? s.ltype[ds] : 0;
+        if (!((dtype & 32) || ((dtype & 128) && (dtype & (4 | 8 | 16)))))
+            continue;
+        const int lake = s.lake2link[ds];
+        double& q = s.qp[n][i];
+        if (lake < 1 || lake > s.num_lakes || q <= 0.0)
+            continue;
+        const double dx = s.link_dx[i];
+        const double short_of_lake = (node_area_at_stage(s, i, n, s.lake_elev[lake]) - s.area[n][i]) * dx;
+        if (short_of_lake <= 0.0)
+            continue;
+        const double back = std::min(short_of_lake, q * dt_sub);
+        q -= back / dt_sub;
+        s.area[n][i] += back / dx;
+    }
+}
+
 // The seepage of every routed node back to its value at the sub-step start:
 // each continuity pass limits a losing node again from there.
 void restore_seepage(model_state& s)
@@ -429,6 +460,8 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
                     s.ov_depth[c] = w.ov_depth_saved[c];
         }
         ++w.substeps;
+        if (s.chan_lakes)
+            hold_lake_faces_at_the_stage(s, dt_sub);
         out.point_in += dt_sub * points.in;
         out.point_sink += dt_sub * points.out;
         out.lateral_in += lat_in;

@@ -348,3 +348,35 @@ TEST(ChannelLakeExample, APointInputIntoANodeTheLakeHasTakenPoursIntoIt)
     EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 0.005) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
+
+// The pond started at 100.2 m stands over the three ditch cells beside it
+// (ground 99.90 to 100.00 m; the east ditch's cells raised to 100.2 m): it
+// spills onto them, they drain into the ditch and the ditch into the pond.
+// Water passes that way once, so the ditch takes no more from the land than
+// the rain and the pond's first volume hold, under each exchange rule. The
+// cells gave the ditch their weir flow whatever its stage, which stood above
+// them, and the ditch's last node gave the pond more than it held above the
+// pond's stage, the land refilling it from the pond: 19,694 m3 entered the
+// ditch in the 90 minutes (3,515 m3 with OVERLAND_BACKWATER, 4,235 with
+// OVERBANK_FLOW) from 63 m3 of rain and a pond of 220 m3, exit 0.
+TEST(ChannelLakeExample, APondOverItsDitchCellsDoesNotCirculateThroughTheDitch)
+{
+    for (const char* rule : {"", "OVERLAND_BACKWATER\n", "OVERBANK_FLOW\n"}) {
+        SCOPED_TRACE(rule);
+        const example_result r =
+            run_example_variant("chlake", "chlake.prj",
+                                {{"chlake.ele", replaced("99.85 99.80", "100.20 100.20")},
+                                 {"chlake.chn", replaced("INITWSE 99.5", "INITWSE 100.2")},
+                                 {"chlake.prj", appended(rule)}},
+                                {"chlake.sum"});
+        ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+        const std::string& sum = r.files.at("chlake.sum");
+        const double pond = number_after(sum, "Initial volume in perennial lakes");
+        const double rain = number_after(sum, "Total amount of precip=");
+        ASSERT_NEAR(pond, 220.0, 0.01) << sum;
+        EXPECT_LT(number_after(sum, "lateral flow into channel"), rain + pond) << sum;
+        EXPECT_LT(number_after(sum, "volume overland from lake:"), pond) << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
+    }
+}

@@ -53,7 +53,7 @@ TEST(PipesIntoLakes, AnOutletOnALakeCellReleasesIntoTheLake)
     const lake_case cases[] = {
         {"chlake", "chlake.prj", "chlake.sum",
          network("100.55 99.05", "1 2", "100.30 98.80", "2 3", "99.00 98.50", "3 4"),
-         "Volume of flow into lakes=", 35.69},
+         "Volume of flow into lakes=", 35.67},
         {"lake", "lake.prj", "lake.sum",
          network("99.70 98.20", "1 6", "99.40 97.40", "2 4", "97.00 96.50", "3 3"),
          "Volume of flow into overland lakes:", 66.21},
