@@ -79,8 +79,8 @@ bool restore_lumped_release(model_state& s, const file_rec& f, int line_number, 
 }
 
 // Water-surface elevations of the channel depth hotstart, one line per node
-// of the routed links in order: node and link (whole numbers the order
-// overrules), stage and optionally the flow area. A line holds nothing else,
+// of the routed links in order: node and link (whole numbers that must name
+// the node the order gives), stage and optionally the flow area. A line holds nothing else,
 // ends with its line end (a file cut inside its last line would pass a cut
 // number for a stage), and the file no more lines than the network has
 // routed nodes. A stage at the bed within the rounding means a dry node.
@@ -130,6 +130,19 @@ void chan_hotstart_load(model_state& s)
             const std::string fault = named_line_values(line, fields, with_area ? 4 : 3, 2, v);
             if (!fault.empty()) {
                 refuse(l, n, fault);
+                return;
+            }
+            // The line names its node and link: one for another node was
+            // written for another network (or another link count), and read
+            // by order it would put its stage on the wrong node.
+            if (static_cast<int>(v[0]) != n || static_cast<int>(v[1]) != l) {
+                char text[256];
+                std::snprintf(text, sizeof text,
+                              "the line is for node %d of link %d, where the network's node %d of link %d "
+                              "belongs (the lines follow the routed links of the channel file, node by node): "
+                              "the hotstart was written for another network",
+                              static_cast<int>(v[0]), static_cast<int>(v[1]), n, l);
+                refuse(l, n, text);
                 return;
             }
             if (with_area && v[3] < 0.0) {

@@ -348,10 +348,10 @@ TEST_F(ChannelProject, HeadBoundarySeriesMissingGivesCode127)
               "Error: Stream head boundary time series (NOSUCH) can not be found. Check project file.\n");
 }
 
-TEST_F(ChannelProject, HotstartReadByOrderAndRefusedWhenShort)
+TEST_F(ChannelProject, HotstartReadNodeByNodeAndRefusedWhenShort)
 {
     // Link of 3 nodes with beds 100, 99, 98 (node points 100 .. 97).
-    file("h.dht", "3 7 102.5\n1 1 98.5\n9 9 97.4999995\n");
+    file("h.dht", "1 1 102.5\n2 1 98.5\n3 1 97.4999995\n");
     file("h.qht", "");
     const std::string net = trapezoid_link(4, 10.0, 1.0, 1.0, 1.0, 0.03);
     ASSERT_TRUE(load_network(net, one_cell_gst, "READ_CHAN_HOTSTART h\n")) << out;
@@ -380,6 +380,10 @@ TEST_F(ChannelProject, HotstartReadByOrderAndRefusedWhenShort)
                                              "97.500000.\n"},
         {"1 1 103.0\n2 1 99.0\n3 1 98", "(link 1 node 3): the file ends inside this line, without its line "
                                         "end: it was cut short"},
+        // Lines naming other nodes: a hotstart of another network.
+        {"1 1 103.0\n3 1 99.0\n2 1 98.0\n", "h.dht (link 1 node 2): the line is for node 3 of link 1, where the "
+                                             "network's node 2 of link 1 belongs"},
+        {"1 1 103.0\n2 1 99.0\n3 2 98.0\n", "(link 1 node 3): the line is for node 3 of link 2, where"},
     };
     for (const auto& c : refused) {
         file("h.dht", c.text);

@@ -114,6 +114,13 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          restart(dht.substr(0, dht.size() - 6), ovh),
          "Error: line 5 of the channel hotstart file storm.dht (link 1 node 5): the file ends inside this line, "
          "without its line end: it was cut short (every line of a hotstart ends with a line end).\n"},
+        // A hotstart of as many nodes written for two links (2 and 3 nodes):
+        // read by order its third line would fill node 3 of the one link.
+        {"channel hotstart of another network", "hotstart", "restart.prj",
+         restart("1 1 99.2\n2 1 99.1\n1 2 99.0\n2 2 98.95\n3 2 98.9\n", ovh),
+         "Error: line 3 of the channel hotstart file storm.dht (link 1 node 3): the line is for node 1 of link 2, "
+         "where the network's node 3 of link 1 belongs (the lines follow the routed links of the channel file, "
+         "node by node): the hotstart was written for another network.\n"},
         {"channel hotstart nan", "hotstart", "restart.prj", restart("1 1 nan\n" + dht.substr(first_line.size()), ovh),
          "Error: line 1 of the channel hotstart file storm.dht (link 1 node 1): the stage \"nan\" is not "
          "finite.\n"},
