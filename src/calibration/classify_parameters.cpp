@@ -1,5 +1,6 @@
 // Parameter classes, tie ratios and the adjustable list shared by the
 // toolbox drivers.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -61,6 +62,39 @@ int SetTieRatios(pest_control& pc)
             p.tie_ratio = natural_value(p, p.value) / natural_value(parent, parent.value);
             break;
         }
+    }
+    return 0;
+}
+
+int HoldTiesWithinBounds(pest_control& pc)
+{
+    for (int i = 1; i <= pc.npar; ++i) {
+        const pest_param& t = pc.params[i];
+        if (!is_tied(t) || t.parent == 0 || !is_adjustable(pc.params[t.parent]))
+            continue;
+        const double r = t.tie_ratio;
+        if (r == 0.0 || !std::isfinite(r))
+            continue;
+        // A tied value is its ratio times its parent's: the parent moves
+        // only where that stays within the tied parameter's own bounds.
+        pest_param& p = pc.params[t.parent];
+        double lo = natural_value(t, t.lower) / r, hi = natural_value(t, t.upper) / r;
+        if (r < 0.0)
+            std::swap(lo, hi);
+        const double v = natural_value(p, p.value), plo = natural_value(p, p.lower), phi = natural_value(p, p.upper);
+        // The start value, within both ranges, stays within the new one by
+        // rounding too.
+        const double nlo = std::min(std::max(plo, lo), v), nhi = std::max(std::min(phi, hi), v);
+        if (nlo <= plo && nhi >= phi)
+            continue;
+        std::printf("Parameter %s is searched from %g to %g (its bounds %g to %g), so that %s, tied to it by the "
+                    "ratio %g, stays within its bounds %g to %g.\n",
+                    p.name.c_str(), nlo, nhi, plo, phi, t.name.c_str(), r,
+                    natural_value(t, t.lower), natural_value(t, t.upper));
+        if (nlo > plo)
+            p.lower = is_log(p) ? std::log10(nlo) : nlo;
+        if (nhi < phi)
+            p.upper = is_log(p) ? std::log10(nhi) : nhi;
     }
     return 0;
 }

@@ -122,6 +122,7 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
         return 1;
 
     SetTieRatios(pc);
+    HoldTiesWithinBounds(pc);
     const bool resume = argc >= 4 && std::strcmp(argv[3], "/r") == 0;
     run.paths = {n.rec, n.sen, n.mtt, n.par};
     // A resumed search keeps the parameter file's best values until it finds

@@ -445,6 +445,20 @@ bool tables_agree(control_stream& cs, const pest_control& pc)
                            "the tied parameter " + p.name + " names \"" + p.parent_name +
                                "\" as its parent, " +
                                (parent == 0 ? "which is not a parameter" : "which is itself"));
+        // Ties are set in parameter order from the parents' values: a tied
+        // parent could still hold its last value, and the ratio of a parent
+        // at 0 is no number.
+        const pest_param& q = pc.params[parent];
+        if (q.transform == "tied")
+            return fail_at(cs, "parameter data", p.tie_line,
+                           "the tied parameter " + p.name + " names " + q.name +
+                               " as its parent, which is tied itself: tie it to " + q.name + "'s parent "
+                               "with the ratio of the two");
+        if (q.transform != "log" && q.value == 0.0)
+            return fail_at(cs, "parameter data", p.tie_line,
+                           "the tied parameter " + p.name + " names " + q.name +
+                               " as its parent, whose initial value is 0: the tie keeps the ratio of the two "
+                               "initial values, and there is none");
     }
     for (int i = 1; i <= pc.nobs; ++i) {
         const pest_obs& o = pc.obs[i];

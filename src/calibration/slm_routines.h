@@ -64,6 +64,10 @@ int CheckToolboxOutputsApart(const std::vector<toolbox_output>& outputs, const s
 void KeepToolboxInputs(const pest_control& pc, const std::vector<toolbox_output>& outputs);
 int ClassifyParameters(pest_control& pc);
 int SetTieRatios(pest_control& pc);
+// Narrows the bounds of every adjustable parent of a tied parameter to the
+// range in which the tied value (ratio times parent, natural units) keeps
+// within the tied parameter's bounds, saying so on the screen.
+int HoldTiesWithinBounds(pest_control& pc);
 // Reports a control file that cannot start a search (no adjustable
 // parameter, or a start value outside its bounds): true means stop.
 bool ParametersCannotStart(const pest_control& pc);

@@ -421,6 +421,25 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
           {"case.pst", replaced(param, param + "m tied factor 0.2 0.02 1.0 rough 1.0 0.0 1\nm nn\n")}},
          {"Error in the control file case.pst, parameter data, line 16: the tied parameter m names \"nn\" as "
           "its parent, which is not a parameter\n"}},
+        // Ties are set in order from the parents' values, and a ratio needs
+        // a parent that is not 0.
+        {"tied to a tied parameter",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced(counts, "3 12 1 0 1\n")},
+          {"case.pst", replaced(param, param + "a tied factor 0.2 0.02 1.0 rough 1.0 0.0 1\n"
+                                               "b tied factor 0.1 0.01 0.5 rough 1.0 0.0 1\na b\nb n\n")}},
+         {"Error in the control file case.pst, parameter data, line 17: the tied parameter a names b as its "
+          "parent, which is tied itself: tie it to b's parent with the ratio of the two\n"}},
+        {"tied to a parameter starting at 0",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced(counts, "3 12 1 0 1\n")},
+          {"case.pst", replaced(param, param + "z none factor 0.0 -1.0 1.0 rough 1.0 0.0 1\n"
+                                               "m tied factor 0.2 0.02 1.0 rough 1.0 0.0 1\nm z\n")}},
+         {"Error in the control file case.pst, parameter data, line 17: the tied parameter m names z as its "
+          "parent, whose initial value is 0: the tie keeps the ratio of the two initial values, and there is "
+          "none\n"}},
         {"ties out of the parameters' order",
          "slm",
          "-slm case.pst",

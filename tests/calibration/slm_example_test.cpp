@@ -397,3 +397,40 @@ TEST(SlmExample, SecantSearchWithoutCyclicColumnsFindsTheRoughness)
     EXPECT_NEAR(par[0], 0.05, 0.05 * 0.01);
     EXPECT_EQ(read_file(dir.file("case.rec")).find("all parameters at their limits"), std::string::npos);
 }
+
+// A tied parameter keeps its ratio to its parent and its own bounds: m,
+// tied to n at 0.2 within 0.15 to 1.0, holds n at 0.075 or above although
+// the observations were made with n = 0.05. Every model run the post-run
+// program sees gets values within both parameters' bounds; m went down to
+// 0.1 with n at 0.05.
+TEST(SlmExample, ATiedParameterStaysWithinItsBounds)
+{
+    scratch_dir dir("slm_example_tied");
+    copy_example(dir);
+    edit_control(dir, "1 12 1 0 1\n", "2 12 1 0 1\n");
+    edit_control(dir, "n log factor 0.1 0.01 0.5 rough 1.0 0.0 1\n",
+                 "n log factor 0.1 0.01 0.5 rough 1.0 0.0 1\nm tied factor 0.2 0.15 1.0 rough 1.0 0.0 1\nm n\n");
+    write_file(dir.file("post.sh"), "#!/bin/sh\ncat values.in >> seen.txt\necho >> seen.txt\nexit 0\n");
+    fs::permissions(dir.file("post.sh"), fs::perms::owner_all);
+    std::string out;
+    ASSERT_EQ(run_in(dir, "-slm case.pst", out), 0) << out;
+    EXPECT_NE(out.find("Parameter n is searched from 0.075 to 0.5 (its bounds 0.01 to 0.5), so that m, tied to "
+                       "it by the ratio 2, stays within its bounds 0.15 to 1.\n"),
+              std::string::npos)
+        << out;
+    const std::vector<double> par = numbers(read_file(dir.file("case.par")));
+    ASSERT_EQ(par.size(), 2u);
+    EXPECT_NEAR(par[0], 0.075, 1e-6);
+    EXPECT_NEAR(par[1], 0.15, 1e-6);
+    std::istringstream seen(read_file(dir.file("seen.txt")));
+    std::string line;
+    int runs = 0;
+    for (; std::getline(seen, line); ++runs) {
+        const std::vector<double> v = numbers(line);
+        ASSERT_EQ(v.size(), 2u) << line;
+        EXPECT_GE(v[0], 0.075 * (1 - 1e-7)) << line;
+        EXPECT_GE(v[1], 0.15 * (1 - 1e-7)) << line;
+        EXPECT_NEAR(v[1], 2.0 * v[0], 2e-7 * v[1]) << line;
+    }
+    EXPECT_GE(runs, 3);
+}
