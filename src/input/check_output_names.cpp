@@ -218,7 +218,9 @@ const card_name exchange_inputs[] = {
 
 // An output that may name an input: the run reads the input first and
 // replaces it whole at its end (a hotstart read and written under one
-// name), or hands it to the co-run model and reads it back.
+// name), or hands it to the co-run model and reads it back. The first
+// four are the hotstarts.
+constexpr int hotstart_pairs = 4;
 const char* const shared_names[][2] = {
     {"card WRITE_OV_HOTSTART", "READ_OV_HOTSTART"},
     {"card WRITE_SM_HOTSTART", "READ_SM_HOTSTART"},
@@ -473,6 +475,14 @@ bool shared(const named_file& out, const std::string& input_card)
     return false;
 }
 
+bool hotstart_shared(const named_file& out, const std::string& input_card)
+{
+    for (int k = 0; k < hotstart_pairs; ++k)
+        if (out.what == shared_names[k][0] && input_card == shared_names[k][1])
+            return true;
+    return false;
+}
+
 std::string input_clash(const named_file& out, const std::string& whose, const std::string& path)
 {
     return "Error: the output of " + out.what + ", " + out.name + ", is " + whose + " (" + path +
@@ -675,6 +685,24 @@ void check_output_names(model_state& s, const std::string& project_path)
         if (kept_file_at(out, l, project, whose, path))
             refuse_output(s, input_clash(out, whose, path));
     }
+    // Every trial of a calibration starts from the hotstarts its project
+    // names: a trial that replaced one would start the next from where it
+    // ended, and the calibration stops.
+    if (s.calib_mode || s.calib_capture)
+        for (const named_file& out : l.outputs)
+            for (const named_file& in : l.inputs)
+                if (hotstart_shared(out, in.what) && same_file(out.place, in.place)) {
+                    refuse_output(s, "Error: the output of " + out.what + ", " + out.name +
+                                         ", is the hotstart the run starts from (card " + in.what + ", " +
+                                         in.place.path +
+                                         "): every trial of a calibration starts from it, and a trial that "
+                                         "replaced it would start the next from where it ended. " +
+                                         (out.fixed ? "The run always writes this name: give the hotstart "
+                                                      "another name, or the outputs another folder "
+                                                      "(OUTPUT_FOLDER).\n"
+                                                    : "Give the output another name.\n"));
+                    note_caller_input_refused();
+                }
     for (size_t i = 0; i < l.outputs.size(); ++i)
         for (size_t j = i + 1; j < l.outputs.size(); ++j) {
             const named_file& a = l.outputs[i];

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/example_variant.h"
+#include "support/test_support.h"
 
 namespace
 {
@@ -304,6 +305,32 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
              {"Error: OPTIMIZE_SED takes the optimisation figures from the channel sediment, but the run routes "
               "none: give CHAN_EXPLIC and SOIL_EROSION, or remove OPTIMIZE_SED.\n",
               "Error: none of the 2 Monte Carlo runs gave a result"}},
+            // Trials write their outputs as 0000_...: this one replaced the
+            // hotstart the next trial started from.
+            {"Monte Carlo trial writing the hotstart it starts from",
+             "calib",
+             "-m3 mc.in",
+             {{"calib.prj", appended("READ_OV_HOTSTART 0000_start.ovh\nWRITE_OV_HOTSTART start.ovh\n")},
+              {"0000_start.ovh", whole("north: 30.00\nsouth: 0.00\neast: 300.00\nwest: 0.00\nrows: 1\ncols: 10\n"
+                                       "0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01\n")}},
+             {"Error: the output of card WRITE_OV_HOTSTART, start.ovh, is the hotstart the run starts from (card "
+              "READ_OV_HOTSTART, "}},
+            // The groundwater heads every trial ends with, under a name no
+            // card gives.
+            {"Monte Carlo trial writing the groundwater heads it starts from",
+             "groundwater",
+             "-m2 mc.in",
+             {{"gw.prj", set_card("MANNING_N", "[mann]")},
+              {"gw.prj", set_card("WATER_TABLE", "0000_hotstart_file")},
+              {"0000_hotstart_file", whole(read_file(std::string(TORVA_EXAMPLES) + "/groundwater/gw_wt.map"))},
+              {"calib.rpl", whole("1\n[mann] \"%8.6lf\"\n")},
+              {"obs.txt", whole("1\n0.02 1.0 10.0 1.0\n")},
+              {"mc.in", whole("gw.prj\ncalib.rpl\nobs.txt\n1\n0.05 #\n")}},
+             {"Error: the output of the groundwater simulation, hotstart_file, is the hotstart the run starts from "
+              "(card WATER_TABLE, ",
+              "): every trial of a calibration starts from it, and a trial that replaced it would start the next "
+              "from where it ended. The run always writes this name: give the hotstart another name, or the "
+              "outputs another folder (OUTPUT_FOLDER).\n"}},
         },
         after_runs);
 }
@@ -721,6 +748,18 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
               {"plane.prj", replaced("MANNING_N       [n]", "MANNING_N       0.07")}},
              {"Error: the adjustable parameter n of the control file case.pst is held by no input that the "
               "project plane.prj read"}},
+            // Each trial wrote the hotstart the next one started from.
+            {"toolbox trial writing the hotstart it starts from",
+             "slm",
+             "-slm case.pst",
+             {{"plane.prj", appended("READ_OV_HOTSTART plane.ovh\nWRITE_OV_HOTSTART plane.ovh\n")},
+              {"plane.ovh", whole("north: 200.00\nsouth: 0.00\neast: 2000.00\nwest: 0.00\nrows: 1\ncols: 10\n"
+                                  "0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01 0.01\n")}},
+             {"Error: the output of card WRITE_OV_HOTSTART, plane.ovh, is the hotstart the run starts from (card "
+              "READ_OV_HOTSTART, ",
+              "plane.ovh): every trial of a calibration starts from it, and a trial that replaced it would start "
+              "the next from where it ended. Give the output another name.\n",
+              "Model run 1 of the calibration stopped on an error; the search ends.\n"}},
         },
         after_runs);
 }
