@@ -314,12 +314,14 @@ int montecarlo::run()
 
 void montecarlo::log_run(double cost)
 {
-    if (!sampling)
+    if (!sampling || log_unopened)
         return;
     if (!log.fp) {
         bool created = false;
-        if (!open_log_for_append(log, run_log_name(proc_number), created))
+        if (!open_log_for_append(log, run_log_name(proc_number), created)) {
+            log_unopened = true;
             return;
+        }
         if (created)
             std::fprintf(log.fp, "%s\n", run_log_header(param_keys).c_str());
     }

@@ -48,6 +48,7 @@ class montecarlo
     proc_group& group;
     obs_objective objective;
     file_rec log;
+    bool log_unopened = false; // the run log could not be opened (tried once)
     std::string project_file;
     std::string replace_file;
     std::string obs_file;

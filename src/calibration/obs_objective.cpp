@@ -405,7 +405,8 @@ double obs_objective::calc_cost(const std::vector<double>& peaks, const std::vec
     if (peaks.empty() || volumes.empty())
         return calib_fail_value;
     file_rec log;
-    file_rec_open(log, rank_log_name(rank, "_cost.out"), "a");
+    if (!(logs_unopened & 1) && !file_rec_open(log, rank_log_name(rank, "_cost.out"), "a"))
+        logs_unopened |= 1;
     std::FILE* f = log.fp;
     double sum = 0.0;
     int points = 0;
@@ -477,8 +478,12 @@ void obs_objective::write_obs_log(const std::vector<double>& peaks, const std::v
     if (peaks.empty() || volumes.empty())
         return;
     file_rec log;
-    if (!file_rec_open(log, rank_log_name(rank, "_obs.log"), "a"))
+    if (logs_unopened & 2)
         return;
+    if (!file_rec_open(log, rank_log_name(rank, "_obs.log"), "a")) {
+        logs_unopened |= 2;
+        return;
+    }
     std::FILE* f = log.fp;
     dashes(f, 55);
     std::fprintf(f,
@@ -524,10 +529,12 @@ double obs_objective::evaluate(const std::vector<double>& peaks, const std::vect
 
 void obs_objective::write_results(int rank, int member, int /*group_id*/)
 {
-    if (rank == 0 && member == 0) {
+    if (rank == 0 && member == 0 && !(logs_unopened & 4)) {
         file_rec out;
         bool created = false;
-        if (open_log_for_append(out, results_log_name, created)) {
+        if (!open_log_for_append(out, results_log_name, created)) {
+            logs_unopened |= 4;
+        } else {
             std::FILE* f = out.fp;
             if (created)
                 std::fprintf(f, "--Cost--\t----HMLE----\t----RMSE----\t-Log Error--\t--Max Peak--\t--Max "

@@ -57,6 +57,9 @@ struct obs_objective {
     int nevents = 0;
     double scale = 1.0;
     calib_results results;
+    // The logs that could not be opened (bits: 1 the cost log, 2 the
+    // observation log, 4 the results of each trial); each is tried once.
+    mutable int logs_unopened = 0;
 
     // Reads the observation file: 1 when all entries were read, else -1.
     int read(const std::string& path);

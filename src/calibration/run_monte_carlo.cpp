@@ -15,5 +15,7 @@ int run_monte_carlo(proc_group& group, int requested, const std::string& input_f
         return 1;
     bool written = mc.report_best();
     written = file_rec_commit(mc.log) && written;
+    // A log that could not be opened holds none of its lines.
+    written = !mc.log_unopened && mc.objective.logs_unopened == 0 && written;
     return calib_result_files_written(written, failed_writes, "Monte Carlo calibration") ? 0 : 1;
 }

@@ -65,5 +65,7 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
     written = file_rec_commit(out) && written;
     written = file_rec_commit(ctx.out_file) && written;
     written = file_rec_commit(ctx.log_file) && written;
+    // A log that could not be opened holds none of its lines.
+    written = !ctx.log_off && ctx.objective.logs_unopened == 0 && written;
     return calib_result_files_written(written, failed_writes, "SCE calibration") ? 0 : 1;
 }

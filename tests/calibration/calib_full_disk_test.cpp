@@ -84,6 +84,34 @@ TEST(CalibFullDisk, EveryModeStopsWhenAResultFileCannotBeWritten)
     }
 }
 
+// A log that cannot be opened (a folder stands at its name) holds none of
+// the trials: SCE-UA and Monte Carlo named it at every trial and ended with
+// status 0.
+TEST(CalibFullDisk, ALogThatCannotBeOpenedStopsTheMode)
+{
+    const std::vector<full_case> cases = {
+        {"calib", "-c sce.in", "0000_sce_log_file.txt", sce_incomplete},
+        {"calib", "-c sce.in", "0000_0_cost.out", sce_incomplete},
+        {"calib", "-c sce.in", "0000_0_obs.log", sce_incomplete},
+        {"calib", "-m3 mc.in", "0000_log_file_p0.log", mc_incomplete},
+        {"calib", "-m3 mc.in", "0000_results_all.out", mc_incomplete},
+    };
+    for (const full_case& c : cases) {
+        scratch_dir dir("calib_log_folder");
+        copy_example(dir, c.example);
+        fs::create_directory(dir.file(c.file));
+        std::string out;
+        const int status = run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 timeout 300 '" + torva_exe() +
+                                           "' " + c.args + " 2>&1",
+                                       out);
+        const std::string label = c.args + " with a folder at " + c.file;
+        EXPECT_EQ(status, 1) << label << "\n" << out;
+        EXPECT_NE(out.find("Error: " + c.file + " names a folder where a file is expected.\n"), std::string::npos)
+            << label << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << label << "\n" << out;
+    }
+}
+
 // The Jacobian's progress text ends in backspaces with its line open: a
 // model run of the Jacobian that failed (here the post-run program) and a
 // case file on a full disk gave "1 runs completed.Cannot write case.rec" in
