@@ -366,8 +366,11 @@ void give_back_draw(model_state& s, superlink_solver_work& w, int m, bool up, do
 // A manhole whose superlinks would draw more water than it holds gives them
 // only what it holds, each drawing end its share: its head stays at its
 // floor. An outlet onto the surface gives them no more than the water on
-// its cell and what reaches it over the sub-step. The water they do not
-// draw is missing beyond them, which may in turn leave a manhole there
+// its cell and what reaches it over the sub-step, an outlet into a channel
+// no more than what reaches it (the channel takes the outlet's volume over
+// its own step, and a draw on its node could leave it below empty). The
+// water they do not draw is missing beyond them, which may in turn leave a
+// manhole there
 // short: the manholes are looked at again until none is short, for a few
 // rounds (what is then left short is owed).
 void limit_manhole_draws(model_state& s, superlink_solver_work& w, double dtau)
@@ -399,7 +402,7 @@ void limit_manhole_draws(model_state& s, superlink_solver_work& w, double dtau)
             double lack = 0.0;
             if (!s.bound[j])
                 lack = s.sjunc_area[j] * (w.sjunc_floor[j] - H[j]);
-            else if (s.sjunc_inlet_type[j] == 888)
+            else if (s.sjunc_inlet_type[j] == 888 || s.sjunc_inlet_type[j] == 999)
                 lack = share[j] - given[j];
             share[j] = lack > 1e-12 && share[j] > 1e-12 ? std::min(1.0, lack / share[j]) : 0.0;
             short_any = short_any || share[j] > 0.0;

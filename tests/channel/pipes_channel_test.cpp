@@ -92,3 +92,30 @@ TEST(PipesIntoChannel, OutletWithoutChannelNodeStops)
             << out;
     }
 }
+
+TEST(PipesIntoChannel, PipeDrawingFromTheOutletTakesNoChannelWater)
+{
+    // One 20 m pipe laid from the outlet at channel node 3 up to the manhole
+    // whose slope falls toward the manhole: it draws from the outlet, whose
+    // head is held at its invert. It drew the channel node below empty and
+    // the run stopped 18 minutes in, blaming the channel's time step; the
+    // outlet now gives it only what reaches the outlet, and the pipe keeps
+    // what the manhole's grates took.
+    const std::string network = "SJUNC 1 100.15 99.50 1.0 2 1 2 0.6 0.4\n"
+                                "SJUNC 2 98.90 99.20 0.0 999 1 3 0 0\n"
+                                "CONNECT 1 2 1\n"
+                                "SLINK 1 1\n"
+                                "NODE 1 98.90 99.20 0 0 3 3 0 0\n"
+                                "NODE 2 100.15 99.50 0 0 1 2 0 0\n"
+                                "PIPE 1 1 0.3 0 0.1 0.013 20 0 0\n";
+    scratch_dir dir("pipes_channel_draw");
+    std::string out;
+    ASSERT_EQ(run_with_pipes(dir, network, out), 0) << out;
+    const std::string sum = read_file(dir.file("channel.sum"));
+    const double captured = summary_value(sum, "Volume of overland to subsurface drains");
+    EXPECT_GT(captured, 1.0);
+    EXPECT_DOUBLE_EQ(summary_value(sum, "Volume of subsurface drains to channels"), 0.0) << sum;
+    EXPECT_NEAR(summary_value(sum, "Final volume in drains="), captured, 0.01) << sum;
+    EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-3) << sum;
+    EXPECT_LT(std::fabs(summary_value(sum, "mass conservation error:")), 1e-3) << sum;
+}
