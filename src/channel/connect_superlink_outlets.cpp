@@ -33,6 +33,16 @@ void connect_superlink_outlets(model_state& s)
             error_set(err_stop);
             return;
         }
+        // A hydraulic structure holds no water and the routing passes over
+        // its node: what the outlet brought it would be lost.
+        if (link <= s.ltype.size() && (s.ltype[link] & 64) && !(s.ltype[link] & 32)) {
+            std::printf("Error in the pipe-network file %s: superjunction %d discharges to channel link %d, "
+                        "a hydraulic structure, which holds no water; let it discharge to a node of a "
+                        "channel link.\n",
+                        s.storm_sewer_name.c_str(), j, link);
+            error_set(err_stop);
+            return;
+        }
         s.superlink_chan_con_link[j] = link;
         s.superlink_chan_con_node[j] = node;
     }

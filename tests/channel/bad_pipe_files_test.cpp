@@ -126,6 +126,19 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "and "
             "PIPE lines follow the SLINK line of their superlink).\n"),
 
+        // An outlet into the weir link of the structure example: the
+        // routing passes over a structure's node, and the 3.54 m3 the pipes
+        // brought it were lost (overall error 0.051 percent, exit 0).
+        {"an outlet into a hydraulic structure",
+         "structure",
+         "structure.prj",
+         {{"structure.prj", appended("STORM_SEWER s.pip\n")},
+          {"s.pip", whole("SJUNC 1 100.15 99.50 1.0 10 1 2 0 0\nSJUNC 2 98.90 99.20 0.0 999 2 1 0 0\n"
+                          "CONNECT 1 1 2\nSLINK 1 1\nNODE 1 100.15 99.50 0 0 1 2 0 0\n"
+                          "NODE 2 98.90 99.20 0 0 3 3 0 0\nPIPE 1 1 0.3 0 0.015 0.013 20 0 0\n")}},
+         {"Error in the pipe-network file s.pip: superjunction 2 discharges to channel link 2, a hydraulic "
+          "structure, which holds no water; let it discharge to a node of a channel link.\n"}},
+
         // A location list whose count its file cannot hold.
         {"junction locations beyond the file",
          "pipes",
