@@ -29,6 +29,10 @@ void superlink_surface_inlets(model_state& s, double dt, superlink_call_totals& 
 // not its water, and water put there was lost), else onto its depth.
 void superlink_give_to_cell(model_state& s, int cell, double v);
 
+// Passes v m3 (negative: takes) through outlet superjunction j: into its
+// channel node (999) or onto its cell (888), booked as the outlet's flow.
+void superlink_outlet_pass(model_state& s, int j, double v, superlink_call_totals& tot);
+
 // One sub-step of dtau seconds over every superlink and the junction
 // matrix. False after a failure that stops the run.
 bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot);

@@ -516,21 +516,9 @@ bool superlink_substep(model_state& s, double dtau, superlink_call_totals& tot)
     for (int j = 1; j <= J; ++j)
         any_999 = any_999 || s.sjunc_inlet_type[j] == 999;
     const auto to_outlet = [&](int j, double q) {
-        const double v = dtau * q;
-        if (s.sjunc_inlet_type[j] == 999) {
-            s.sjunc_to_chan_vol[j] += v;
-            s.sjunc_flow[j] -= v;
-            tot.vout += v;
-        } else if (s.sjunc_inlet_type[j] == 888) {
-            const int c = s.superlink_junc_gnum[j];
-            superlink_give_to_cell(s, c, v);
-            s.superlink_sjunc_outflow[j] += v;
-            s.cell_superlink_vol[c] -= v;
-            s.sjunc_flow[j] -= v;
-            tot.vout += v;
-            if (std::fabs(q) > 1e-8)
-                s.superlink_surcharge_flag = 1;
-        }
+        superlink_outlet_pass(s, j, dtau * q, tot);
+        if (s.sjunc_inlet_type[j] == 888 && std::fabs(q) > 1e-8)
+            s.superlink_surcharge_flag = 1;
     };
     for (int m = 1; m <= s.num_slink; ++m) {
         const double qd = w.Q_dn[m];

@@ -149,6 +149,22 @@ void superlink_give_to_cell(model_state& s, int cell, double v)
     }
 }
 
+void superlink_outlet_pass(model_state& s, int j, double v, superlink_call_totals& tot)
+{
+    if (s.sjunc_inlet_type[j] == 999) {
+        s.sjunc_to_chan_vol[j] += v;
+    } else if (s.sjunc_inlet_type[j] == 888) {
+        const int c = s.superlink_junc_gnum[j];
+        superlink_give_to_cell(s, c, v);
+        s.superlink_sjunc_outflow[j] += v;
+        s.cell_superlink_vol[c] -= v;
+    } else {
+        return;
+    }
+    s.sjunc_flow[j] -= v;
+    tot.vout += v;
+}
+
 void superlink_surface_inlets(model_state& s, double dt, superlink_call_totals& tot)
 {
     const bool hhr = s.high_head_release != 0;
@@ -171,10 +187,26 @@ void superlink_surface_inlets(model_state& s, double dt, superlink_call_totals& 
     if (s.tile_exchange_status == 1) {
         for (int l = 1; l <= s.num_slink; ++l) {
             // The exchange gave nothing to a superlink whose manhole was
-            // surcharged with HIGH_HEAD_RELEASE; what it gave enters here.
+            // surcharged with HIGH_HEAD_RELEASE; what it gave enters here,
+            // at the superlink's upstream superjunction. An outlet there
+            // (a superlink laid from its outlet) passes it on at once: its
+            // head is held, and the water added to it was lost.
             const int j = s.us_sjunc[l];
+            double q = 0.0;
             for (int k = 1; k <= s.nnodes[l]; ++k)
-                s.sjunc_flow[j] += s.superlink_tile_flow[l][k];
+                q += s.superlink_tile_flow[l][k];
+            if (s.sjunc_inlet_type[j] < 888) {
+                s.sjunc_flow[j] += q;
+            } else {
+                tot.vin += q * dt;
+                superlink_outlet_pass(s, j, q * dt, tot);
+                if (std::fabs(q) > 1e-8) {
+                    if (s.sjunc_inlet_type[j] == 888)
+                        s.superlink_surcharge_flag = 1;
+                    else
+                        s.superlink_chan_flag = 1;
+                }
+            }
         }
     }
     for (int j = 1; j <= s.num_sjunc; ++j)

@@ -3,8 +3,8 @@
 // overall balance keeps no residual beyond the pipe network's own, both
 // over the aquifer of GW_SIMULATION (accounting column, the table falling
 // below the column as the drains pull it down) and over a static table
-// under Richards columns. A static table without either has no aquifer
-// bottom and is refused.
+// under Richards columns, and with the superlink laid from its outlet. A
+// static table without either has no aquifer bottom and is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,6 +205,53 @@ TEST(TileDrainExample, SurchargedManholeWithReleaseTakesNoGroundWater)
         EXPECT_NEAR(summary_value(sum, "Subsurface drain mass bal error m^3="), 0.0, 0.005) << sum;
         expect_overall_residual_is_the_drains(sum, 0.0);
     }
+}
+
+TEST(TileDrainExample, SuperlinkLaidFromItsOutletPassesTheGroundWaterOn)
+{
+    // The example's superlink numbered from its outlet up to the manhole,
+    // its slope falling toward the outlet. The drains give what they take
+    // to the superlink's upstream superjunction, here the outlet, whose
+    // head is held: the 6.96 m3 the aquifer gave them were lost (drain
+    // balance error 6.96 m3, overall 0.13 percent, exit 0). The outlet now
+    // passes them onto its cell.
+    scratch_dir dir("tile_from_outlet");
+    write_column_maps(dir);
+    write_file(dir.file("bot.map"), constant_map("90"));
+    write_file(dir.file("bnd.map"), constant_map("1"));
+    write_project(dir, 1.2,
+                  std::string(column_cards) +
+                      "GW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                      "GW_UNIF_POROSITY 0.3\nGW_UNIF_HYCOND 36.0\nGW_TIMESTEP 60\n");
+    write_file(dir.file("pipes.pip"), "SJUNC 1 100.25 98.75 1.0 2 1 2 0.6 0.4\n"
+                                      "SJUNC 2 100.05 98.50 0.0 888 3 5 0 0\n"
+                                      "CONNECT 1 2 1\n"
+                                      "SLINK 1 3\n"
+                                      "NODE 1 100.05 98.50 0 0 3 5 0 0\n"
+                                      "NODE 2 100.10 98.58 0 0 2 4 0 0\n"
+                                      "NODE 3 100.20 98.67 0 0 1 3 0 0\n"
+                                      "NODE 4 100.25 98.75 0 0 1 2 0 0\n"
+                                      "PIPE 1 1 0.3 0 -0.008 0.013 10 50 5\n"
+                                      "PIPE 2 1 0.3 0 -0.008 0.013 12 50 5\n"
+                                      "PIPE 3 1 0.3 0 -0.008 0.013 10 50 5\n");
+    write_file(dir.file("pipes.gpi"), "GRIDPIPEFILE\nPIPECELLS 4\nCELLIJ 3 5\nNUMPIPES 1\nSPIPE 1 1 0.5\n"
+                                      "CELLIJ 2 4\nNUMPIPES 2\nSPIPE 1 1 0.5\nSPIPE 1 2 0.5\n"
+                                      "CELLIJ 1 3\nNUMPIPES 2\nSPIPE 1 2 0.5\nSPIPE 1 3 0.5\n"
+                                      "CELLIJ 1 2\nNUMPIPES 1\nSPIPE 1 3 0.5\n");
+    std::string out;
+    ASSERT_EQ(run(dir, out), 0) << out;
+    const std::string sum = read_file(dir.file("pipes.sum"));
+    const double tile = summary_value(sum, "Volume of groundwater to tile drains");
+    EXPECT_GT(tile, 1.0) << sum;
+    // Taken from the surface and the aquifer, released onto the outlet's
+    // cell or left in the pipes: three values printed to 1 cm3 each.
+    EXPECT_NEAR(summary_value(sum, "Volume of overland to subsurface drains") + tile -
+                    summary_value(sum, "Volume of subsurface drains to overland") -
+                    summary_value(sum, "Final volume in drains="),
+                0.0, 0.02)
+        << sum;
+    EXPECT_NEAR(summary_value(sum, "Subsurface drain mass bal error m^3="), 0.0, 0.005) << sum;
+    expect_overall_residual_is_the_drains(sum, 0.0);
 }
 
 TEST(TileDrainExample, StaticTableUnderRichardsColumnsFeedsTheDrains)
