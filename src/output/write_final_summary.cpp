@@ -419,7 +419,7 @@ void sacramento_balance(model_state& s, bool& overall_defined, bool& surface_def
     s.river_to_gw_total = s.sac_river_to_gw;
     s.sac_deep_recharge *= to_m3;
     s.run_final_storage = s.chan_vol + s.surface_vol + s.soil_final_volume + s.gw_final_volume +
-                          s.snow_final_volume_run + s.lake_final_volume_run;
+                          s.snow_final_volume_run + s.lake_final_volume_run + s.superlink_volume_remaining;
     s.run_initial_storage = s.surface_initial_volume + s.chan_initial_volume + s.soil_initial_volume_run +
                             s.gw_initial_volume + s.lake_run_initial_volume + s.oland_lake_initial_volume +
                             s.snow_initial_volume_run;
@@ -435,9 +435,10 @@ void sacramento_balance(model_state& s, bool& overall_defined, bool& surface_def
     s.surface_balance_error = surface_defined
                                   ? (s.precip_total + s.surface_initial_volume + s.chan_initial_volume +
                                      s.oland_lake_initial_volume + s.snow_initial_volume_run +
-                                     (s.gw_to_river_total - s.river_to_gw_total) + s.ov_point_vol_total -
+                                     (s.gw_to_river_total - s.river_to_gw_total) + s.ov_point_vol_total +
+                                     s.superlink_to_chan_total + s.superlink_to_ov_total -
                                      (s.direct_evap_total + s.discharge_total + s.infil_total + s.chan_vol +
-                                      s.snow_final_volume_run + s.surface_vol)) *
+                                      s.snow_final_volume_run + s.surface_vol + s.superlink_ov_in_total)) *
                                         100.0 / s.precip_total
                                   : 0.0;
 }

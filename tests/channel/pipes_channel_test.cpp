@@ -1,7 +1,9 @@
 // A pipe network with a 999 outlet into the channel of the channel example:
 // what the pipes carry enters the channel node, is reported as drains to
 // channels, and the balances close; an outlet without its channel link or
-// node stops the run with its lines.
+// node stops the run with its lines; a pipe drawing from the outlet takes
+// none of the channel's water, and the balances of a run with the
+// Sacramento stores count the pipes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,4 +120,25 @@ TEST(PipesIntoChannel, PipeDrawingFromTheOutletTakesNoChannelWater)
     EXPECT_NEAR(summary_value(sum, "Final volume in drains="), captured, 0.01) << sum;
     EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-3) << sum;
     EXPECT_LT(std::fabs(summary_value(sum, "mass conservation error:")), 1e-3) << sum;
+}
+
+TEST(PipesIntoChannel, SacramentoBalancesCountThePipes)
+{
+    // The manhole given a sump 2 m below its pipe keeps what its grates
+    // take. The balances of a run with the Sacramento stores left the pipes
+    // out: the 1.15 m3 in the drains read as 0.31 percent lost from the
+    // event and 3.06 percent from the surface.
+    std::string network = channel_pipes;
+    network.replace(network.find("SJUNC 1 100.15 99.50"), 20, "SJUNC 1 100.15 97.50");
+    scratch_dir dir("pipes_channel_sac");
+    write_file(dir.file("sac.par"), "TORVA_SACRAMENTO\nuztwm 20\nuzfwm 20\nuzk 0.3\nzperc 40\nrexp 1.5\n"
+                                    "lztwm 100\nlzfsm 50\nlzfpm 100\nlzsk 0.1\nlzpk 0.01\npfree 0.3\nsaved 0\n"
+                                    "uztwc 1.0\nuzfwc 0.9\nlztwc 0.5\nlzfsc 0.9\nlzfpc 0.9\n");
+    std::string out;
+    ASSERT_EQ(run_with_pipes(dir, network, out, "SACRAMENTO sac.par\n"), 0) << out;
+    const std::string sum = read_file(dir.file("channel.sum"));
+    EXPECT_GT(summary_value(sum, "Final volume in drains="), 1.0) << sum;
+    EXPECT_LT(std::fabs(summary_value(sum, "mass conservation error:")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(summary_value(sum, "Mass balance error of surface components =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
