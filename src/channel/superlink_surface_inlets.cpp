@@ -174,9 +174,17 @@ void superlink_surface_inlets(model_state& s, double dt, superlink_call_totals& 
         const int t = s.sjunc_inlet_type[j];
         if (c < 1 || t < 1 || t > 10)
             continue; // no cell, no inlet, or an outlet
+        // What stands above the ground, and no more than the manhole holds
+        // (a ground below the manhole's floor would release water it never
+        // had at every step).
+        const double held = s.sjunc_area[j] > 0.0 ? s.sjunc_head[j] - s.superlink_work.sjunc_floor[j] -
+                                                        s.superlink_work.sjunc_debt[j] / s.sjunc_area[j]
+                                                  : 0.0;
+        const double excess = std::min(s.sjunc_head[j] - s.sjunc_ground_elev[j], held);
         if (t <= 9 && hhr && s.sjunc_head[j] > s.sjunc_ground_elev[j]) {
-            const double q =
-                release_to_cell(s, c, s.sjunc_head[j] - s.sjunc_ground_elev[j], s.sjunc_area[j], t, dt, tot);
+            if (!(excess > 0.0))
+                continue; // surcharged above a ground below its floor, holding nothing to release
+            const double q = release_to_cell(s, c, excess, s.sjunc_area[j], t, dt, tot);
             s.sjunc_flow[j] = q;
             s.superlink_sjunc_outflow[j] += -q * dt;
         } else {
@@ -225,7 +233,12 @@ void superlink_surface_inlets(model_state& s, double dt, superlink_call_totals& 
                 continue;
             const double head = s.slink_node_Zinv[l][k] + s.slink_node_depth[l][k];
             if (t <= 9 && hhr && head > s.node_ground_elev[l][k]) {
-                qn[k] = release_to_cell(s, c, head - s.node_ground_elev[l][k], s.As[l][k], t, dt, tot);
+                // No more than the node holds above its film.
+                const double excess = std::min(head - s.node_ground_elev[l][k],
+                                               s.slink_node_depth[l][k] - superlink_min_depth);
+                if (!(excess > 0.0))
+                    continue;
+                qn[k] = release_to_cell(s, c, excess, s.As[l][k], t, dt, tot);
                 s.superlink_sjunc_outflow[s.ds_sjunc[l]] += -qn[k] * dt;
             } else {
                 const double before = tot.captured;

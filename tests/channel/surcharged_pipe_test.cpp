@@ -5,6 +5,8 @@
 // the pipe runs full and the manhole's head climbs until the friction of
 // the full pipe (Manning, S = (Q n / (A R^(2/3)))^2) passes the inflow.
 // The network drains after the rain, and the whole run keeps its water.
+// A surcharged inlet whose ground lies below its floor spills only what it
+// holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -120,5 +123,36 @@ TEST(SurchargedPipe, FullPipeFrictionHoldsTheManholeHeadAndTheRunKeepsItsWater)
         EXPECT_NEAR(number_after(sum, "Volume of overland to subsurface drains"), 90.0, 0.05);
         EXPECT_NEAR(number_after(sum, "Final volume in drains="), 0.0, 0.005);
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 2e-5) << sum;
+    }
+}
+
+TEST(SurchargedPipe, AGroundBelowTheFloorReleasesNoWaterItNeverHad)
+{
+    // The pipe example with HIGH_HEAD_RELEASE and a ground given below the
+    // floor (only warned about): the manhole, or node 2 given two grates,
+    // stood above its ground at rest and released the water between the
+    // two at every pipe step, water it never had: 72.00 m3 from the manhole
+    // and 49.29 m3 from the node, the drains ending at -72.00 and -49.29 m3
+    // with every balance at 0 percent, exit 0.
+    const struct {
+        const char* label;
+        text_edit edit;
+    } cases[] = {
+        {"manhole", replaced("SJUNC 1 100.25 98.75", "SJUNC 1 98.70 98.75")},
+        {"node", replaced("NODE 2 100.20 98.67 0 0 1 3 0 0", "NODE 2 98.60 98.67 0.5 2 1 3 0.6 0.4")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const example_result r = run_example_variant(
+            "pipes", "pipes.prj", {{"pipes.pip", c.edit}, {"pipes.prj", appended("HIGH_HEAD_RELEASE\n")}},
+            {"pipes.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("pipes.sum");
+        const double captured = number_after(sum, "Volume of overland to subsurface drains");
+        const double released = number_after(sum, "Volume of subsurface drains to overland");
+        const double left = number_after(sum, "Final volume in drains=");
+        EXPECT_LE(released, captured + 0.01) << sum;
+        EXPECT_GE(left, -0.005) << sum;
+        EXPECT_NEAR(captured - released - left, 0.0, 0.015) << sum;
     }
 }
