@@ -75,6 +75,13 @@ int box_normal_depth(double D, double W, double n, double Q, double S, double& y
     // step that leaves the bracket of the root halves it instead. (A fixed
     // divisor of order W^2 creeps toward small depths and never arrives.)
     const double k = std::sqrt(S) / n;
+    // A level box has no uniform flow: it runs full, as a level circular
+    // pipe does (the iteration's first step was infinite, and the warning
+    // that it failed came at every sub-step, half the height taken).
+    if (k == 0.0) {
+        yn = D;
+        return 0;
+    }
     double lo = 0.0, hi = -1.0; // no upper bound until the conveyance exceeds Q
     double y = D / 2.0;
     for (int it = 0;; ++it) {

@@ -106,6 +106,13 @@ TEST(SuperlinkGeometry, NormalDepthMeetsManning)
     EXPECT_EQ(yn, 1.0);
     ASSERT_EQ(superlink_norm_calc(1, 1.0, 0.0, 0.013, 0.1, 0.0, yn), 0);
     EXPECT_EQ(yn, 1.0);
+    // A level box too, quietly: its iteration's first step was infinite,
+    // and a run of level boxes printed that it would fail at every
+    // sub-step (2875 times in the pipe example), taking half the height.
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(superlink_norm_calc(3, 1.0, 2.0, 0.013, 0.5, 0.0, yn), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(yn, 1.0);
 }
 
 TEST(SuperlinkGeometry, CircularFlowCurvePeaksAboveFullFlow)
