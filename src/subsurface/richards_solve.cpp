@@ -38,6 +38,11 @@ namespace
 {
 
 constexpr double capped_substep = 0.02; // h
+// Without a table a saturated node, of no capacity on its curve, still
+// gives water in the solve: a saturated block draining freely under a
+// nearly dry layer would otherwise draw all its drainage from the node above
+// it. Contents follow the fluxes, so the floor moves no water.
+constexpr double least_capacity = 1e-4; // 1/cm
 
 bool held_cell(const model_state& s, int k)
 {
@@ -106,13 +111,14 @@ bool solve_heads(const column& c, const run_settings& rs, const double* kif, con
 {
     const int m = c.n - 1;
     for (int l = 1; l <= m; ++l) {
+        const double cap = !rs.table ? std::max(c.cap[l], least_capacity) : c.cap[l];
         const double dl = c.dz[l];
         const double dp = (c.dz[l] + c.dz[l + 1]) / 2.0;
         const double dm = (c.dz[l] + c.dz[l - 1]) / 2.0;
         a[l] = -kif[l + 1] / (dl * dp);
         cc[l] = -kif[l] / (dl * dm);
-        b[l] = kif[l + 1] / (dl * dp) + c.cap[l] / s + kif[l] / (dl * dm);
-        d[l] = c.cap[l] * hs[l] / s - kif[l + 1] / dl + kif[l] / dl + c.src[l];
+        b[l] = kif[l + 1] / (dl * dp) + cap / s + kif[l] / (dl * dm);
+        d[l] = cap * hs[l] / s - kif[l + 1] / dl + kif[l] / dl + c.src[l];
     }
     d[1] -= cc[1] * h0;
     if (rs.table) {

@@ -532,10 +532,15 @@ TEST(RichardsExample, PondsOnHalfBlockedCellsEvaporateOverTheirOpenPart)
 // Richards balance -57.8 %, overall 32.9 % (exit 0). The water must be
 // where it went: what the plot held (0.10 over 30 cm and 0.287 over 40 cm
 // on 900 m2) and the rain (13.69 cm/h over 48 minutes, all soaking in) are
-// the final soil volume and the foot's recharge. Likewise with Brooks-Corey's curve under
-// the ponded supply (the soil's top saturates), and with the saturated
-// layer over a water table 50 cm down (the table books the saturated
-// zone's exchange, as before).
+// the final soil volume and the foot's recharge. Likewise with Brooks-Corey's
+// curve under the ponded supply (the soil's top saturates), and with the
+// saturated layer over a water table 50 cm down (the table books the
+// saturated zone's exchange, as before). Under Brooks-Corey the dry sand
+// above the saturated layer barely conducts: the block, of no capacity in
+// the solve, drew its drainage from the node above it, which fell to its
+// residual content under a head of -1e16 cm, and the wetting front reaching
+// it at 32 minutes stopped the run (exit 1, "flux that is not a number at
+// node 2"). The block gives its water from its own storage now.
 TEST(RichardsExample, ASaturatedLayerKeepsItsWater)
 {
     struct sat_case {
@@ -546,6 +551,7 @@ TEST(RichardsExample, ASaturatedLayerKeepsItsWater)
     };
     for (const sat_case& c : {sat_case{"saturated foot", "0.287", false, false},
                               sat_case{"brooks-corey, ponded top", "0.10", true, false},
+                              sat_case{"brooks-corey, saturated foot", "0.287", true, false},
                               sat_case{"saturated foot over a table", "0.287", false, true}}) {
         SCOPED_TRACE(c.name);
         scratch_dir dir("richards_saturated_layer");
