@@ -150,19 +150,37 @@ void refit_nodes(model_state& s, int c, double table)
             s.PHEAD[c][1] = s.PHEAD[c][2] - s.DZ[c][2] / 2.0 - s.DZ[c][1] / 2.0;
             moisture_from_head(s, c, 1, model);
         }
-    } else if (s.DZ[c][n - 1] < s.DZ[c][n - 2] / 2.0) {
+    } else if (m <= 1) {
+        // The table fell from the ground: no soil node was left to carry
+        // water down, and the new nodes stand hydrostatic over the table.
+        for (int k = n - 1; k >= 1; --k) {
+            s.PHEAD[c][k] = s.PHEAD[c][k + 1] - s.DZ[c][k + 1] / 2.0 - s.DZ[c][k] / 2.0;
+            moisture_from_head(s, c, k, model);
+        }
+    } else if (n == m + 1 && s.DZ[c][n - 1] < s.DZ[c][n - 2] / 2.0) {
+        // The old lowest soil node's water merges with a thin node just
+        // below it. Nodes a table that fell further left held no water of
+        // their own: the old node's water spreads over them (below).
         merge_up(s, c, n - 1, old_dz[n - 2] * old_th[n - 2], model);
         --n;
         place_bottom();
     } else {
-        // The table fell: the old lowest soil node's water spreads down to it.
-        if (m >= 2) {
-            const double spread =
-                old_dz[m - 1] * old_th[m - 1] / (old_dz[m - 1] - (table - (old_base + old_bottom_dz / 100.0)) * 100.0);
-            for (int k = m - 1; k <= n - 1; ++k) {
-                s.THETA[c][k] = spread;
+        // The table fell: the old lowest soil node's water spreads down to
+        // it. A node that would hold no more than its residual content that
+        // way has no head on its curve: it stands hydrostatic over the table
+        // instead, with the water that takes from the aquifer.
+        const double spread =
+            old_dz[m - 1] * old_th[m - 1] / (old_dz[m - 1] - (table - (old_base + old_bottom_dz / 100.0)) * 100.0);
+        double over = s.PHEAD[c][n] - s.DZ[c][n] / 2.0; // head at the top of the node below, cm
+        for (int k = n - 1; k >= m - 1; --k) {
+            s.THETA[c][k] = spread;
+            if (spread > s.THETAR[c][k]) {
                 head_or_saturated(s, c, k, model);
+            } else {
+                s.PHEAD[c][k] = over - s.DZ[c][k] / 2.0;
+                moisture_from_head(s, c, k, model);
             }
+            over -= s.DZ[c][k];
         }
         const int k = n - 1;
         const double hydrostatic = s.PHEAD[c][n] - s.DZ[c][n] / 2.0 - s.DZ[c][k];

@@ -356,3 +356,45 @@ TEST_F(RichardsColumns, RefitMergesSliversCapsSaturationAndReadsLayerBoundaries)
     EXPECT_EQ(refit_richards_column(*fixed, 1, 99.854), 0.0);
     EXPECT_EQ(fixed->numcells[1], 36);
 }
+
+// A table falling several nodes at once. The column's lowest soil node held
+// 0.6 cm of nearly saturated sand; spread over the 6.49 cm down to a table
+// 40.49 cm deep it would hold 0.027, below the residual 0.075, where the
+// curve gives no head: the nodes the table left stand hydrostatic over it.
+// The thin node at the table (0.49 cm) merged with the node above it on the
+// old water of a node that did not exist (0), and the nodes between kept
+// whatever a column set up for another table had there (a saturated node 36
+// at 0.5 cm head among them), which the next refresh of the soil functions
+// turned into water nobody booked. Likewise a table falling 5 cm from above
+// the ground left the five new nodes as the set-up had them.
+TEST_F(RichardsColumns, RefitToATableFallingSeveralNodesStandsHydrostatic)
+{
+    const double ths = 0.287, thr = 0.075, alpha = std::pow(1.611e6, 1.0 / 3.96), beta = 3.96;
+    auto theta_of = [&](double h) {
+        return thr + (ths - thr) / (std::pow(std::fabs(h) / alpha, beta) + 1.0);
+    };
+
+    auto s = refit_fixture();
+    std::vector<double> kept(35);
+    for (int k = 1; k <= 34; ++k)
+        kept[k] = s->THETA[1][k];
+    const double before = column_water(*s, 1);
+    const double w = refit_richards_column(*s, 1, 100.0 - 0.4049);
+    ASSERT_EQ(s->numcells[1], 41);
+    EXPECT_NEAR(s->DZ[1][40], 1.49, 1e-9);
+    for (int k = 1; k <= 34; ++k)
+        EXPECT_EQ(s->THETA[1][k], kept[k]) << k;
+    for (int k = 35; k <= 39; ++k)
+        EXPECT_NEAR(s->THETA[1][k], theta_of(-(40.49 - (k - 0.5))), 1e-9) << k;
+    EXPECT_NEAR(s->THETA[1][40], (theta_of(-0.99) * 1.0 + theta_of(-0.245) * 0.49) / 1.49, 1e-9);
+    EXPECT_NEAR(column_water(*s, 1) - before, -w, 1e-9);
+
+    auto top = refit_fixture();
+    refit_richards_column(*top, 1, 100.2);
+    ASSERT_EQ(top->numcells[1], 1);
+    const double w2 = refit_richards_column(*top, 1, 99.95);
+    ASSERT_EQ(top->numcells[1], 6);
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_NEAR(top->THETA[1][k], theta_of(-(5.0 - (k - 0.5))), 1e-9) << k;
+    EXPECT_NEAR(w2, -column_water(*top, 1), 1e-9);
+}
