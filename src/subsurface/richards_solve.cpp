@@ -312,6 +312,8 @@ double richards_solve(model_state& s, double dt_seconds)
             // Water the contents of the saturated nodes over the table took
             // from their heads beyond what the fluxes brought (cm).
             double fringe = 0.0;
+            // Top node of the wet zone up from the table (n: no table).
+            int zone_top = c.n;
             bool capped = false;
             double largest = 1e-4;
             for (int l = 0; l <= c.n; ++l)
@@ -380,14 +382,22 @@ double richards_solve(model_state& s, double dt_seconds)
                 // contents elsewhere. The nodes up from the table that
                 // follow their heads are one saturated zone with the
                 // aquifer: what their contents gain or lose that way is
-                // water exchanged with it, summed in `fringe`.
+                // water exchanged with it, summed in `fringe`. Wet nodes
+                // above a drier node between them and the table are no
+                // part of that zone and are treated as without a table.
                 fringe = 0.0;
+                zone_top = c.n;
+                if (rs.table)
+                    while (zone_top > 1 && (c.th[zone_top - 1] >= c.ths[zone_top - 1] ||
+                                            c.th[zone_top - 2] >= c.ths[zone_top - 2] ||
+                                            c.th[zone_top] >= c.ths[zone_top]))
+                        --zone_top;
                 for (int l = 1; l <= c.n - 1; ++l) {
                     const bool wet = c.th[l] >= c.ths[l] || c.th[l - 1] >= c.ths[l - 1] || c.th[l + 1] >= c.ths[l + 1];
                     if (l == 1 && capped && c.th[1] < 0.999999 * c.ths[1] && c.h[1] >= 0.0) {
                         head_from_moisture(s, k, 1, rs.model);
                         fringe = 0.0;
-                    } else if (wet && !rs.table) {
+                    } else if (wet && l < zone_top) {
                         // Without a table nothing would book what a node
                         // gains or loses by taking its content from its
                         // head (a saturated block, of no capacity in the
@@ -437,18 +447,19 @@ double richards_solve(model_state& s, double dt_seconds)
                 }
             }
 
-            if (!rs.table) {
+            {
                 // A saturated node left under tension by its last pass
                 // starts the next sub-step saturated.
                 bool moved = false;
-                for (int l = 1; l <= c.n - 1; ++l) {
+                for (int l = 1; l <= c.n - 1 && (!rs.table || l < zone_top); ++l) {
                     if (c.th[l] >= c.ths[l] && c.h[l] < 0.0) {
                         c.h[l] = 0.0;
                         moved = true;
                     }
                 }
                 if (moved) {
-                    c.h[c.n] = c.h[c.n - 1];
+                    if (!rs.table)
+                        c.h[c.n] = c.h[c.n - 1];
                     refresh_properties(s, k, rs.model);
                 }
             }

@@ -367,32 +367,45 @@ TEST(RichardsExample, ARisingAquiferTableKeepsTheColumnsBalance)
 // 54.8 % open (exit 0). The aquifer's solve stores water with the sand's
 // saturated content, as its volume is valued: valued with its porosity, the
 // rising table left its balance 0.23 % and the run's -0.21 % open.
+// With GW_ASSIGN_THETA the sand above the table starts at its layers' own
+// 0.10, far drier than the table's capillary rise: the columns draw water up
+// fast and the table falls several nodes at a time. The nodes it left were
+// filled with stale contents and heads (a refresh of the soil functions then
+// saturated some), and wet nodes cut off from the table by a drier node took
+// their contents from their heads with nothing booking it: 8.1 m3 made,
+// overall balance -0.31 percent, exit 0.
 TEST(RichardsExample, ALongTermRunOverAnAquiferKeepsItsBalance)
 {
-    scratch_dir dir("richards_long_term_aquifer");
-    set_up_long_term(dir, "1998 06 01",
-                     "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
-                     "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.01\n");
-    write_file(dir.file("wt.map"), uniform_map("99.5"));
-    write_file(dir.file("bot.map"), uniform_map("90"));
-    write_file(dir.file("bnd.map"), uniform_map("0"));
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "layers' own contents" : "contents of the table's rise");
+        scratch_dir dir("richards_long_term_aquifer");
+        const std::string cards = "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                                  "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.01\n";
+        set_up_long_term(dir, "1998 06 01", own ? cards + "GW_ASSIGN_THETA\n" : cards);
+        write_file(dir.file("wt.map"), uniform_map("99.5"));
+        write_file(dir.file("bot.map"), uniform_map("90"));
+        write_file(dir.file("bnd.map"), uniform_map("0"));
 
-    std::string out;
-    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
-    const std::string sum = read_file(dir.file("richards.sum"));
-    auto value = [&](const char* label) { return value_after(sum, label); };
-    // The sand's 0.287 over 9.6 m (the bottom lowered by 10 x 0.01 m) on
-    // 900 m2.
-    EXPECT_NEAR(value("Initial volume in groundwater="), 0.287 * 9.6 * 900.0, 0.01) << sum;
-    EXPECT_NEAR(value("Total amount of precip="), 54.0, 0.01) << sum;
-    EXPECT_GT(value("Total amount of evaporation="), 10.0) << sum;
-    int events = 0;
-    for (std::size_t at = sum.find("Richard equation mass balance error"); at != std::string::npos;
-         at = sum.find("Richard equation mass balance error", at + 1), ++events)
-        EXPECT_LT(std::fabs(value_after(sum.substr(at), "Richard equation mass balance error")), 0.01) << sum;
-    EXPECT_EQ(events, 3) << sum;
-    EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
-    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 0.005) << sum;
+        std::string out;
+        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+        const std::string sum = read_file(dir.file("richards.sum"));
+        auto value = [&](const char* label) { return value_after(sum, label); };
+        // The sand's 0.287 over 9.6 m (the bottom lowered by 10 x 0.01 m) on
+        // 900 m2.
+        EXPECT_NEAR(value("Initial volume in groundwater="), 0.287 * 9.6 * 900.0, 0.01) << sum;
+        if (own) {
+            EXPECT_NEAR(value("Initial volume in soils="), 0.10 * 0.5 * 900.0, 0.01) << sum;
+        }
+        EXPECT_NEAR(value("Total amount of precip="), 54.0, 0.01) << sum;
+        EXPECT_GT(value("Total amount of evaporation="), 10.0) << sum;
+        int events = 0;
+        for (std::size_t at = sum.find("Richard equation mass balance error"); at != std::string::npos;
+             at = sum.find("Richard equation mass balance error", at + 1), ++events)
+            EXPECT_LT(std::fabs(value_after(sum.substr(at), "Richard equation mass balance error")), 0.01) << sum;
+        EXPECT_EQ(events, 3) << sum;
+        EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 0.005) << sum;
+    }
 }
 
 // The plot run long-term under the June weather of the soil-water example
