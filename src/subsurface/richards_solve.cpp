@@ -416,7 +416,9 @@ double richards_solve(model_state& s, double dt_seconds)
                             head_from_moisture(s, k, l, rs.model);
                         }
                         fringe = 0.0;
-                    } else if (wet) {
+                    } else if (l >= zone_top) {
+                        // The whole zone, though a node above it that took
+                        // its content from its head left saturation.
                         const double flux_content = c.th[l];
                         moisture_from_head(s, k, l, rs.model);
                         fringe += (c.th[l] - flux_content) * c.dz[l];

@@ -373,28 +373,49 @@ TEST(RichardsExample, ARisingAquiferTableKeepsTheColumnsBalance)
 // filled with stale contents and heads (a refresh of the soil functions then
 // saturated some), and wet nodes cut off from the table by a drier node took
 // their contents from their heads with nothing booking it: 8.1 m3 made,
-// overall balance -0.31 percent, exit 0.
+// overall balance -0.31 percent, exit 0. With a well pumping 50 m3 a day
+// and a corner cell held at 20 cm below the ground, a node of the zone up
+// from the table that left saturation by taking its content from its head
+// cut the zone's sum, and the water the nodes below it had booked went
+// with it: 0.09 m3 lost, overall 0.0034 percent.
 TEST(RichardsExample, ALongTermRunOverAnAquiferKeepsItsBalance)
 {
-    for (const bool own : {false, true}) {
-        SCOPED_TRACE(own ? "layers' own contents" : "contents of the table's rise");
+    struct aquifer_case {
+        const char* name;
+        bool own;  // GW_ASSIGN_THETA
+        bool well; // a well and a held head
+    };
+    for (const aquifer_case& k : {aquifer_case{"contents of the table's rise", false, false},
+                                  aquifer_case{"layers' own contents", true, false},
+                                  aquifer_case{"layers' own contents, a well and a held head", true, true}}) {
+        SCOPED_TRACE(k.name);
+        const bool own = k.own;
         scratch_dir dir("richards_long_term_aquifer");
         const std::string cards = "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
                                   "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.01\n";
-        set_up_long_term(dir, "1998 06 01", own ? cards + "GW_ASSIGN_THETA\n" : cards);
-        write_file(dir.file("wt.map"), uniform_map("99.5"));
+        set_up_long_term(dir, "1998 06 01",
+                         cards + (own ? "GW_ASSIGN_THETA\n" : "") + (k.well ? "GW_FLUXBOUNDTABLE wells.tab\n" : ""));
+        std::string table = uniform_map("99.5"), bounds = uniform_map("0");
+        if (k.well) {
+            // The first cell of the grid's first row.
+            table.replace(table.find("cols: 3\n") + 8, 4, "99.8");
+            bounds.replace(bounds.find("cols: 3\n") + 8, 1, "2");
+            write_file(dir.file("wells.tab"), "1\n3 3 50.0\n");
+        }
+        write_file(dir.file("wt.map"), table);
         write_file(dir.file("bot.map"), uniform_map("90"));
-        write_file(dir.file("bnd.map"), uniform_map("0"));
+        write_file(dir.file("bnd.map"), bounds);
 
         std::string out;
         ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
         const std::string sum = read_file(dir.file("richards.sum"));
         auto value = [&](const char* label) { return value_after(sum, label); };
         // The sand's 0.287 over 9.6 m (the bottom lowered by 10 x 0.01 m) on
-        // 900 m2.
-        EXPECT_NEAR(value("Initial volume in groundwater="), 0.287 * 9.6 * 900.0, 0.01) << sum;
+        // 900 m2; the held cell's table stands 0.3 m higher on its 100 m2.
+        const double held = k.well ? 0.3 * 100.0 : 0.0;
+        EXPECT_NEAR(value("Initial volume in groundwater="), 0.287 * (9.6 * 900.0 + held), 0.01) << sum;
         if (own) {
-            EXPECT_NEAR(value("Initial volume in soils="), 0.10 * 0.5 * 900.0, 0.01) << sum;
+            EXPECT_NEAR(value("Initial volume in soils="), 0.10 * (0.5 * 900.0 - held), 0.01) << sum;
         }
         EXPECT_NEAR(value("Total amount of precip="), 54.0, 0.01) << sum;
         EXPECT_GT(value("Total amount of evaporation="), 10.0) << sum;
@@ -404,7 +425,10 @@ TEST(RichardsExample, ALongTermRunOverAnAquiferKeepsItsBalance)
             EXPECT_LT(std::fabs(value_after(sum.substr(at), "Richard equation mass balance error")), 0.01) << sum;
         EXPECT_EQ(events, 3) << sum;
         EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
-        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 0.005) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 5e-4) << sum;
+        if (k.well) {
+            EXPECT_GT(value("Total pumping from groundwater="), 100.0) << sum;
+        }
     }
 }
 
