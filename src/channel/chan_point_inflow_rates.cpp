@@ -53,3 +53,16 @@ double chan_point_node_rate(const model_state& s, int l, int n)
         q += ts_value_at(s.current_time, s.stream_pointsource[n][l]);
     return q;
 }
+
+double chan_point_node_withdrawal(const model_state& s, int l, int n)
+{
+    double out = 0.0;
+    if (s.chan_point_on && !s.chan_point_q.empty() && s.chan_point_q[l * s.node_dim + n] < 0.0)
+        out -= s.chan_point_q[l * s.node_dim + n];
+    if (!s.stream_pointsource.empty() && s.stream_pointsource[n][l]) {
+        const double v = ts_value_at(s.current_time, s.stream_pointsource[n][l]);
+        if (v < 0.0)
+            out -= v;
+    }
+    return out;
+}

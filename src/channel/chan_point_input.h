@@ -73,3 +73,6 @@ chan_point_rates chan_point_inflow_rates(const model_state& state);
 // The net point inflow of node n of link l at the current time (m3/s):
 // the file's discharge, the POINTSOURCE series and the nested stream point.
 double chan_point_node_rate(const model_state& state, int link, int node);
+// The withdrawal of node n of link l at the current time (m3/s, positive):
+// the negative rates of the point-input file and of POINTSOURCE series.
+double chan_point_node_withdrawal(const model_state& state, int link, int node);

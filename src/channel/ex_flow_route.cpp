@@ -57,21 +57,6 @@ template <class F> void each_routed(const model_state& s, F&& f)
     }
 }
 
-// The withdrawal (m3/s) of the channel point inputs at a node now: the
-// negative rates of the point-input file and of POINTSOURCE series.
-double node_point_withdrawal(const model_state& s, int l, int n)
-{
-    double out = 0.0;
-    if (s.chan_point_on && !s.chan_point_q.empty() && s.chan_point_q[l * s.node_dim + n] < 0.0)
-        out -= s.chan_point_q[l * s.node_dim + n];
-    if (!s.stream_pointsource.empty() && s.stream_pointsource[n][l]) {
-        const double v = ts_value_at(s.current_time, s.stream_pointsource[n][l]);
-        if (v < 0.0)
-            out -= v;
-    }
-    return out;
-}
-
 bool boundary_cell(const model_state& s, int c)
 {
     if (!s.ov_boundary || c > s.boundary_type.size())
@@ -379,7 +364,7 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
                                 cut_why);
                     // A shorter step cannot help a node that gives more than
                     // it holds through a point withdrawal: name that cause.
-                    const double sink = node_point_withdrawal(s, cut_link, cut_node);
+                    const double sink = chan_point_node_withdrawal(s, cut_link, cut_node);
                     if (sink > 0.0 && cut_dry)
                         std::printf(
                             "  Link %d, node %d withdraws %g m3/s through its channel point inputs, more "

@@ -294,7 +294,7 @@ void start_event_balance(model_state& s)
     s.sac_aet_event = s.sac_baseflow_event = s.sac_infil_event = s.evap_event = 0.0;
     s.cgw_to_chan_event = 0.0;
     s.chan_sand_from_ov_event = s.chan_sand_out_event = 0.0;
-    s.chan_washload_out_event = s.chan_washload_peak_event = 0.0;
+    s.chan_washload_out_event = s.chan_washload_peak_event = s.chan_washload_taken_event = 0.0;
     s.lake_washload_in_event = s.lake_washload_settled_event = 0.0;
     for (dvec* per_class : {&s.chan_sed_in_event, &s.superlink_sed_in_event})
         for (int c = 0; c <= per_class->size() && !per_class->empty(); ++c)

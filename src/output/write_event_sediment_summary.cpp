@@ -145,13 +145,18 @@ void channel_sediment(const model_state& s, std::FILE* fp)
         std::fprintf(fp, "Event wash-load from lake to chan:         %16.8lf m3\n", wash_from_lakes);
     }
     std::fprintf(fp, "Event wash-load outlet discharge:          %16.8lf m3\n", s.chan_washload_out_event);
+    // The wash load the water of the channel point inputs took with it.
+    const bool points = s.chan_point_on || !s.stream_pointsource.empty();
+    if (points)
+        std::fprintf(fp, "Event wash-load withdrawn by point inputs: %16.8lf m3\n",
+                     s.chan_washload_taken_event);
     std::fprintf(fp, "Final wash-load remaining in suspension:   %16.8lf m3\n", s.chan_wash_final);
     std::fprintf(fp, "\n");
     std::fprintf(fp, "Maximum rate of wash-load discharge: %16.8lf cms\n", s.chan_washload_peak_event);
 
     double sand_out = s.chan_sand_out_event + s.chan_sand_final;
     double wash_total_in = wash_in + s.chan_washload_initial_event;
-    double wash_out = s.chan_washload_out_event + s.chan_wash_final;
+    double wash_out = s.chan_washload_out_event + s.chan_washload_taken_event + s.chan_wash_final;
     if (lakes) {
         sand_out += sand_to_lakes;
         wash_total_in += wash_from_lakes;

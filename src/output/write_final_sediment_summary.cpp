@@ -95,12 +95,16 @@ void channel_summary(const model_state& s, std::FILE* fp)
         std::fprintf(fp, "Total wash-load from lake to chan:         %16.8lf m3\n", lake_to_chan);
     }
     std::fprintf(fp, "Total wash-load outlet discharge:          %16.8lf m3\n", s.chan_washload_out_total);
+    if (s.chan_point_on || !s.stream_pointsource.empty())
+        std::fprintf(fp, "Total wash-load withdrawn by point inputs: %16.8lf m3\n",
+                     s.chan_washload_taken_total);
     std::fprintf(fp, "Final wash-load remaining in suspension:   %16.8lf m3\n", s.chan_wash_final);
 
     const double sand_in = s.chan_sand_from_ov_total + s.chan_sand_initial_total;
     const double sand_out = s.chan_sand_out_total + s.chan_sand_final + (lakes ? lake_sand : 0.0);
     const double w_in = wash_in + (lakes ? lake_to_chan : 0.0);
-    const double w_out = s.chan_washload_out_total + s.chan_wash_final + (lakes ? chan_to_lake : 0.0);
+    const double w_out = s.chan_washload_out_total + s.chan_washload_taken_total + s.chan_wash_final +
+                         (lakes ? chan_to_lake : 0.0);
     std::fprintf(fp, "\n Total channel sediment mass-balance:\n");
     std::fprintf(fp, "Mass conservation error for wash load:     %10.6f percent\n",
                  channel_error(w_in, w_out));

@@ -1,9 +1,12 @@
 // Wash load in the channels: the fine size classes move with the water
 // between nodes by an upwind predictor-corrector on the volumes of water
-// that left each node over the channel step (qp_vol_sed).
+// that left each node over the channel step (qp_vol_sed). The water the
+// channel point inputs withdraw takes the node's wash load with it in the
+// same predictor-corrector, as through a face out of the node.
 #include <algorithm>
 #include <cmath>
 
+#include "channel/chan_point_input.h"
 #include "core/model_state.h"
 #include "quality/chan_sediment.h"
 
@@ -151,10 +154,27 @@ void chan_wash_fluxes(const model_state& s, const dmat& C, const dcube& cap, dma
     }
 }
 
-// Applies the face fluxes to the node volumes and recomputes the volume
-// concentrations. A node without water keeps its wash load (concentration
-// 0) until it is wet again.
-void chan_wash_update(const model_state& s, const dmat& F, dcube& vol, dmat& C)
+// The wash load (m3 per fine position) the water W[j] that the point inputs
+// withdrew over the step takes from each routed node at the concentrations
+// C, at most the volumes cap the node holds.
+void chan_wash_taken(const model_state& s, const dmat& C, const dcube& cap, const dvec& W, dmat& T)
+{
+    const int f = s.num_fine_classes;
+    for (int l = 1; l <= s.num_links; ++l) {
+        if (!routed(s, l))
+            continue;
+        for (int n = 1; n <= s.nx[l]; ++n) {
+            const int j = flat(s, n, l);
+            for (int k = 1; k <= f; ++k)
+                T[j][k] = W[j] > 0.0 ? std::min(C[j][k] * W[j], std::max(cap[n][l][k], 0.0)) : 0.0;
+        }
+    }
+}
+
+// Applies the face fluxes F and the withdrawals T to the node volumes and
+// recomputes the volume concentrations. A node without water keeps its
+// wash load (concentration 0) until it is wet again.
+void chan_wash_update(const model_state& s, const dmat& F, const dmat& T, dcube& vol, dmat& C)
 {
     const int f = s.num_fine_classes;
     for (int l = 1; l <= s.num_links; ++l) {
@@ -177,7 +197,7 @@ void chan_wash_update(const model_state& s, const dmat& F, dcube& vol, dmat& C)
                     in = F[j - 1][k];
                 }
                 double& v = vol[n][l][k];
-                v += in - F[j][k];
+                v += in - F[j][k] - T[j][k];
                 double c = V >= tiny ? v / V : 0.0;
                 if (c < -tiny) {
                     v = 0.0;
@@ -332,13 +352,16 @@ void chan_constituent_transport(model_state& s, double dt)
     if (!s.chan_sed_on || f < 1 || s.SS_node_conc_vol.empty() || dt <= 0.0)
         return;
     const int L = s.num_links;
-    // Lateral wash load, then the concentrations.
+    const bool points = s.chan_point_on || !s.stream_pointsource.empty();
+    // Lateral wash load, then the concentrations; the water the point
+    // inputs withdrew over the step.
     for (int l = 1; l <= L; ++l) {
         if (!routed(s, l))
             continue;
         for (int n = 1; n <= s.nx[l]; ++n) {
             const int j = flat(s, n, l);
             const double V = node_volume(s, n, l);
+            s.chan_wash_withdrawn[j] = points ? chan_point_node_withdrawal(s, l, n) * dt : 0.0;
             double sum = 0.0;
             for (int k = 1; k <= f; ++k) {
                 double& lateral = s.qlat_sed[n][l][s.sed_class[k]];
@@ -354,8 +377,10 @@ void chan_constituent_transport(model_state& s, double dt)
         }
     }
     chan_wash_fluxes(s, s.SS_node_conc_vol, s.ch_wash_vol, s.temp_flux);
-    chan_wash_update(s, s.temp_flux, s.temp_mass, s.temp_conc);
+    chan_wash_taken(s, s.SS_node_conc_vol, s.ch_wash_vol, s.chan_wash_withdrawn, s.temp_taken);
+    chan_wash_update(s, s.temp_flux, s.temp_taken, s.temp_mass, s.temp_conc);
     chan_wash_fluxes(s, s.temp_conc, s.temp_mass, s.advect_flux);
+    chan_wash_taken(s, s.temp_conc, s.temp_mass, s.chan_wash_withdrawn, s.advect_taken);
     for (int l = 1; l <= L; ++l) {
         for (int n = 1; n <= s.nx[l]; ++n) {
             const int j = flat(s, n, l);
@@ -365,6 +390,10 @@ void chan_constituent_transport(model_state& s, double dt)
                 s.advect_flux[j][k] = a;
                 s.qsmax[j][k] = a / dt;
                 sum += a;
+                const double taken = 0.5 * (s.temp_taken[j][k] + s.advect_taken[j][k]);
+                s.advect_taken[j][k] = taken;
+                s.chan_washload_taken_event += taken;
+                s.chan_washload_taken_total += taken;
             }
             s.advect_flux[j][0] = sum;
             s.qsmax[j][0] = sum / dt;
@@ -375,7 +404,7 @@ void chan_constituent_transport(model_state& s, double dt)
         for (int k = 0; k <= f; ++k)
             s.chan_wash_outlet[k] = s.qsmax[j][k];
     }
-    chan_wash_update(s, s.advect_flux, s.ch_wash_vol, s.SS_node_conc_vol);
+    chan_wash_update(s, s.advect_flux, s.advect_taken, s.ch_wash_vol, s.SS_node_conc_vol);
     if (s.chan_lakes && !s.SS_vol_lake.empty()) {
         // The lakes settle from what they hold after the channel exchange.
         lake_wash_exchange(s);

@@ -177,8 +177,9 @@ void alloc_channel_sediment(model_state& s)
         s.SS_node_conc_vol.assign(flat, f, 0.0);
         s.chan_wash_outlet.assign(f, 0.0);
         s.chan_sed_conc.assign(flat, n, 0.0);
-        for (dmat* a : {&s.advect_flux, &s.temp_conc, &s.temp_flux})
+        for (dmat* a : {&s.advect_flux, &s.temp_conc, &s.temp_flux, &s.temp_taken, &s.advect_taken})
             a->assign(flat, f, 0.0);
+        s.chan_wash_withdrawn.assign(flat, 0.0);
         s.temp_mass.assign(nd, ld, f, 0.0);
         s.ch_sand_vol.assign(nd, ld, n + 1, 0.0);
         s.qsmax.assign(flat, n + 1, 0.0);
@@ -410,6 +411,7 @@ void chan_sediment_event_start(model_state& s)
     if (!s.chan_sed_on || s.ch_sand_vol.empty())
         return;
     s.chan_washload_out_event = 0.0;
+    s.chan_washload_taken_event = 0.0;
     s.chan_washload_peak_event = 0.0;
     s.chan_sand_out_event = 0.0;
     s.chan_sand_from_ov_event = 0.0;

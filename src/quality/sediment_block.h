@@ -99,7 +99,8 @@ struct sediment_totals {
     double chan_sand_final = 0.0;
     double chan_washload_initial_event = 0.0;
     double chan_washload_out_event = 0.0;
-    double chan_washload_peak_event = 0.0; // m3/s
+    double chan_washload_taken_event = 0.0; // withdrawn by channel point inputs
+    double chan_washload_peak_event = 0.0;  // m3/s
     double chan_wash_final = 0.0;
     double lake_washload_in_event = 0.0;
     double lake_washload_settled_event = 0.0;
@@ -109,6 +110,7 @@ struct sediment_totals {
     double chan_sand_from_ov_total = 0.0;
     double chan_sand_out_total = 0.0;
     double chan_washload_out_total = 0.0;
+    double chan_washload_taken_total = 0.0;
     double lake_washload_in_total = 0.0;
     double lake_washload_settled_total = 0.0;
     dvec tot_lake_sand_in;           // per lake, entry 0 all lakes
@@ -122,11 +124,15 @@ struct sediment_totals {
     // volume concentration per flat node and fine position, the wash load
     // leaving the outlet per fine position (m3/s, entry 0 the sum), the mass
     // concentration per flat node and class (mg/L, entry 0 the sum), and
-    // the predictor-corrector work of chan_constituent_transport.
+    // the predictor-corrector work of chan_constituent_transport: the
+    // water the point inputs withdrew from each flat node over the step
+    // (m3) and the wash load it took per fine position.
     dmat SS_node_conc_vol;
     dvec chan_wash_outlet;
     dmat chan_sed_conc;
     dmat advect_flux, temp_conc, temp_flux;
+    dvec chan_wash_withdrawn;
+    dmat temp_taken, advect_taken;
     dcube temp_mass;
 };
 
