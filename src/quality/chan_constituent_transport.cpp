@@ -156,17 +156,17 @@ void chan_wash_fluxes(const model_state& s, const dmat& C, const dcube& cap, dma
 
 // The wash load (m3 per fine position) the water W[j] that the point inputs
 // withdrew over the step takes from each routed node at the concentrations
-// C, at most the volumes cap the node holds.
+// C, at most the volumes cap the node holds; nothing from the nodes of a
+// link that is not routed (a lake or a structure, or a link a lake took).
 void chan_wash_taken(const model_state& s, const dmat& C, const dcube& cap, const dvec& W, dmat& T)
 {
     const int f = s.num_fine_classes;
     for (int l = 1; l <= s.num_links; ++l) {
-        if (!routed(s, l))
-            continue;
+        const bool take = routed(s, l);
         for (int n = 1; n <= s.nx[l]; ++n) {
             const int j = flat(s, n, l);
             for (int k = 1; k <= f; ++k)
-                T[j][k] = W[j] > 0.0 ? std::min(C[j][k] * W[j], std::max(cap[n][l][k], 0.0)) : 0.0;
+                T[j][k] = take && W[j] > 0.0 ? std::min(C[j][k] * W[j], std::max(cap[n][l][k], 0.0)) : 0.0;
         }
     }
 }
