@@ -9,6 +9,7 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "overland/ade/ade_kernels.h"
+#include "overland/ade/ade_route.h"
 #include "overland/overland_steps.h"
 
 namespace
@@ -54,153 +55,6 @@ bool check_start_depths(const ade_grid& g, double* depth, double& cleanup)
     return true;
 }
 
-// Volumes that one direction's faces carry into and out of the lakes over
-// tau seconds. Channel lakes also record their gains and losses.
-void lake_accounting(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double tau,
-                     const double* q, double* lake_dv, double* lake_in, double* lake_out, double* olake_dv)
-{
-    const int* up = dir == ade_x ? g.left : g.above;
-    const int* down = dir == ade_x ? g.right : g.below;
-    for (const int i : lake_cells) {
-        const int u = up[i];
-        const int w = down[i];
-        if (g.olake && g.olake[i] > 0) {
-            const int k = g.olake[i];
-            if (!(u && g.olake[u] > 0))
-                olake_dv[k] += tau * q[u];
-            if (!(w && g.olake[w] > 0))
-                olake_dv[k] -= tau * q[i];
-        }
-        if (g.clake && g.clake[i] > 0) {
-            const int k = g.clake[i];
-            if (!(u && g.clake[u] > 0)) {
-                const double a = tau * q[u];
-                lake_dv[k] += a;
-                if (a > 0.0)
-                    lake_in[k] += a;
-                else
-                    lake_out[k] -= a;
-            }
-            if (!(w && g.clake[w] > 0)) {
-                const double a = tau * q[i];
-                lake_dv[k] -= a;
-                if (a < 0.0)
-                    lake_in[k] -= a;
-                else
-                    lake_out[k] += a;
-            }
-        }
-    }
-}
-
-// Takes x m3 back from the face `f` (discharge q[f]) that carried a channel
-// lake's water onto cell c in a sweep of dt seconds: the face, the cell's
-// depth, its change and face volume, or the boundary's booking when c is a
-// fixed head, lose it together.
-void cut_lake_face(const ade_grid& g, int f, int c, double x, double dt, double* q, double* depth,
-                   double* change, double* qsum, ade_sweep_result& r)
-{
-    if (!(x > 0.0))
-        return;
-    const double sign = q[f] > 0.0 ? 1.0 : -1.0;
-    q[f] -= sign * x / dt;
-    if (qsum && !g.lake_cell(f))
-        qsum[f] -= sign * x;
-    if (g.lake_cell(c))
-        return; // an overland lake's share is booked from the face
-    if (g.fixed_head(c)) {
-        if (!g.chan_routing && c == g.outlet) {
-            r.outlet -= x;
-        } else {
-            r.bc_out -= x;
-            if (r.bc_out < 0.0) {
-                r.bc_in -= r.bc_out;
-                r.bc_out = 0.0;
-            }
-        }
-        return;
-    }
-    const double open = g.dx * g.dx * (g.block_frac && g.block_frac[c] < 1.0 ? 1.0 - g.block_frac[c] : 1.0);
-    double h = depth[c] - x / open;
-    if (change)
-        change[c] -= x / open;
-    if (h < 0.0) {
-        r.cleanup -= h * open;
-        h = 0.0;
-    }
-    depth[c] = h;
-}
-
-// A channel lake's faces carry its water out at its stage, which holds for
-// the whole step. After a sweep, what a face brought onto a cell above that
-// stage is taken back (the lake lifts no cell above itself), and a lake
-// gives no more than it holds: when its outflow faces took more than its
-// volume and what the attempt brought it, they are cut in proportion.
-// Without the limits a 30 s step drained a pond through a 4 cm sill at 7
-// m3/s and left it at -45 m3.
-void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double dt,
-                        double* q, double* depth, double* change, double* qsum, const double* volume,
-                        const double* lake_dv, double* give, double* take, ade_sweep_result& r, int lakes)
-{
-    if (!g.clake)
-        return;
-    const int* up = dir == ade_x ? g.left : g.above;
-    const int* down = dir == ade_x ? g.right : g.below;
-    // The faces of lake cell i to a cell outside its lake: the face's index
-    // (its upstream cell) and the cell beyond, its sign toward that cell.
-    const auto each_outflow = [&](auto&& fn) {
-        for (const int i : lake_cells) {
-            const int k = g.clake[i];
-            if (k <= 0)
-                continue;
-            const int u = up[i];
-            const int w = down[i];
-            if (u && g.clake[u] <= 0)
-                fn(k, u, u, -1.0);
-            if (w && g.clake[w] <= 0)
-                fn(k, i, w, 1.0);
-        }
-    };
-    for (int k = 1; k <= lakes; ++k) {
-        give[k] = 0.0;
-        take[k] = 0.0;
-    }
-    each_outflow([&](int k, int f, int c, double toward) {
-        const double a = toward * q[f] * dt;
-        if (a <= 0.0) {
-            take[k] -= a;
-            return;
-        }
-        if (!g.fixed_head(c) && !g.lake_cell(c)) {
-            const double open =
-                g.dx * g.dx * (g.block_frac && g.block_frac[c] < 1.0 ? 1.0 - g.block_frac[c] : 1.0);
-            const double above = (g.z[c] + depth[c] - g.lake_elev[k]) * open;
-            const double x = std::min({a, above, depth[c] * open});
-            cut_lake_face(g, f, c, x, dt, q, depth, change, qsum, r);
-        }
-        give[k] += toward * q[f] * dt;
-    });
-    bool over = false;
-    for (int k = 1; k <= lakes; ++k) {
-        const double holds = std::max(volume[k] + lake_dv[k] + take[k], 0.0);
-        if (give[k] > holds) {
-            // The share of each outflow taken back, a hair more than the
-            // excess so that rounding leaves the lake at 0 or above.
-            give[k] = 1.0 - (1.0 - 1e-12) * holds / give[k];
-            over = true;
-        } else {
-            give[k] = 0.0;
-        }
-    }
-    if (!over)
-        return;
-    each_outflow([&](int k, int f, int c, double toward) {
-        const double a = toward * q[f] * dt;
-        if (a > 0.0 && give[k] > 0.0)
-            cut_lake_face(g, f, c, give[k] * a, dt, q, depth, change, qsum, r);
-    });
-}
-
 bool work_arrays_sized(const model_state& s)
 {
     const int n = s.num_cells;
@@ -211,11 +65,6 @@ bool work_arrays_sized(const model_state& s)
         return false;
     const int lakes = s.chan_lakes ? s.num_lakes : 0;
     return lakes <= 0 || (s.lake_in_dv.size() == lakes && s.lake_out_dv.size() == lakes);
-}
-
-bool has_lakes(const ade_grid& g)
-{
-    return g.clake || g.olake;
 }
 
 // The outlet cell drains by Manning's formula with the outlet slope; false
@@ -289,29 +138,6 @@ void begin_attempt(const ade_grid& g, const double* from, double* to, double* qx
         qx_sum[i] = 0.0;
         qy_sum[i] = 0.0;
     });
-}
-
-void apply_lake_changes(model_state& s, const ade_grid& g, ade_state& st)
-{
-    if (g.clake)
-        for (int k = 1; k <= s.num_lakes; ++k)
-            s.lake_volume[k] += st.lake_dv[static_cast<size_t>(k)];
-    if (g.olake)
-        for (int k = 1; k <= s.num_oland_lakes; ++k)
-            s.oland_lakes[static_cast<size_t>(k)].volume_in += st.olake_dv[static_cast<size_t>(k)];
-}
-
-void clear_lake_changes(model_state& s, const ade_grid& g, ade_state& st)
-{
-    if (g.clake)
-        for (int k = 1; k <= s.num_lakes; ++k) {
-            s.lake_in_dv[k] = 0.0;
-            s.lake_out_dv[k] = 0.0;
-            st.lake_dv[static_cast<size_t>(k)] = 0.0;
-        }
-    if (g.olake)
-        for (int k = 1; k <= s.num_oland_lakes; ++k)
-            st.olake_dv[static_cast<size_t>(k)] = 0.0;
 }
 
 // Names the first cell whose depth, ground or roughness is not finite (a

@@ -1,0 +1,35 @@
+// The steps of one overland route shared by its files: the lake books.
+#pragma once
+
+#include <vector>
+
+#include "overland/ade/ade_kernels.h"
+
+struct model_state;
+
+// The grid has channel-lake or overland-lake cells.
+inline bool has_lakes(const ade_grid& g)
+{
+    return g.clake || g.olake;
+}
+
+// Volumes that one direction's faces carry into and out of the lakes over
+// tau seconds. Channel lakes also record their gains and losses.
+void lake_accounting(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double tau,
+                     const double* q, double* lake_dv, double* lake_in, double* lake_out, double* olake_dv);
+
+// Clears the lakes' volume changes of an attempt (and the channel lakes'
+// gains and losses of the step).
+void clear_lake_changes(model_state& s, const ade_grid& g, ade_state& st);
+
+// Adds the lakes' volume changes of the attempt that completed the step to
+// the channel lakes' volumes and the overland lakes' inflows.
+void apply_lake_changes(model_state& s, const ade_grid& g, ade_state& st);
+
+// After a sweep of one direction over dt, keeps the channel lakes' outflow
+// faces from lifting a cell above its lake's stage or giving more than the
+// lake holds (see limit_lake_outflow.cpp). give and take are work arrays
+// of lakes + 1 values.
+void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double dt,
+                        double* q, double* depth, double* change, double* qsum, const double* volume,
+                        const double* lake_dv, double* give, double* take, ade_sweep_result& r, int lakes);
