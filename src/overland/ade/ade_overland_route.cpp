@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/error_state.h"
 #include "core/model_state.h"
 #include "overland/ade/ade_kernels.h"
 #include "overland/ade/ade_route.h"
@@ -14,46 +13,6 @@
 
 namespace
 {
-
-void stop_run()
-{
-    std::printf("Program stopped.\n");
-    error_set(err_stop);
-    report_error(error_state);
-}
-
-// Depth check at the start of the step. Depths a little below 0 are set to
-// 0 and the water this adds is booked as clean-up; false after a stop.
-bool check_start_depths(const ade_grid& g, double* depth, double& cleanup)
-{
-    const int n = g.n;
-    const bool bad =
-        parallel_any(1, n + 1, n >= ade_parallel_cells, [&](int i) { return !(depth[i] >= 0.0); });
-    if (!bad)
-        return true;
-    const double area = g.dx * g.dx;
-    for (int i = 1; i <= n; ++i) {
-        const double h = depth[i];
-        if (std::isnan(h)) {
-            std::printf("Overland depth is NaN at beginning of overland routing time step in cell %ld \n",
-                        static_cast<long>(i));
-            stop_run();
-            return false;
-        }
-        if (h < 0.0) {
-            std::printf("Negative depth encountered at the beginning of the overland routing time step "
-                        "in cell %ld \n",
-                        static_cast<long>(i));
-            if (h < -1e-5) {
-                stop_run();
-                return false;
-            }
-            cleanup -= h * area;
-            depth[i] = 0.0;
-        }
-    }
-    return true;
-}
 
 bool work_arrays_sized(const model_state& s)
 {
@@ -65,50 +24,6 @@ bool work_arrays_sized(const model_state& s)
         return false;
     const int lakes = s.chan_lakes ? s.num_lakes : 0;
     return lakes <= 0 || (s.lake_in_dv.size() == lakes && s.lake_out_dv.size() == lakes);
-}
-
-// The outlet cell drains by Manning's formula with the outlet slope; false
-// when it does not drain (channel routing, a fixed-head or lake outlet).
-bool outlet_drains(const ade_grid& g)
-{
-    return !g.chan_routing && g.outlet > 0 && g.outlet <= g.n && !g.fixed_head(g.outlet) &&
-           !g.lake_cell(g.outlet);
-}
-
-// Most Newton steps of the outlet drain.
-constexpr int max_drain_iterations = 60;
-
-// Blocked fraction of the outlet cell (OVR_FLOW_BLOCK): its water stands on
-// the rest, so a depth removed there is the volume over that part.
-double outlet_blocked_fraction(const ade_grid& g)
-{
-    const int o = g.outlet;
-    return g.block_frac && g.block_frac[o] < 1.0 ? g.block_frac[o] : 0.0;
-}
-
-// Depth the outlet drains over dt from depth h, the water standing on
-// `open` m2: backward Euler, h' = h - dt Q(h') / open, solved by Newton's
-// method (from h, which lies above the root, each step stays above it).
-// The drain is then stable at any sub-step, and it leaves the outlet as
-// the implicit update of the stiff cells does (at the depth whose discharge
-// it drains), so that the outlet joining or leaving those cells does not
-// move its water.
-double drain_removal(const ade_grid& g, double h, double dt, double open)
-{
-    if (!(h > 0.0))
-        return 0.0;
-    double x = h;
-    for (int k = 0; k < max_drain_iterations; ++k) {
-        const double q = ade_outlet_discharge(g, x);
-        const double f = x + dt * q / open - h;
-        const double df = 1.0 + dt * 5.0 / 3.0 * q / (x * open);
-        const double next = x - f / df;
-        const double done = std::fabs(next - x) <= 1e-13 * h;
-        x = next > 0.0 ? next : 0.5 * x;
-        if (done)
-            break;
-    }
-    return h - x;
 }
 
 struct step_sums {
@@ -264,7 +179,7 @@ bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, st
             std::printf("Your time step is %lf seconds \n", dt);
             std::printf("Minimum time step allowed for your problem is %lf seconds \n", st.min_dt);
             report_worst_cell(g, depth, worst_cell);
-            stop_run();
+            ade_stop_run();
             return false;
         }
         // A restart begins again from the saved depths, and solves the stiff
@@ -494,27 +409,4 @@ double ade_overland_route(model_state& s, ade_state& st, double step)
     s.head_bc_in_total += sums.bc_in;
     s.ov_cleanup_volume += sums.cleanup;
     return sums.outlet;
-}
-
-void ade_end_depth_check(model_state& s)
-{
-    if (s.overtype != 2 && s.overtype != 3)
-        return;
-    const int n = std::min(s.num_cells, s.ov_depth.size());
-    for (int i = 1; i <= n; ++i) {
-        const double h = s.ov_depth[i];
-        if (std::isnan(h)) {
-            std::printf("Overland depth is NaN at beginning of overland routing time step in cell %ld \n",
-                        static_cast<long>(i));
-            stop_run();
-            return;
-        }
-        if (h < -1e-5) {
-            std::printf("Negative depth encountered at the beginning of the overland routing time step "
-                        "in cell %ld \n",
-                        static_cast<long>(i));
-            stop_run();
-            return;
-        }
-    }
 }

@@ -1,4 +1,5 @@
-// The steps of one overland route shared by its files: the lake books.
+// The steps of one overland route shared by its files: the start-of-step
+// depth check, the outlet drain and the lake books.
 #pragma once
 
 #include <vector>
@@ -6,6 +7,25 @@
 #include "overland/ade/ade_kernels.h"
 
 struct model_state;
+
+// Prints "Program stopped." and reports the stop (code 4000).
+void ade_stop_run();
+
+// Depth check at the start of the step. Depths a little below 0 are set to
+// 0 and the water this adds is booked as clean-up; false after a stop.
+bool check_start_depths(const ade_grid& g, double* depth, double& cleanup);
+
+// The outlet cell drains by Manning's formula with the outlet slope; false
+// when it does not drain (channel routing, a fixed-head or lake outlet).
+bool outlet_drains(const ade_grid& g);
+
+// Blocked fraction of the outlet cell (OVR_FLOW_BLOCK): its water stands on
+// the rest, so a depth removed there is the volume over that part.
+double outlet_blocked_fraction(const ade_grid& g);
+
+// Depth the outlet drains over dt from depth h, its water standing on
+// `open` m2 (backward Euler: stable at any sub-step).
+double drain_removal(const ade_grid& g, double h, double dt, double open);
 
 // The grid has channel-lake or overland-lake cells.
 inline bool has_lakes(const ade_grid& g)
