@@ -1,5 +1,6 @@
-// The steps of one overland route shared by its files: the start-of-step
-// depth check, the outlet drain and the lake books.
+// The steps of one overland route shared by its files: the volumes a step
+// books, the start-of-step depth check, the outlet drain, the lake books
+// and the two schemes' routes.
 #pragma once
 
 #include <vector>
@@ -7,6 +8,23 @@
 #include "overland/ade/ade_kernels.h"
 
 struct model_state;
+
+// Volumes of one step, m3: drawn from and given to fixed-head cells, out
+// through the outlet, and added by setting small negative depths to 0.
+struct step_sums {
+    double bc_in = 0.0;
+    double bc_out = 0.0;
+    double outlet = 0.0;
+    double cleanup = 0.0;
+
+    void add(const ade_sweep_result& r)
+    {
+        bc_in += r.bc_in;
+        bc_out += r.bc_out;
+        outlet += r.outlet;
+        cleanup += r.cleanup;
+    }
+};
 
 // Prints "Program stopped." and reports the stop (code 4000).
 void ade_stop_run();
@@ -53,3 +71,10 @@ void apply_lake_changes(model_state& s, const ade_grid& g, ade_state& st);
 void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double dt,
                         double* q, double* depth, double* change, double* qsum, const double* volume,
                         const double* lake_dv, double* give, double* take, ade_sweep_result& r, int lakes);
+
+// ADE (OVERTYPE 2): sub-steps of both sweeps until the step is covered;
+// false after a stop.
+bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums);
+
+// ADE-PC (OVERTYPE 3): one predictor-corrector pass per direction.
+void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums);

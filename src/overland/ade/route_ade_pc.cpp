@@ -1,0 +1,71 @@
+// ADE-PC routing of one overland step: per direction, a predictor with the
+// discharges of the current depths and a corrector with the mean of those
+// and the discharges of the predicted depths, over the whole step; the
+// outlet drains half its discharge after each, and the lakes are booked
+// once at the end.
+#include "core/model_state.h"
+#include "overland/ade/ade_route.h"
+
+void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums)
+{
+    double* depth = s.ov_depth.data();
+    double* pred = s.ov_depth_pred.data();
+    double* change = s.ov_depth_change.data();
+    double* q_first = s.ov_q_first.data();
+    double* qx = s.ov_qx.data();
+    double* qy = s.ov_qy.data();
+    const double area = g.dx * g.dx;
+    const double tau = st.step_over_area;
+
+    parallel_for(1, g.n + 1, g.n >= ade_parallel_cells, [&](int i) {
+        pred[i] = depth[i];
+        if (g.lake_cell(i))
+            return;
+        change[i] = 0.0;
+        qx[i] = 0.0;
+        qy[i] = 0.0;
+    });
+
+    const bool drains = outlet_drains(g);
+    const int o = g.outlet;
+    const double f_o = drains ? outlet_blocked_fraction(g) : 0.0;
+    const ade_direction dirs[2] = {s.sweep_order == 1 ? ade_x : ade_y, s.sweep_order == 1 ? ade_y : ade_x};
+    for (const ade_direction d : dirs) {
+        double* q = d == ade_x ? qx : qy;
+        ade_face_fluxes(g, depth, d, q);
+        ++st.sweeps;
+        ade_pc_predictor(g, d, tau, q, depth, change, pred);
+        if (drains) {
+            const double removal = 0.5 * ade_outlet_discharge(g, pred[o]) * tau / (1.0 - f_o);
+            change[o] = removal;
+            pred[o] -= removal;
+        }
+        ade_pc_save(g, d, q, q_first);
+        ade_face_fluxes(g, pred, d, q);
+        ade_pc_average(g, d, q, q_first);
+        sums.add(ade_pc_corrector(g, d, tau, q, depth, change));
+        if (drains) {
+            const double h = depth[o];
+            const double half_q = 0.5 * ade_outlet_discharge(g, h);
+            const double removal = half_q * tau / (1.0 - f_o);
+            change[o] = removal;
+            if (removal > h) {
+                // The cell's water stands on its unblocked part.
+                sums.outlet += area * h * (1.0 - f_o);
+                depth[o] = 0.0;
+            } else {
+                depth[o] = h - removal;
+                sums.outlet += half_q * step;
+            }
+        }
+    }
+
+    if (has_lakes(g)) {
+        clear_lake_changes(s, g, st);
+        for (const ade_direction d : dirs)
+            lake_accounting(g, st.lake_cells, d, step, d == ade_x ? qx : qy, st.lake_dv.data(),
+                            s.lake_in_dv.data(), s.lake_out_dv.data(), st.olake_dv.data());
+        apply_lake_changes(s, g, st);
+    }
+}
+
