@@ -156,6 +156,9 @@ TEST(AdeFaceFluxes, ManningAndWhatStopsIt)
 TEST(AdeSweepUpdate, NegativeDepthsStatusAndBoundaryCells)
 {
     // Cells 1..3 in a row; cell 2 receives q[1] and gives q[2] over 1 s.
+    // The faces are marked stiff, so the sweep keeps the discharges given;
+    // with face volumes the plain grid's cells go through the vector loop
+    // first, without them cell by cell: both give the same update.
     struct update_case {
         const char* name;
         double depth2;
@@ -179,32 +182,35 @@ TEST(AdeSweepUpdate, NegativeDepthsStatusAndBoundaryCells)
         {"a fixed-head cell keeps its depth and gives", 0.3, 0.0, 2.0, 3, 0, 0.3, 0.0, 2.0, 0.0},
         {"a fixed-head cell keeps its depth and takes", 0.3, 2.0, 0.0, 9, 0, 0.3, 0.0, 0.0, 2.0},
     };
-    for (const update_case& c : cases) {
-        plane_desc desc;
-        desc.cols = 3;
-        desc.depth = 1.0; // cells 1 and 3 stay well above 0
-        auto s = make_plane(desc);
-        s->ov_depth[2] = c.depth2;
-        if (c.bc_type2) {
-            s->ov_boundary = 1;
-            s->boundary_type.assign(3, 0);
-            s->boundary_type[2] = c.bc_type2;
+    for (const bool vector_loop : {false, true})
+        for (const update_case& c : cases) {
+            plane_desc desc;
+            desc.cols = 3;
+            desc.depth = 1.0; // cells 1 and 3 stay well above 0
+            auto s = make_plane(desc);
+            s->ov_depth[2] = c.depth2;
+            if (c.bc_type2) {
+                s->ov_boundary = 1;
+                s->boundary_type.assign(3, 0);
+                s->boundary_type[2] = c.bc_type2;
+            }
+            const ade_grid g = ade_grid_from_state(*s);
+            double q[4] = {0.0, c.q1, c.q2, 0.0};
+            double change[4] = {};
+            double qsum[4] = {};
+            const unsigned char stiff = ade_stiff_face_bit[ade_x];
+            const unsigned char flags[4] = {0, stiff, stiff, 0};
+            const ade_sweep_result r = ade_sweep(g, ade_x, 1.0, s->ov_depth.data(), q, change,
+                                                 vector_loop ? qsum : nullptr, 1.0, flags);
+            const std::string name = std::string(c.name) + (vector_loop ? " (vector loop)" : "");
+            EXPECT_EQ(r.status, c.status) << name;
+            if (c.status < 2) {
+                EXPECT_NEAR(s->ov_depth[2], c.new_depth2, 1e-15) << name;
+            }
+            EXPECT_NEAR(r.cleanup, c.cleanup, 1e-15) << name;
+            EXPECT_NEAR(r.bc_in, c.bc_in, 1e-12) << name;
+            EXPECT_NEAR(r.bc_out, c.bc_out, 1e-12) << name;
         }
-        const ade_grid g = ade_grid_from_state(*s);
-        double q[4] = {0.0, c.q1, c.q2, 0.0};
-        double change[4] = {};
-        double sweep[4] = {0.0, 0.0, c.depth2, 0.0};
-        const ade_sweep_result r =
-            ade_sweep_update(g, ade_x, 1.0, q, s->ov_depth.data(), change, sweep, nullptr, 1.0);
-        EXPECT_EQ(r.status, c.status) << c.name;
-        if (c.status < 2) {
-            EXPECT_NEAR(s->ov_depth[2], c.new_depth2, 1e-15) << c.name;
-            EXPECT_NEAR(sweep[2], c.new_depth2, 1e-15) << c.name;
-        }
-        EXPECT_NEAR(r.cleanup, c.cleanup, 1e-15) << c.name;
-        EXPECT_NEAR(r.bc_in, c.bc_in, 1e-12) << c.name;
-        EXPECT_NEAR(r.bc_out, c.bc_out, 1e-12) << c.name;
-    }
 }
 
 TEST(AdeSweepUpdate, NanDepthRestarts)
@@ -215,8 +221,9 @@ TEST(AdeSweepUpdate, NanDepthRestarts)
     const ade_grid g = ade_grid_from_state(*s);
     double q[3] = {0.0, std::numeric_limits<double>::quiet_NaN(), 0.0};
     double change[3] = {};
-    double sweep[3] = {};
-    EXPECT_EQ(ade_sweep_update(g, ade_x, 1.0, q, s->ov_depth.data(), change, sweep, nullptr, 1.0).status, 2);
+    double qsum[3] = {};
+    const unsigned char flags[3] = {0, ade_stiff_face_bit[ade_x], 0};
+    EXPECT_EQ(ade_sweep(g, ade_x, 1.0, s->ov_depth.data(), q, change, qsum, 1.0, flags).status, 2);
 }
 
 TEST(AdeCbrt, GuessIsTheThirdOfTheBitPatternAndTheRootIsClose)

@@ -367,13 +367,6 @@ struct ade_stiff_set {
 // roughness of the upstream cell follows the same depths.
 void ade_face_fluxes(const ade_grid& g, const double* depth, ade_direction dir, double* q);
 
-// ADE depth update of one direction over dt. Updates depth, change and
-// sweep_depth of every non-lake cell; with qsum it also adds dt * q to the
-// direction's face volumes (an attempt that fails starts them again).
-ade_sweep_result ade_sweep_update(const ade_grid& g, ade_direction dir, double dt, const double* q,
-                                  double* depth, double* change, double* sweep_depth, double* qsum,
-                                  double courant);
-
 // One ADE sweep of a direction over dt: the face discharges q from the
 // depths at the start of the sweep and the new depths in their place (lake
 // and fixed-head cells keep theirs). change, when given, receives each
@@ -510,7 +503,6 @@ struct ade_state {
     int shrink = 0;
     double cell_area = 0.0;
     double step_over_area = 0.0;
-    double exponent = 0.0;
     long long sweeps = 0;                  // directional sweeps made, restarts included
     long long implicit_updates = 0;        // cells updated implicitly, summed over the sub-steps
     long long restarts = 0;                // attempts at a step that failed (a sweep or a solve)

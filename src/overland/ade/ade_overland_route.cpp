@@ -39,7 +39,6 @@ double ade_overland_route(model_state& s, ade_state& st, double step)
     // The cell area, the step over it and the smallest sub-step follow the
     // grid and step of the current run.
     const double area = g.dx * g.dx;
-    st.exponent = 5.0 / 3.0;
     st.cell_area = area;
     st.step_over_area = step / area;
     st.min_dt = g.dx * 0.001 / 100.0;
