@@ -73,4 +73,3 @@ ade_grid ade_grid_from_state(model_state& s)
     g.chan_routing = s.chan_explicit;
     return g;
 }
-

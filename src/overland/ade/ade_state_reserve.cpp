@@ -30,4 +30,3 @@ void ade_state_reserve(ade_state& st, int n, int num_lakes, int num_oland_lakes)
         st.lake_cells.reserve(static_cast<size_t>(n));
     ade_stiff_reserve(st.stiff, n, omp_get_max_threads());
 }
-

@@ -48,4 +48,3 @@ double drain_removal(const ade_grid& g, double h, double dt, double open)
     }
     return h - x;
 }
-

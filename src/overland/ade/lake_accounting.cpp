@@ -65,4 +65,3 @@ void clear_lake_changes(model_state& s, const ade_grid& g, ade_state& st)
         for (int k = 1; k <= s.num_oland_lakes; ++k)
             st.olake_dv[static_cast<size_t>(k)] = 0.0;
 }
-

@@ -121,4 +121,3 @@ void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, a
             cut_lake_face(g, f, c, give[k] * a, dt, q, depth, change, qsum, r);
     });
 }
-

@@ -106,8 +106,8 @@ sub_step_plan plan_sub_step(const ade_route& r)
     ade_clear_stiff_set(g, flags, stiff_set);
     if (st.calls_made > 1 && st.last_dt > 0.0)
         dt = step - st.last_dt > 0.001 ? st.last_dt : step;
-    const ade_precheck check = ade_stability_ratio(g, r.qx, r.qy, dt, r.depth, st.courant, implicit_below,
-                                                   flags, &stiff_set, step);
+    const ade_precheck check =
+        ade_stability_ratio(g, r.qx, r.qy, dt, r.depth, st.courant, implicit_below, flags, &stiff_set, step);
     const ade_stability& rx = check.x;
     const ade_stability& ry = check.y;
     if (rx.implicit > 0 || ry.implicit > 0)
@@ -191,8 +191,8 @@ bool sweep_sub_step(const ade_route& r, double& dt, bool last, step_sums& sums)
         double* qsum = d == ade_x ? r.qx_sum : r.qy_sum;
         double* change = last ? r.change : nullptr;
         ++st.sweeps;
-        ade_sweep_result res = ade_sweep(g, d, dt, r.depth, q, change, qsum, st.courant, st.cell_flags.data(),
-                                         solved, k == 0);
+        ade_sweep_result res =
+            ade_sweep(g, d, dt, r.depth, q, change, qsum, st.courant, st.cell_flags.data(), solved, k == 0);
         if (res.status == 2) {
             ++st.restarts;
             ++st.halvings;

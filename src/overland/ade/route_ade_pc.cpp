@@ -68,4 +68,3 @@ void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step,
         apply_lake_changes(s, g, st);
     }
 }
-
