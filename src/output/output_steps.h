@@ -77,10 +77,10 @@ bool write_final_sediment_summary(model_state& state);
 // balances, written to the run summary file.
 void write_final_constituent_summary(model_state& state);
 bool write_bed_elevation_report(model_state& state);
+// The files of the run's end, among them the channel hotstart pair: one line
+// per node of every routed link, "node link stage " to the .dht file and
+// "node link discharge" to the .qht file.
 bool write_run_end_files(model_state& state);
-// One line per node of every routed link: "node link stage " to the .dht
-// file and "node link discharge" to the .qht file.
-void write_channel_hotstart(model_state& state);
 // The companion program's hydrograph file from the outlet hydrograph and,
 // when `locations` is open, the location hydrograph rows (time and one
 // discharge per location, no header) of the listed link/node locations.

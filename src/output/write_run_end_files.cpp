@@ -457,12 +457,6 @@ bool write_channel_hotstart_temp(model_state& s)
 
 } // namespace
 
-void write_channel_hotstart(model_state& s)
-{
-    if (write_channel_hotstart_temp(s))
-        replace_hotstarts({&s.chan_depth_hotstart_out, &s.chan_flow_hotstart_out});
-}
-
 bool write_run_end_files(model_state& s)
 {
     hotstart_set hotstarts;

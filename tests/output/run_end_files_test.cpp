@@ -638,7 +638,8 @@ TEST_F(EndGrids, ChannelHotstartHasOneLinePerRoutedNodeInLinkOrder)
         }
     ASSERT_TRUE(file_rec_open(s->chan_depth_hotstart_out, dir.file("c.dht"), "w"));
     ASSERT_TRUE(file_rec_open(s->chan_flow_hotstart_out, dir.file("c.qht"), "w"));
-    write_channel_hotstart(*s);
+    s->chan_hotstart_write = 1;
+    run_end();
     EXPECT_EQ(read_file(dir.file("c.dht")), "1 1 101.100000 \n2 1 101.200000 \n1 2 102.100000 \n"
                                             "1 4 104.100000 \n2 4 104.200000 \n3 4 104.300000 \n");
     EXPECT_EQ(read_file(dir.file("c.qht")), "1 1 0.510000\n2 1 0.520000\n1 2 1.010000\n"
