@@ -110,8 +110,7 @@ void richards_after_solve(model_state& s, int n, double area)
         else
             havercamp_props(s, i);
         const double r = s.soil_recharge_gw[i];
-        if (s.event_step != 1)
-            s.richards_volume_event += r;
+        s.richards_volume_event += r;
         s.unsat_down_flux_total += r / 100.0 * area;
         if (s.gwbound[i] != 2 && s.gwbound[i] != 5) {
             s.gw_recharge_total += r / 100.0 * area;
@@ -120,6 +119,10 @@ void richards_after_solve(model_state& s, int n, double area)
         }
         s.soil_recharge_gw[i] = 0.0;
     }
+    // What the columns handed over before the event's start volume was
+    // measured is not the event's.
+    s.richards_volume_event -= s.recharge_before_event;
+    s.recharge_before_event = 0.0;
     const double g = s.gw_refit_exchange;
     if (g != 0.0) {
         s.gw_to_unsat_event -= g / 100.0 * area;

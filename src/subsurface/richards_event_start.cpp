@@ -41,6 +41,10 @@ void richards_event_start(model_state& s)
         return;
     const double area = s.gridsize * s.gridsize;
     s.gw_to_unsat_event = 0.0;
+    s.recharge_before_event = 0.0;
+    if (s.gw_simulation && s.soil_recharge_gw.size() >= n)
+        for (int j = 1; j <= n; ++j)
+            s.recharge_before_event += s.soil_recharge_gw[j];
     const bool evap = s.long_term && s.direct_evap.size() >= n;
     const bool flux = !s.gw_simulation && s.unsat_down_flux.size() >= n;
     const bool moisture = s.long_term && s.soil_moist_depth > 0.0;

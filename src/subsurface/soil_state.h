@@ -208,6 +208,10 @@ struct subsurface_state {
     double gw_to_lake_event = 0.0;
     double lake_to_gw_event = 0.0;
     double gw_to_unsat_event = 0.0;
+    // Recharge (cm, summed over the cells) the Richards columns had handed
+    // over but the aquifer had not yet taken when the event's start volume
+    // was measured: it belongs before the event.
+    double recharge_before_event = 0.0;
     double evap_event = 0.0;
     double gw_initial_volume = 0.0;
     double gw_inputs_total = 0.0;

@@ -378,6 +378,12 @@ TEST(RichardsExample, ARisingAquiferTableKeepsTheColumnsBalance)
 // from the table that left saturation by taking its content from its head
 // cut the zone's sum, and the water the nodes below it had booked went
 // with it: 0.09 m3 lost, overall 0.0034 percent.
+// Each event's Richards balance closes to the printed digits: the aquifer
+// takes the recharge of the event's first step together with what the
+// columns handed over in the dry stretch before it, and the first step's
+// share was left out with the rest: 0.011 m3 drawn up from the aquifer in
+// the first event went unbooked, its balance 0.0091 % open (-0.0092 %
+// without GW_ASSIGN_THETA).
 TEST(RichardsExample, ALongTermRunOverAnAquiferKeepsItsBalance)
 {
     struct aquifer_case {
@@ -422,7 +428,7 @@ TEST(RichardsExample, ALongTermRunOverAnAquiferKeepsItsBalance)
         int events = 0;
         for (std::size_t at = sum.find("Richard equation mass balance error"); at != std::string::npos;
              at = sum.find("Richard equation mass balance error", at + 1), ++events)
-            EXPECT_LT(std::fabs(value_after(sum.substr(at), "Richard equation mass balance error")), 0.01) << sum;
+            EXPECT_LT(std::fabs(value_after(sum.substr(at), "Richard equation mass balance error")), 1e-4) << sum;
         EXPECT_EQ(events, 3) << sum;
         EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 5e-4) << sum;
