@@ -74,7 +74,9 @@ double pool_gift_in_transit(const model_state& s, int k)
 // from the soil by the exchange while the soil still holds it. The one side
 // has booked it and the other not yet, so the watershed still holds it once.
 // A nutrient species' water also holds what the pools gave it that the
-// water step has not yet taken in.
+// water step has not yet taken in. With sorbing constituents, the mass the
+// last sediment and channel steps laid on the soil with their deposits,
+// less what erosion took from it, waits for the soil step too.
 double hand_overs_in_transit(const model_state& s, int k)
 {
     const double* up = s.water_table ? row_of(s.soil_con_work, k, s.num_cells) : nullptr;
@@ -83,6 +85,8 @@ double hand_overs_in_transit(const model_state& s, int k)
         for (int m = 1; m <= s.num_cells; ++m)
             g += up[m];
     g = inflow_in_transit(s, k) + g / 1000.0 - exchange_in_transit(s, k);
+    if (s.sediment_contam)
+        g += row_total_kg(s, s.sed_con_work, k);
     return nutrient_slot(s, k) ? g + pool_gift_in_transit(s, k) : g;
 }
 

@@ -193,9 +193,11 @@ const std::string channel_contam_table = "CONTAMINANT_TRANSPORT\n"
 
 // Writes one project of the erosion example set (its stem, the files it
 // reads as they are, and its soil index map) into the folder with the
-// soil-water maps and the contaminant cards and table added, and runs it.
+// soil-water maps and the contaminant cards and table added, and runs it;
+// `minutes`, when given, replaces the run's length.
 void run_erosion_project(const std::string& folder, int threads, const std::string& stem,
-                         const std::vector<std::string>& files, const std::string& soil_idx)
+                         const std::vector<std::string>& files, const std::string& soil_idx,
+                         const char* minutes = nullptr)
 {
     const std::string from = std::string(TORVA_EXAMPLES) + "/erosion_channel/";
     for (const std::string& f : files)
@@ -205,7 +207,12 @@ void run_erosion_project(const std::string& folder, int threads, const std::stri
                                    {"m0.map", "0.15"}, {"pi.map", "0.25"}, {"rs.map", "0.05"}};
     for (const auto& m : maps)
         write_file(folder + "/" + m[0], uniform_grid(mask, m[1]));
-    write_file(folder + "/" + stem + ".prj", read_file(from + stem + ".prj") + channel_contam_cards);
+    std::string project = read_file(from + stem + ".prj");
+    if (minutes) {
+        const std::size_t at = project.find("TOT_TIME");
+        project.replace(at, project.find('\n', at) - at, std::string("TOT_TIME ") + minutes);
+    }
+    write_file(folder + "/" + stem + ".prj", project + channel_contam_cards);
     std::string table = read_file(from + stem + ".cmt");
     table.insert(table.find('\n', table.find("INDEX_MAP")) + 1, "INDEX_MAP " + soil_idx + " \"Plane\"\n");
     write_file(folder + "/" + stem + ".cmt", table + channel_contam_table);
@@ -219,12 +226,12 @@ void run_erosion_project(const std::string& folder, int threads, const std::stri
     ASSERT_EQ(out.find("not available yet"), std::string::npos) << out;
 }
 
-void run_channel_project(const std::string& folder, int threads)
+void run_channel_project(const std::string& folder, int threads, const char* minutes = nullptr)
 {
     run_erosion_project(folder, threads, "erosion_channel",
                         {"erosion_channel.msk", "erosion_channel.ele", "erosion_channel.chn",
                          "erosion_channel.gst", "erosion_channel.slc", "erosion_soil.idx"},
-                        "erosion_soil.idx");
+                        "erosion_soil.idx", minutes);
 }
 
 } // namespace
@@ -290,6 +297,28 @@ TEST(SedimentContamExample, SorbedMassEntersTheChannelsWithTheSediment)
         << chan;
     for (const char* name : {"erosion_channel.sum", "erosion_channel.otl", "erosion_channel.sed"})
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
+}
+
+// Stopped at 20 minutes while the 30-minute storm still falls: the last
+// step's deposits on the land and in the channel cells hand their sorbed
+// mass to the soil only at the next soil step, and the global balance
+// counts it where it waits (0.036 kg, 0.19 % of the sorbing
+// constituent, when it did not).
+TEST(SedimentContamExample, GlobalBalanceClosesWhileTheRainFalls)
+{
+    scratch_dir dir("sedchan20");
+    run_channel_project(dir.path(), 1, "20");
+    const std::string sum = read_file(dir.file("erosion_channel.sum"));
+    for (const char* k : {"1", "2"}) {
+        SCOPED_TRACE(k);
+        const std::string global =
+            section(sum, std::string("Contaminant Transport Global Summary for Contaminant     ") + k);
+        ASSERT_FALSE(global.empty()) << sum;
+        EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 0.01) << global;
+    }
+    // The sorbing constituent moved with the sediment into the channels.
+    const std::string ov = section(sum, "Overland Contaminant Transport Summary for Sorbing");
+    EXPECT_GT(value(ov, "Attached entering channels"), 1.0) << ov;
 }
 
 // The pond example of the erosion set with the contaminant cards: the
