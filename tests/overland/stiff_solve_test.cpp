@@ -18,6 +18,7 @@
 #include "core/platform.h"
 #include "overland/ade/ade_kernels.h"
 #include "overland/overland_fixture.h"
+#include "overland/stiff/ade_stiff_set.h"
 
 using overland_test::make_plane;
 using overland_test::plane_desc;

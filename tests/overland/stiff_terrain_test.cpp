@@ -18,6 +18,7 @@
 #include "core/model_state.h"
 #include "overland/ade/ade_kernels.h"
 #include "overland/overland_fixture.h"
+#include "overland/stiff/ade_stiff_set.h"
 #include "support/test_support.h"
 
 using namespace torva_test;

@@ -11,6 +11,7 @@
 #include "overland/ade/ade_kernels.h"
 #include "overland/ade/ade_precheck.h"
 #include "overland/ade/ade_sweep_sums.h"
+#include "overland/stiff/ade_stiff_set.h"
 
 namespace
 {

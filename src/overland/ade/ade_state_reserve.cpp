@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include "overland/ade/ade_kernels.h"
+#include "overland/stiff/ade_stiff_set.h"
 
 ade_state& ade_process_state()
 {

@@ -11,6 +11,7 @@
 #include "core/model_state.h"
 #include "overland/ade/ade_kernels.h"
 #include "overland/ade/ade_route.h"
+#include "overland/stiff/ade_stiff_set.h"
 
 namespace
 {

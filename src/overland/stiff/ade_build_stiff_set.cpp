@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "overland/ade/ade_kernels.h"
+#include "overland/stiff/ade_stiff_set.h"
 #include "overland/stiff/ade_stiff_solve.h"
 
 void ade_stiff_reserve(ade_stiff_set& set, int n, int threads)

@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include "overland/ade/ade_kernels.h"
+#include "overland/stiff/ade_stiff_set.h"
 #include "overland/stiff/ade_stiff_solve.h"
 #include "overland/stiff/band_lu_solve.h"
 

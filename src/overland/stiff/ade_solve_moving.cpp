@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "overland/ade/ade_kernels.h"
+#include "overland/stiff/ade_stiff_set.h"
 #include "overland/stiff/ade_stiff_solve.h"
 
 bool ade_solve_moving(const ade_grid& g, double dt, const double* depth, double* qx, double* qy,

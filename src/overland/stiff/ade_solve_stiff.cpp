@@ -14,6 +14,7 @@
 
 #include "overland/ade/ade_kernels.h"
 #include "overland/stiff/ade_stiff_faces.h"
+#include "overland/stiff/ade_stiff_set.h"
 #include "overland/stiff/ade_stiff_solve.h"
 
 namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "overland/ade/ade_kernels.h"
+#include "overland/stiff/ade_stiff_set.h"
 
 // Each place's neighbours, as places (set.nbr) and as cells (set.nbr_cell).
 void ade_split_neighbours(const ade_grid& g, ade_stiff_set& set);

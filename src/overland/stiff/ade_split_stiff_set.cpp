@@ -6,6 +6,7 @@
 
 #include "overland/ade/ade_kernels.h"
 #include "overland/stiff/ade_split_parts.h"
+#include "overland/stiff/ade_stiff_set.h"
 
 void ade_split_stiff_set(const ade_grid& g, ade_stiff_set& set)
 {

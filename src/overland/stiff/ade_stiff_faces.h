@@ -6,6 +6,7 @@
 
 #include "overland/ade/ade_face_discharge.h"
 #include "overland/ade/ade_kernels.h"
+#include "overland/stiff/ade_stiff_set.h"
 
 // Water surface of a cell as the face discharge sees it: a lake cell's is
 // its lake's stage.

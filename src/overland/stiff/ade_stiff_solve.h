@@ -1,8 +1,9 @@
 // The routines the stiff-cell solve shares among its files (see
-// ade_solve_stiff in ade_kernels.h).
+// ade_solve_stiff in ade_stiff_set.h).
 #pragma once
 
 #include "overland/ade/ade_kernels.h"
+#include "overland/stiff/ade_stiff_set.h"
 
 // Takes set.marked as the set's cells (see ade_build_stiff_set): a set of
 // other cells than the last carries each cell's warm starts, and the
