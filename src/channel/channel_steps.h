@@ -40,6 +40,10 @@ double tile_drain_inflow(int moody, double k, double spacing, double diameter, d
                          double share);
 void init_channel_state(model_state& state);
 void storm_sewer_step(model_state& state);
+// The suspended sediment the pipe inlets took with the water booked in
+// cell_superlink_vol since the last pipe-network time, at each cell's
+// concentration; clears cell_superlink_vol.
+void sediment_into_pipes(model_state& state);
 void channel_step(model_state& state);
 // The channel clock between the storms of a long-term run, set at the end of
 // a channel time: shortened while a lake or a gaining stream needs routing,

@@ -67,10 +67,13 @@ void book_outflows(model_state& s, double to_chan)
     }
 }
 
+} // namespace
+
 // The suspended sediment of every class goes into the network with the
 // water the inlets took from each cell since the last network time, in the
 // share of the cell's water before the call that they took (at most all
-// of it).
+// of it). The cell's water stands on its open part (OVR_FLOW_BLOCK), so
+// what enters carries the cell's concentration.
 void sediment_into_pipes(model_state& s)
 {
     const int n = s.num_cells;
@@ -80,7 +83,7 @@ void sediment_into_pipes(model_state& s)
         const double v = s.cell_superlink_vol[c];
         if (v > 1e-16) {
             s.superlink_sed_water_event += v;
-            const double water = area * s.superlink_prev_depth[c];
+            const double water = area * cell_open_fraction(s, c) * s.superlink_prev_depth[c];
             const double share = water > v ? v / water : 1.0;
             for (int k = 1; k <= s.sed.num_sed; ++k) {
                 double& sus = t.cell_tally[c][k].suspended;
@@ -94,8 +97,6 @@ void sediment_into_pipes(model_state& s)
         s.cell_superlink_vol[c] = 0.0;
     }
 }
-
-} // namespace
 
 void storm_sewer_step(model_state& s)
 {
