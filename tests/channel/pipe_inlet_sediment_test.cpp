@@ -23,7 +23,7 @@ struct inlet_case {
 TEST(PipeInletSediment, EntersAtTheConcentrationOfTheOpenPartsWater)
 {
     // A 10 m cell holding 0.1 m of water and 0.02 m3 of suspended sediment.
-    // Open part 1: 10 m3 of water, 0.002 m3 of sediment per m3 of water.
+    // Fully open cell: 10 m3 of water, 0.002 m3 of sediment per m3 of water.
     // Half blocked: 5 m3, 0.004 per m3. A quarter blocked: 7.5 m3, 0.02/7.5
     // per m3. Blocked whole is taken as open, as the routing takes it.
     const inlet_case cases[] = {
