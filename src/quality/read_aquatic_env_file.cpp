@@ -215,6 +215,15 @@ bool read_aquatic_env_ids(env_reader& in, qbn_params& p, bool& outside)
             refuse(in.name, in.line_no, "the id \"" + printable(word) + "\" " + num_status_text(st));
             return false;
         }
+        // The id stands alone on its line: a word after it would be a value
+        // the block does not read (values on the id line shift every line).
+        std::string extra;
+        if (pop_token(rest, extra)) {
+            refuse(in.name, in.line_no,
+                   "the id " + std::to_string(id) + " is followed by \"" + printable(extra) +
+                       "\"; the id line holds the id alone");
+            return false;
+        }
         // An id outside 1..NUM_IDS has no slot in the table.
         if (id < 1 || id > p.num_ids) {
             report_code(err_aquatic_env_index, nullptr, nullptr, id, p.num_ids);

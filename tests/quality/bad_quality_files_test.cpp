@@ -212,6 +212,9 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
         aquatic("aquatic id given twice", replaced("\n2\nDEFAULT", "\n1\nDEFAULT"),
                 {"Error: line 18 of the aquatic environment file nutr.env: the id 1 has a block already, at "
                  "line 6.\n"}),
+        aquatic("a word after an aquatic id", replaced("\n2\nDEFAULT", "\n2 7\nDEFAULT"),
+                {"Error: line 18 of the aquatic environment file nutr.env: the id 2 is followed by \"7\"; the "
+                 "id line holds the id alone.\n"}),
         aquatic("aquatic id beyond NUM_IDS", replaced("\n2\nDEFAULT", "\n3\nDEFAULT"),
                 {"Error: An index [3] in the aquatic environment table is greater than the\nnumber of IDs "
                  "specified [2]\n",
