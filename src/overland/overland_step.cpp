@@ -232,6 +232,8 @@ void update_max_flood_depth(const double* depth, double* max, int n)
 
 void overland_step(model_state& s)
 {
+    // Between storms the outer run's water may reach a dry inset.
+    xy_depths_wake_surface(s);
     if (!process_due(s, s.ov_next))
         return;
     const double now = s.current_time;

@@ -13,6 +13,11 @@ void compute_cell_slopes(model_state& state);
 void sum_initial_surface_volume(model_state& state);
 void ov_point_source_step(model_state& state);
 void overland_step(model_state& state);
+// A long-term run's sleeping surface restarts at the base step from now.
+void wake_surface(model_state& state);
+// A long-term run's sleeping surface wakes when an XY boundary point of a
+// nested model would raise its cell's depth.
+void xy_depths_wake_surface(model_state& state);
 void olake_step(model_state& state);
 
 // At the end of a run or an event, the depths the last step left are checked
