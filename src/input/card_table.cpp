@@ -885,7 +885,7 @@ const card_def card_table[] = {
     REAL("sand_size", sand_size, positive),
     REAL("silt_size", silt_size, positive),
     REAL("clay_size", clay_size, positive),
-    REAL("water_temp", water_temp),
+    REAL("water_temp", water_temp, above(-273.15)), // deg C: no water is colder than absolute zero
     REAL("sed_porosity", sed_porosity, porosity),
     REAL("richards_weight", richards_weight, fraction),
     REAL("richards_dtheta_max", richards_dtheta_max, above(richards_change_floor)),

@@ -116,6 +116,9 @@ std::vector<example_variant> cases()
     c.push_back(tiny("no rows", set_card("ROWS", "0"), "of card ROWS is out of range: it must be above 0."));
     c.push_back(tiny("negative columns", set_card("COLS", "-4"),
                      "of card COLS is out of range: it must be above 0."));
+    // Below absolute zero the nutrients' ammonia constant overflows: their total nitrogen maps read inf.
+    c.push_back(tiny("water colder than absolute zero", appended("WATER_TEMP -280\n"),
+                     "the value \"-280\" of card WATER_TEMP is out of range: it must be above -273.15."));
     c.push_back(tiny("negative rain duration", set_card("RAIN_DURATION", "-10"),
                      "the value \"-10\" of card RAIN_DURATION is out of range: it must be 0 or above."));
     c.push_back(tiny("negative rain intensity", set_card("RAIN_INTENSITY", "-50"),
