@@ -100,6 +100,23 @@ TEST(KzCoupling, WholeRunsWriteTheInflowAndFluxFiles)
     EXPECT_EQ(std::count(flux.begin(), flux.end(), '\n'), 1 + 31);
 }
 
+// The day column counts on over a new year: the same run started ten
+// minutes before midnight on 31 December wrote -363.993 (day 1 less the
+// 365 of 1999) from its eleventh row, where the noon run writes 1.007.
+TEST(KzCoupling, TheDayCountGoesOnOverANewYear)
+{
+    const std::string cards = "KZ_FLUXES\nKZ_SEGMENT_MAP seg.map\nKZ_SEGMENT_FLUXES kz.flx\n";
+    std::string flux[2];
+    for (int k = 0; k < 2; ++k) {
+        scratch_dir dir(k == 0 ? "kz_noon" : "kz_new_year");
+        write_file(dir.file("seg.map"), std::string(grid_header) + "0 2\n0 3\n");
+        run_tiny(dir, cards + (k == 0 ? "" : "START_DATE 1999 12 31\nSTART_TIME 23 50\n"));
+        flux[k] = read_file(dir.file("kz.flx"));
+    }
+    EXPECT_NE(flux[1].find("\n1.007     "), std::string::npos) << flux[1];
+    EXPECT_EQ(flux[1], flux[0]);
+}
+
 TEST(KzCoupling, SetUpWarningsAndErrors)
 {
     struct kz_case {
