@@ -40,13 +40,34 @@ template <class F> void for_section_nodes(const model_state& s, F&& f)
     }
 }
 
+const char* const init_cards[qbn_constituent_count] = {"ST_INIT_NO2", "ST_INIT_NO3", "ST_INIT_NH4",
+                                                       "ST_INIT_ON",  "ST_INIT_OP",  "ST_INIT_DP",
+                                                       "ST_INIT_ALG", "ST_INIT_CBOD", "ST_INIT_DO"};
+
+// A concentration of a continuous stream map below 0 would start the node
+// with negative mass: the first one stops the run, naming the file and link.
+bool map_concentrations_valid(const model_state& s, const qbn_constituent& c, const std::string& file,
+                              const std::string& title, int f)
+{
+    bool valid = true;
+    for_section_nodes(s, [&](int slot, int i, int) {
+        if (!valid || c.conc[slot] >= 0.0)
+            return;
+        std::printf("Error: file %s, link %d: the initial channel concentration of %s (%s) %g mg/L lies below "
+                    "0.\n",
+                    file.c_str(), i, title.c_str(), init_cards[f], c.conc[slot]);
+        valid = false;
+    });
+    return valid;
+}
+
 void set_masses(const model_state& s, qbn_constituent& c)
 {
     for_section_nodes(
         s, [&](int slot, int i, int j) { c.mass[slot] = s.area[j][i] * s.link_dx[i] * c.conc[slot]; });
 }
 
-void assign_stream_constituent(model_state& s, const qbn_init_entry& e, const std::string& title,
+void assign_stream_constituent(model_state& s, const qbn_init_entry& e, const std::string& title, int f,
                                qbn_constituent& c, bool table_read)
 {
     switch (e.kind) {
@@ -79,6 +100,10 @@ void assign_stream_constituent(model_state& s, const qbn_init_entry& e, const st
         if (rc != 0) {
             std::printf("Error: the stream map %s of the %s constituent cannot be read.\n", e.map.c_str(),
                         title.c_str());
+            keep_first(err_stop, "", "");
+            return;
+        }
+        if (!map_concentrations_valid(s, c, e.map, title, f)) {
             keep_first(err_stop, "", "");
             return;
         }
@@ -122,6 +147,6 @@ void assign_stream_constituents(qbn_model& m, model_state& s)
     for (int f = 0; f < qbn_constituent_count; ++f) {
         std::string title;
         qbn_constituent_title(title, f, 0);
-        assign_stream_constituent(s, m.st_init[f], title, p.species[f], read[water_table[f]]);
+        assign_stream_constituent(s, m.st_init[f], title, f, p.species[f], read[water_table[f]]);
     }
 }

@@ -159,3 +159,20 @@ TEST(NutrientChannelExample, ChannelTotalThatCannotBeOpenedIsNamed)
                          ")\n  Looked for: "}});
     }
 }
+
+// A stream map of initial concentrations (one per link) is taken when no
+// value lies below 0; a negative one stops the run naming file, link and
+// card, as its grid and table neighbours do.
+TEST(NutrientChannelExample, StreamMapOfInitialConcentrations)
+{
+    auto with_map = [](const char* value) {
+        return file_edits{{"sno3.map", whole(std::string("STREAM_MAP\nLINKS 1\n") + value + "\n")},
+                          {"channel.prj", appended("ST_INIT_NO3 sno3.map\n")}};
+    };
+    expect_variant({"map of 2 mg/L", "nutrients", "channel.prj", with_map("2"),
+                    {"Assigning parameters from a continuous map for the stream constituent Nitrate (NO3-)\n"},
+                    0});
+    expect_variant({"map of -2 mg/L", "nutrients", "channel.prj", with_map("-2"),
+                    {"Error: file sno3.map, link 1: the initial channel concentration of Nitrate (NO3-) "
+                     "(ST_INIT_NO3) -2 mg/L lies below 0.\n"}});
+}
