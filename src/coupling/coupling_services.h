@@ -45,6 +45,10 @@ void xy_bdy_outside_rows(xy_input& in, int kind, double t);
 void apply_ov_xy_bdy(xy_input& in, dvec& depth, double dx, double& vol_in, double& vol_out, double t,
                      const std::function<bool(int)>& held, const std::function<double(int)>& open = {});
 
+// True when a stream point's discharge or an overland point's depth of the
+// XY boundary is above 0 at time t or at a later row.
+bool xy_inputs_bring_water_after(xy_input& in, double t);
+
 // Sets the heads of the XY groundwater boundary cells at time t; gain and
 // loss are the water added and removed (m3, storage coefficient x area x
 // head change). Called by the groundwater step.

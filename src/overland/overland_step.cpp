@@ -8,6 +8,7 @@
 #include "channel/routed_nodes.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "coupling/coupling_services.h"
 #include "hydromet/snow_services.h"
 #include "overland/ade/ade_kernels.h"
 #include "overland/explicit/ov_explicit.h"
@@ -352,7 +353,10 @@ void overland_step(model_state& s)
         return;
     }
 
-    if (!s.long_term && !s.ov_wet && !s.qnt_mode && s.chan_explicit) {
+    // An inset whose outer run's water has yet to come in through its XY
+    // boundary runs on.
+    if (!s.long_term && !s.ov_wet && !s.qnt_mode && s.chan_explicit &&
+        !xy_inputs_bring_water_after(s.cards.xy_in, s.current_time)) {
         s.chan_vol = channel_water_volume(s, false);
         if (s.chan_vol < s.rain_vol * 1e-4) {
             if (!s.calib_mode)
