@@ -179,33 +179,38 @@ int lm_search::lambda_search(bool& all_at_limits)
     // tried, halved for each later trial once no lambda lowered phi.
     double fraction = 1.0;
     int reversal = 0, k = 0, chosen = 0;
+    int shortened = 0; // the trial whose upgrade the later trials shorten
     char text[256];
     while (true) {
-        if (pc.num_insensitive == 0) {
-            const int rc = MarquardtUpgrade(st.jac, prior, q.data(), pc, u.data());
-            if (rc != 0)
-                return rc;
-            OptimumLength(st.jac, prior, q.data(), pc, u.data());
-        }
-        const int rc = BoundedUpgrade(st.jac, prior, q.data(), pc, u.data(), adjustable.data(), rec);
-        if (rc != 0)
-            return rc;
-        if (pc.num_frozen + pc.num_insensitive == n) {
-            all_at_limits = true;
-            return 0;
-        }
         if (fraction < 1.0) {
-            // The bounded step shortened towards the start stays within the bounds.
+            // The lowest trial's bounded upgrade, shortened towards the
+            // start, stays within the bounds. It is not solved again: under
+            // SLM the Jacobian was updated after each trial and would give
+            // another direction and length.
             for (int c = 1; c <= n; ++c) {
                 pest_param& a = pc.params[adjustable[c]];
-                a.value -= (1.0 - fraction) * u[c];
-                u[c] *= fraction;
+                u[c] = fraction * trial_u[shortened][c];
+                a.value = st.start_values[c] + u[c];
                 if (a.value < a.upper)
                     a.at_upper = 0;
                 if (a.value > a.lower)
                     a.at_lower = 0;
             }
             SetTiedValues(pc, pest_values::current);
+        } else {
+            if (pc.num_insensitive == 0) {
+                const int rc = MarquardtUpgrade(st.jac, prior, q.data(), pc, u.data());
+                if (rc != 0)
+                    return rc;
+                OptimumLength(st.jac, prior, q.data(), pc, u.data());
+            }
+            const int rc = BoundedUpgrade(st.jac, prior, q.data(), pc, u.data(), adjustable.data(), rec);
+            if (rc != 0)
+                return rc;
+            if (pc.num_frozen + pc.num_insensitive == n) {
+                all_at_limits = true;
+                return 0;
+            }
         }
         both(rec, "\n");
         if (fraction < 1.0)
@@ -249,6 +254,7 @@ int lm_search::lambda_search(bool& all_at_limits)
         if (shorten) {
             both(rec, "No trial lowered phi: the next trials halve the upgrade\n\n");
             pc.lambda = trial_lambda[chosen];
+            shortened = chosen;
         }
         if (chosen != 0 && !shorten)
             break;

@@ -33,6 +33,8 @@ struct SlmSearch : testing::Test {
     toolbox_names names{"case", "case.rec", "case.sen", "case.mtt", "case.par", "case.rst"};
     residual_fn f;
     int calls = 0;
+    // Sees every model call before it runs.
+    std::function<void(const pest_control&, pest_values)> watch;
 
     void SetUp() override
     {
@@ -93,6 +95,8 @@ struct SlmSearch : testing::Test {
     {
         return [this](pest_control& c, pest_values which, int slot) {
             ++calls;
+            if (watch)
+                watch(c, which);
             double x[3];
             for (int j = 1; j <= 2; ++j)
                 x[j] = which == pest_values::current      ? c.params[j].value
@@ -281,6 +285,62 @@ TEST_F(SlmSearch, UpgradeHalvedWhenNoLambdaLowersPhi)
             values_after(rec, "Starting objective function value for this iteration\t: ");
         ASSERT_GE(starts.size(), 2u);
         EXPECT_NEAR(starts[1], arctan_phi(3.0 + arctan_step / 4), 1e-3);
+    }
+}
+
+// Under SLM the Jacobian is updated after every trial, but the trials that
+// follow a failed lambda search shorten the lowest trial's upgrade: each
+// moves the values from the iteration's start half as far as the one
+// before, in the same direction. The arctan problem from (5, 25), within
+// bounds of +-1000, halves the upgrade in later iterations under SLM.
+TEST_F(SlmSearch, HalvedTrialsShortenTheSameUpgrade)
+{
+    for (int method : {0, 1}) {
+        problem({0.0, 0.0}, arctan, 5.0, 25.0, method);
+        for (int j = 1; j <= 2; ++j) {
+            pc.params[j].lower = -1000.0;
+            pc.params[j].upper = 1000.0;
+        }
+        // The displacement of each run from its iteration's start.
+        std::vector<std::vector<double>> moves;
+        watch = [&](const pest_control& c, pest_values which) {
+            if (which == pest_values::current)
+                moves.push_back({c.params[1].value - c.params[1].start_value,
+                                 c.params[2].value - c.params[2].start_value});
+        };
+        std::string screen;
+        ASSERT_EQ(search(screen), 0) << screen;
+        EXPECT_NEAR(pc.params[1].value, 0.0, 1e-5) << method;
+        EXPECT_NEAR(pc.params[2].value, 0.0, 1e-5) << method;
+        const std::string rec = read_file("case.rec");
+        // The trials in order with their iteration and fraction (1 for a lambda trial).
+        std::vector<double> fractions;
+        std::vector<int> iterations;
+        int iteration = 0;
+        std::istringstream lines(rec);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.compare(0, 26, "OPTIMIZATION ITERATION NO.") == 0)
+                ++iteration;
+            if (line.compare(0, 10, "\tLambda = ") != 0)
+                continue;
+            const std::size_t x = line.find("upgrade x ");
+            fractions.push_back(x != std::string::npos ? std::atof(line.c_str() + x + 10) : 1.0);
+            iterations.push_back(iteration);
+        }
+        ASSERT_EQ(moves.size(), fractions.size() + 2) << rec; // the initial and final runs besides
+        int later = 0;
+        for (std::size_t t = 1; t < fractions.size(); ++t) {
+            if (fractions[t] >= 1.0 || fractions[t - 1] >= 1.0)
+                continue;
+            later += iterations[t] >= 2;
+            // moves[t + 1] is trial t's (0-based) run.
+            for (int j = 0; j < 2; ++j)
+                EXPECT_NEAR(moves[t + 1][j], 0.5 * moves[t][j], 1e-9 * (1.0 + std::fabs(moves[t][j])))
+                    << "method " << method << " trial " << t + 1 << " parameter " << j + 1;
+        }
+        if (method == 1) {
+            EXPECT_GE(later, 1) << rec;
+        }
     }
 }
 
