@@ -244,6 +244,14 @@ bool read_control_data(control_stream& cs, pest_control& pc)
     const auto rlamfac_positive = [&]() {
         return pc.rlamfac > 0.0 || cs.fail("RLAMFAC \"0\" is out of range: it must be above 0");
     };
+    // A stopping test whose count is 0 holds at once: a search would end
+    // before its first iteration.
+    const auto stop_count = [&](int count, const char* item) {
+        return pc.noptmax < 1 || count >= 1 ||
+               cs.fail(std::string(item) + " \"" + std::to_string(count) +
+                       "\" is out of range: with NOPTMAX 1 or more it must be at least 1 (0 would end the "
+                       "search before its first iteration)");
+    };
     return cs.name(pc.restart_word, "RSTFLE") && cs.name(pc.mode, "PESTMODE") && mode_known() &&
            cs.count(pc.npar, "NPAR", npar_field) && cs.count(pc.nobs, "NOBS", nobs_field) &&
            cs.count(pc.npargp, "NPARGP", npargp_field) && cs.count(pc.nprior, "NPRIOR", nprior_field) &&
@@ -259,8 +267,10 @@ bool read_control_data(control_stream& cs, pest_control& pc)
            cs.integer(pc.unused_int, "IBOUNDSTICK", any_value) && cs.real(pc.phiredswh, "PHIREDSWH") &&
            cs.name(pc.unused_word, "item 25") && cs.integer(pc.noptmax, "NOPTMAX", noptmax_range) &&
            cs.real(pc.phiredstp, "PHIREDSTP") && cs.integer(pc.nphistp, "NPHISTP") &&
-           cs.integer(pc.nphinored, "NPHINORED") && cs.real(pc.relparstp, "RELPARSTP") &&
-           cs.integer(pc.nrelpar, "NRELPAR") && cs.integer(pc.icov, "ICOV", any_value) &&
+           stop_count(pc.nphistp, "NPHISTP") && cs.integer(pc.nphinored, "NPHINORED") &&
+           stop_count(pc.nphinored, "NPHINORED") && cs.real(pc.relparstp, "RELPARSTP") &&
+           cs.integer(pc.nrelpar, "NRELPAR") && stop_count(pc.nrelpar, "NRELPAR") &&
+           cs.integer(pc.icov, "ICOV", any_value) &&
            cs.integer(pc.icor, "ICOR", any_value) && cs.integer(pc.ieig, "IEIG", any_value) &&
            cs.integer(pc.method, "method", method_range) &&
            cs.integer(pc.full_update, "full-update flag", method_range) &&

@@ -169,6 +169,11 @@ TEST_F(SlmControl, RefusesBadInputWithAMessage)
          "post-run batch file \"" + long_name + "\" is longer than 99"},
         {"* observation groups", "observation groups", "expected the section header beginning with \"*\""},
         {"1 0 0.9 2 0.05 plane.prj", "2 0 0.9 2 0.05 plane.prj", "method \"2\" is out of range"},
+        // A stopping count of 0 ends a search before its first iteration.
+        {"30 0.01 3 3 0.01 3", "30 0.01 0 3 0.01 3",
+         "control data, line 9: NPHISTP \"0\" is out of range: with NOPTMAX 1 or more it must be at least 1"},
+        {"30 0.01 3 3 0.01 3", "30 0.01 3 0 0.01 3", "control data, line 9: NPHINORED \"0\" is out of range"},
+        {"30 0.01 3 3 0.01 3", "30 0.01 3 3 0.01 0", "control data, line 9: NRELPAR \"0\" is out of range"},
     };
     for (const bad_case& c : cases) {
         pest_control pc;
@@ -178,6 +183,9 @@ TEST_F(SlmControl, RefusesBadInputWithAMessage)
     }
     pest_control pc;
     std::string screen;
+    // Without iterations the stopping tests never run, and 0 stands.
+    EXPECT_EQ(read_control(replace_once(good, "30 0.01 3 3 0.01 3", "0 0.01 0 0 0.01 0"), pc, screen), 0)
+        << screen;
     EXPECT_EQ(read_control(good.substr(0, good.find("* parameter data")), pc, screen), 1);
     EXPECT_NE(screen.find("parameter data, line 17: the section header is missing"), std::string::npos)
         << screen;
