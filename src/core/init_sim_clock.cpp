@@ -154,7 +154,11 @@ void init_sim_clock(model_state& s)
         s.ov_next = now;
         s.ov_last = now - s.ov_dt_days;
     }
-    if (lt && s.explicit_start) {
+    // A START_DATE parks the overland clock on the first event after it only
+    // when the run starts dry: water it starts with (an overland hotstart,
+    // exfiltration) is routed from its first step, and the melt packets the
+    // overland step draws reach the ground, as without the card.
+    if (lt && s.explicit_start && dry) {
         s.ov_last = ek;
         s.ov_next = ek + s.ov_dt_days;
     }

@@ -1155,3 +1155,41 @@ TEST(HotstartSplit, ALongTermRunRestartedBetweenStormsRoutesTheChannelWaterItSta
     for (const std::string* sum : {&ws, &as, &bs})
         EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
 }
+
+// A long-term run that starts with water on the land routes it from its first
+// step whether or not a START_DATE gives the start. examples/snowmelt (2 cm of
+// snow water melting 1 mm an hour into a soil that takes 3 mm an hour) from an
+// overland hotstart of 1 mm on its nine cells of 900 m2, run to 04:00 from the
+// weather's first hour both ways: the hotstart's 8.10 m3 and the four hours of
+// melt released by then, 32.40 m3, all soak in. With the card the overland
+// clock waited for the shower at 18:00, so the melt packets it draws stayed
+// full and 8.10 m3 of melt stood on the land at 04:00.
+TEST(HotstartSplit, ALongTermRunFromAWetHotstartRoutesFromItsStartWithOrWithoutAStartDate)
+{
+    const std::string wet = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n"
+                            "0.001 0.001 0.001\n0.001 0.001 0.001\n0.001 0.001 0.001\n";
+    std::string summaries[2];
+    for (int dated = 0; dated < 2; ++dated) {
+        SCOPED_TRACE(dated ? "START_DATE" : "the weather's first hour");
+        file_edits edits = {
+            {"wet.ovh", whole(wet)},
+            {"snowmelt.prj", replaced("INIT_SWE_DEPTH     0.0035", "INIT_SWE_DEPTH 0.02")},
+            {"snowmelt.prj", appended("READ_OV_HOTSTART wet.ovh\nEND_TIME 1998 06 01 04 00\n")}};
+        if (!dated) {
+            edits.push_back({"snowmelt.prj", replaced("START_DATE         1998 06 01\n", "")});
+            edits.push_back({"snowmelt.prj", replaced("START_TIME         00 00\n", "")});
+        }
+        const example_result r = run_example_variant("snowmelt", "snowmelt.prj", edits, {"snowmelt.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("snowmelt.sum");
+        EXPECT_NEAR(split_value(sum, "Initial volume on surface="), 8.10, 0.005);
+        EXPECT_NEAR(split_value(sum, "Total amount of infiltration="), 8.10 + 32.40, 0.1) << sum;
+        EXPECT_LT(split_value(sum, "Final volume on surface="), 0.1) << sum;
+        EXPECT_LT(std::fabs(split_value(sum, "Overall mass balance error =")), 1e-4) << "percent";
+        summaries[dated] = sum.substr(sum.find("SIMULATION TOTALS"));
+    }
+    // The same start both ways: the same run.
+    for (const char* line : {"Final volume on surface=", "Final volume in soil over simple soil depth",
+                             "Final volume of snow=", "Total amount of infiltration="})
+        EXPECT_EQ(split_value(summaries[0], line), split_value(summaries[1], line)) << line;
+}
