@@ -180,7 +180,12 @@ void init_sim_clock(model_state& s)
         s.hmet_dt = 3600.0;
         s.hmet_dt_days = 1.0 / 24.0;
         s.hmet_next = now;
-        s.hmet_last = now - 1.0 / 24.0;
+        // The energy balance melts the snow over the time since the last
+        // hour, which at the run's first hour is none: a run continued from
+        // another's END_TIME melts each hour once. The other models melt a
+        // whole hour at each hour into the melt packets, which release it
+        // over the hour that follows.
+        s.hmet_last = s.eb_snow ? now : now - 1.0 / 24.0;
     }
 
     // Saturated groundwater.

@@ -1193,3 +1193,37 @@ TEST(HotstartSplit, ALongTermRunFromAWetHotstartRoutesFromItsStartWithOrWithoutA
                              "Final volume of snow=", "Total amount of infiltration="})
         EXPECT_EQ(split_value(summaries[0], line), split_value(summaries[1], line)) << line;
 }
+
+// The energy balance melts a run's snow over the time since the last hour,
+// and the run's first hour lies at its start: nothing melts before it.
+// examples/snowmelt under 2 cm of snow with EB_SNOW: 5 deg C, 50 %, 4 knots
+// and 29.92 inHg give the pack 3.857 cal/cm2 an hour, 0.482 mm of melt,
+// 3.90 m3 over the nine cells of 900 m2. Run to 04:00 it melts four hours,
+// and split at 02:00 (the second part started from the snow the first ended
+// with) two in each part. The first hour melted an hour before the start:
+// 19.52 m3 in the run to 04:00, 23.42 m3 in its two parts.
+TEST(HotstartSplit, EnergyBalanceSnowMeltsNothingBeforeTheStart)
+{
+    const double hour_melt = 3.857 / 80.0 / 100.0 * 9 * 900.0; // m3
+    const auto melted = [](const std::string& start, const std::string& swe, const std::string& end) {
+        const example_result r = run_example_variant(
+            "snowmelt", "snowmelt.prj",
+            {{"snowmelt.prj", replaced("START_TIME         00 00", "START_TIME " + start)},
+             {"snowmelt.prj", replaced("INIT_SWE_DEPTH     0.0035", "INIT_SWE_DEPTH " + swe)},
+             {"snowmelt.prj", appended("EB_SNOW\nEND_TIME 1998 06 01 " + end + "\n")}},
+            {"snowmelt.sum"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string sum = r.files.count("snowmelt.sum") ? r.files.at("snowmelt.sum") : "";
+        return std::make_pair(split_value(sum, "Initial volume of snow="),
+                              split_value(sum, "Final volume of snow="));
+    };
+    const auto whole = melted("00 00", "0.02", "04 00");
+    EXPECT_NEAR(whole.first - whole.second, 4 * hour_melt, 0.01);
+    const auto first = melted("00 00", "0.02", "02 00");
+    EXPECT_NEAR(first.first - first.second, 2 * hour_melt, 0.01);
+    char swe[32];
+    std::snprintf(swe, sizeof swe, "%.8f", first.second / (9 * 900.0));
+    const auto second = melted("02 00", swe, "04 00");
+    EXPECT_NEAR(second.first - second.second, 2 * hour_melt, 0.01);
+    EXPECT_NEAR(second.second, whole.second, 0.01);
+}
