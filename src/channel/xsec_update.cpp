@@ -46,7 +46,10 @@ bool update_node(model_state& s, int l, int i, std::vector<double>& x, std::vect
     const int m = s.numpairs[t];
     const double d = s.ht_spc[t];
     const double dx = s.link_dx[l];
+    // The change since the last update; the next update measures from the
+    // sand the node holds now, so that no change is applied twice.
     double V = (s.ch_sand_vol0[e][i] - s.ch_sand_vol[i][l][0]) / (1.0 - s.sed_porosity);
+    s.ch_sand_vol0[e][i] = s.ch_sand_vol[i][l][0];
     if (std::fabs(V) <= 1e-16 || (V > 1e-16 && !(s.new_bel[i][l] > s.min_bel[i][l])))
         return true;
 

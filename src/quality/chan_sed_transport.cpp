@@ -229,6 +229,9 @@ void alloc_channel_sediment(model_state& s)
                 const double v0 = std::fabs(xl - x1) * (s.numhts[t] * s.ht_spc[t] + s.max_eros[k][i]) * dx -
                                   s.xarea[s.numhts[t]][t] * dx;
                 layer = (1.0 - p) * v0;
+                // The bed update measures the node's change from this volume.
+                if (b <= s.ch_sand_vol0.rows() && k <= s.ch_sand_vol0.cols())
+                    s.ch_sand_vol0[b][k] = layer;
             }
             s.ch_sand_vol[k][i][w + 1] = layer;
             s.ch_sand_vol[k][i][0] = layer;

@@ -92,6 +92,28 @@ TEST_F(XsecUpdate, UnchangedSandLeavesTheNodeAlone)
     EXPECT_EQ(s->new_bel[1][1], 0.0);
 }
 
+// Each event end moves the bed by the sand of that event: an update with
+// no sand gained or lost since the last one leaves the bed where it is
+// (it moved the bed by the whole change since the run's start again).
+TEST_F(XsecUpdate, AnEventsChangeIsAppliedOnce)
+{
+    for (const bool adjust : {false, true}) {
+        SetUp();
+        s->sed.adjust_channel_bed = adjust;
+        for (auto* table : {&s->xarea, &s->xtw, &s->xk})
+            table->assign(10, 1, 0.0);
+        sand(70.0); // 50 m3 eroded: 0.05 m
+        xsec_update(*s);
+        EXPECT_NEAR(s->new_bel[1][1], -0.05, 1e-6) << (adjust ? "adjusted" : "computed only");
+        xsec_update(*s);
+        EXPECT_NEAR(s->new_bel[1][1], -0.05, 1e-6) << (adjust ? "adjusted" : "computed only");
+        sand(100.0); // the 50 m3 laid back
+        xsec_update(*s);
+        EXPECT_NEAR(s->new_bel[1][1], 0.0, 1e-6) << (adjust ? "adjusted" : "computed only");
+        ASSERT_FALSE(error_state.raised);
+    }
+}
+
 TEST_F(XsecUpdate, AChangeDeeperThanTheSectionIsCutToItsDepth)
 {
     s->max_eros[1][1] = 50.0;

@@ -306,6 +306,52 @@ TEST(ErosionChannelExample, AdjustedBedsDropByTheSandTheChannelLost)
     }
 }
 
+// The same channel as one erodible break-point link, its section given by
+// four X1 points that the resampling to equal stations leaves a trapezoid
+// 0.667 m wide at the bed, 2 m at the top and 0.5 m deep, 0.2 m of bed able
+// to erode at every node. A node that loses sand lowers its two bed points
+// by dz, whose section area 1.333 dz over 10 m of node spacing holds that
+// sand's bed volume, so the drops of new_bed_elevations.txt times
+// 0.6 x 1.333 x 10 m2 add up to the sand the channel lost. The update took
+// each node's sand for a gain over a reference of none, and raised every
+// bed by the depth of its flow instead (the run lost 0.585 m3 of sand).
+TEST(ErosionChannelExample, BreakPointBedsDropByTheSandTheChannelLost)
+{
+    const text_edit surveyed = [](std::string chn) {
+        std::string link = "LINK 1\nBREAKPOINT_ERODE\nMANNINGS_N 0.035\nDX 10\nNODES 6\n";
+        const char* beds[] = {"99.00", "98.95", "98.90", "98.85", "98.80", "98.75"};
+        for (int k = 1; k <= 6; ++k) {
+            link += "NODE " + std::to_string(k) + "\nELEV " + beds[k - 1] + "\n";
+            if (k <= 5)
+                link += "MAX_EROSION 0.2\n";
+            if (k == 1)
+                link += "NPAIRS 4\nNUM_INTERP 10\nX1 0.0 0.5\nX1 0.5 0.0\nX1 1.5 0.0\nX1 2.0 0.5\n";
+        }
+        const std::size_t at = chn.find("LINK 1\n");
+        EXPECT_NE(at, std::string::npos) << chn;
+        return chn.substr(0, at) + link;
+    };
+    const example_result r =
+        run_example_variant("erosion_channel", "erosion_channel.prj", {{"erosion_channel.chn", surveyed}},
+                            {"erosion_channel.sum", "new_bed_elevations.txt"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("erosion_channel.sum");
+    const double lost =
+        summary_value(sum, "Initial volume of sand in channels:") - summary_value(sum, "Final sand in channels:");
+    EXPECT_GT(lost, 0.1) << sum;
+    const auto rows = rows_of(r.files.at("new_bed_elevations.txt"));
+    ASSERT_EQ(rows.size(), 5u) << r.files.at("new_bed_elevations.txt");
+    double dropped = 0.0;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_LE(row[2], row[3] + 1e-9) << "node " << row[1] << " eroded, never raised";
+        EXPECT_GE(row[2], row[3] - 0.2 - 1e-9) << "node " << row[1] << " below its floor";
+        dropped += (row[3] - row[2]) * 0.6 * (4.0 / 3.0) * 10.0;
+    }
+    // Elevations printed to the millimetre: 5 nodes x 0.0005 m x 8 m2.
+    EXPECT_NEAR(dropped, lost, 0.02) << r.files.at("new_bed_elevations.txt");
+}
+
 // With OPTIMIZE_SED the optimisation line, and with it every calibration
 // trial, gives the wash load's peak and volume at each sediment location.
 // They were never gathered and read 0 at every location whatever the run
