@@ -211,11 +211,14 @@ void alloc_channel_sediment(model_state& s)
     }
     s.chan_sand_initial_total = 0.0;
     for (int i = 1; i <= s.num_links; ++i) {
+        // Every link starts with its beds as read, so that the bed report
+        // gives the beds of the links that do not erode too.
+        for (int k = 1; k <= s.nx[i] && k <= s.bel.rows() && i <= s.bel.cols(); ++k)
+            s.new_bel[k][i] = s.org_bel[k][i] = s.bel[k][i];
         if (!(s.ltype[i] & 2))
             continue;
         const double dx = s.link_dx[i];
         for (int k = 1; k <= s.nx[i]; ++k) {
-            s.new_bel[k][i] = s.org_bel[k][i] = s.bel[k][i];
             double layer = 0.0;
             if (s.ltype[i] & 4) {
                 // The same length as the bed formula, so that a store equal to

@@ -352,6 +352,51 @@ TEST(ErosionChannelExample, BreakPointBedsDropByTheSandTheChannelLost)
     EXPECT_NEAR(dropped, lost, 0.02) << r.files.at("new_bed_elevations.txt");
 }
 
+// The network example with its surveyed link 4 erodible, eroding under the
+// plane's soil: new_bed_elevations.txt gives every link's beds, those of the
+// three trapezoidal links that do not erode as read (the mean of their node
+// points' ELEV) in both columns. They read 0.000 as their first beds, and
+// without ADJUST_CHANNEL_BED as their new beds too.
+TEST(ErosionChannelExample, BedReportGivesTheBedsOfLinksThatDoNotErode)
+{
+    const std::string cmt = read_file(std::string(TORVA_EXAMPLES) + "/erosion_channel/erosion_channel.cmt");
+    std::string soils = "north: 160.00\nsouth: 0.00\neast: 160.00\nwest: 0.00\nrows: 8\ncols: 8\n";
+    for (int r = 0; r < 8; ++r)
+        soils += "1 1 1 1 1 1 1 1\n";
+    const std::string erosion = "MAPPING_TABLE erosion_channel.cmt\nSOIL_EROSION 3\nSAND_SIZE 0.0625\n"
+                                "WATER_TEMP 20\nSED_POROSITY 0.4\nOUTLET_SED_FLUX network.sed\n";
+    for (const bool adjust : {false, true}) {
+        file_edits edits = {
+            {"erosion_channel.cmt", whole(cmt)},
+            {"erosion_soil.idx", whole(soils)},
+            {"network.prj", appended(erosion + (adjust ? "ADJUST_CHANNEL_BED\n" : ""))},
+            {"network.chn", replaced("LINK 4\nBREAKPOINT\n", "LINK 4\nBREAKPOINT_ERODE\n")},
+            {"network.chn", replaced("ELEV 100.25\nNPAIRS", "ELEV 100.25\nMAX_EROSION 0.1\nNPAIRS")},
+            {"network.chn", replaced("ELEV 99.75\n", "ELEV 99.75\nMAX_EROSION 0.1\n")},
+            {"network.chn", replaced("ELEV 99.25\n", "ELEV 99.25\nMAX_EROSION 0.1\n")}};
+        const example_result r = run_example_variant("network", "network.prj", edits, {"new_bed_elevations.txt"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& report = r.files.at("new_bed_elevations.txt");
+        const auto rows = rows_of(report);
+        ASSERT_EQ(rows.size(), 11u) << report;
+        // Links 1 and 2 fall from 102.75 m by 0.5 m a node point, link 3 from
+        // 101.25 m.
+        const double first[] = {0.0, 102.75, 102.75, 101.25};
+        for (const auto& row : rows) {
+            ASSERT_EQ(row.size(), 5u) << report;
+            const int link = static_cast<int>(row[0]), node = static_cast<int>(row[1]);
+            if (link == 4) {
+                EXPECT_LE(row[2], row[3] + 1e-9) << report;
+                EXPECT_GE(row[2], row[3] - 0.1 - 1e-9) << report;
+                continue;
+            }
+            const double bed = first[link] - 0.5 * node + 0.25;
+            EXPECT_NEAR(row[2], bed, 1e-9) << "link " << link << " node " << node << "\n" << report;
+            EXPECT_NEAR(row[3], bed, 1e-9) << "link " << link << " node " << node << "\n" << report;
+        }
+    }
+}
+
 // With OPTIMIZE_SED the optimisation line, and with it every calibration
 // trial, gives the wash load's peak and volume at each sediment location.
 // They were never gathered and read 0 at every location whatever the run
