@@ -131,6 +131,12 @@ bool update_node(model_state& s, int l, int i, std::vector<double>& x, std::vect
         dz += (V - A) / (P * dx);
     }
 
+    // No point goes below the floor of the bed: the section's lowest point
+    // stands on the bed, and a section below it would put the node's water
+    // above the water its section holds.
+    const double floor_y = ymin + s.min_bel[i][l] - s.new_bel[i][l];
+    for (int k = 1; k <= m; ++k)
+        y[k] = std::max(y[k], std::min(floor_y, y0[k]));
     double lowest = y[1];
     for (int k = 2; k <= m; ++k)
         lowest = std::min(lowest, y[k]);

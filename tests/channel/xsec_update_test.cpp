@@ -85,6 +85,23 @@ TEST_F(XsecUpdate, ErosionStopsAtTheFloorOfTheRunsFirstUpdate)
     EXPECT_GT(s->new_bel[1][1], -0.2);
 }
 
+// With ADJUST_CHANNEL_BED the section's points are the bed: an erosion
+// past the floor lowers them to the floor with the bed, whose elevation the
+// section's lowest point gives (they fell 0.833 m, the bed 0.2 m).
+TEST_F(XsecUpdate, KeptSectionStopsAtTheFloorWithItsBed)
+{
+    s->sed.adjust_channel_bed = true;
+    for (auto* table : {&s->xarea, &s->xtw, &s->xk})
+        table->assign(10, 1, 0.0);
+    sand(-400.0); // 833 m3 eroded: 0.833 m, floor at 0.2 m below the bed
+    xsec_update(*s);
+    ASSERT_FALSE(error_state.raised);
+    EXPECT_DOUBLE_EQ(s->bel[1][1], -0.2);
+    EXPECT_DOUBLE_EQ(s->ybp_lnn[1][1][2], -0.2);
+    EXPECT_EQ(s->ybp_lnn[1][1][1], 10.0);
+    EXPECT_EQ(s->ybp_lnn[1][1][3], 10.0);
+}
+
 TEST_F(XsecUpdate, UnchangedSandLeavesTheNodeAlone)
 {
     sand(100.0);
