@@ -119,6 +119,13 @@ bool section_point_card(chan_reader& r, const chan_card_def& d, std::string_view
                                      "stations of a section never decrease",
                                      w.x[w.points][w.current], w.x[w.points - 1][w.current]));
     }
+    // A section whose stations all stand at one place has no width: its
+    // table would hold no area at any depth.
+    if (w.points == w.pairs[j] && !(w.x[w.points][w.current] > w.x[1][w.current]))
+        return chan_fail(f, &d,
+                         text_format("the X1 stations of cross-section %d all lie at %g m; a section needs its "
+                                     "banks apart",
+                                     w.current, w.x[1][w.current]));
     if (w.points < w.pairs[j] || w.current != r.xsec_count[static_cast<size_t>(l)])
         return true;
     return build_link_tables(r, w, counter);

@@ -266,6 +266,11 @@ TEST_F(ChannelProject, RefusedNetworks)
         {"stations that decrease", "X1 1 0\nX1 2 1\n", "X1 1 0\nX1 0.5 1\n",
          "sections \nError in the channel input file c.chn, line 49, card X1 (link 2, node 1): the station "
          "0.5 is below the station 1 of the X1 card before it; the stations of a section never decrease.\n"},
+        // A section of no width gave a table without area: a depth that is
+        // not a number at the first step, or a crash on an erodible link.
+        {"section of no width", "X1 0 1\nX1 1 0\nX1 2 1\n", "X1 1 1\nX1 1 0\nX1 1 1\n",
+         "sections \nError in the channel input file c.chn, line 49, card X1 (link 2, node 1): the X1 "
+         "stations of cross-section 1 all lie at 1 m; a section needs its banks apart.\n"},
         {"no section", "NPAIRS 3\nNUM_INTERP 10\nX1 0 1\nX1 1 0\nX1 2 1\n", "",
          "Error in the channel input file c.chn, line 38: break-point link 2 has no cross-section; give "
          "NPAIRS n, NUM_INTERP and n X1 cards after one of its NODE cards.\n",
