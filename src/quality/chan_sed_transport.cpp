@@ -429,7 +429,8 @@ void chan_sediment_event_start(model_state& s)
     double sand = 0.0;
     double wash = 0.0;
     for (int i = 1; i <= s.num_links; ++i) {
-        if (s.ltype[i] & (1 | lake_bit | structure_bit))
+        // Every link whose sand the event's close counts, subsurface links too.
+        if (s.ltype[i] & (lake_bit | structure_bit))
             continue;
         for (int k = 1; k <= s.nx[i]; ++k) {
             sand += node_total(s.ch_sand_vol[k][i], w);

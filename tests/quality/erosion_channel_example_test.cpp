@@ -306,6 +306,28 @@ TEST(ErosionChannelExample, AdjustedBedsDropByTheSandTheChannelLost)
     }
 }
 
+// The channel's bed exchanging water with the aquifer as well: the event's
+// sand balance counts its 1.5 m3 of sand at the start as the run's does.
+// The event left the subsurface link out of its start and read a sand
+// balance error of -10234.5 percent (exit 0).
+TEST(ErosionChannelExample, SubsurfaceLinkSandCountsAtTheEventStart)
+{
+    const example_result r = run_example_variant(
+        "erosion_channel", "erosion_channel.prj",
+        {{"erosion_channel.chn", replaced("TRAPEZOID_ERODE", "TRAPEZOID_SUBSURFACE_ERODE")},
+         {"erosion_channel.chn",
+          replaced("MAX_EROSION 0.05\n", "MAX_EROSION 0.05\nGW_BED_CONDUCTIVITY 0\nGW_BED_THICKNESS 1\n")}},
+        {"erosion_channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("erosion_channel.sum");
+    const std::size_t run_part = sum.find("SIMULATION TOTALS");
+    ASSERT_NE(run_part, std::string::npos) << sum;
+    for (const std::string& part : {sum.substr(0, run_part), sum.substr(run_part)}) {
+        EXPECT_DOUBLE_EQ(summary_value(part, "Initial volume of sand in channels:"), 1.5) << part;
+        EXPECT_LT(std::fabs(summary_value(part, "Mass conservation error for sand load:")), 0.001) << part;
+    }
+}
+
 // The same channel as one erodible break-point link, its section given by
 // four X1 points that the resampling to equal stations leaves a trapezoid
 // 0.667 m wide at the bed, 2 m at the top and 0.5 m deep, 0.2 m of bed able
