@@ -168,6 +168,53 @@ TEST_F(Embankment, WeirFlowOverALowSpot)
     EXPECT_EQ(in, 0.0);
 }
 
+TEST_F(Embankment, ALowSpotPassesNoMoreThanBringsBothSidesLevel)
+{
+    // Cell 1 (ground 100.0) holds 1 m; a gap of 1.5 cells' width with its
+    // crest at 100.0 passes 1.48 x 15 x 1^1.5 m3/s, 1,332 m3 in a minute,
+    // thirteen times the cell's water. The step moves what brings the two
+    // surfaces level, so that the water does not swing across and back.
+    struct level_case {
+        const char* name;
+        double depth2;    // water on cell 2 (ground 99.9)
+        bool held;        // cell 2 a held surface (type 3)
+        double depth1;    // cell 1 after the step
+        double received;  // depth added to cell 2, or volume booked to the held surface
+    };
+    const level_case cases[] = {
+        // level at (101.0 + 99.9) / 2 = 100.45
+        {"dry cell across", 0.0, false, 0.45, 0.55},
+        // level at (101.0 + 100.2) / 2 = 100.6, above the crest
+        {"wet cell across", 0.3, false, 0.6, 0.4},
+        // the held surface stays at 100.4: cell 1 falls to it, 60 m3
+        {"held surface across", 0.5, true, 0.4, 60.0},
+    };
+    for (const level_case& c : cases) {
+        auto s = diked_pair(spot(1, 2, 1.5, 100.0));
+        build_cell_connectivity(*s);
+        if (c.held) {
+            s->ov_boundary = 1;
+            s->boundary_type.assign(2, 0);
+            s->boundary_type[2] = 3;
+        }
+        s->ov_depth[1] = 1.0;
+        s->ov_depth[2] = c.depth2;
+        double out = 0.0;
+        double in = 0.0;
+        embankment_flow(*s, 60.0, out, in);
+        EXPECT_NEAR(s->lowspots[1].discharge, 1.48 * 15.0, 1e-12) << c.name;
+        EXPECT_NEAR(s->ov_depth[1], c.depth1, 1e-12) << c.name;
+        if (c.held) {
+            EXPECT_NEAR(out, c.received, 1e-9) << c.name;
+            EXPECT_EQ(s->ov_depth[2], c.depth2) << c.name;
+        } else {
+            EXPECT_NEAR(s->ov_depth[2] - c.depth2, c.received, 1e-12) << c.name;
+            EXPECT_EQ(out, 0.0) << c.name;
+        }
+        EXPECT_EQ(in, 0.0) << c.name;
+    }
+}
+
 TEST(EffectiveRoughness, ExponentAndRange)
 {
     const double nb[7] = {0, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05};

@@ -58,6 +58,31 @@ double water_surface(const model_state& s, int cell)
     return s.ground_elev[cell] + s.ov_depth[cell];
 }
 
+// The area over which a volume given or taken moves the cell's surface
+// within the step: its open part, or 0 for a lake or a held surface, whose
+// stage does not follow the cell's water here.
+double surface_area(const model_state& s, int cell, double area)
+{
+    if (olake_of(s, cell) || clake_of(s, cell) || fixed_head_cell(s, cell))
+        return 0.0;
+    return area * cell_open_fraction(s, cell);
+}
+
+// The most a step may pass from the surface `high` to the surface `low`:
+// what brings them level. A weir flow far longer than that would carry the
+// higher side's water past the level and back again at the next step. Two
+// sides that both hold their stage are not limited.
+double level_volume(double high, double low, double src_area, double dst_area)
+{
+    if (src_area <= 0.0 && dst_area <= 0.0)
+        return HUGE_VAL;
+    if (src_area <= 0.0)
+        return (high - low) * dst_area;
+    if (dst_area <= 0.0)
+        return (high - low) * src_area;
+    return (high - low) * src_area * dst_area / (src_area + dst_area);
+}
+
 } // namespace
 
 void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
@@ -93,7 +118,8 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
         const int src = l > g ? c : a;
         const int dst = l > g ? a : c;
         const double src_surface = std::max(l, g);
-        double vol = q * dt;
+        double vol = std::min(q * dt, level_volume(src_surface, std::min(l, g), surface_area(s, src, area),
+                                                   surface_area(s, dst, area)));
 
         // The source gives what it can.
         if (const int lk = olake_of(s, src)) {
