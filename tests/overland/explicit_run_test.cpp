@@ -16,6 +16,7 @@
 #include "core/run_simulation.h"
 #include "overland/ade/ade_kernels.h"
 #include "overland/explicit/ov_explicit.h"
+#include "support/example_variant.h"
 #include "support/golden_compare.h"
 #include "support/test_support.h"
 
@@ -321,5 +322,43 @@ TEST(ExplicitRun, ACliffCellGivesNoMoreWaterThanItHolds)
             EXPECT_TRUE(matches_golden("explicit_tiny_heavy_rain.otl", read_file(dir.file("tiny6.otl")), {}));
             EXPECT_TRUE(matches_golden("explicit_tiny_heavy_rain.dep", read_file(dir.file("end.dep")), {}));
         }
+    }
+}
+
+// An outlet cell that holds its surface (type 3) is not drained over the
+// edge: what the plane brings it is the outlet's discharge, on every
+// scheme. The plane of examples/tiny held at its outlet's ground: the rain
+// on the held cell (50 mm/h for 10 minutes on 100 m2) goes to the boundary,
+// and the rest of the rain leaves as discharge or stays on the plane.
+TEST(ExplicitRun, AHeldOutletDischargesWhatReachesIt)
+{
+    const std::string idx = "north: 30.00\nsouth: 0.00\neast: 40.00\nwest: 0.00\nrows: 3\ncols: 4\n"
+                            "1 1 1 1\n1 1 1 2\n1 1 1 1\n";
+    char rows[256];
+    std::snprintf(rows, sizeof rows, "%-6d%-80s%s\n%-6d%-80s%s\n", 1, "none", "0 0", 2, "held outlet", "3 1");
+    const std::string cmt = std::string("TORVA_INDEX_MAP_TABLES\nINDEX_MAP  bc.idx  \"Boundaries\"\n\n"
+                                        "TIME_SERIES_INDEX\nNUM_IDS 1\nID    NAME\n1     level\n\n"
+                                        "OVERLAND_BOUNDARY \"Boundaries\"\nNUM_IDS 2\nID    DESCRIPTION\n") +
+                            rows;
+    const double cell_rain = 0.05 / 6.0 * 100.0;
+    for (const char* scheme : {"explicit", "ade"}) {
+        const file_edits edits = {
+            {"bc.idx", whole(idx)},
+            {"bc.cmt", whole(cmt)},
+            {"bc.ts", whole("TORVA_TS\nlevel\nRELATIVE\n0 0 0 0 0 100.0\nEND_TS\n")},
+            {"tiny.prj", appended(std::string("OVERTYPE ") + scheme +
+                                  "\nTIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n")},
+        };
+        const example_result r = run_example_variant("tiny", "tiny.prj", edits, {"tiny.sum"});
+        ASSERT_EQ(r.status, 0) << scheme << "\n" << r.output;
+        const std::string& sum = r.files.at("tiny.sum");
+        const double rain = number_after(sum, "volume of rainfall to overland:");
+        const double outlet = number_after(sum, "volume of discharge:");
+        const double left = number_after(sum, "volume remaining on surface:");
+        EXPECT_NEAR(number_after(sum, "head (out):"), cell_rain, 0.05) << scheme << "\n" << sum;
+        EXPECT_NEAR(number_after(sum, "head (in):"), 0.0, 0.05) << scheme;
+        EXPECT_NEAR(outlet + left, rain - cell_rain, 0.1) << scheme << "\n" << sum;
+        EXPECT_GT(outlet, 5.0) << scheme;
+        EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << scheme;
     }
 }

@@ -180,6 +180,7 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
                     ov_explicit_apply(g, dt, right_face ? qx : nullptr, right_face ? nullptr : qy, lake, h);
                 sums.bc_in += d.bc_in;
                 sums.bc_out += d.bc_out;
+                sums.outlet += d.outlet;
                 sums.cleanup += d.cleanup;
             }
         }

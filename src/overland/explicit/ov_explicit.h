@@ -28,6 +28,7 @@ struct ov_explicit_grid {
     const int* wetland = nullptr;      // wetland number per cell
     const wetland_rec* wetlands = nullptr;
     const double* block = nullptr;     // blocked fraction of the cell (OVR_FLOW_BLOCK; null: none)
+    int held_outlet = 0;               // the outlet cell when it holds its surface and drains to no channel
 
     // Part of cell i its water stands on: depth times this part of the
     // cell's area is the cell's volume.
@@ -65,11 +66,13 @@ ov_explicit_grid ov_explicit_grid_from_state(model_state& state);
 double ov_explicit_face_q(const ov_explicit_grid& g, int i, int j, bool right_face, const double* h,
                           bool& tested);
 
-// Water exchanged with fixed-head cells and added by clean-up of negative
-// depths over a step, m3.
+// Water exchanged with fixed-head cells, what reached a held outlet (its
+// discharge; negative when it gave water back) and water added by clean-up
+// of negative depths over a step, m3.
 struct ov_explicit_sums {
     double bc_in = 0.0;
     double bc_out = 0.0;
+    double outlet = 0.0;
     double cleanup = 0.0;
 };
 

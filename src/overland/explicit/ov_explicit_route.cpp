@@ -119,11 +119,12 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
     const double area = g.dx * g.dx;
     double bc_in = 0.0;
     double bc_out = 0.0;
+    double outlet = 0.0;
     double cleanup = 0.0;
     int over = 0;
     // The sums are parameters, so that in the parallel loop they are the
     // threads' own copies.
-    const auto cell = [&](int i, double& in, double& out, double& clean, int& count) {
+    const auto cell = [&](int i, double& in, double& out, double& at_outlet, double& clean, int& count) {
         if (Watch)
             keep[i] = h[i];
         if (Lakes && lake[i] > 0)
@@ -134,8 +135,12 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
         if (Y)
             c += (qy[g.above[i]] - qy[i]) * scale;
         if (g.fixed_head(i)) {
+            // The boundary takes or gives what the faces carried; what a
+            // held outlet takes is the outlet's discharge.
             const double vol = c * area;
-            if (vol > 0.0)
+            if (i == g.held_outlet)
+                at_outlet += vol;
+            else if (vol > 0.0)
                 out += vol;
             else
                 in -= vol;
@@ -155,18 +160,19 @@ ov_explicit_sums apply_faces(const ov_explicit_grid& g, double dt, const double*
         }
     };
     if (n >= parallel_min_cells) {
-#pragma omp parallel for schedule(static) reduction(+ : bc_in, bc_out, cleanup, over)
+#pragma omp parallel for schedule(static) reduction(+ : bc_in, bc_out, outlet, cleanup, over)
         for (int i = 1; i <= n; ++i)
-            cell(i, bc_in, bc_out, cleanup, over);
+            cell(i, bc_in, bc_out, outlet, cleanup, over);
     } else {
         for (int i = 1; i <= n; ++i)
-            cell(i, bc_in, bc_out, cleanup, over);
+            cell(i, bc_in, bc_out, outlet, cleanup, over);
     }
     if (Watch)
         *overdrawn = over;
     ov_explicit_sums r;
     r.bc_in = bc_in;
     r.bc_out = bc_out;
+    r.outlet = outlet;
     r.cleanup = cleanup;
     return r;
 }
@@ -297,6 +303,7 @@ bool attempt(model_state& s, ov_explicit_state& st, const ov_explicit_grid& g, d
         }
         sums.bc_in += d.bc_in;
         sums.bc_out += d.bc_out;
+        sums.outlet += d.outlet;
         sums.cleanup += d.cleanup;
         covered += sub;
     }
@@ -346,8 +353,11 @@ ov_explicit_grid ov_explicit_grid_from_state(model_state& s)
     }
     if (s.dike_map_given && s.dike_mask.size() >= n)
         g.dike = s.dike_mask.data();
-    if ((s.ov_boundary || s.xybdyinput_ovdep) && s.boundary_type.size() >= n)
+    if ((s.ov_boundary || s.xybdyinput_ovdep) && s.boundary_type.size() >= n) {
         g.bc_type = s.boundary_type.data();
+        if (!s.chan_explicit && s.outlet_cell > 0 && s.outlet_cell <= n && g.fixed_head(s.outlet_cell))
+            g.held_outlet = s.outlet_cell;
+    }
     if (s.wetlands_on && s.wetland_mask.size() >= n && !s.wetland_props.empty()) {
         g.wetland = s.wetland_mask.data();
         g.wetlands = s.wetland_props.data();
@@ -502,7 +512,7 @@ double ov_explicit_route(model_state& s, ov_explicit_state& st, double step)
         }
     }
 
-    double result = 0.0;
+    double result = sums.outlet;
     if (s.lowspot_file_given && s.lowspot_count > 0) {
         double out = 0.0;
         double in = 0.0;
