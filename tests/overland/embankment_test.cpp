@@ -176,10 +176,10 @@ TEST_F(Embankment, ALowSpotPassesNoMoreThanBringsBothSidesLevel)
     // surfaces level, so that the water does not swing across and back.
     struct level_case {
         const char* name;
-        double depth2;    // water on cell 2 (ground 99.9)
-        bool held;        // cell 2 a held surface (type 3)
-        double depth1;    // cell 1 after the step
-        double received;  // depth added to cell 2, or volume booked to the held surface
+        double depth2;   // water on cell 2 (ground 99.9)
+        bool held;       // cell 2 a held surface (type 3)
+        double depth1;   // cell 1 after the step
+        double received; // depth added to cell 2, or volume booked to the held surface
     };
     const level_case cases[] = {
         // level at (101.0 + 99.9) / 2 = 100.45

@@ -28,7 +28,7 @@ struct ov_explicit_grid {
     const int* wetland = nullptr;      // wetland number per cell
     const wetland_rec* wetlands = nullptr;
     const double* block = nullptr;     // blocked fraction of the cell (OVR_FLOW_BLOCK; null: none)
-    int held_outlet = 0;               // the outlet cell when it holds its surface and drains to no channel
+    int held_outlet = 0;               // outlet cell holding its surface, no channel (0: none)
 
     // Part of cell i its water stands on: depth times this part of the
     // cell's area is the cell's volume.
