@@ -365,6 +365,38 @@ void ov_bc_series_values(model_state& s, bool first)
     }
 }
 
+bool ov_boundaries_bring_water(model_state& s)
+{
+    if (!s.ov_boundary || !boundary_arrays(s))
+        return false;
+    const int n = s.num_cells;
+    const bool lakes = s.chan_lakes && s.lake_mask.size() >= n;
+    const bool olakes = s.overland_lake_on && s.oland_lake_new.size() >= n;
+    for (const int i : list_boundary_cells(s)) {
+        const int type = s.boundary_type[i];
+        if (type == 4 || type == 5) {
+            // An inflow brings water to a lake's cell too: the lake takes it.
+            const double q = ts_value_by_index(static_cast<int>(s.ov_bc_values_b[i]), s.current_time);
+            if (lookup_failed())
+                return false;
+            if (q > 0.0)
+                return true;
+        } else if (type == 3 || (type == 2 && s.ov_bc_started == 0)) {
+            if ((lakes && s.lake_mask[i] > 0) || (olakes && s.oland_lake_new[i] > 0))
+                continue;
+            double level = s.ov_bc_values_b[i];
+            if (type == 3) {
+                level = ts_value_by_index(static_cast<int>(level), s.current_time);
+                if (lookup_failed())
+                    return false;
+            }
+            if (level - s.ground_elev[i] > s.ov_depth[i] + 1e-16)
+                return true;
+        }
+    }
+    return false;
+}
+
 void apply_ov_boundaries(model_state& s, double dt, bool first)
 {
     if (!boundary_arrays(s))

@@ -233,8 +233,9 @@ void update_max_flood_depth(const double* depth, double* max, int n)
 
 void overland_step(model_state& s)
 {
-    // Between storms the outer run's water may reach a dry inset.
-    xy_depths_wake_surface(s);
+    // Between storms a boundary's water, or the outer run's in a nested
+    // model, may reach a sleeping surface.
+    boundaries_wake_surface(s);
     if (!process_due(s, s.ov_next))
         return;
     const double now = s.current_time;

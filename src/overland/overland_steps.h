@@ -16,8 +16,9 @@ void overland_step(model_state& state);
 // A long-term run's sleeping surface restarts at the base step from now.
 void wake_surface(model_state& state);
 // A long-term run's sleeping surface wakes when an XY boundary point of a
-// nested model would raise its cell's depth.
-void xy_depths_wake_surface(model_state& state);
+// nested model, or an overland boundary's inflow or held surface, would
+// raise a cell's depth.
+void boundaries_wake_surface(model_state& state);
 void olake_step(model_state& state);
 
 // At the end of a run or an event, the depths the last step left are checked
@@ -66,6 +67,11 @@ void update_max_flood_depth(const double* depth, double* max, int n);
 // Boundary values of the current time; `first` at the first overland step
 // of the run, when the fixed values take effect.
 void ov_bc_series_values(model_state& state, bool first);
+
+// True when a boundary would bring water now: an inflow of type 4 or 5
+// above 0, or a surface of type 3 (type 2 before its first step) above its
+// cell's depth off a lake.
+bool ov_boundaries_bring_water(model_state& state);
 
 // Applies the boundary conditions over dt seconds before routing.
 void apply_ov_boundaries(model_state& state, double dt, bool first);

@@ -1,8 +1,8 @@
 // Wakes the surface of a long-term run that sleeps between storms: its
 // clocks restart at the base step, with the clocks that follow them, the
 // infiltration state from the accounting column and the pipe network's
-// surface exchange. Snowmelt and the overland depths a nested model's
-// outer run hands in wake it.
+// surface exchange. Snowmelt, the overland depths a nested model's outer
+// run hands in and the overland boundaries' inflows and held surfaces wake it.
 #include "core/model_state.h"
 #include "input/time_series.h"
 #include "overland/overland_steps.h"
@@ -92,8 +92,8 @@ void wake_surface(model_state& s)
         restart_pipe_exchange(s);
 }
 
-void xy_depths_wake_surface(model_state& s)
+void boundaries_wake_surface(model_state& s)
 {
-    if (s.long_term && s.surface_active == 0 && xy_depths_bring_water(s))
+    if (s.long_term && s.surface_active == 0 && (xy_depths_bring_water(s) || ov_boundaries_bring_water(s)))
         wake_surface(s);
 }

@@ -44,3 +44,30 @@ TEST(XyDepthsLongTerm, ASleepingSurfaceWakesForTheOuterRunsWaterAndTheBalanceClo
     EXPECT_GT(q[7], 0.01);
     EXPECT_GT(q[8], 0.01);
 }
+
+// An overland boundary's inflow reaches a long-term run's surface asleep
+// between storms, as the outer run's water does: 0.001 m3/s on a corner
+// cell of examples/longterm (dry until the drizzle on 3 July) through all
+// of its 60 hours brings 216 m3.
+TEST(XyDepthsLongTerm, ABoundaryInflowWakesASleepingSurface)
+{
+    char rows[256];
+    std::snprintf(rows, sizeof rows, "%-6d%-80s%s\n%-6d%-80s%s\n", 1, "none", "0 0", 2, "inflow", "5 1");
+    const std::string cmt = std::string("TORVA_INDEX_MAP_TABLES\nINDEX_MAP  bc.idx  \"Boundaries\"\n\n"
+                                        "TIME_SERIES_INDEX\nNUM_IDS 1\nID    NAME\n1     inflow\n\n"
+                                        "OVERLAND_BOUNDARY \"Boundaries\"\nNUM_IDS 2\nID    DESCRIPTION\n") +
+                            rows;
+    const example_result r = run_example_variant(
+        "longterm", "longterm.prj",
+        {{"bc.idx", whole("north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n"
+                          "2 1 1\n1 1 1\n1 1 1\n")},
+         {"bc.cmt", whole(cmt)},
+         {"bc.ts", whole("TORVA_TS\ninflow\nRELATIVE\n0 0 0 0 0 0.001\nEND_TS\n")},
+         {"longterm.prj", appended("TIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n")}},
+        {"longterm.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("longterm.sum");
+    // The run's total (the drizzle's event books its own part).
+    EXPECT_NEAR(number_after(sum, "Volume gained from specified discharge boundary:"), 216.0, 0.1) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4);
+}
