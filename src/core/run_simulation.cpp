@@ -3,6 +3,10 @@
 #include "core/run_simulation.h"
 #include "core/thread_governor.h"
 
+#if defined(__linux__)
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -247,8 +251,20 @@ void anchor_relative_time_series(model_state& s)
     }
 }
 
+// Blocks from this size up get mappings of their own, at every size and for
+// the whole run. By default the C library raises that bound to the size of
+// each such block freed (up to 32 MiB), so the stiff set's vectors, grown
+// as its sets grow, came from the heap: the blocks they left stayed resident
+// beside the grown ones (about 12 MiB at the floodplain's peak), and the
+// zeroed per-cell arrays of a small grid were written through where a mapping
+// leaves the pages a run never writes unallocated.
+[[maybe_unused]] constexpr int own_mapping_bytes = 64 * 1024;
+
 int run_simulation(const std::string& project_path, calib_sink* sink, const std::string& mode)
 {
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, own_mapping_bytes);
+#endif
     const double start = processor_clock_seconds();
     const bool trial = toolbox_trial(mode);
     file_rec_mark_run(true);
