@@ -351,8 +351,10 @@ bool counting_card(chan_reader& r, const chan_card_def& d, std::string_view& res
         return true;
     case chan_card::gw_bed_conductivity:
         ++r.gw_links;
+        r.krb_line[li] = f.line_no;
         return chan_take_real(f, d, rest, 1, r.krb_link[li]);
     case chan_card::gw_bed_thickness:
+        r.mrb_line[li] = f.line_no;
         return chan_take_real(f, d, rest, 1, r.mrb_link[li]);
     case chan_card::npairs:
     case chan_card::num_interp:

@@ -59,10 +59,11 @@ struct chan_reader {
     std::vector<int> xsec_count;
     std::vector<std::vector<int>> xsec_nodes;
     imat got_xsec;
-    // Per link: the lines of its LINK, CONNECT, NODES, DX, MANNINGS_N and
-    // NUMSTRUCTS cards (0 without one), its NUMSTRUCTS value and the
-    // elements its STRUCTTYPE cards start.
-    std::vector<int> link_line, connect_line, kind_line, nodes_line, dx_line, n_line, numstructs_line;
+    // Per link: the lines of its LINK, CONNECT, NODES, DX, MANNINGS_N,
+    // NUMSTRUCTS, GW_BED_CONDUCTIVITY and GW_BED_THICKNESS cards (0 without
+    // one), its NUMSTRUCTS value and the elements its STRUCTTYPE cards start.
+    std::vector<int> link_line, connect_line, kind_line, nodes_line, dx_line, n_line, numstructs_line,
+        krb_line, mrb_line;
     std::vector<int> numstructs, elements;
     int max_up_line = 0;
     imat elev_line; // [node point][link]: line of the ELEV card, 0 without
@@ -131,7 +132,9 @@ bool chan_counting_pass(chan_reader& r);
 // Prints the counts of the counting pass.
 void print_chan_counts(const chan_reader& r);
 
-// Refuses a junction of too many links and a CONNECT card missing.
+// Refuses a junction of too many links, a CONNECT card missing and, where
+// the river bed is used (groundwater links or STREAM_LOSS), a subsurface
+// link without its bed's conductivity or thickness.
 bool check_chan_counts(chan_reader& r);
 
 // Finds the node of each break-point section and counts the depth tables.

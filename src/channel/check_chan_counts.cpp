@@ -1,6 +1,7 @@
-// The counts of the counting pass, printed for the user, and the two
+// The counts of the counting pass, printed for the user, and what is
 // refused before anything is sized from them: a junction of more upstream
-// links than a node's table holds, and a CONNECT card missing for a link.
+// links than a node's table holds, a CONNECT card missing for a link, and a
+// subsurface link without its bed where the bed is used.
 #include <cstdio>
 #include <string>
 
@@ -69,5 +70,24 @@ bool check_chan_counts(chan_reader& r)
         chan_stop();
         return false;
     }
+    // The river bed is sized and used with groundwater links or STREAM_LOSS;
+    // a subsurface link takes its own bed there, which has no default.
+    if (r.gw_links > 0 || s.stream_loss)
+        for (int l = 1; l <= s.num_links; ++l) {
+            const int kind = s.ltype[l];
+            if (!kind_has(kind, link_subsurface) ||
+                !(kind_has(kind, link_trapezoid) || kind_has(kind, link_breakpoint)))
+                continue;
+            const size_t li = static_cast<size_t>(l);
+            const char* missing = !r.krb_line[li]   ? "GW_BED_CONDUCTIVITY"
+                                  : !r.mrb_line[li] ? "GW_BED_THICKNESS"
+                                                    : nullptr;
+            if (missing)
+                return fail_at(r, r.kind_line[li], l,
+                               text_format("subsurface link %d has no %s card; a subsurface link gives its "
+                                           "bed's conductivity (GW_BED_CONDUCTIVITY) and thickness "
+                                           "(GW_BED_THICKNESS)",
+                                           l, missing));
+        }
     return true;
 }

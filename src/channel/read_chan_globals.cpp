@@ -159,8 +159,9 @@ void alloc_link_arrays(chan_reader& r)
     r.mrb_link.assign(L + 1, 0.0);
     r.xsec_count.assign(L + 1, 0);
     r.xsec_nodes.assign(L + 1, {});
-    for (std::vector<int>* v : {&r.link_line, &r.connect_line, &r.kind_line, &r.nodes_line, &r.dx_line,
-                                &r.n_line, &r.numstructs_line, &r.numstructs, &r.elements})
+    for (std::vector<int>* v :
+         {&r.link_line, &r.connect_line, &r.kind_line, &r.nodes_line, &r.dx_line, &r.n_line,
+          &r.numstructs_line, &r.numstructs, &r.elements, &r.krb_line, &r.mrb_line})
         v->assign(static_cast<size_t>(L) + 1, 0);
     s.table_num.assign(s.node_dim, s.link_dim, 0);
 }

@@ -268,6 +268,12 @@ TEST_F(ChannelProject, RefusedNetworks)
          "0.5 is below the station 1 of the X1 card before it; the stations of a section never decrease.\n"},
         // A section of no width gave a table without area: a depth that is
         // not a number at the first step, or a crash on an erodible link.
+        // Where the river bed is used (here a link's own conductivity), a
+        // subsurface link took a bed of 0 without its cards.
+        {"subsurface link without its bed", "LINK 1\nTRAPEZOID\nMANNINGS_N 0.04\n",
+         "LINK 1\nSUBSURFACE_TRAPEZOID\nMANNINGS_N 0.04\nGW_BED_CONDUCTIVITY 1e-6\n",
+         "Error in the channel input file c.chn, line 14: subsurface link 1 has no GW_BED_THICKNESS card; a "
+         "subsurface link gives its bed's conductivity (GW_BED_CONDUCTIVITY) and thickness (GW_BED_THICKNESS).\n"},
         {"section of no width", "X1 0 1\nX1 1 0\nX1 2 1\n", "X1 1 1\nX1 1 0\nX1 1 1\n",
          "sections \nError in the channel input file c.chn, line 49, card X1 (link 2, node 1): the X1 "
          "stations of cross-section 1 all lie at 1 m; a section needs its banks apart.\n"},
