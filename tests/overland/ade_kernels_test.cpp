@@ -308,16 +308,21 @@ TEST(AdeSweep, InPlaceUpdateEqualsTheUpdateFromTheFacesAtTheStart)
     // boundary cells, the vector loops take the chunks without a fixed-head
     // cell: a fixed-head cell (type 3) keeps its depth and books what
     // flowed in, inflow and free-outflow cells (types 5 and 1) are updated
-    // as any other.
-    enum { vector_loops, unmarked, rough_exp, boundaries };
-    for (const int kind : {vector_loops, unmarked, rough_exp, boundaries})
+    // as any other. With dry patches, the faces of dry blocks are not
+    // found: a dry band, whose last row a raised wet row below it feeds
+    // back and which holds one raised wet cell that spills into it, and a
+    // band standing below its retention with one cell above it and one
+    // face the implicit solve has set.
+    enum { vector_loops, unmarked, rough_exp, boundaries, dry_patches };
+    for (const int kind : {vector_loops, unmarked, rough_exp, boundaries, dry_patches})
         for (const ade_direction dir : {ade_x, ade_y})
             for (const int threads : {1, 3, 4}) {
                 const bool plain = kind != rough_exp;
-                SCOPED_TRACE(std::string(kind == vector_loops ? "plain"
-                                         : kind == unmarked   ? "plain, unmarked"
-                                         : kind == boundaries ? "plain, boundary cells"
-                                                              : "rough_exp") +
+                SCOPED_TRACE(std::string(kind == vector_loops  ? "plain"
+                                         : kind == unmarked    ? "plain, unmarked"
+                                         : kind == boundaries  ? "plain, boundary cells"
+                                         : kind == dry_patches ? "plain, dry patches"
+                                                               : "rough_exp") +
                              (dir == ade_x ? ", x" : ", y") + ", threads " + std::to_string(threads));
                 auto s = uneven_plane();
                 if (!plain)
@@ -332,12 +337,41 @@ TEST(AdeSweep, InPlaceUpdateEqualsTheUpdateFromTheFacesAtTheStart)
                     for (int r = 2; r < 100; ++r)
                         s->boundary_type[r * 100] = 1;
                 }
+                const int solved = 65 * 100 + 10; // a face the implicit solve has set
+                if (kind == dry_patches) {
+                    for (int i = 20 * 100 + 1; i <= 40 * 100; ++i)
+                        s->ov_depth[i] = 0.0;
+                    for (int i = 40 * 100 + 1; i <= 41 * 100; ++i)
+                        s->ground_elev[i] += 1.0;
+                    s->ov_depth[25 * 100 + 50] = 0.03;
+                    s->ground_elev[25 * 100 + 50] += 1.0;
+                    for (int i = 60 * 100 + 1; i <= 80 * 100; ++i) {
+                        s->retent_dep[i] = 0.02;
+                        s->ov_depth[i] = 0.01;
+                    }
+                    s->ov_depth[70 * 100 + 30] = 0.05;
+                    s->ground_elev[70 * 100 + 30] += 0.5;
+                }
                 const ade_grid g = ade_grid_from_state(*s);
                 ASSERT_EQ(g.plain(), plain);
                 const int n = g.n;
                 const double dt = 0.5;
                 std::vector<double> q_ref(static_cast<size_t>(n) + 1);
                 ade_face_fluxes(g, s->ov_depth.data(), dir, q_ref.data());
+                std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
+                std::vector<double> q(static_cast<size_t>(n) + 1, 0.0);
+                if (kind == dry_patches) {
+                    EXPECT_LT(q_ref[(dir == ade_x ? 25 * 100 + 49 : 24 * 100 + 50)], 0.0);
+                    if (dir == ade_y) {
+                        EXPECT_LT(q_ref[39 * 100 + 7], 0.0);
+                    }
+                    EXPECT_EQ(q_ref[solved], 0.0);
+                    EXPECT_EQ(q_ref[65 * 100 + 7], 0.0);
+                    const int above_retention = 70 * 100 + 30;
+                    EXPECT_NE(q_ref[above_retention], 0.0);
+                    flags[solved] = ade_stiff_face_bit[dir];
+                    q[solved] = q_ref[solved] = 0.2;
+                }
                 const int* up = dir == ade_x ? g.left : g.above;
                 std::vector<double> expect(static_cast<size_t>(n) + 1);
                 const double scale = dt / (g.dx * g.dx);
@@ -348,8 +382,6 @@ TEST(AdeSweep, InPlaceUpdateEqualsTheUpdateFromTheFacesAtTheStart)
                     expect[fixed] = s->ov_depth[fixed];
 
                 set_thread_count(threads);
-                std::vector<unsigned char> flags(static_cast<size_t>(n) + 1, 0);
-                std::vector<double> q(static_cast<size_t>(n) + 1, 0.0);
                 std::vector<double> qsum(static_cast<size_t>(n) + 1, 0.0);
                 const ade_sweep_result r =
                     ade_sweep(g, dir, dt, s->ov_depth.data(), q.data(), nullptr, qsum.data(), 1.0,

@@ -50,6 +50,52 @@ void plain_faces(int a, int b, const int* __restrict down, const double* __restr
     }
 }
 
+// Cells whose faces are tested together for dryness before the plain
+// faces are found.
+constexpr int dry_block = 16;
+
+// Whether cell i holds no water above its retention as the plain face
+// finds the flow depth (a depth that is not a number counts: the face
+// carries none).
+inline bool dry_cell(const double* depth, const double* z, const double* retent, int i)
+{
+    return !(((depth[i] + z[i]) - z[i]) - retent[i] >= 1e-16);
+}
+
+// Plain faces of cells [a, b) that skip blocks in which every cell and its
+// downstream neighbour are dry: a face carries water only from the cell
+// above it, so there the face law gives exactly 0 (a stiff face keeps the
+// implicit solve's discharge, as in plain_faces). A block whose first
+// cell is wet costs the test one cell.
+void plain_faces_skipping_dry(int a, int b, const int* down, const double* depth, const double* z,
+                              const double* rough, const double* retent, double dx, double* q,
+                              const unsigned char* flags, unsigned char stiff_face)
+{
+    int run = a; // the first cell of the wet blocks not yet found
+    for (int c = a; c < b; c += dry_block) {
+        const int e = c + dry_block < b ? c + dry_block : b;
+        // The first cell decides a wet block at once; the rest are tested
+        // without a jump, so that the test runs in vector instructions.
+        if (!dry_cell(depth, z, retent, c))
+            continue;
+        int wet = 0;
+        for (int i = c; i < e; ++i) {
+            const bool here = !dry_cell(depth, z, retent, i);
+            const bool below = (down[i] != 0) & !dry_cell(depth, z, retent, down[i]);
+            wet |= here | below;
+        }
+        if (wet)
+            continue;
+        if (run < c)
+            plain_faces(run, c, down, depth, z, rough, retent, dx, q, flags, stiff_face);
+        for (int i = c; i < e; ++i)
+            q[i] = (flags[i] & stiff_face) ? q[i] : 0.0;
+        run = e;
+    }
+    if (run < b)
+        plain_faces(run, b, down, depth, z, rough, retent, dx, q, flags, stiff_face);
+}
+
 // Depth update of cells [a, b) on a grid without lakes, fixed-head or
 // blocked cells, as a vector loop: every depth takes its change as it is,
 // qsum gains dt q and, when asked, the change is kept; the depths and face
@@ -160,7 +206,8 @@ ade_sweep_result ade_sweep(const ade_grid& g, ade_direction dir, double dt, doub
             --tail;
         auto faces = [&](int a, int b) {
             if (plain && flags && g.retent)
-                plain_faces(a, b, down, depth, g.z, g.rough, g.retent, g.dx, q, flags, stiff_face);
+                plain_faces_skipping_dry(a, b, down, depth, g.z, g.rough, g.retent, g.dx, q, flags,
+                                         stiff_face);
             else if (plain)
                 sweep_faces([&](int i, int t) { return ade_plain_face(g, depth, i, t); }, down, q, a, b,
                             flags, stiff_face);
