@@ -70,6 +70,10 @@ struct chan_point_rates {
     double in = 0.0, out = 0.0; // out positive
 };
 chan_point_rates chan_point_inflow_rates(const model_state& state);
+// True when a channel point input has water to bring at time t or later: a
+// discharge of the point-input file above 0 now or in a record still to
+// come, or a POINTSOURCE series above 0 at t or at a later row.
+bool chan_point_inputs_bring_water_after(const model_state& state, double t);
 // The net point inflow of node n of link l at the current time (m3/s):
 // the file's discharge, the POINTSOURCE series and the nested stream point.
 double chan_point_node_rate(const model_state& state, int link, int node);

@@ -33,9 +33,15 @@ bool chan_source_records_check(model_state& s)
 
     bool ok = true;
     double last = date_time(first);
+    s.chan_point_last_inflow = 0.0;
     for (int r = 1; r <= m && ok; ++r) {
         s.chan_source_periods_read = r;
+        const double from = last; // this record's date
         const int got = chan_source_period_read(s);
+        if (got != -1)
+            for (int k = 1; k <= s.chan_point_count; ++k)
+                if (s.chan_point_q[s.chan_point_address[k]] > 0.0)
+                    s.chan_point_last_inflow = from;
         if (got == -1) {
             std::printf("Unexpected end of file in chan point data file.\n");
             std::printf("Check the format of the data file.\nProgram terminated.");

@@ -231,6 +231,7 @@ struct channel_state {
     dvec chan_point_vol;               // m3 per node index (channel constituent transport)
     int chan_point_date[5] = {};       // year, month, day, hour, minute of the next record
     double chan_point_next_time = 0.0; // Julian days; 0 when no record is pending
+    double chan_point_last_inflow = 0.0; // Julian days: date of the last record with an inflow, 0 for none
     // Inflow of the stream boundary points of a nested run (XYBDYINPUT_STFLOW,
     // XYBDYINPUT_STTIMESERIES), m3/s [node][link]; empty without points.
     dnode_mat xy_stream_q;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "channel/chan_point_input.h"
 #include "channel/chan_routing.h"
 #include "channel/channel_services.h"
 #include "channel/channel_steps.h"
@@ -158,6 +159,10 @@ void channel_step(model_state& s)
         s.head_bc_out_total += bc_out;
         s.chan_routing_active = 1;
     }
+    // A point input that flows into a dry network sets its routing going (a
+    // long-term run's sleeping channel wakes above).
+    if (!s.chan_routing_active && s.chan_explicit && chan_point_inflow_rates(s).in > 0.0)
+        s.chan_routing_active = 1;
     // The lumped soil models feed the channel at every channel time. The
     // explicit routing counts their inflow with the rest of the lateral
     // inflow of its nodes; without it the volume is counted here.

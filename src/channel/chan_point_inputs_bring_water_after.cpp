@@ -1,0 +1,48 @@
+// Whether the channel point inputs still have water to bring: an event run
+// whose rain has run off must not end before an inflow that starts later.
+#include <algorithm>
+#include <cstddef>
+
+#include "channel/chan_point_input.h"
+#include "core/model_state.h"
+#include "input/time_series.h"
+
+namespace
+{
+
+bool positive_from(time_series* s, double t)
+{
+    const std::size_t n =
+        std::min({static_cast<std::size_t>(std::max(s->count, 0)), s->times.size(), s->values.size()});
+    if (n == 0)
+        return false;
+    if (ts_value_at(t, s) > 0.0)
+        return true;
+    for (std::size_t k = 0; k < n; ++k)
+        if (s->times[k] > t && s->values[k] > 0.0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool chan_point_inputs_bring_water_after(const model_state& s, double t)
+{
+    if (s.chan_point_on && !s.chan_point_q.empty()) {
+        // A record with an inflow is still to be read.
+        if (s.chan_point_next_time > 0.0 && s.chan_point_last_inflow >= s.chan_point_next_time)
+            return true;
+        for (int k = 1; k <= s.chan_point_count && k <= s.chan_point_address.size(); ++k)
+            if (s.chan_point_q[s.chan_point_address[k]] > 0.0)
+                return true;
+    }
+    if (s.stream_pointsource.empty())
+        return false;
+    for (int l = 1; l <= s.num_links; ++l) {
+        const int nodes = s.chan_lakes && l <= s.og_nx1.size() ? std::max(s.nx[l], s.og_nx1[l]) : s.nx[l];
+        for (int n = 1; n <= nodes; ++n)
+            if (s.stream_pointsource[n][l] && positive_from(s.stream_pointsource[n][l], t))
+                return true;
+    }
+    return false;
+}
