@@ -6,6 +6,7 @@
 // change neighbouring cells and depend on the order of the cells.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -393,6 +394,32 @@ bool ov_boundaries_bring_water(model_state& s)
             if (level - s.ground_elev[i] > s.ov_depth[i] + 1e-16)
                 return true;
         }
+    }
+    return false;
+}
+
+bool ov_boundaries_bring_water_after(model_state& s)
+{
+    if (ov_boundaries_bring_water(s))
+        return true;
+    if (!s.ov_boundary || !boundary_arrays(s))
+        return false;
+    for (const int i : list_boundary_cells(s)) {
+        const int type = s.boundary_type[i];
+        if (type != 3 && type != 4 && type != 5)
+            continue;
+        const ts_index_entry* e = ts_index_find(static_cast<int>(s.ov_bc_values_b[i]));
+        if (!e || !e->series)
+            continue;
+        // An inflow above 0, or a held surface above the cell's ground, at a
+        // later row.
+        const double floor = type == 3 ? s.ground_elev[i] : 0.0;
+        const time_series& ts = *e->series;
+        const std::size_t n = std::min({static_cast<std::size_t>(std::max(ts.count, 0)), ts.times.size(),
+                                        ts.values.size()});
+        for (std::size_t k = 0; k < n; ++k)
+            if (ts.times[k] > s.current_time && ts.values[k] > floor)
+                return true;
     }
     return false;
 }

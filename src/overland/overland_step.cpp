@@ -356,11 +356,11 @@ void overland_step(model_state& s)
     }
 
     // An inset whose outer run's water has yet to come in through its XY
-    // boundary runs on, as does a run whose channel point inputs have water
-    // still to bring.
+    // boundary runs on, as does a run whose overland boundaries or channel
+    // point inputs have water still to bring.
     if (!s.long_term && !s.ov_wet && !s.qnt_mode && s.chan_explicit &&
         !xy_inputs_bring_water_after(s.cards.xy_in, s.current_time) &&
-        !chan_point_inputs_bring_water_after(s, s.current_time)) {
+        !ov_boundaries_bring_water_after(s) && !chan_point_inputs_bring_water_after(s, s.current_time)) {
         s.chan_vol = channel_water_volume(s, false);
         if (s.chan_vol < s.rain_vol * 1e-4) {
             if (!s.calib_mode)

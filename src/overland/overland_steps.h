@@ -72,6 +72,10 @@ void ov_bc_series_values(model_state& state, bool first);
 // above 0, or a surface of type 3 (type 2 before its first step) above its
 // cell's depth off a lake.
 bool ov_boundaries_bring_water(model_state& state);
+// True when a boundary brings water now or at a later row of its series:
+// an inflow of type 4 or 5 above 0, or a type 3 surface above its cell's
+// ground.
+bool ov_boundaries_bring_water_after(model_state& state);
 
 // Applies the boundary conditions over dt seconds before routing.
 void apply_ov_boundaries(model_state& state, double dt, bool first);
