@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/example_variant.h"
+#include "support/test_support.h"
 
 using namespace torva_test;
 
@@ -77,6 +78,15 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "series ID 1, which the TIME_SERIES_INDEX table binds to \"downstream\", a series no time series "
          "file "
          "holds.\n"},
+        {"word after the series name",
+         {{"strip_bc.cmt", replaced("1 upstream_inflow", "1 upstream_inflow pump")}},
+         "Error: row 1 of table TIME_SERIES_INDEX in the mapping table file strip_bc.cmt, line 6: \"pump\" "
+         "follows the name \"upstream_inflow\" (a name holding blanks is written in double quotes).\n"},
+        {"series name with blanks unquoted",
+         {{"strip_bc.cmt", replaced("1 upstream_inflow", "1 upstream inflow")},
+          {"strip_bc.ts", replaced("upstream_inflow", "upstream inflow")}},
+         "line 6: \"inflow\" follows the name \"upstream\" (a name holding blanks is written in double "
+         "quotes).\n"},
         {"series ID without its row",
          {{"strip_bc.cmt", replaced("5 1\n", "5 2\n")}},
          "gives the time series ID 2, which has no row in the TIME_SERIES_INDEX table.\n"},
@@ -122,6 +132,16 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "Error: the RATINGCURVES table of the mapping table file strip_bc.cmt binds ID 3 to the elevation "
          "series "
          "\"spill\", which no elevation series file holds.\n"},
+        {"word after the curve name",
+         {{"strip_bc.cmt",
+           [&](std::string t) {
+               return rating_cells("RATINGCURVES\nNUM_IDS 1\nID  NAME\n     3 spill weir\n")(
+                   replaced("5 1\n", "6 3\n")(t));
+           }},
+          {"strip_bc.prj", appended("ELEV_SERIES_FILE curves.es\n")},
+          {"curves.es", whole(curve)}},
+         "Error: row 1 of table RATINGCURVES in the mapping table file strip_bc.cmt, line 10: \"weir\" follows "
+         "the name \"spill\" (a name holding blanks is written in double quotes).\n"},
         {"rating curve ID given twice",
          {{"strip_bc.cmt",
            [&](std::string t) {
@@ -165,4 +185,17 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          {"strip_bc.prj", appended("ELEV_SERIES_FILE curves.es\n")},
          {"curves.es", whole(curve)}});
     EXPECT_EQ(rated.status, 0) << rated.output;
+
+    // A series name holding blanks, quoted in its row, binds that series
+    // alone: the 450 m3 of the example's inflow come in, not the 4,500 of
+    // the series read first whose name begins with the row's first word.
+    const example_result quoted = run_example_variant(
+        "strip", "strip_bc.prj",
+        {{"strip_bc.cmt", replaced("1 upstream_inflow", "1 \"upstream inflow\"")},
+         {"strip_bc.ts", whole("TORVA_TS\nupstream inflow old\nABSOLUTE\n2000 1 1 0 0 0.5\n2000 1 2 0 0 0.5\nEND_TS\n"
+                               "TORVA_TS\nupstream inflow\nABSOLUTE\n2000 1 1 0 0 0.05\n2000 1 2 0 0 0.05\nEND_TS\n")}},
+        {"strip_bc.sum"});
+    ASSERT_EQ(quoted.status, 0) << quoted.output;
+    EXPECT_NEAR(number_after(quoted.files.at("strip_bc.sum"), "Volume from specified discharge (in):"),
+                0.05 * 9000.0, 0.05);
 }
