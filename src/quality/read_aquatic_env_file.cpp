@@ -327,8 +327,22 @@ void read_aquatic_env_file(qbn_params& p, model_state& s)
         file_rec_close(file);
         return;
     }
+    // The line after NUM_IDS is a column heading and is not read; one that
+    // holds a lone number is the first id line of a file without a heading,
+    // whose block would then be read from the wrong line.
     std::string line;
-    in.next(line); // the line after NUM_IDS is not read
+    if (in.next(line)) {
+        std::string_view rest(line);
+        int id = 0;
+        std::string extra;
+        if (pop_int_strict(rest, id) == num_status::ok && !pop_token(rest, extra)) {
+            refuse(in.name, in.line_no,
+                   "the line after NUM_IDS is a column heading the run passes over, but it holds the id " +
+                       std::to_string(id) + " alone; put a heading (such as \"ID values\") before the first id");
+            file_rec_close(file);
+            return;
+        }
+    }
     bool outside = false;
     const bool ids_read = read_aquatic_env_ids(in, p, outside);
     file_rec_close(file);

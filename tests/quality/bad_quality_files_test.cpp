@@ -209,6 +209,10 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
         aquatic("aquatic value line cut short", replaced(value_line1, "1.0 2.0 3.0 4.0 5.0 6.0\n"),
                 {"Error: line 7 of the aquatic environment file nutr.env: value line 1 of the block holds 6 "
                  "of its 7 values.\n"}),
+        aquatic("aquatic file without its heading line", replaced("ID   values\n", ""),
+                {"Error: line 5 of the aquatic environment file nutr.env: the line after NUM_IDS is a column "
+                 "heading the run passes over, but it holds the id 1 alone; put a heading (such as \"ID "
+                 "values\") before the first id.\n"}),
         aquatic("aquatic id given twice", replaced("\n2\nDEFAULT", "\n1\nDEFAULT"),
                 {"Error: line 18 of the aquatic environment file nutr.env: the id 1 has a block already, at "
                  "line 6.\n"}),
