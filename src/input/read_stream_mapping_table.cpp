@@ -142,13 +142,34 @@ int read_stream_map_file(const std::string& name, int links, int max_nodes, cons
     if (!file_rec_open(file, name, "r"))
         return -1;
     std::string line;
-    if (!read_line_rec(line, file, 1024) || line.compare(0, 10, "STREAM_MAP") != 0)
+    if (!read_line_rec(line, file, 1024) || line.compare(0, 10, "STREAM_MAP") != 0) {
+        std::printf("Error: stream index map %s, line 1: the map begins with \"%s\"; its first line is "
+                    "STREAM_MAP.\n",
+                    name.c_str(), printable(line.substr(0, 40)).c_str());
         return -2;
+    }
+    // The link count must be the channel input file's, or every value
+    // after the first link that differs would fall on another link.
     word_reader in(file.fp, 2);
     std::string label, word;
     int count = 0;
-    if (!in.next(label) || !in.next(word) || parse_int_strict(word, count) != num_status::ok || count != links)
+    const bool have = in.next(label) && in.next(word);
+    const num_status st = have ? parse_int_strict(word, count) : num_status::empty;
+    if (st != num_status::ok || count != links) {
+        if (!have)
+            std::printf("Error: stream index map %s, line %d: the map ends before its number of links (LINKS %d, "
+                        "the links of the channel input file).\n",
+                        name.c_str(), in.end_line(), links);
+        else if (st != num_status::ok)
+            std::printf("Error: stream index map %s, line %d: the number of links \"%s\" %s; the channel input "
+                        "file has %d.\n",
+                        name.c_str(), in.line(), printable(word.substr(0, 40)).c_str(), num_status_text(st), links);
+        else
+            std::printf("Error: stream index map %s, line %d: the map gives %d links; the channel input file has "
+                        "%d.\n",
+                        name.c_str(), in.line(), count, links);
         return -3;
+    }
     for (int i = 1; i <= links; ++i) {
         num_status st = num_status::empty;
         int id = 0;

@@ -25,8 +25,8 @@ void read_stream_ids(model_state& s, qbn_params& p)
     const int rc =
         read_stream_map_file(p.st_map, s.num_links, s.max_nodes, s.nx, ids, nullptr, stream_map_ids);
     if (rc != 0) {
-        std::printf("Error: the stream id map %s of the aquatic environment file cannot be read.\n",
-                    p.st_map.c_str());
+        std::printf("Error: the stream id map %s of the aquatic environment file %s.\n", p.st_map.c_str(),
+                    rc == -1 ? "cannot be opened" : "cannot be read");
         error_set(err_stop);
         error_state.raised = 1;
         return;

@@ -112,6 +112,14 @@ TEST_F(StreamMapping, MapsThatDoNotFitAreRefused)
         {"STREAM_MAP\nNLINKS 3\n1 3 1\n", "links.smp gives link 2 the ID 3; the IDs of table ROUGHNESS run from 1 to 2.\n"},
         {"STREAM_MAP\nNLINKS 3\n1 2 0\n", "links.smp gives link 3 the ID 0; the IDs of table ROUGHNESS run from 1 to 2.\n"},
         {"LINK_MAP\nNLINKS 3\n1 2 1\n", "Stream map file does not use correct header"},
+        // The reason follows the code's message: what was found, what was due.
+        {"STREAM_MAP\nNLINKS 2\n1 2\n", "links.smp, line 2: the map gives 2 links; the channel input file has 3.\n"},
+        {"STREAM_MAP\nNLINKS three\n1 2 1\n",
+         "links.smp, line 2: the number of links \"three\" is not a number; the channel input file has 3.\n"},
+        {"STREAM_MAP\nNLINKS\n", "links.smp, line 3: the map ends before its number of links (LINKS 3, the links "
+                                  "of the channel input file).\n"},
+        {"LINK_MAP\nNLINKS 3\n1 2 1\n", "links.smp, line 1: the map begins with \"LINK_MAP\"; its first line is "
+                                         "STREAM_MAP.\n"},
     };
     for (const auto& c : cases) {
         file("links.smp", c.map);

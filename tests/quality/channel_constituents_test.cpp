@@ -90,7 +90,7 @@ TEST_F(ChannelConstituents, NutrientStreamRowsAndInitialValues)
     EXPECT_TRUE(printed("Allocating memory for QBN Streams...Done\n")) << out;
     EXPECT_TRUE(printed("Allocating memory for QBN Lakes...Done\n")) << out;
     EXPECT_TRUE(
-        printed("Error: the stream id map none.idx of the aquatic environment file cannot be read.\n"))
+        printed("Error: the stream id map none.idx of the aquatic environment file cannot be opened.\n"))
         << out;
 
     file("env.dat", "AQUATIC_ENV_QBN10\nOV_MAP soils.idx\nNUM_IDS 1\nID\n1\nDEFAULT\n");

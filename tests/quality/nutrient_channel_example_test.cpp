@@ -175,4 +175,10 @@ TEST(NutrientChannelExample, StreamMapOfInitialConcentrations)
     expect_variant({"map of -2 mg/L", "nutrients", "channel.prj", with_map("-2"),
                     {"Error: file sno3.map, link 1: the initial channel concentration of Nitrate (NO3-) "
                      "(ST_INIT_NO3) -2 mg/L lies below 0.\n"}});
+    // The stream id map of the aquatic environment file says why it is refused.
+    expect_variant({"stream id map of 2 links", "nutrients", "channel.prj",
+                    {{"chan_st.idx", whole("STREAM_MAP\nLINKS 2\n1 1\n")}},
+                    {"Error: stream index map chan_st.idx, line 2: the map gives 2 links; the channel input file "
+                     "has 1.\nError: the stream id map chan_st.idx of the aquatic environment file cannot be "
+                     "read.\n"}});
 }
