@@ -151,7 +151,16 @@ bool table_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, 
     case chan_card::npairs:
         return section_start_card(r, d, rest, w);
     case chan_card::num_interp:
-        return chan_take_int(f, d, rest, 1, w.levels[j]);
+        // A section's own count below 1 is refused even where another
+        // section of the link has one: the link would take that one unseen.
+        if (!chan_take_int(f, d, rest, 1, w.levels[j]))
+            return false;
+        if (w.levels[j] < 1)
+            return chan_fail(
+                f, &d,
+                text_format("NUM_INTERP %d: the number of levels of a section's depth table is 1 to %d",
+                            w.levels[j], max_table_levels));
+        return true;
     case chan_card::x1:
         return section_point_card(r, d, rest, w, counter);
     default:

@@ -293,6 +293,11 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
           {"network.chn", replaced("NUM_INTERP 20", "NUM_INTERP 0")}},
          {"Error in the channel input file network.chn, line 87: NUM_INTERP 0: the number of levels of a "
           "section's depth table is 1 to 30000.\n"}},
+        // The other section's 20 would be taken for it unseen.
+        net("NUM_INTERP 0 on one section of two",
+            replaced("NPAIRS 5\nNUM_INTERP 20\nX1 0.0 99.75", "NPAIRS 5\nNUM_INTERP 0\nX1 0.0 99.75"),
+            "Error in the channel input file network.chn, line 100, card NUM_INTERP (link 4, node 4): "
+            "NUM_INTERP 0: the number of levels of a section's depth table is 1 to 30000.\n"),
         // A lake cell outside the watershed would be dropped without a word;
         // one listed twice would count twice in the lake's volume.
         {"a lake cell outside the watershed",
