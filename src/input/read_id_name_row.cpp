@@ -28,10 +28,11 @@ bool read_id_name_row(file_rec& file, const std::string& table_file, const char*
     // quotes, so a word after it is a mistake, not part of the name.
     std::string extra;
     if (pop_token(rest, extra)) {
-        std::printf("Error: row %d of table %s in the mapping table file %s, line %d: \"%s\" follows the name "
-                    "\"%s\" (a name holding blanks is written in double quotes).\n",
-                    row, table, table_file.c_str(), file.line_no, printable(extra.substr(0, 40)).c_str(),
-                    printable(name).c_str());
+        std::printf(
+            "Error: row %d of table %s in the mapping table file %s, line %d: \"%s\" follows the name "
+            "\"%s\" (a name holding blanks is written in double quotes).\n",
+            row, table, table_file.c_str(), file.line_no, printable(extra.substr(0, 40)).c_str(),
+            printable(name).c_str());
         error_set(err_stop);
         report_error(error_state);
         return false;

@@ -157,17 +157,20 @@ int read_stream_map_file(const std::string& name, int links, int max_nodes, cons
     const num_status st = have ? parse_int_strict(word, count) : num_status::empty;
     if (st != num_status::ok || count != links) {
         if (!have)
-            std::printf("Error: stream index map %s, line %d: the map ends before its number of links (LINKS %d, "
-                        "the links of the channel input file).\n",
-                        name.c_str(), in.end_line(), links);
+            std::printf(
+                "Error: stream index map %s, line %d: the map ends before its number of links (LINKS %d, "
+                "the links of the channel input file).\n",
+                name.c_str(), in.end_line(), links);
         else if (st != num_status::ok)
-            std::printf("Error: stream index map %s, line %d: the number of links \"%s\" %s; the channel input "
-                        "file has %d.\n",
-                        name.c_str(), in.line(), printable(word.substr(0, 40)).c_str(), num_status_text(st), links);
+            std::printf(
+                "Error: stream index map %s, line %d: the number of links \"%s\" %s; the channel input "
+                "file has %d.\n",
+                name.c_str(), in.line(), printable(word.substr(0, 40)).c_str(), num_status_text(st), links);
         else
-            std::printf("Error: stream index map %s, line %d: the map gives %d links; the channel input file has "
-                        "%d.\n",
-                        name.c_str(), in.line(), count, links);
+            std::printf(
+                "Error: stream index map %s, line %d: the map gives %d links; the channel input file has "
+                "%d.\n",
+                name.c_str(), in.line(), count, links);
         return -3;
     }
     for (int i = 1; i <= links; ++i) {

@@ -338,7 +338,8 @@ void read_aquatic_env_file(qbn_params& p, model_state& s)
         if (pop_int_strict(rest, id) == num_status::ok && !pop_token(rest, extra)) {
             refuse(in.name, in.line_no,
                    "the line after NUM_IDS is a column heading the run passes over, but it holds the id " +
-                       std::to_string(id) + " alone; put a heading (such as \"ID values\") before the first id");
+                       std::to_string(id) +
+                       " alone; put a heading (such as \"ID values\") before the first id");
             file_rec_close(file);
             return;
         }
