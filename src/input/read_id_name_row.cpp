@@ -23,11 +23,14 @@ bool read_id_name_row(file_rec& file, const std::string& table_file, const char*
     id = value;
     std::string rest = line.size() > 6 ? line.substr(6) : std::string();
     name.clear();
+    const std::size_t start = rest.find_first_not_of(" \t,\n");
+    const bool quoted = start != std::string::npos && rest[start] == '"';
     pop_token(rest, name);
-    // The name is one token; a name holding blanks is written in double
-    // quotes, so a word after it is a mistake, not part of the name.
+    // A name holding blanks is written in double quotes, and what follows
+    // the closing quote is a note. A word after an unquoted name is a name
+    // with blanks left unquoted: its first word alone would bind a series.
     std::string extra;
-    if (pop_token(rest, extra)) {
+    if (!quoted && pop_token(rest, extra)) {
         std::printf(
             "Error: row %d of table %s in the mapping table file %s, line %d: \"%s\" follows the name "
             "\"%s\" (a name holding blanks is written in double quotes).\n",
