@@ -87,8 +87,10 @@ bool bp_from_area(const xsec_arrays& a, int k, int l, bool& above)
     const int n = (*a.numhts)[t];
     const double d = (*a.ht_spc)[t];
     double h = 0.0, K = 0.0;
+    // Up to the first row, that row included, the depth comes from the row
+    // alone: a table of one row has no row 2 to interpolate towards.
     if (A == 0.0) {
-    } else if (A < xa[1][t]) {
+    } else if (A <= xa[1][t]) {
         h = d * std::pow(A / xa[1][t], 0.6);
         K = xk[1][t] * std::pow(h / d, 5.0 / 3.0);
     } else if (A > xa[n][t]) {

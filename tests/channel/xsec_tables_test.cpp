@@ -284,9 +284,10 @@ namespace
 {
 
 // Link 1 a trapezoid (b, z), link 2 a break-point link on the table of the
-// trapezoid (0,1),(1,0),(3,0),(4,1); three nodes each, beds at 10 m.
+// trapezoid (0,1),(1,0),(3,0),(4,1) of `levels` rows; three nodes each,
+// beds at 10 m.
 struct xsec_net {
-    bp_link tables{{{{0, 1}, {1, 0}, {3, 0}, {4, 1}}}, {1}, 3, 10};
+    bp_link tables;
     dnode_mat bottom, sslope, yp, bel, area, conv, dconv, topw, depth;
     dvec inv_n;
     ivec nx, ltype, ldex;
@@ -294,7 +295,8 @@ struct xsec_net {
     int flag = 0;
     xsec_arrays a;
 
-    explicit xsec_net(double b, double z)
+    explicit xsec_net(double b, double z, int levels = 10)
+        : tables{{{{0, 1}, {1, 0}, {3, 0}, {4, 1}}}, {1}, 3, levels}
     {
         for (dnode_mat* m : {&bottom, &sslope, &yp, &bel, &area, &conv, &dconv, &topw, &depth})
             m->assign(4, 3, 0.0);
@@ -438,6 +440,28 @@ TEST(ExSection, TableRangeFlagAndEdges)
     run_mode(net.a, 1);
     EXPECT_EQ(net.flag, 1);
     EXPECT_GT(net.depth[1][2], 10 * d);
+}
+
+// A table of one row: an area of exactly that row is its depth, read from
+// the row alone (there is no row 2 to interpolate towards); below and above
+// it the area goes through the row and the bed.
+TEST(ExSection, TableOfOneRow)
+{
+    xsec_net net(2.0, 1.0, 1);
+    const channel_state& t = net.tables.c;
+    ASSERT_TRUE(net.tables.ok) << net.tables.out;
+    const double d = t.ht_spc[1], A1 = t.xarea[1][1];
+    ASSERT_NEAR(d, 1.0, 1e-12);  // the section is 1 m high
+    ASSERT_NEAR(A1, 3.0, 1e-12); // bottom 2 m, banks out to 4 m
+    net.area[1][2] = A1;
+    net.area[2][2] = A1 / 2;
+    net.area[3][2] = 2 * A1;
+    run_mode(net.a, 1);
+    EXPECT_DOUBLE_EQ(net.depth[1][2], d);
+    EXPECT_DOUBLE_EQ(net.conv[1][2], t.xk[1][1]);
+    EXPECT_NEAR(net.depth[2][2], d * std::pow(0.5, 0.6), 1e-12);
+    EXPECT_NEAR(net.depth[3][2], 2 * d, 1e-12); // along the line from the bed through the row
+    EXPECT_EQ(net.flag, 1);
 }
 
 TEST(ExSection, FailuresStopAndLeaveLaterNodes)
