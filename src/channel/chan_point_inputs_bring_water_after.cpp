@@ -12,16 +12,8 @@ namespace
 
 bool positive_from(time_series* s, double t)
 {
-    const std::size_t n =
-        std::min({static_cast<std::size_t>(std::max(s->count, 0)), s->times.size(), s->values.size()});
-    if (n == 0)
-        return false;
-    if (ts_value_at(t, s) > 0.0)
-        return true;
-    for (std::size_t k = 0; k < n; ++k)
-        if (s->times[k] > t && s->values[k] > 0.0)
-            return true;
-    return false;
+    return s->count > 0 && !s->times.empty() && !s->values.empty() &&
+           (ts_value_at(t, s) > 0.0 || ts_above_after(*s, t, 0.0));
 }
 
 } // namespace

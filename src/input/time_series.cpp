@@ -272,6 +272,16 @@ time_series* ts_find(std::string_view name)
     return first_begun;
 }
 
+bool ts_above_after(const time_series& s, double t, double floor)
+{
+    const std::size_t n =
+        std::min({static_cast<std::size_t>(std::max(s.count, 0)), s.times.size(), s.values.size()});
+    for (std::size_t k = 0; k < n; ++k)
+        if (s.times[k] > t && s.values[k] > floor)
+            return true;
+    return false;
+}
+
 double ts_value_at(double t, time_series* s)
 {
     if (!s) {

@@ -89,6 +89,10 @@ time_series* ts_find(std::string_view name);
 // outside the series' range.
 double ts_value_at(double t, time_series* series);
 
+// True when a row of the series after Julian time t holds a value above
+// `floor`.
+bool ts_above_after(const time_series& series, double t, double floor);
+
 // Value at t of the series bound to the id in ts_index_list.
 double ts_value_by_index(int id, double t);
 

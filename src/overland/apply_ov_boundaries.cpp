@@ -413,13 +413,8 @@ bool ov_boundaries_bring_water_after(model_state& s)
             continue;
         // An inflow above 0, or a held surface above the cell's ground, at a
         // later row.
-        const double floor = type == 3 ? s.ground_elev[i] : 0.0;
-        const time_series& ts = *e->series;
-        const std::size_t n = std::min({static_cast<std::size_t>(std::max(ts.count, 0)), ts.times.size(),
-                                        ts.values.size()});
-        for (std::size_t k = 0; k < n; ++k)
-            if (ts.times[k] > s.current_time && ts.values[k] > floor)
-                return true;
+        if (ts_above_after(*e->series, s.current_time, type == 3 ? s.ground_elev[i] : 0.0))
+            return true;
     }
     return false;
 }
