@@ -27,6 +27,7 @@
 #include "output/grid_writers.h"
 #include "output/output_steps.h"
 #include "output/state_access.h"
+#include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
 
 namespace
@@ -471,7 +472,16 @@ bool write_run_end_files(model_state& s)
             stop_end_of_run();
             return false; // the clean-up removes the temporaries: the earlier set stays
         }
-        write_cell_grid_temp(s, s.gw_hotstart_out_file, "hotstart_file", cell_values(s, s.elevgw), "");
+        // The water handed to the aquifer since its last solve comes in with
+        // the heads: the next run starts without it queued.
+        std::vector<double> heads;
+        if (const double* h = cell_values(s, s.elevgw)) {
+            heads.assign(h, h + s.num_cells + 1);
+            for (int i = 1; i <= s.num_cells; ++i)
+                heads[static_cast<std::size_t>(i)] = aquifer_settled_head(s, i);
+        }
+        write_cell_grid_temp(s, s.gw_hotstart_out_file, "hotstart_file",
+                             heads.empty() ? nullptr : heads.data(), "");
         hotstarts.push_back(&s.gw_hotstart_out_file);
     }
 

@@ -62,6 +62,12 @@ void gw_storage_from_nodes(model_state& state, int j);
 double aquifer_cell_volume(const model_state& state, int i, double head);
 // The sum of aquifer_cell_volume over all cells; 0 without groundwater.
 double aquifer_volume(const model_state& state);
+// The head of cell i under the accounting column once the water queued for
+// the aquifer's next solve has come in (the column's drainage, the wetted
+// zone's water a moving table handed over, the exchange with the drains,
+// channel and lakes), the wetted zone shrinking or growing with it; its
+// head as it stands elsewhere.
+double aquifer_settled_head(const model_state& state, int i);
 
 // Storage coefficient of every cell from the accounting column's soil (or
 // the aquifer's below it) and the head at the start of the step.

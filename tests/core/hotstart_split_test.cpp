@@ -1109,6 +1109,74 @@ TEST(HotstartSplit, ARichardsRunOverAnAquiferRestartedFromItsHotstartsEndsAsTheW
         "");
 }
 
+// The soil-water example over an aquifer a metre down, split at midnight
+// between its storms. What the columns and the wetted zone under them hand
+// the aquifer reaches it at its next solve: at the first part's end 0.62 m3
+// of it was on its way, which the groundwater hotstart, heads alone, did not
+// hold. The restart started without it, and the two parts ended with 0.62 m3
+// less in soil and aquifer than the run made whole, the table 1.1 mm lower
+// (each balance 0). The hotstart's heads now hold it.
+TEST(HotstartSplit, ARedistributionRunOverAnAquiferHandsTheQueuedWaterOnThroughItsHotstart)
+{
+    scratch_dir dir("redist_aquifer_split");
+    std::string out;
+    ASSERT_EQ(
+        run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/soilwater/.' '" + dir.path() + "'", out), 0)
+        << out;
+    const auto uniform = [&](const char* name, const char* v) {
+        std::string g = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+        for (int r = 0; r < 3; ++r)
+            g += std::string(v) + " " + v + " " + v + "\n";
+        write_file(dir.file(name), g);
+    };
+    uniform("wt.map", "999.0");
+    uniform("bot.map", "990.0");
+    uniform("bnd.map", "0");
+    // The example's cards without its outputs and start, which each part
+    // gives its own.
+    std::string cards;
+    std::istringstream example(read_file(dir.file("soilwater.prj")));
+    for (std::string line; std::getline(example, line);)
+        if (line.rfind("SUMMARY", 0) != 0 && line.rfind("OUTLET_HYDRO", 0) != 0 &&
+            line.rfind("START_", 0) != 0)
+            cards += line + "\n";
+    cards += "GW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\nGW_UNIF_HYCOND 36.0\n"
+             "GW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nQUIET\n";
+    write_file(dir.file("whole.prj"),
+               cards + "START_DATE 1998 06 01\nSTART_TIME 00 00\nEND_TIME 1998 06 03 00 00\n"
+                       "WATER_TABLE wt.map\nSUMMARY whole.sum\nOUTLET_HYDRO whole.otl\n");
+    write_file(dir.file("first.prj"),
+               cards +
+                   "START_DATE 1998 06 01\nSTART_TIME 00 00\nEND_TIME 1998 06 02 00 00\nWATER_TABLE wt.map\n"
+                   "SUMMARY first.sum\nOUTLET_HYDRO first.otl\nWRITE_SM_HOTSTART first.smh\n");
+    write_file(
+        dir.file("second.prj"),
+        cards + "START_DATE 1998 06 02\nSTART_TIME 00 00\nEND_TIME 1998 06 03 00 00\nWATER_TABLE first.gwh\n"
+                "READ_SM_HOTSTART first.smh\nSUMMARY second.sum\nOUTLET_HYDRO second.otl\n");
+    std::string heads[3];
+    const char* projects[] = {"whole.prj", "first.prj", "second.prj"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(projects[i]);
+        ASSERT_EQ(split_run(dir, projects[i], out), 0) << out;
+        heads[i] = read_file(dir.file("hotstart_file"));
+        if (i == 1)
+            write_file(dir.file("first.gwh"), heads[i]);
+    }
+    const std::string w = read_file(dir.file("whole.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    for (const std::string& sum : {w, read_file(dir.file("first.sum")), b})
+        EXPECT_LT(std::fabs(split_value(sum, "Overall mass balance error =")), 1e-4) << "percent";
+    // The same rain and evaporation, so the same water in soil and aquifer
+    // together; the soil's layers, which its hotstart does not hold, share
+    // it a little otherwise.
+    const auto stored = [&](const std::string& sum) {
+        return split_value(sum, "Final volume in soils=") + split_value(sum, "Final volume in groundwater=");
+    };
+    EXPECT_NEAR(stored(b), stored(w), 0.015);
+    const golden_tolerance table{0.0, 2e-4};
+    EXPECT_EQ(golden_difference(heads[0], heads[2], table), "");
+}
+
 // A long-term run restarted between its storms from a channel hotstart
 // routes the channel water it starts with at once, as the run it goes on
 // from did: examples/channel_tracer's storms.prj stopped at 12:40, after
