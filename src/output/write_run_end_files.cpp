@@ -284,6 +284,43 @@ void pipe_water_not_kept(const model_state& s)
                             names.c_str(), s.superlink_volume_remaining));
 }
 
+// Nor the contents of the Sacramento and conceptual groundwater stores: a
+// run started from them fills the stores again from their parameter files.
+// Each store's end content is named as the fraction of its capacity that
+// those files give, so that the next run can go on from it.
+void lumped_stores_not_kept(const model_state& s)
+{
+    const std::string names = hotstart_names(s);
+    if (names.empty())
+        return;
+    const auto share = [](double content, double capacity) {
+        return capacity > 0.0 ? content / capacity : 0.0;
+    };
+    if (s.sacramento) {
+        const sac_model& m = s.sac;
+        reader_echo(
+            s, echo_rule::always,
+            text_format("Warning: the hotstarts of this run (%s) hold no Sacramento stores: a run started "
+                        "from them fills them again from the parameter file %s. This run ended them at "
+                        "uztwc %.6lf, uzfwc %.6lf, lztwc %.6lf, lzfsc %.6lf and lzfpc %.6lf (%.2lf mm; "
+                        "%.2lf mm at its start).\n",
+                        names.c_str(), s.sacramento_name.c_str(), share(m.uztwc, m.uztwm),
+                        share(m.uzfwc, m.uzfwm), share(m.lztwc, m.lztwm), share(m.lzfsc, m.lzfsm),
+                        share(m.lzfpc, m.lzfpm), m.uztwc + m.uzfwc + m.lztwc + m.lzfsc + m.lzfpc,
+                        s.sac_initial_storage));
+    }
+    if (s.conceptual_gw) {
+        const cgw_model& m = s.cgw;
+        reader_echo(
+            s, echo_rule::always,
+            text_format("Warning: the hotstarts of this run (%s) hold no conceptual groundwater store: a "
+                        "run started from them fills it again from the parameter file %s. This run ended "
+                        "it at slow_content %.6lf and fast_content %.6lf.\n",
+                        names.c_str(), s.conceptual_gw_name.c_str(), share(m.slow_content, m.slow_max),
+                        share(m.fast_content, m.fast_max)));
+    }
+}
+
 // Nor the rain the canopy holds: a run started from them in the storm starts
 // with an empty canopy, which takes its storage from the rain again. A
 // long-term run empties the canopy at each event's start, and a restart's
@@ -538,6 +575,7 @@ bool write_run_end_files(model_state& s)
     snow_not_kept(s);
     canopy_water_not_kept(s);
     pipe_water_not_kept(s);
+    lumped_stores_not_kept(s);
     constituents_not_kept(s);
     sediment_not_kept(s);
 

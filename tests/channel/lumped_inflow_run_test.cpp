@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -346,4 +347,66 @@ TEST(LumpedChannelInflow, SacramentoReleaseOnItsWayCarriesOverAHotstart)
                     printed_volume(without, "Initial volume in groundwater="),
                 release, 0.01)
         << with;
+}
+
+// No hotstart holds the Sacramento stores: a run started from them fills the
+// stores again from the parameter file, and nothing said so. The channel
+// example under these stores, stopped at 90 minutes and restarted from its
+// channel hotstart for 90 more, began its second part with the 334.5 m3 the
+// first began with instead of the 322.6 m3 it ended with, and the two parts
+// let out 23.8 m3 where the run made whole let out 20.4 (each balance 0).
+// The run that writes the hotstart names the stores' end contents as the
+// parameter file gives them, and a file that holds them goes on from there.
+TEST(LumpedChannelInflow, SacramentoStoresThatNoHotstartHoldsAreNamedForTheParameterFile)
+{
+    const std::string from_file =
+        "TORVA_SACRAMENTO\nuztwm 20\nuzfwm 20\nuzk 0.3\nzperc 40\nrexp 1.5\nlztwm 100\n"
+        "lzfsm 50\nlzfpm 100\nlzsk 0.1\nlzpk 0.01\npfree 0.3\nsaved 0\n";
+    const file_edits first = {{"channel.prj", appended("SACRAMENTO sac.par\nWRITE_CHAN_HOTSTART part\n")},
+                              {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          90")},
+                              {"sac.par", whole(sacramento)}};
+    const example_result a =
+        run_example_variant("channel", "channel.prj", first, {"channel.sum", "part.dht", "part.qht"});
+    ASSERT_EQ(a.status, 0) << a.output;
+    const std::string named =
+        "Warning: the hotstarts of this run (part.dht) hold no Sacramento stores: a run "
+        "started from them fills them again from the parameter file sac.par. This run ended "
+        "them at uztwc ";
+    const size_t at = a.output.find(named);
+    ASSERT_NE(at, std::string::npos) << a.output;
+    double c[5] = {};
+    ASSERT_EQ(std::sscanf(a.output.c_str() + at + named.size(),
+                          "%lf, uzfwc %lf, lztwc %lf, lzfsc %lf and lzfpc %lf", &c[0], &c[1], &c[2], &c[3],
+                          &c[4]),
+              5)
+        << a.output;
+    const char* keys[] = {"uztwc", "uzfwc", "lztwc", "lzfsc", "lzfpc"};
+    std::string ended = from_file;
+    for (int k = 0; k < 5; ++k)
+        ended += std::string(keys[k]) + " " + std::to_string(c[k]) + "\n";
+    const example_result b =
+        run_example_variant("channel", "channel.prj",
+                            {{"channel.prj", appended("SACRAMENTO sac.par\nREAD_CHAN_HOTSTART part\n")},
+                             {"channel.prj", set_card("START_TIME", "13 30")},
+                             {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          90")},
+                             {"part.dht", whole(a.files.at("part.dht"))},
+                             {"part.qht", whole(a.files.at("part.qht"))},
+                             {"sac.par", whole(ended)}},
+                            {"channel.sum"});
+    ASSERT_EQ(b.status, 0) << b.output;
+    const example_result w =
+        run_example_variant("channel", "channel.prj",
+                            {{"channel.prj", appended("SACRAMENTO sac.par\n")},
+                             {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          180")},
+                             {"sac.par", whole(sacramento)}},
+                            {"channel.sum"});
+    ASSERT_EQ(w.status, 0) << w.output;
+    const std::string &first_sum = a.files.at("channel.sum"), &next_sum = b.files.at("channel.sum"),
+                      &whole_sum = w.files.at("channel.sum");
+    EXPECT_NEAR(printed_volume(next_sum, "Initial volume="), printed_volume(first_sum, "Final volume="),
+                0.05);
+    EXPECT_NEAR(printed_volume(next_sum, "Final volume="), printed_volume(whole_sum, "Final volume="), 0.05);
+    EXPECT_NEAR(printed_volume(first_sum, "Volume of outflow=") +
+                    printed_volume(next_sum, "Volume of outflow="),
+                printed_volume(whole_sum, "Volume of outflow="), 0.15);
 }
