@@ -270,6 +270,32 @@ void snow_not_kept(const model_state& s)
                             names.c_str(), s.snow_final_volume_run));
 }
 
+// Nor the frozen-ground index of a long-term run: a run started from them
+// starts every cell's index at 0, with no cold hours behind it, so ground
+// that was freezing (frozen above 83) takes in water again.
+void frozen_ground_not_kept(const model_state& s)
+{
+    const std::string names = hotstart_names(s);
+    const int n = std::min(s.num_cells, s.cfgi.size());
+    if (names.empty() || !s.long_term || n < 1)
+        return;
+    double most = 0.0;
+    int frozen = 0;
+    for (int i = 1; i <= n; ++i) {
+        most = std::max(most, s.cfgi[i]);
+        if (s.cfgi[i] > 83.0)
+            ++frozen;
+    }
+    if (most <= 0.05)
+        return;
+    reader_echo(
+        s, echo_rule::always,
+        text_format("Warning: the hotstarts of this run (%s) hold no frozen-ground index: a run started "
+                    "from them starts it at 0 on every cell, with no cold hours behind it. This run ended "
+                    "with an index of up to %.1lf, above 83 (frozen ground) on %d of its %d cells.\n",
+                    names.c_str(), most, frozen, s.num_cells));
+}
+
 // Nor the water in the pipe network: a run started from them starts its
 // pipes and junctions empty.
 void pipe_water_not_kept(const model_state& s)
@@ -573,6 +599,7 @@ bool write_run_end_files(model_state& s)
     replace_hotstarts(hotstarts);
 
     snow_not_kept(s);
+    frozen_ground_not_kept(s);
     canopy_water_not_kept(s);
     pipe_water_not_kept(s);
     lumped_stores_not_kept(s);

@@ -759,6 +759,50 @@ TEST(HotstartSplit, SnowThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
     }
 }
 
+// Nor the frozen-ground index. examples/soilwater at -10 deg C (14 deg F)
+// from 08:00 on 1 June to 04:00 on 2 June, 5 deg C else: run whole, its
+// ground is frozen by the second storm (noon on 2 June), which runs off
+// whole (143.54 m3 out, nothing in); stopped at midnight and restarted from
+// its soil-moisture hotstart, the restart began with an index of 0 and took
+// in all 162 m3 of that storm, and nothing said so. Run warm it says nothing.
+TEST(HotstartSplit, FrozenGroundThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
+{
+    std::string cold;
+    std::istringstream hmet(read_file(std::string(TORVA_EXAMPLES) + "/soilwater/soilwater.hmet"));
+    for (std::string line; std::getline(hmet, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> v(11);
+        for (std::string& word : v)
+            in >> word;
+        const bool freezing = (v[2] == "1" && std::stoi(v[3]) >= 8) || (v[2] == "2" && std::stoi(v[3]) < 4);
+        v[8] = freezing ? "14" : "41";
+        for (const std::string& word : v)
+            cold += word + " ";
+        cold += "\n";
+    }
+    const std::string stop = "END_TIME 1998 06 02 00 00\nWRITE_SM_HOTSTART end.smh\n";
+    const example_result r = run_example_variant(
+        "soilwater", "soilwater.prj", {{"soilwater.prj", appended(stop)}, {"soilwater.hmet", whole(cold)}},
+        {"evap_out"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string head =
+        "Warning: the hotstarts of this run (end.smh) hold no frozen-ground index: a run "
+        "started from them starts it at 0 on every cell, with no cold hours behind it. This "
+        "run ended with an index of up to ";
+    const std::size_t at = r.output.find(head);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    // Sixteen hours of frost: on its way to freezing, not yet frozen.
+    const double index = std::strtod(r.output.c_str() + at + head.size(), nullptr);
+    EXPECT_GT(index, 30.0);
+    EXPECT_LT(index, 83.0);
+    EXPECT_NE(r.output.find(", above 83 (frozen ground) on 0 of its 9 cells.\n", at), std::string::npos)
+        << r.output;
+    const example_result warm =
+        run_example_variant("soilwater", "soilwater.prj", {{"soilwater.prj", appended(stop)}});
+    ASSERT_EQ(warm.status, 0) << warm.output;
+    EXPECT_EQ(warm.output.find("frozen-ground"), std::string::npos) << warm.output;
+}
+
 // Nor the rain the canopy holds, which a run started from them in the storm
 // takes again from its rain: examples/hotstart's storm (50 mm/h, stopped at
 // 20 minutes) under a canopy of 2 mm and a coefficient of 0.1 ends with
