@@ -143,7 +143,7 @@ void channel_constituents(model_state& s)
             if (!attached || !s.ov_sed)
                 continue;
             for (int c = 1; c <= s.num_fine_classes; ++c)
-                *attached += value_at(s.chan_sed_contam_node_conc, k, i, value_at(s.ov_sed->fine_class, c)) *
+                *attached += value_at(s.chan_sed_contam_node_conc, k, i, value_at(s.sed_class, c)) *
                              value_at(s.ch_wash_vol, n, l, c) / 1000.0;
         }
     });

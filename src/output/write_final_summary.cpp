@@ -214,7 +214,7 @@ void channel_totals(model_state& s)
                 continue;
             for (int c = 1; c <= s.num_fine_classes; ++c) {
                 const double x =
-                    value_at(s.chan_sed_contam_node_conc, k, i, value_at(s.ov_sed->fine_class, c)) *
+                    value_at(s.chan_sed_contam_node_conc, k, i, value_at(s.sed_class, c)) *
                     value_at(s.ch_wash_vol, n, l, c) / 1000.0;
                 if (double* total = slot_at(s.chan_attached_final, k))
                     *total += x;

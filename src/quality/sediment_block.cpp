@@ -37,7 +37,6 @@ sediment_table& sediment_table_construct(sediment_table& table)
     table.cell_tally.reset();
     table.class_tally.reset();
     table.lake_settled.reset();
-    table.fine_class.reset();
     table.ws_slope_x.reset();
     table.ws_slope_y.reset();
     table.q_out_mag.reset();

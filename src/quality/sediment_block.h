@@ -164,7 +164,6 @@ struct sediment_table {
     checked_array<file_rec> files;
     mat1<sed_tally> cell_tally;  // [cell][class]
     vec1<sed_tally> class_tally; // [class], summed over the cells by the event close
-    ivec fine_class;             // size class of each fine (wash-load) class
     // [class] wash load that channel lakes settled onto their cells' deposits
     // over the run: lake sediment, not the land's, in those deposits.
     dvec lake_settled;

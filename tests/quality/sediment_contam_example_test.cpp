@@ -391,6 +391,17 @@ TEST(SedimentContamExample, SorbedMassSettlesInChannelLakes)
         for (std::size_t at = final_part.find(label); at != std::string::npos;
              at = final_part.find(label, at + 1))
             EXPECT_LT(std::fabs(value(final_part.substr(at), label)), 0.1) << final_part;
+    // The channels' final attached mass takes each fine class's wash load at
+    // that class's attached concentration. Taken at the sum over the classes
+    // it counted the mass twice with clay and silt, and the global balances
+    // read -0.0094 and -0.0017 percent.
+    for (const char* k : {"1", "2"}) {
+        SCOPED_TRACE(k);
+        const std::string global =
+            section(final_part, std::string("Contaminant Transport Global Summary for Contaminant     ") + k);
+        ASSERT_FALSE(global.empty()) << final_part;
+        EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-4) << global;
+    }
     for (const char* name : {"erosion_lake.sum", "erosion_lake.otl", "erosion_lake.sed"})
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
 }
