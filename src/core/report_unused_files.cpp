@@ -78,6 +78,7 @@ bool host_exchange(const model_state& s) { return s.qnt_mode != 0; }
 
 const char* const channel_switch = "channel routing (CHAN_EXPLIC or DIFFUSIVE_WAVE)";
 const char* const no_channel = "no channel is routed";
+const char* const land_contaminant_switch = "overland contaminant transport (OV_CON_TRANS)";
 const char* const infiltration_switch = "an infiltration method (GREEN_AMPT or INF_REDIST)";
 const char* const no_infiltration = "no water infiltrates";
 const char* const penman_switch = "Penman-Monteith evapotranspiration (LONG_TERM and ET_CALC_PENMAN)";
@@ -218,7 +219,7 @@ const unused_file unused_files[] = {
 
     // Contaminants.
     {"CONTAM_MAP", [](const project_cards& c) { return c.contam_map_given != 0; }, land_contaminants,
-     "overland contaminant transport (OV_CON_TRANS)", "no contaminant load is put on the land"},
+     land_contaminant_switch, "no contaminant load is put on the land"},
 
     // Outputs. A card may have several rows, the most basic cause first;
     // only the first row that applies is reported.
@@ -342,10 +343,18 @@ const unused_file unused_files[] = {
     // A switch whose process has nothing to act on without erosion.
     {"SEDIMENT_CONTAM", [](const project_cards& c) { return c.sediment_contam != 0; }, erosion,
      erosion_switch, nullptr, "no contaminant is attached to sediment"},
+    // The contaminant table is read with OV_CON_TRANS alone: without it the
+    // soil and channel switches have no constituent to carry.
+    {"SOIL_CON_TRANS", [](const project_cards& c) { return c.soil_con_trans != 0; }, land_contaminants,
+     land_contaminant_switch, nullptr, "no constituent moves through the soil"},
+    {"CHAN_CON_TRANS", [](const project_cards& c) { return c.chan_con_trans != 0; }, channel_routed,
+     channel_switch, nullptr, "no constituent is routed in the channels"},
+    {"CHAN_CON_TRANS", [](const project_cards& c) { return c.chan_con_trans != 0; }, land_contaminants,
+     land_contaminant_switch, nullptr, "no constituent is routed in the channels"},
 
     // Contaminant, snow, segment and exchange outputs.
     {"OV_CON_MAP", [](const project_cards& c) { return c.ov_con_map_given != 0; }, land_contaminants,
-     "overland contaminant transport (OV_CON_TRANS)", nullptr, not_written},
+     land_contaminant_switch, nullptr, not_written},
     {"OV_CON_MAP", [](const project_cards& c) { return c.ov_con_map_given != 0; }, dataset_maps,
      dataset_switch, nullptr, not_written},
     // The largest depths are a dataset of one step: there is no grid of them.

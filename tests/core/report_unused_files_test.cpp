@@ -58,7 +58,8 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
           unwritten("CHAN_DISCHARGE", channel, not_written), unwritten("OUT_HYD_LOCATION", channel, left_empty),
           "finished event"},
          0},
-        // The point inputs are still read, and their inflows reach no node.
+        // The point inputs are still read, and their inflows reach no node;
+        // the tracer they bring is routed nowhere.
         {"channel point inputs without routing",
          "channel_tracer",
          "tracer.prj",
@@ -66,6 +67,7 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
          {unread("STREAM_CELL", channel, no_channel),
           "Warning: CHAN_POINT_INPUT is given without " + channel +
               ": the file is read but no point inflow enters a channel.\n",
+          "Warning: CHAN_CON_TRANS is given without " + channel + ": no constituent is routed in the channels.\n",
           "finished event"},
          0},
         {"channel sediment locations without erosion",
@@ -154,6 +156,24 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
          {{"parent.prj", drop_card("OVERLAND_DEPTHS")}},
          {unread("OVERLAND_DEPTH_LOCATION", "the overland depth output (OVERLAND_DEPTHS)",
                  "no overland depth is written"),
+          "finished event"},
+         0},
+        // The contaminant table is read with overland transport alone: the
+        // soil column and the channels then carry nothing.
+        {"soil constituents without overland transport",
+         "contaminant",
+         "contam.prj",
+         {{"contam.prj", drop_card("OV_CON_TRANS")}},
+         {"Warning: SOIL_CON_TRANS is given without overland contaminant transport (OV_CON_TRANS): no "
+          "constituent moves through the soil.\n",
+          "finished event"},
+         0},
+        {"channel constituents without overland transport",
+         "channel_lake_tracer",
+         "lake_tracer.prj",
+         {{"lake_tracer.prj", [](std::string t) { return drop_card("CHAN_POINT_INPUT")(drop_card("OV_CON_TRANS")(t)); }}},
+         {"Warning: CHAN_CON_TRANS is given without overland contaminant transport (OV_CON_TRANS): no "
+          "constituent is routed in the channels.\n",
           "finished event"},
          0},
         // A file that is not read need not exist.
