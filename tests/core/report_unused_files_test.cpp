@@ -67,7 +67,8 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
          {unread("STREAM_CELL", channel, no_channel),
           "Warning: CHAN_POINT_INPUT is given without " + channel +
               ": the file is read but no point inflow enters a channel.\n",
-          "Warning: CHAN_CON_TRANS is given without " + channel + ": no constituent is routed in the channels.\n",
+          "Warning: CHAN_CON_TRANS is given without " + channel +
+              ": no constituent is routed in the channels.\n",
           "finished event"},
          0},
         {"channel sediment locations without erosion",
@@ -171,7 +172,8 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
         {"channel constituents without overland transport",
          "channel_lake_tracer",
          "lake_tracer.prj",
-         {{"lake_tracer.prj", [](std::string t) { return drop_card("CHAN_POINT_INPUT")(drop_card("OV_CON_TRANS")(t)); }}},
+         {{"lake_tracer.prj",
+           [](std::string t) { return drop_card("CHAN_POINT_INPUT")(drop_card("OV_CON_TRANS")(t)); }}},
          {"Warning: CHAN_CON_TRANS is given without overland contaminant transport (OV_CON_TRANS): no "
           "constituent is routed in the channels.\n",
           "finished event"},
