@@ -123,10 +123,15 @@ void chan_sed_con_route(model_state& s, double dt, int i)
                 from_above += D[flat(s, s.nx[ul], ul)];
         }
         if (con_lake_like_link(s, l)) {
-            // The lake takes the attached mass; its node keeps none.
+            // The lake takes the attached mass; its node keeps none. What a
+            // structure below it passes on to the link below leaves the lake.
             const int lake = lake_of(s, l);
+            const int ds = s.dslink[l];
+            const double out = ds >= 1 && ds <= L && (s.ltype[ds] & 64) && s.nx[ds] >= 1
+                                   ? D[flat(s, s.nx[ds], ds)]
+                                   : D[flat(s, 1, l)];
             if (lake && i <= s.chan_lake_sed_source.count)
-                s.chan_lake_sed_source[i][lake] += from_above - D[flat(s, 1, l)];
+                s.chan_lake_sed_source[i][lake] += from_above - out;
             continue;
         }
         double* total = s.chan_tot_node_mass[i];

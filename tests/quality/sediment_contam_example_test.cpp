@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quality/summary_text.h"
@@ -194,14 +195,19 @@ const std::string channel_contam_table = "CONTAMINANT_TRANSPORT\n"
 // Writes one project of the erosion example set (its stem, the files it
 // reads as they are, and its soil index map) into the folder with the
 // soil-water maps and the contaminant cards and table added, and runs it;
-// `minutes`, when given, replaces the run's length.
+// `minutes`, when given, replaces the run's length, and each pair of
+// `others` writes a file of another example (path under examples/) in
+// place of one the project reads.
 void run_erosion_project(const std::string& folder, int threads, const std::string& stem,
                          const std::vector<std::string>& files, const std::string& soil_idx,
-                         const char* minutes = nullptr)
+                         const char* minutes = nullptr,
+                         const std::vector<std::pair<std::string, std::string>>& others = {})
 {
     const std::string from = std::string(TORVA_EXAMPLES) + "/erosion_channel/";
     for (const std::string& f : files)
         write_file(folder + "/" + f, read_file(from + f));
+    for (const auto& [name, path] : others)
+        write_file(folder + "/" + name, read_file(std::string(TORVA_EXAMPLES) + "/" + path));
     const std::string mask = read_file(from + stem + ".msk");
     const char* const maps[][2] = {{"k.map", "0.3"},   {"hc.map", "11.0"}, {"por.map", "0.45"},
                                    {"m0.map", "0.15"}, {"pi.map", "0.25"}, {"rs.map", "0.05"}};
@@ -336,6 +342,17 @@ void run_lake_project(const std::string& folder, int threads)
                         "erosion_lake_soil.idx");
 }
 
+// The same hillside with the channels of examples/channel_lake_tracer: the
+// pond spills over a weir into the ditch to the outlet.
+void run_weir_lake_project(const std::string& folder)
+{
+    run_erosion_project(folder, 1, "erosion_lake",
+                        {"erosion_lake.msk", "erosion_lake.ele", "erosion_lake_soil.idx"},
+                        "erosion_lake_soil.idx", nullptr,
+                        {{"erosion_lake.chn", "channel_lake_tracer/lake_tracer.chn"},
+                         {"erosion_lake.gst", "channel_lake_tracer/lake_tracer.gst"}});
+}
+
 } // namespace
 
 TEST(SedimentContamExample, SorbedMassSettlesInChannelLakes)
@@ -404,6 +421,39 @@ TEST(SedimentContamExample, SorbedMassSettlesInChannelLakes)
     }
     for (const char* name : {"erosion_lake.sum", "erosion_lake.otl", "erosion_lake.sed"})
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
+}
+
+// The sorbed mass the pond's suspended sediment carries over its weir
+// leaves the pond as it enters the ditch below. The pond kept it: the ditch
+// gave its water 1.33 kg of the sorbing constituent more than it had taken
+// on its sediment, a global balance error of -3.5358 percent, exit 0.
+TEST(SedimentContamExample, SorbedMassLeavesAPondOverItsWeir)
+{
+    scratch_dir dir("sedweir");
+    run_weir_lake_project(dir.path());
+    const std::string sum = read_file(dir.file("erosion_lake.sum"));
+    const std::string event = sum.substr(0, sum.find("Soil Constituent Transport Summary"));
+    const std::string chan = section(event, "Channel Contaminant Transport Summary for Sorbing");
+    const std::string lake = section(event, "Lake Contaminant Transport Summary for Sorbing");
+    ASSERT_FALSE(lake.empty()) << event;
+    // The pond passes water over the weir, and sorbed mass with its wash load.
+    EXPECT_GT(value(lake, "Outflow"), 0.5) << lake;
+    EXPECT_LT(value(lake, "Channel inflow"), -1.0) << lake;
+    // The channels' attached phase: lateral inflow, less what the pond took
+    // (net) and what went into the water, is still attached or has left.
+    const std::string attached = chan.substr(chan.find("Contaminants Attached to Sediment Mass Balance"));
+    EXPECT_NEAR(value(attached, "Lateral flow into channels") - value(attached, "Attached entering lakes") -
+                    value(attached, "Exchange with dissolved"),
+                value(attached, "Attached to suspended sed") + value(attached, "Exiting watershed"),
+                3 * rounding)
+        << attached;
+    for (const char* k : {"1", "2"}) {
+        SCOPED_TRACE(k);
+        const std::string global =
+            section(sum, std::string("Contaminant Transport Global Summary for Contaminant     ") + k);
+        ASSERT_FALSE(global.empty()) << sum;
+        EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-4) << global;
+    }
 }
 
 TEST(SedimentContamExample, WithoutErosionNothingIsAttachedAndTheRunIsAsWithoutTheCard)
