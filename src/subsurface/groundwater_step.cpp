@@ -268,7 +268,11 @@ void groundwater_step(model_state& s)
     totals(s, n, dt, area);
     start_surface(s);
     start_pipe_network(s);
-    if (s.chan_explicit && (s.stream_loss || s.lake_gw_exchange) && s.gw_step_count == 0) {
+    // Only while the channels are idle: routed channels take their seepage
+    // and lake-bed exchange in their own sub-steps, and a second drain here
+    // would take it twice.
+    if (s.chan_explicit && (s.stream_loss || s.lake_gw_exchange) && s.gw_step_count == 0 &&
+        !s.chan_routing_active) {
         gw_idle_channel_exchange(s, dt);
         if (run_stopped())
             return;

@@ -139,7 +139,7 @@ TEST(GroundwaterExample, BalanceClosesAndThreadsAgree)
     EXPECT_GT(summary_value(sum, "vol from chan to gw  this event (cu. m):"), 0.0) << sum;
 
     // The run's water balance from its printed terms (2 decimals each): the
-    // stream's 1.76 m3 of seepage is in the aquifer's final volume, not an
+    // stream's 1.01 m3 of seepage is in the aquifer's final volume, not an
     // output. The printed error is as small as its six decimals show.
     auto value = [&](const char* label) { return summary_value(sum, label); };
     EXPECT_GT(value("Total flux from river to gw="), 1.0) << sum;
@@ -168,6 +168,46 @@ TEST(GroundwaterExample, BalanceClosesAndThreadsAgree)
 
     for (const char* name : {"gw.sum", "gw.wel", "gw.gfl", "gw.otl"})
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
+}
+
+// The losing stream over the aquifer gives it its seepage once: the routed
+// channel takes it in its sub-steps, and the groundwater step no longer
+// drains the nodes again as if the channel were idle. With every node in the
+// flux list and a row a minute, the rows summed over their minutes give the
+// summary's total; the aquifer, barely moved, takes what a static table at
+// the same depth takes. Drained twice, the channel lost 1.76 m3 where its
+// flux rows added up to 0.88 and the static table took 1.01, exit 0.
+TEST(GroundwaterExample, TheStreamSeepsIntoTheAquiferOnce)
+{
+    const file_edits flux_rows = {{"every_node.loc", whole("5\n1 1\n1 2\n1 3\n1 4\n1 5\n")},
+                                  {"gw.prj", set_card("HYD_FREQ", "1")},
+                                  {"gw.prj", set_card("IN_GWFLUX_LOCATION", "every_node.loc")}};
+    const example_result aquifer = run_example_variant("groundwater", "gw.prj", flux_rows, {"gw.sum", "gw.gfl"});
+    ASSERT_EQ(aquifer.status, 0) << aquifer.output;
+    const std::string& sum = aquifer.files.at("gw.sum");
+    const double seeped = summary_value(sum, "Total flux from river to gw=");
+    EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
+
+    double rows_total = 0.0; // m3/s a row x 60 s, positive into the channel
+    const auto rows = rows_of(aquifer.files.at("gw.gfl"));
+    ASSERT_GT(rows.size(), 60u);
+    for (const auto& r : rows) {
+        ASSERT_EQ(r.size(), 6u);
+        for (std::size_t k = 1; k < r.size(); ++k)
+            rows_total += 60.0 * r[k];
+    }
+    EXPECT_NEAR(-rows_total, seeped, 0.02) << sum;
+
+    file_edits static_table;
+    for (const char* card : {"GW_SIMULATION", "AQUIFER_BOTTOM", "GW_BOUNDFILE", "GW_FLUXBOUNDTABLE",
+                             "GW_UNIF_HYCOND", "GW_UNIF_POROSITY", "GW_TIMESTEP", "GW_WELL_LEVEL",
+                             "OUT_WELL_LOCATION", "IN_GWFLUX_LOCATION", "OUT_GWFLUX_LOCATION"})
+        static_table.push_back({"gw.prj", drop_card(card)});
+    const example_result table = run_example_variant("groundwater", "gw.prj", static_table, {"gw.sum"});
+    ASSERT_EQ(table.status, 0) << table.output;
+    const double static_seeped = summary_value(table.files.at("gw.sum"), "Total flux from river to gw=");
+    EXPECT_GT(static_seeped, 0.5) << table.files.at("gw.sum");
+    EXPECT_NEAR(seeped, static_seeped, 0.05) << sum;
 }
 
 // GW_SIMULATION with plain Green-Ampt, or with no infiltration scheme: no
@@ -477,16 +517,17 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
         EXPECT_NEAR(pumped + leaked, left_by_aquifer(sum), 0.05) << sum;
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
         EXPECT_LT(pumped + leaked, start) << sum;
-        // The well asked 60,000,000 m3 a day over the hour the event ran:
+        // The well asked 60,000,000 m3 a day over the 4,565 s the event ran:
         // the screen and the summary name it, and the summary says what it
         // asked against what it got.
         EXPECT_NE(r.output.find("Warning: the well of cell 3 (row 1, column 3) asked for "), std::string::npos)
             << r.output;
         EXPECT_NE(sum.find("Warning: the well of cell 3 (row 1, column 3) asked for "), std::string::npos) << sum;
         const std::string asked = "Warning: the wells asked for ";
-        // 60,000,000 m3 a day x 3600 s: the groundwater steps of the hour
-        // add up to the hour (they added up to 3600.009 s, 2,500,006.53 m3).
-        EXPECT_NE(sum.find(asked + "2500000.00 m3"), std::string::npos) << sum;
+        // 60,000,000 m3 a day x 4,565 s: the groundwater steps of the event
+        // add up to its length (an hour's added up to 3600.009 s, 2,500,006.53
+        // m3 where 2,500,000.00 were asked).
+        EXPECT_NE(sum.find(asked + "3170138.89 m3"), std::string::npos) << sum;
         char gave[80];
         std::snprintf(gave, sizeof gave, " m3 and the aquifer gave %.2f m3.\n", pumped);
         EXPECT_NE(sum.find(gave, sum.find(asked)), std::string::npos) << gave << sum;
@@ -504,8 +545,8 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
 }
 
 // A well on a cell whose aquifer is dry (its bottom at the table, 97.8 m)
-// draws nothing of the 86.4 m3 a day it asks over the hour the event runs,
-// 3.6 m3: it is named and the summary says so.
+// draws nothing of the 86.4 m3 a day it asks over the 4,565 s the event
+// runs, 4.56 m3: it is named and the summary says so.
 TEST(GroundwaterExample, AWellOnADryCellIsNamed)
 {
     const example_result r = run_example_variant(
@@ -518,7 +559,7 @@ TEST(GroundwaterExample, AWellOnADryCellIsNamed)
                             "step ending 2000-01-01 12:00 and the aquifer gave 0.00 m3"),
               std::string::npos)
         << r.output;
-    EXPECT_NE(sum.find("Warning: the wells asked for 3.60 m3 and the aquifer gave 0.00 m3.\n"), std::string::npos)
+    EXPECT_NE(sum.find("Warning: the wells asked for 4.56 m3 and the aquifer gave 0.00 m3.\n"), std::string::npos)
         << sum;
     EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
