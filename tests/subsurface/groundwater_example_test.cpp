@@ -182,7 +182,8 @@ TEST(GroundwaterExample, TheStreamSeepsIntoTheAquiferOnce)
     const file_edits flux_rows = {{"every_node.loc", whole("5\n1 1\n1 2\n1 3\n1 4\n1 5\n")},
                                   {"gw.prj", set_card("HYD_FREQ", "1")},
                                   {"gw.prj", set_card("IN_GWFLUX_LOCATION", "every_node.loc")}};
-    const example_result aquifer = run_example_variant("groundwater", "gw.prj", flux_rows, {"gw.sum", "gw.gfl"});
+    const example_result aquifer =
+        run_example_variant("groundwater", "gw.prj", flux_rows, {"gw.sum", "gw.gfl"});
     ASSERT_EQ(aquifer.status, 0) << aquifer.output;
     const std::string& sum = aquifer.files.at("gw.sum");
     const double seeped = summary_value(sum, "Total flux from river to gw=");
@@ -559,7 +560,8 @@ TEST(GroundwaterExample, AWellOnADryCellIsNamed)
                             "step ending 2000-01-01 12:00 and the aquifer gave 0.00 m3"),
               std::string::npos)
         << r.output;
-    EXPECT_NE(sum.find("Warning: the wells asked for 4.56 m3 and the aquifer gave 0.00 m3.\n"), std::string::npos)
+    EXPECT_NE(sum.find("Warning: the wells asked for 4.56 m3 and the aquifer gave 0.00 m3.\n"),
+              std::string::npos)
         << sum;
     EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
