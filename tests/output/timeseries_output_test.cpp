@@ -85,6 +85,32 @@ TEST(TimeseriesOutput, DecimalYearAtTheStartOfAYear)
     EXPECT_DOUBLE_EQ(s->output_time, 2001.0 + 720.0 / 525600.0);
 }
 
+// A long-term run of 30 s steps with a row every half minute: each row's
+// decimal year counts its seconds, 1998 (not a leap year) plus the seconds
+// since 1 January over the 525,600 minutes of the year, from 1 July 00:00
+// (day 182). The year counted whole minutes only, so each time was written
+// twice (1998.49589041 at 00:00:00 and 00:00:30), exit 0.
+TEST(TimeseriesOutput, LongTermRowsLessThanAMinuteApartKeepTheirOwnTimes)
+{
+    using namespace torva_test;
+    const example_result r = run_example_variant("longterm", "longterm.prj",
+                                                 {{"longterm.prj", set_card("TIMESTEP", "30")},
+                                                  {"longterm.prj", set_card("HYD_FREQ", "0.5")},
+                                                  {"longterm.prj", set_card("END_TIME", "1998 07 01 00 10")}},
+                                                 {"longterm.otl"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::istringstream rows(r.files.at("longterm.otl"));
+    std::string line;
+    int k = 0;
+    for (; std::getline(rows, line); ++k) {
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "%16.8lf",
+                      1998.0 + (181.0 * 86400.0 + 30.0 * k) / (525600.0 * 60.0));
+        EXPECT_EQ(line.substr(0, 16), expected) << "row " << k;
+    }
+    EXPECT_EQ(k, 21); // 00:00 to 00:10
+}
+
 TEST(TimeseriesOutput, WellLevelRowsGiveTheHeadsOfTheListedCells)
 {
     // A 2 x 2 grid whose cell [2,1] lies outside; wells at [1,2] and [2,1].
