@@ -9,7 +9,7 @@
 // layered-soil and Richards methods, which take the Green-Ampt parameters
 // from their own tables. WATER_TABLE is read with or without groundwater.
 // Output rows are kept out where the file is still written with true values
-// (infiltration, moisture and recharge maps as zeros, the stream-aquifer
+// (infiltrated depth, moisture and recharge maps as zeros, the stream-aquifer
 // flux as zeros without exchange, the surface water content at the theta
 // cells, the unchanged elevation of ADJUST_ELEV).
 #include "core/report_unused_files.h"
@@ -318,7 +318,10 @@ const unused_file unused_files[] = {
     {"XYBDYOUTPUT_OVDEP", [](const project_cards& c) { return named(c.xy_out.ov_depth_name); }, xy_points,
      xy_switch, nullptr, not_written},
 
-    // Soil moisture is kept only by an infiltration method.
+    // Soil moisture and the infiltration rate are kept only by an
+    // infiltration method.
+    {"RATE_OF_INFIL", [](const project_cards& c) { return c.rate_of_infil_given != 0; }, infiltration,
+     infiltration_switch, nullptr, not_written},
     {"WRITE_SM_HOTSTART", [](const project_cards& c) { return c.write_sm_hotstart_given != 0; }, infiltration,
      infiltration_switch, nullptr, not_written},
 

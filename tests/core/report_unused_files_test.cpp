@@ -243,8 +243,9 @@ TEST(ReportUnusedFiles, EachOutputNamedForAProcessThatIsOffIsReportedAndTheRunGo
          "tiny.prj",
          {{"tiny.prj", appended("PIPE_HEAD head.out\nSUPERLINK_NODE_FLOW nodes.out\nGW_OUTPUT heads\n"
                                 "OV_CON_MAP conc\nKZ_SEGMENT_FLUXES kz.out\nROUGH_TO_ZEBO rough.asc\n"
-                                "FLOOD_GRID flood.dat\n")}},
-         {unwritten("GW_OUTPUT", groundwater, not_written), unwritten("PIPE_HEAD", pipes, not_written),
+                                "FLOOD_GRID flood.dat\nRATE_OF_INFIL rates\n")}},
+         {unwritten("GW_OUTPUT", groundwater, not_written),
+          unwritten("RATE_OF_INFIL", infiltration, not_written), unwritten("PIPE_HEAD", pipes, not_written),
           unwritten("SUPERLINK_NODE_FLOW", pipes, left_empty),
           unwritten("OV_CON_MAP", "overland contaminant transport (OV_CON_TRANS)", not_written),
           unwritten("FLOOD_GRID", dataset_maps, not_written),
