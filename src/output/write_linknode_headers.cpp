@@ -1,4 +1,8 @@
 // The headers of the link/node output files.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "core/model_state.h"
 #include "output/linknode_writers.h"
 #include "output/output_steps.h"
@@ -21,31 +25,49 @@ linknode_header_times linknode_run_times(const model_state& s)
 void write_linknode_headers(model_state& s)
 {
     const linknode_header_times t = linknode_run_times(s);
-    const auto header = [&](file_rec& f, int kind, int links) {
-        if (f.fp)
-            write_linknode_header(f.fp, kind, links, t.time_step, t.num_steps, t.day, t.month, t.year, t.hour,
-                                  t.minute);
+    std::string series; // the cards of the files written at every hydrograph interval
+    const auto header = [&](file_rec& f, int kind, int links, const char* card) {
+        if (!f.fp)
+            return;
+        write_linknode_header(f.fp, kind, links, t.time_step, t.num_steps, t.day, t.month, t.year, t.hour,
+                              t.minute);
+        if (kind != 4)
+            series += std::string(series.empty() ? "" : ", ") + card;
     };
     if (s.chan_explicit) {
         if (s.chan_depth_given)
-            header(s.chan_depth_file, 0, s.num_links);
+            header(s.chan_depth_file, 0, s.num_links, "CHAN_DEPTH");
         if (s.chan_sed_flux_given && s.chan_sed_on)
-            header(s.chan_sed_flux_file, 31, s.num_links);
+            header(s.chan_sed_flux_file, 31, s.num_links, "CHAN_SED_FLUX");
         if (s.chan_discharge_given)
-            header(s.chan_discharge_file, 1, s.num_links);
+            header(s.chan_discharge_file, 1, s.num_links, "CHAN_DISCHARGE");
         if (s.chan_stage_given)
-            header(s.chan_stage_file, 2, s.num_links);
+            header(s.chan_stage_file, 2, s.num_links, "CHAN_STAGE");
         if (s.chan_velocity_given)
-            header(s.chan_velocity_file, 3, s.num_links);
+            header(s.chan_velocity_file, 3, s.num_links, "CHAN_VELOCITY");
     }
     if (s.flood_stream)
-        header(s.linknode_out_file, 4, s.num_links);
+        header(s.linknode_out_file, 4, s.num_links, "FLOOD_STREAM");
     if (s.storm_sewer) {
         if (s.pipe_flow_given)
-            header(s.pipe_flow_file, 5, s.num_slink);
+            header(s.pipe_flow_file, 5, s.num_slink, "PIPE_FLOW");
         if (s.pipe_head_given)
-            header(s.pipe_head_file, 6, s.num_slink);
+            header(s.pipe_head_file, 6, s.num_slink, "PIPE_HEAD");
         if (s.pipe_tile_given)
-            header(s.pipe_tile_file, 7, s.num_slink);
+            header(s.pipe_tile_file, 7, s.num_slink, "PIPE_TILE");
     }
+    if (s.all_contam_output && s.chan_con_trans)
+        series += std::string(series.empty() ? "" : ", ") + "the channel files of ALL_CONTAM_OUTPUT";
+
+    // TIME_STEP holds whole minutes: an interval of other length is written
+    // cut to its minutes, and a reader would place every step wrongly.
+    const double seconds = s.hyd_freq_steps * s.timestep;
+    if (series.empty() || std::fabs(seconds - 60.0 * std::round(seconds / 60.0)) < 1e-6)
+        return;
+    std::printf(
+        "Warning: the link/node files (%s) give their interval as whole minutes, and HYD_FREQ %g with "
+        "TIMESTEP %g writes a step every %g s: their header reads TIME_STEP %d and NUM_TS %d, while "
+        "their steps lie %g s apart. A HYD_FREQ that makes whole minutes of whole time steps gives a "
+        "header that holds them.\n",
+        series.c_str(), s.run.hyd_freq, s.timestep, seconds, t.time_step, t.num_steps, seconds);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "output/linknode_writers.h"
+#include "support/example_variant.h"
 
 namespace
 {
@@ -35,6 +36,45 @@ TEST(LinknodeWriters, HeaderFields)
     EXPECT_EQ(written([](std::FILE* fp) { write_linknode_header(fp, 40, 1, 1, 1, 1, 1, 2000, 0, 0); })
                   .rfind("NUM_LINKS", 0),
               0u);
+}
+
+// TIME_STEP holds whole minutes. A hydrograph interval of other length is
+// named at start-up with what the header then reads (the interval cut to
+// its minutes), and the files are written as before; whole minutes say
+// nothing. examples/network writes CHAN_DISCHARGE over 120 minutes.
+TEST(LinknodeWriters, AnIntervalOfOtherThanWholeMinutesIsNamed)
+{
+    using namespace torva_test;
+    const struct {
+        const char* timestep;
+        const char* hyd_freq;
+        const char* header; // TIME_STEP and NUM_TS as written
+        const char* warning;
+    } cases[] = {
+        {"5", "0.5", "TIME_STEP     0\nNUM_TS        0\n",
+         "Warning: the link/node files (CHAN_DISCHARGE) give their interval as whole minutes, and "
+         "HYD_FREQ 0.5 with TIMESTEP 5 writes a step every 30 s: their header reads TIME_STEP 0 and "
+         "NUM_TS 0, while their steps lie 30 s apart."},
+        // 5 minutes of 7 s steps: 42 steps, 294 s.
+        {"7", "5", "TIME_STEP     4\nNUM_TS        30\n",
+         "Warning: the link/node files (CHAN_DISCHARGE) give their interval as whole minutes, and "
+         "HYD_FREQ 5 with TIMESTEP 7 writes a step every 294 s: their header reads TIME_STEP 4 and "
+         "NUM_TS 30, while their steps lie 294 s apart."},
+        {"5", "5", "TIME_STEP     5\nNUM_TS        24\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("TIMESTEP ") + c.timestep + ", HYD_FREQ " + c.hyd_freq);
+        const example_result r = run_example_variant("network", "network.prj",
+                                                     {{"network.prj", set_card("TIMESTEP", c.timestep)},
+                                                      {"network.prj", set_card("HYD_FREQ", c.hyd_freq)}},
+                                                     {"network.cdq"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (c.warning)
+            EXPECT_NE(r.output.find(c.warning), std::string::npos) << r.output;
+        else
+            EXPECT_EQ(r.output.find("link/node files"), std::string::npos) << r.output;
+        EXPECT_NE(r.files.at("network.cdq").find(c.header), std::string::npos);
+    }
 }
 
 TEST(LinknodeWriters, LakeStructureAndChannelEntries)
