@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "core/arrays.h"
 #include "core/node_arrays.h"
@@ -35,6 +36,13 @@ struct linknode_header_times {
 // NUM_TS the run's minutes over it (0 when the interval is under a
 // minute), START_TIME the start of the run.
 linknode_header_times linknode_run_times(const model_state& s);
+
+// Names at start-up the link/node files (`files`, their cards) whose steps
+// lie `seconds` apart when that is not whole minutes: TIME_STEP holds whole
+// minutes, cut, and `t` gives what the header then reads. `card` and
+// `value` name the interval as given (HYD_FREQ or MAP_FREQ).
+void warn_linknode_interval(const model_state& s, const std::string& files, const char* card, double value,
+                            double seconds, const linknode_header_times& t);
 
 // Writes the kind line (kinds 0..31), NUM_LINKS, TIME_STEP, NUM_TS and
 // START_TIME.

@@ -5,9 +5,12 @@
 // concentration series.
 #include "output/output_steps.h"
 
+#include <string>
+
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "output/linknode_series.h"
+#include "output/linknode_writers.h"
 #include "output/map_series.h"
 #include "quality/qbn_model.h"
 
@@ -86,7 +89,12 @@ bool open_species(model_state& s, linknode_series& w, int kind, const checked_ar
     return linknode_series_open(w, name, ext, "", scale, map_times(s)) && !run_stopped();
 }
 
-// The channel outputs: nothing without the module's stream part.
+// The water constituents' card names, in the module's order.
+const char* const constituent_cards[qbn_constituent_count] = {"NO2", "NO3", "NH4",  "ON", "OP",
+                                                              "DP",  "ALG", "CBOD", "DO"};
+
+// The channel outputs: nothing without the module's stream part. Their
+// steps lie a map interval apart, which their header gives in whole minutes.
 void open_channel_outputs(model_state& s)
 {
     qbn_model& m = *s.qbn_object;
@@ -95,15 +103,26 @@ void open_channel_outputs(model_state& s)
     if (!s.chan_explicit || p.num_links <= 0)
         return;
     const project_cards& c = s.cards;
-    if (c.total_chan_n_given && !open_total(s, m.linknodes.total_n, total_n_kind, p.total_n, l.total_n,
-                                            c.total_chan_n, "output total channel nitrogen"))
-        return;
-    if (c.total_chan_kn_given && !open_total(s, m.linknodes.kjeldahl_n, kjeldahl_n_kind, p.kjeldahl_n,
-                                             l.kjeldahl_n, c.total_chan_kn, "output total channel Kjeldahl nitrogen"))
-        return;
-    if (c.total_chan_p_given && !open_total(s, m.linknodes.total_p, total_p_kind, p.total_p, l.total_p,
-                                            c.total_chan_p, "output total channel phosphorus"))
-        return;
+    std::string files; // the cards of the files opened
+    const auto opened = [&](const std::string& card) { files += (files.empty() ? "" : ", ") + card; };
+    if (c.total_chan_n_given) {
+        if (!open_total(s, m.linknodes.total_n, total_n_kind, p.total_n, l.total_n, c.total_chan_n,
+                        "output total channel nitrogen"))
+            return;
+        opened("TOTAL_CHAN_N");
+    }
+    if (c.total_chan_kn_given) {
+        if (!open_total(s, m.linknodes.kjeldahl_n, kjeldahl_n_kind, p.kjeldahl_n, l.kjeldahl_n,
+                        c.total_chan_kn, "output total channel Kjeldahl nitrogen"))
+            return;
+        opened("TOTAL_CHAN_KN");
+    }
+    if (c.total_chan_p_given) {
+        if (!open_total(s, m.linknodes.total_p, total_p_kind, p.total_p, l.total_p, c.total_chan_p,
+                        "output total channel phosphorus"))
+            return;
+        opened("TOTAL_CHAN_P");
+    }
     linknode_series_row_array_add_rows(m.linknodes.rows, qbn_constituent_count);
     if (run_stopped() || m.linknodes.rows.count < qbn_constituent_count)
         return;
@@ -117,7 +136,10 @@ void open_channel_outputs(model_state& s)
             !open_species(s, m.linknodes.rows[k + 1][2], conc_kind + k, node.conc, lake.conc,
                           m.out_st[k].name, ".conc", 1.0))
             return;
+        opened(std::string("OUT_ST_") + constituent_cards[k]);
     }
+    const int map_minutes = s.run.map_freq > 0 ? s.run.map_freq : 360;
+    warn_linknode_interval(s, files, "MAP_FREQ", map_minutes, s.map_freq_steps * s.timestep, map_times(s));
 }
 
 } // namespace

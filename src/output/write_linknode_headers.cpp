@@ -59,15 +59,20 @@ void write_linknode_headers(model_state& s)
     if (s.all_contam_output && s.chan_con_trans)
         series += std::string(series.empty() ? "" : ", ") + "the channel files of ALL_CONTAM_OUTPUT";
 
-    // TIME_STEP holds whole minutes: an interval of other length is written
-    // cut to its minutes, and a reader would place every step wrongly.
-    const double seconds = s.hyd_freq_steps * s.timestep;
-    if (series.empty() || std::fabs(seconds - 60.0 * std::round(seconds / 60.0)) < 1e-6)
+    warn_linknode_interval(s, series, "HYD_FREQ", s.run.hyd_freq, s.hyd_freq_steps * s.timestep, t);
+}
+
+// TIME_STEP holds whole minutes: an interval of other length is written cut
+// to its minutes, and a reader would place every step wrongly.
+void warn_linknode_interval(const model_state& s, const std::string& files, const char* card, double value,
+                            double seconds, const linknode_header_times& t)
+{
+    if (files.empty() || std::fabs(seconds - 60.0 * std::round(seconds / 60.0)) < 1e-6)
         return;
     std::printf(
-        "Warning: the link/node files (%s) give their interval as whole minutes, and HYD_FREQ %g with "
+        "Warning: the link/node files (%s) give their interval as whole minutes, and %s %g with "
         "TIMESTEP %g writes a step every %g s: their header reads TIME_STEP %d and NUM_TS %d, while "
-        "their steps lie %g s apart. A HYD_FREQ that makes whole minutes of whole time steps gives a "
-        "header that holds them.\n",
-        series.c_str(), s.run.hyd_freq, s.timestep, seconds, t.time_step, t.num_steps, seconds);
+        "their steps lie %g s apart. A %s that makes whole minutes of whole time steps gives a header "
+        "that holds them.\n",
+        files.c_str(), card, value, s.timestep, seconds, t.time_step, t.num_steps, seconds, card);
 }

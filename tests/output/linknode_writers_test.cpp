@@ -41,7 +41,8 @@ TEST(LinknodeWriters, HeaderFields)
 // TIME_STEP holds whole minutes. A hydrograph interval of other length is
 // named at start-up with what the header then reads (the interval cut to
 // its minutes), and the files are written as before; whole minutes say
-// nothing. examples/network writes CHAN_DISCHARGE over 120 minutes.
+// nothing. examples/network writes CHAN_DISCHARGE over 120 minutes at its
+// hydrograph interval.
 TEST(LinknodeWriters, AnIntervalOfOtherThanWholeMinutesIsNamed)
 {
     using namespace torva_test;
@@ -75,6 +76,20 @@ TEST(LinknodeWriters, AnIntervalOfOtherThanWholeMinutesIsNamed)
             EXPECT_EQ(r.output.find("link/node files"), std::string::npos) << r.output;
         EXPECT_NE(r.files.at("network.cdq").find(c.header), std::string::npos);
     }
+
+    // The nutrient module's channel files step at the map interval: MAP_FREQ
+    // 5 of 7 s steps in examples/nutrients' 25-minute channel run.
+    const example_result r = run_example_variant(
+        "nutrients", "channel.prj", {{"channel.prj", set_card("TIMESTEP", "7")}}, {"channel.tn"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(
+                  "Warning: the link/node files (TOTAL_CHAN_N, TOTAL_CHAN_KN, TOTAL_CHAN_P, OUT_ST_NO2, "
+                  "OUT_ST_NO3, OUT_ST_OP, OUT_ST_DP) give their interval as whole minutes, and MAP_FREQ 5 "
+                  "with TIMESTEP 7 writes a step every 294 s: their header reads TIME_STEP 4 and "
+                  "NUM_TS 6, while their steps lie 294 s apart."),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.files.at("channel.tn").find("TIME_STEP     4\nNUM_TS        6\n"), std::string::npos);
 }
 
 TEST(LinknodeWriters, LakeStructureAndChannelEntries)
