@@ -49,7 +49,7 @@ int chan_link_flows(model_state& s, dnode_mat& q, double dt_sub)
             const int dtype = ds >= 1 && ds <= L ? s.ltype[ds] : 0;
             if ((dtype & 32) || captured(dtype)) {
                 const int lake = s.lake2link[ds];
-                const double S = (stage(s, n, i) - s.lake_elev[lake]) / (2.0 * dx);
+                const double S = (stage(s, n, i) - lake_stage_at_volume(s, lake)) / (2.0 * dx);
                 q[n][i] = S > 0.0 ? std::sqrt(S) * s.conv[n][i] : 0.0;
             } else if (dtype & 64) {
                 q[n][i] = q[1][ds];

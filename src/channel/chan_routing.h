@@ -27,6 +27,10 @@ int capture_lake_nodes(model_state& state, double dt);
 // into each lake and what leaves it through its structure.
 void lake_substep_volumes(model_state& state, double dt_sub);
 
+// The stage of channel lake `lake` at its present volume, which its stored
+// stage is not between the channel times that set it.
+double lake_stage_at_volume(const model_state& state, int lake);
+
 // Volumes of one routing call, m3.
 struct route_volumes {
     double outlet = 0.0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "channel/chan_file.h"
+#include "channel/chan_routing.h"
 #include "channel/hydraulic_structures.h"
 #include "core/error_state.h"
 #include "core/julian.h"
@@ -56,13 +57,15 @@ double structure_link_flow(model_state& s, int i, double dt)
     const int ds = s.dslink[i];
     const int hn = s.nx[h];
     const bool h_lake = (s.ltype[h] & 32) != 0;
-    const double U = h_lake ? s.lake_elev[s.lake2link[h]] : s.bel[hn][h] + s.chan_depth[hn][h];
+    // A lake stands at the stage of the water it holds now: the sub-steps
+    // before this one moved water in and out of it since its stage was set.
+    const double U = h_lake ? lake_stage_at_volume(s, s.lake2link[h]) : s.bel[hn][h] + s.chan_depth[hn][h];
     // A lake below the structure (or a link a lake has taken) stands at its
     // own stage: it drowns the structure, or flows back through it, as a
     // channel node would.
     const bool ds_lake = (s.ltype[ds] & 32) != 0 || captured(s.ltype[ds]);
     const int ds_lake_no = ds_lake ? s.lake2link[ds] : 0;
-    const double D = ds_lake ? s.lake_elev[ds_lake_no] : s.bel[1][ds] + s.chan_depth[1][ds];
+    const double D = ds_lake ? lake_stage_at_volume(s, ds_lake_no) : s.bel[1][ds] + s.chan_depth[1][ds];
     const bool up_dry = h_lake ? s.lake_volume[s.lake2link[h]] <= 0.0 : U - s.bel[hn][h] < 1e-16;
     const bool down_dry = ds_lake ? s.lake_volume[ds_lake_no] <= 0.0 : D - s.bel[1][ds] < 1e-16;
     if (up_dry && down_dry)

@@ -13,10 +13,6 @@ void open_nutrient_outputs(model_state& state);
 void write_linknode_headers(model_state& state);
 // One output time of the channel link/node files that are open.
 void write_channel_linknode_step(model_state& state);
-// The stage of channel lake `lake` at its present volume (after the channel
-// routing of the step), which its stored stage is not until the next
-// channel time.
-double lake_stage_at_volume(const model_state& state, int lake);
 // Every channel lake's stage at its present volume (entries 1..lakes, kept
 // in the state); null without channel lakes.
 const double* lake_stages_at_volume(model_state& state);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "channel/chan_routing.h"
 #include "core/julian.h"
 #include "core/model_state.h"
 #include "coupling/coupling_services.h"

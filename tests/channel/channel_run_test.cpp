@@ -521,3 +521,46 @@ TEST(ChannelRun, HeldOutletSettlesAndItsHydrographMatchesTheSummary)
                           number_after(first_minute.files.at("channel.sum"), "volume of discharge:");
     EXPECT_NEAR(sampled, booked, 0.02 * booked);
 }
+
+// examples/channel_lake_tracer with its outlet held 0.7 m deep (HEAD_BOUND),
+// which drowns the weir below the pond, on 20 s steps, the ditch cells'
+// ground raised above the water so that only the channels reach the pond.
+// Once the rain is over the point input's 0.05 m3/s passes the pond, the
+// weir and the outlet. The weir took the pond's stage as the channel time
+// began for all its sub-steps, while its water went on moving: it passed
+// -0.054 and 0.155 m3/s by turns, minute after minute, and so did the
+// outlet hydrograph. It now takes the stage of the water the pond holds.
+TEST(ChannelRun, WeirBelowALakeFollowsTheLakesStageWithinTheChannelTime)
+{
+    const example_result r = run_example_variant(
+        "channel_lake_tracer", "lake_tracer.prj",
+        {{"lake_tracer.prj", appended("HEAD_BOUND\nBOUND_DEPTH 0.7\nCHAN_DISCHARGE lt.cdq\n")},
+         {"lake_tracer.prj", set_card("TIMESTEP", "20")},
+         {"lake_tracer.ele", replaced("100.00 99.95 99.90 99.00 99.20 99.85 99.80",
+                                      "100.00 99.95 100.30 99.00 99.20 100.30 100.30")}},
+        {"lake_tracer.otl", "lt.cdq", "lake_tracer.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::istringstream rows(r.files.at("lake_tracer.otl"));
+    double t = 0.0, q = 0.0;
+    int late = 0;
+    while (rows >> t >> q)
+        if (t >= 60.0) {
+            EXPECT_NEAR(q, 0.05, 0.001) << "minute " << t;
+            ++late;
+        }
+    EXPECT_EQ(late, 31);
+    std::istringstream cdq(r.files.at("lt.cdq"));
+    std::string line;
+    std::vector<double> weir;
+    while (std::getline(cdq, line)) {
+        std::istringstream row(line);
+        int code = 0;
+        double v = 0.0;
+        if (row >> code >> v && code == -2)
+            weir.push_back(v);
+    }
+    ASSERT_EQ(weir.size(), 91u);
+    for (std::size_t k = 60; k < weir.size(); ++k)
+        EXPECT_NEAR(weir[k], 0.05, 0.001) << "minute " << k;
+    EXPECT_LT(std::fabs(number_after(r.files.at("lake_tracer.sum"), "mass conservation error:")), 1e-4);
+}

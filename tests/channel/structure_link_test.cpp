@@ -243,13 +243,13 @@ TEST_F(StructureLink, ALakeBelowStandsAtItsStageAndFlowsBack)
         << out;
     model_state& m = *s;
     m.num_lakes = 1;
-    for (dvec* v : {&m.lake_elev, &m.lake_volume})
+    for (dvec* v : {&m.lake_elev, &m.lake_volume, &m.prevlake_volume})
         v->assign(1, 0.0);
     m.lake2link.assign(m.num_links, 0);
     m.ltype[3] |= 128; // link 3 taken by lake 1
     m.lake2link[3] = 1;
     m.lake_elev[1] = 100.5;
-    m.lake_volume[1] = 50.0;
+    m.lake_volume[1] = m.prevlake_volume[1] = 50.0; // the stage of this volume
     const int n = m.nx[1];
     m.chan_depth[n][1] = m.area[n][1] = 0.0;
     m.chan_depth[1][3] = m.area[1][3] = 0.0;
@@ -257,9 +257,9 @@ TEST_F(StructureLink, ALakeBelowStandsAtItsStageAndFlowsBack)
     EXPECT_NEAR(structure_link_flow(m, 2, 1.0), back, 1e-12);
     EXPECT_NEAR(back, -0.3361, 1e-4);
     // No more than the lake holds: 5 m3 over 100 s.
-    m.lake_volume[1] = 5.0;
+    m.lake_volume[1] = m.prevlake_volume[1] = 5.0;
     EXPECT_DOUBLE_EQ(structure_link_flow(m, 2, 100.0), -0.05);
     // An empty lake and a dry channel pass nothing.
-    m.lake_volume[1] = 0.0;
+    m.lake_volume[1] = m.prevlake_volume[1] = 0.0;
     EXPECT_EQ(structure_link_flow(m, 2, 1.0), 0.0);
 }

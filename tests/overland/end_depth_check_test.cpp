@@ -42,7 +42,7 @@ TEST(EndDepthCheck, ABadDepthInTheLastStepStopsTheRun)
         const char* message;
     };
     const Case cases[] = {
-        {30, "Error: the overland routing (OVERTYPE ade-pc) left a negative depth, -98.12"},
+        {30, "Error: the overland routing (OVERTYPE ade-pc) left a negative depth, -71.6"},
         {1, "Negative depth encountered at the beginning of the overland routing time step in cell 20 \n"
             "Program stopped.\n"},
     };

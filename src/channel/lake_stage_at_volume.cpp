@@ -1,12 +1,13 @@
-// The stage a channel lake's present volume gives, for the outputs. The
-// lake's stage is set from its volume before the channel routing, which
-// then moves water in and out of it; the outputs give the stage of the
-// volume they hold. A rating-curve lake reads its curve; a lake without one
-// rises over (falls off) the cells of its search list as its extent does,
-// the water of the cells it would take not counted.
+// The stage a channel lake's present volume gives. The lake's stage is set
+// from its volume before the channel routing, which then moves water in and
+// out of it sub-step by sub-step; the routing's faces into and out of the
+// lake and the outputs take the stage of the volume it holds. A
+// rating-curve lake reads its curve; a lake without one rises over (falls
+// off) the cells of its search list as its extent does, the water of the
+// cells it would take not counted.
+#include "channel/chan_routing.h"
 #include "channel/channel_input.h"
 #include "core/model_state.h"
-#include "output/output_steps.h"
 
 namespace
 {
@@ -62,15 +63,4 @@ double lake_stage_at_volume(const model_state& s, int k)
         A = C * cell_area;
     }
     return P;
-}
-
-const double* lake_stages_at_volume(model_state& s)
-{
-    if (!s.chan_lakes || s.num_lakes < 1 || s.lake_elev.size() < s.num_lakes)
-        return nullptr;
-    if (s.lake_stage_out.size() != s.num_lakes)
-        s.lake_stage_out.assign(s.num_lakes, 0.0);
-    for (int k = 1; k <= s.num_lakes; ++k)
-        s.lake_stage_out[k] = lake_stage_at_volume(s, k);
-    return s.lake_stage_out.data();
 }
