@@ -86,7 +86,7 @@ const chan_card_def card_defs[] = {
     r1("b_value", chan_card::struct_value, vl::real, sf_size2),
     r1("shallow_slope", chan_card::struct_value, vl::real, sf_size2),
     r1("crest_low_loc", chan_card::struct_value, vl::real, sf_crest_low_loc),
-    r1("rough_coeff", chan_card::struct_value, vl::nonneg, sf_rough_coeff),
+    r1("rough_coeff", chan_card::struct_value, vl::above0, sf_rough_coeff),
     r1("mlake", chan_card::mlake, vl::nonneg),
     r1("static", chan_card::static_lake),
     r1("numrate", chan_card::numrate, vl::count),

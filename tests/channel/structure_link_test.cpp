@@ -104,7 +104,8 @@ TEST_F(StructureLink, LimitedByTheWaterItDrawsFromAndDryPassesNothing)
 }
 
 // Values a weir or culvert works on and its cards left out are 0, which the
-// run takes but names: a crest or inlet at 0 m, no forward coefficient.
+// run takes but names: a crest or inlet at 0 m, no forward or reverse
+// coefficient, a barrel without friction.
 TEST_F(StructureLink, ValuesLeftAtZeroAreNamed)
 {
     const std::string where = "Warning: channel input file c.chn, line 30: structure element 1 of link 2 is a ";
@@ -113,6 +114,15 @@ TEST_F(StructureLink, ValuesLeftAtZeroAreNamed)
     EXPECT_TRUE(printed(where + "weir with no DISCHARGE_COEFF_FORWARD card: it passes no water downstream.\n"))
         << out;
     EXPECT_EQ(flow(101.0, 99.0), 0.0); // no coefficient: nothing passes
+    // A weir with its forward coefficient alone holds back the water below
+    // it standing higher, as a flap gate: named, as it was not.
+    ASSERT_TRUE(load_structure("STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 98.5\n"
+                               "DISCHARGE_COEFF_FORWARD 0.6\n"))
+        << out;
+    EXPECT_TRUE(printed(where + "weir with no DISCHARGE_COEFF_REVERSE card: no water flows back through it.\n"))
+        << out;
+    EXPECT_EQ(flow(99.0, 101.0), 0.0);
+    EXPECT_GT(flow(101.0, 99.0), 0.0);
     ASSERT_TRUE(load_structure("STRUCTTYPE ROUND_CULVERT\nDIAMETER 1\nLENGTH 10\nDOWNINVERT 99\n")) << out;
     EXPECT_TRUE(printed(where + "culvert with no UPINVERT card: its inlet invert lies at 0 m.\n")) << out;
     // Without its inlet coefficient a culvert under inlet control passed
@@ -122,11 +132,15 @@ TEST_F(StructureLink, ValuesLeftAtZeroAreNamed)
                                 "long mild barrel (LENGTH over 40 rises, slope below 0.01), whose friction sets "
                                 "its flow.\n"))
         << out;
+    EXPECT_TRUE(printed(where + "culvert with no REV_FLOW_DISCH_COEFF card: no water flows back through it but "
+                                "as a long mild barrel, whose friction sets its flow.\n"))
+        << out;
+    EXPECT_TRUE(printed(where + "culvert with no ROUGH_COEFF card: its barrel has no friction.\n")) << out;
     EXPECT_EQ(flow(101.0, 99.0), 0.0);
     // Given, nothing is said: a weir of 2 m at 100.2 m with C 0.6 under a
     // free head of 0.8 m passes 0.6 x 2/3 x 2 x sqrt(19.62 x 0.8^3 / 3).
     ASSERT_TRUE(load_structure("STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 100.2\n"
-                               "DISCHARGE_COEFF_FORWARD 0.6\n"))
+                               "DISCHARGE_COEFF_FORWARD 0.6\nDISCHARGE_COEFF_REVERSE 0.6\n"))
         << out;
     EXPECT_FALSE(printed("Warning: channel input file")) << out;
     EXPECT_NEAR(flow(101.0, 99.0), 1.46391, 5e-6);
@@ -157,6 +171,18 @@ TEST_F(StructureLink, ElementsAndLinksTheRoutingCannotEvaluateAreRefused)
          "Error in the channel input file c.chn, line 30: structure element 1 of link 2 is an OVAL_CULVERT.\n",
          "arch culverts not yet supported in subroutine crit_calc() \n"},
         {culvert, "c.chn, line 30: structure element 1 of link 2 is a culvert whose LENGTH is below 1e-4 m.\n"},
+        // A coefficient above 1 passes more than the frictionless flow of
+        // the head (6 for 0.6 passed ten times the water).
+        {culvert + "LENGTH 10\nINLET_DISCH_COEFF 6\n",
+         "c.chn, line 30: structure element 1 of link 2 is a culvert whose INLET_DISCH_COEFF is 6: a discharge "
+         "coefficient lies between 0 and 1.\n"},
+        {culvert + "LENGTH 10\nINLET_DISCH_COEFF 0.6\nREV_FLOW_DISCH_COEFF 1.2\n",
+         "c.chn, line 30: structure element 1 of link 2 is a culvert whose REV_FLOW_DISCH_COEFF is 1.2: a "
+         "discharge coefficient lies between 0 and 1.\n"},
+        // A barrel without friction: Manning's n above 0, as for a link.
+        {culvert + "LENGTH 10\nROUGH_COEFF 0\n",
+         "Error in the channel input file c.chn, line 35, card ROUGH_COEFF (link 2): value 1 \"0\" is out of "
+         "range (allowed above 0).\n"},
         {"STRUCTTYPE SAG_WEIR\nCREST_LENGTH 5\nSTEEP_SLOPE 0.1\nSHALLOW_SLOPE 0.1\n",
          "c.chn, line 30: structure element 1 of link 2 is a sag weir that needs a positive CREST_LENGTH and "
          "a STEEP_SLOPE below its SHALLOW_SLOPE.\n"},
