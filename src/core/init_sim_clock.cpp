@@ -186,6 +186,7 @@ void init_sim_clock(model_state& s)
         // whole hour at each hour into the melt packets, which release it
         // over the hour that follows.
         s.hmet_last = s.eb_snow ? now : now - 1.0 / 24.0;
+        s.snow_mark = s.hmet_last;
     }
 
     // Saturated groundwater.

@@ -3,6 +3,7 @@
 // model wakes a dry watershed, and the idle rain-on-snow state.
 #include "core/model_state.h"
 #include "hydromet/hmet_services.h"
+#include "hydromet/rain_services.h"
 #include "hydromet/snow_services.h"
 #include "overland/overland_steps.h"
 
@@ -33,13 +34,25 @@ void clear_rain_on_snow(model_state& s)
 
 } // namespace
 
+double take_snow_interval(model_state& s, double fallback)
+{
+    const double t = s.snow_mark >= 0.0 ? seconds_between(s.snow_mark, s.current_time) : fallback;
+    s.snow_mark = s.current_time;
+    return t;
+}
+
 void hourly_snow_step(model_state& s, double t_snow)
 {
     int melt_out = 0;
+    const bool rain_step_snow = s.event_active && s.rain_state == 1;
     if (s.snow_present && (!s.event_active || s.rain_state == 0)) {
         s.hmet_snow_call = 1;
         const bool icep = s.interception && s.ri_eff.size() >= s.num_cells;
-        s.snow_present = snow_melt_step(s, t_snow, 1, icep ? s.ri_eff : s.rain_rate, melt_out);
+        const double t = take_snow_interval(s, t_snow);
+        s.snow_present = snow_melt_step(s, t, 1, icep ? s.ri_eff : s.rain_rate, melt_out);
+    } else if (!rain_step_snow) {
+        // While it rains the rain step steps the snow and keeps the mark.
+        s.snow_mark = s.current_time;
     }
     s.snow_eb_melt = melt_out;
     // Melt between storms, of any snow model, wakes the surface: left asleep

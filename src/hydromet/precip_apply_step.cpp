@@ -480,10 +480,20 @@ void precip_apply_step(model_state& s)
             s.rain_start_min = s.elapsed_min;
         }
     }
-    // Snow accumulation and melt of long-term runs, over the same interval.
-    if (snow && s.snow_present && (air_temp(s, n, cell_temps) > s.snow_temp_threshold || !s.eb_snow)) {
-        int melt_out = 0;
-        s.snow_present = snow_melt_step(s, t, 0, icep ? s.ri_eff : rates, melt_out);
+    // Snow accumulation and melt of long-term runs, over the time since the
+    // snow was last stepped: at an event's first rain step that takes in the
+    // part of the hour before the rain, which the hourly step left to it and
+    // which melts without rain.
+    if (snow) {
+        const double t_snow = take_snow_interval(s, t);
+        if (s.snow_present && (air_temp(s, n, cell_temps) > s.snow_temp_threshold || !s.eb_snow)) {
+            int melt_out = 0;
+            static const dvec no_rain;
+            if (t_snow - t > 1e-3)
+                s.snow_present = snow_melt_step(s, t_snow - t, 0, no_rain, melt_out);
+            if (s.snow_present)
+                s.snow_present = snow_melt_step(s, std::min(t, t_snow), 0, icep ? s.ri_eff : rates, melt_out);
+        }
     }
 }
 

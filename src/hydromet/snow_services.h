@@ -54,9 +54,14 @@ void alloc_snow_cell_array(model_state& s);
 // so that the hourly step wakes a sleeping surface to take it.
 int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, int& melt_out);
 
-// Steps 10 to 12 of the hourly step: the hourly snow call over t_snow
-// seconds, the surface restart on energy-balance melt, the idle snow state.
+// Steps 10 to 12 of the hourly step: the hourly snow call over the time
+// since the snow was last stepped (t_snow seconds before the first), the
+// surface restart on energy-balance melt, the idle snow state.
 void hourly_snow_step(model_state& s, double t_snow);
+
+// Seconds since the snow was last stepped (`fallback` before the first
+// call), moving the mark to the current time.
+double take_snow_interval(model_state& s, double fallback);
 
 // The melt-wave snowpack of one cell over one hour (SNAP_RETENTION).
 // p: the hour's rain or snow (cm), temp (deg C), wind (m/s).

@@ -68,6 +68,10 @@ struct snow_state {
     double snow_pack_depth = 0.0, snow_pack_density = 0.0, snow_theta_r = 0.0, snow_permeability = 0.0;
     int snow_eb_melt = 0;   // melt reached the ground or its packets in the last hourly snow call
     int hmet_snow_call = 0; // 1 while the hourly step calls the snow step
+    // Time (Julian days) up to which the snow has been stepped, by the rain
+    // step or the hourly step; below 0 before the first. Each snow call
+    // covers the time since, so no part of an hour melts twice or never.
+    double snow_mark = -1.0;
 
     // The current hourly hydrometeorological record (read_hmet_record):
     // radiation as in the file, cloud cover in tenths, deg C, %, mb, m/s.

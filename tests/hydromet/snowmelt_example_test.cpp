@@ -162,3 +162,59 @@ TEST(SnowmeltExample, OneAndFourThreadsPrintTheSameRun)
     EXPECT_EQ(printed[0], printed[1]);
     EXPECT_EQ(golden_difference(maps[0], maps[1], {}), "");
 }
+
+// A drizzle at 01:00 (rain, at 5 deg C) leaves the melt as it is: the rain
+// step steps the snow while it rains and the hourly step the rest, each
+// from where the other stopped. The hourly step used to pass over the hour
+// before a rain that began on it, and to melt again the part of the hour
+// the rain steps had melted: a minute or half an hour of drizzle left a
+// whole hour of melt (8.10 m3) on the ground as snow, an hour of it none.
+TEST(SnowmeltExample, DrizzleOnTheHourLeavesTheMeltAsItIs)
+{
+    struct drizzle {
+        const char* label;
+        const char* end; // hour and minute
+    };
+    for (const bool energy_balance : {false, true}) {
+        double dry_snow = -1.0;
+        for (const drizzle d :
+             {drizzle{"none", nullptr}, drizzle{"a minute", "1 1"}, drizzle{"half an hour", "1 30"},
+              drizzle{"an hour", "2 0"}, drizzle{"an hour and a half", "2 30"}}) {
+            SCOPED_TRACE(std::string(d.label) + (energy_balance ? " EB_SNOW" : " NWSRFS_SNOW"));
+            scratch_dir dir("snowmelt_drizzle");
+            copy_example(dir, false);
+            std::string pre = read_file(dir.file("snowmelt.pre"));
+            if (d.end)
+                pre = std::string("EVENT drizzle\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 A\n"
+                                  "RATES 1998 6 1 1 0 0.001\nRATES 1998 6 1 ") +
+                      d.end + " 0.0\n" + pre;
+            write_file(dir.file("snowmelt.pre"), pre);
+            if (energy_balance) {
+                std::string prj = read_file(dir.file("snowmelt.prj"));
+                prj.replace(prj.find("NWSRFS_SNOW"), 11, "EB_SNOW");
+                write_file(dir.file("snowmelt.prj"),
+                           prj.replace(prj.find("INIT_SWE_DEPTH     0.0035"), 25, "INIT_SWE_DEPTH     0.02"));
+            }
+            std::string out;
+            ASSERT_EQ(run_command("cd '" + dir.path() + "' && OMP_WAIT_POLICY=passive '" + torva_exe() +
+                                      "' snowmelt.prj 2>&1",
+                                  out),
+                      0)
+                << out;
+            if (!energy_balance) {
+                // 1 mm an hour from 00:00: 0.5 mm at 02:00, bare at 03:00.
+                EXPECT_EQ(golden_difference(swe_map(0.0005), read_file(dir.file("grids/swe.0003.asc")), {}),
+                          "");
+                EXPECT_EQ(golden_difference(swe_map(0.0), read_file(dir.file("grids/swe.0004.asc")), {}), "");
+            }
+            // The energy balance melts 3.90 m3 an hour: a pack of 162 m3
+            // (2 cm) lasts the whole run, and a drizzle changes nothing.
+            const std::string summary = read_file(dir.file("snowmelt.sum"));
+            const double snow = number_after(summary, "Final volume of snow=");
+            if (!d.end)
+                dry_snow = snow;
+            EXPECT_EQ(snow, dry_snow) << summary;
+            EXPECT_NEAR(number_after(summary, "Overall mass balance error ="), 0.0, 1e-6) << summary;
+        }
+    }
+}
