@@ -483,14 +483,14 @@ void precip_apply_step(model_state& s)
     // Snow accumulation and melt of long-term runs, over the time since the
     // snow was last stepped: at an event's first rain step that takes in the
     // part of the hour before the rain, which the hourly step left to it and
-    // which melts without rain.
+    // which melts as the hourly step melts it, without rain.
     if (snow) {
         const double t_snow = take_snow_interval(s, t);
-        if (s.snow_present && (air_temp(s, n, cell_temps) > s.snow_temp_threshold || !s.eb_snow)) {
+        if (s.snow_present) {
             int melt_out = 0;
             static const dvec no_rain;
             if (t_snow - t > 1e-3)
-                s.snow_present = snow_melt_step(s, t_snow - t, 0, no_rain, melt_out);
+                s.snow_present = snow_melt_step(s, t_snow - t, 1, no_rain, melt_out);
             if (s.snow_present)
                 s.snow_present = snow_melt_step(s, std::min(t, t_snow), 0, icep ? s.ri_eff : rates, melt_out);
         }

@@ -100,7 +100,6 @@ bool snow_arrays_ready(const model_state& s, bool keeping)
 
 int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, int& melt_out)
 {
-    (void)hourly_call; // only the dormant rain-on-snow part tells the calls apart
     melt_out = 0;
     const int n = s.num_cells;
     const bool eb = s.eb_snow != 0;
@@ -139,6 +138,12 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
         if (skipped_cell(s, i))
             continue;
         const double temp = cell_temps ? s.hmet_cell_temp[i] : s.hmet_air_temp;
+        // While it rains the energy balance melts no cell on which the rain
+        // falls as snow (a grid cell without a temperature takes the
+        // watershed's, as the rain step does).
+        if (eb && !hourly_call &&
+            (hmet_no_data(temp) ? s.hmet_air_temp : temp) <= s.snow_temp_threshold + 1e-16)
+            continue;
         const bool weather = !cell_weather || hmet_cell_has_weather(s, i);
         const double wind = cell_weather ? s.hmet_cell_wind[i] : s.hmet_wind;
         const double rel_hum = cell_weather ? s.hmet_cell_rel_hum[i] : s.hmet_rel_hum;

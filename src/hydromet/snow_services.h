@@ -47,8 +47,10 @@ void snow_water_balance(int cell, double w_in, double& work, dvec& liquid, doubl
 void read_snow_bands(model_state& s);
 void alloc_snow_cell_array(model_state& s);
 
-// One snow call over t seconds (hourly_call 1 from the hourly step) with
-// each cell's rain intensity (mm/h, net of interception). Returns 1 while
+// One snow call over t seconds (hourly_call 1 from the hourly step, 0 from
+// the rain step while it rains, when the energy balance melts no cell whose
+// rain falls as snow) with each cell's rain intensity (mm/h, net of
+// interception). Returns 1 while
 // some cell holds snow or packet water; melt_out is set to 1 when melt
 // reached the ground or the melt packets (which the overland step empties),
 // so that the hourly step wakes a sleeping surface to take it.

@@ -168,3 +168,42 @@ TEST(MountainDocsExample, TheHourlyGridsGiveTheSameTemperaturesAndTheSameMelt)
     }
     EXPECT_EQ(rows, 3) << log;
 }
+
+// Under the energy balance a drizzle melts the snow of each cell by its own
+// temperature. With the plot turned round (its northern row at 1,000 m and
+// 5 deg C, its southern, the last cell's, at 1,500 m and -1 deg C) the rain
+// step passed over the whole snow step while the last cell's rain fell as
+// snow: a drizzle from 03:00 to 06:00 left the warm row 17.6 mm of its 2 cm
+// at 09:00 where the dry run melted it to 15.7 mm (1,527 m3 more snow at the
+// end, exit 0). The frozen row keeps its pack either way.
+TEST(MountainSnow, EnergyBalanceMeltsEachCellByItsOwnTemperatureInADrizzle)
+{
+    const file_edits turned = {
+        {"station.prj", replaced("NWSRFS_SNOW", "EB_SNOW")},
+        {"station.prj", replaced("INIT_SWE_DEPTH     0.0035", "INIT_SWE_DEPTH     0.02")},
+        {"mountain.ele", replaced("1500.0 1500.0 1500.0\n1250.0 1250.0 1250.0\n1000.0 1000.0 1000.0",
+                                  "1000.0 1000.0 1000.0\n1250.0 1250.0 1250.0\n1500.0 1500.0 1500.0")},
+    };
+    const std::string later = "EVENT later\nNRGAG 1\nNRPDS 2\nCOORD 750.0 750.0 A\n"
+                              "RATES 1998 6 1 10 0 0.001\nRATES 1998 6 1 10 30 0.0\n";
+    const std::string drizzle = "EVENT drizzle\nNRGAG 1\nNRPDS 2\nCOORD 750.0 750.0 A\n"
+                                "RATES 1998 6 1 3 0 0.001\nRATES 1998 6 1 6 0 0.0\n";
+    const std::vector<std::string> keep = {"station.sum", swe_map_name("station_maps", 10)};
+    file_edits dry_edits = turned, wet_edits = turned;
+    dry_edits.push_back({"mountain.pre", whole(later)});
+    wet_edits.push_back({"mountain.pre", whole(drizzle + later)});
+    const example_result dry = run_example_variant("mountain", "station.prj", dry_edits, keep);
+    const example_result wet = run_example_variant("mountain", "station.prj", wet_edits, keep);
+    ASSERT_EQ(dry.status, 0) << dry.output;
+    ASSERT_EQ(wet.status, 0) << wet.output;
+    const std::string map = wet.files.at(keep[1]);
+    EXPECT_EQ(golden_difference(dry.files.at(keep[1]), map, {}), "");
+    EXPECT_NE(map.find("0.0200 0.0200 0.0200 \n"), std::string::npos) << map; // the frozen row
+    // At the end the drizzle's 0.003 mm on the frozen row's 750,000 m2 is
+    // snow the dry run has not (2.25 m3, less the little the drizzle's
+    // warmth melts on the warm rows).
+    EXPECT_NEAR(number_after(wet.files.at("station.sum"), "Final volume of snow=") -
+                    number_after(dry.files.at("station.sum"), "Final volume of snow="),
+                2.25, 0.25);
+    EXPECT_NEAR(number_after(wet.files.at("station.sum"), "Overall mass balance error ="), 0.0, 1e-6);
+}
