@@ -50,6 +50,21 @@ int split_run(const scratch_dir& dir, const std::string& project, std::string& o
     return run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' " + project + " 2>&1", out);
 }
 
+// Runs whole.prj, first.prj and second.prj over an aquifer and keeps the
+// groundwater hotstart each leaves; the second part starts from the
+// first's, copied to first.gwh.
+void run_aquifer_parts(const scratch_dir& dir, std::string (&heads)[3], std::string& out)
+{
+    const char* projects[] = {"whole.prj", "first.prj", "second.prj"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(projects[i]);
+        ASSERT_EQ(split_run(dir, projects[i], out), 0) << out;
+        heads[i] = read_file(dir.file("hotstart_file"));
+        if (i == 1)
+            write_file(dir.file("first.gwh"), heads[i]);
+    }
+}
+
 } // namespace hotstart_split
 
 using namespace hotstart_split;
@@ -1122,14 +1137,9 @@ TEST(HotstartSplit, ARichardsRunOverAnAquiferRestartedFromItsHotstartsEndsAsTheW
                                            "READ_SM_HOTSTART first.smh\nSUMMARY second.sum\n"
                                            "OUTLET_HYDRO second.otl\nWRITE_SM_HOTSTART second.smh\n");
     std::string heads[3];
-    const char* projects[] = {"whole.prj", "first.prj", "second.prj"};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(projects[i]);
-        ASSERT_EQ(split_run(dir, projects[i], out), 0) << out;
-        heads[i] = read_file(dir.file("hotstart_file"));
-        if (i == 1)
-            write_file(dir.file("first.gwh"), heads[i]);
-    }
+    run_aquifer_parts(dir, heads, out);
+    if (HasFatalFailure())
+        return;
     const std::string w = read_file(dir.file("whole.sum"));
     const std::string a = read_file(dir.file("first.sum"));
     const std::string b = read_file(dir.file("second.sum"));
@@ -1198,14 +1208,9 @@ TEST(HotstartSplit, ARedistributionRunOverAnAquiferHandsTheQueuedWaterOnThroughI
         cards + "START_DATE 1998 06 02\nSTART_TIME 00 00\nEND_TIME 1998 06 03 00 00\nWATER_TABLE first.gwh\n"
                 "READ_SM_HOTSTART first.smh\nSUMMARY second.sum\nOUTLET_HYDRO second.otl\n");
     std::string heads[3];
-    const char* projects[] = {"whole.prj", "first.prj", "second.prj"};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(projects[i]);
-        ASSERT_EQ(split_run(dir, projects[i], out), 0) << out;
-        heads[i] = read_file(dir.file("hotstart_file"));
-        if (i == 1)
-            write_file(dir.file("first.gwh"), heads[i]);
-    }
+    run_aquifer_parts(dir, heads, out);
+    if (HasFatalFailure())
+        return;
     const std::string w = read_file(dir.file("whole.sum"));
     const std::string b = read_file(dir.file("second.sum"));
     for (const std::string& sum : {w, read_file(dir.file("first.sum")), b})
