@@ -200,8 +200,8 @@ double surface_width(model_state& s, int node, int link)
 // area over the sum of those rates carries the node past its neighbours'
 // level and the next sub-step back, so the discharges alternate from one
 // sub-step to the next. Returns the longest sub-step (s) that keeps every
-// node of the trapezoid and break-point links within that bound; 0 when no
-// node has a rate.
+// node of the trapezoid and break-point links within half that bound; 0
+// when no node has a rate.
 double ponded_substep(model_state& s, dnode_mat& rate)
 {
     const int L = s.num_links;
@@ -231,7 +231,11 @@ double ponded_substep(model_state& s, dnode_mat& rate)
             const double store = surface_width(s, m, l) * s.link_dx[l];
             if (store <= 0.0)
                 continue;
-            const double t = store / rate[m][l];
+            // Half of that time: at the whole of it a sawtooth of the
+            // nodes' stages (each node moving against its neighbours)
+            // neither grows nor decays in the predictor-corrector, and
+            // stands for ever on the backwater.
+            const double t = 0.5 * store / rate[m][l];
             if (longest <= 0.0 || t < longest)
                 longest = t;
         }

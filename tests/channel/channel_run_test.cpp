@@ -564,3 +564,38 @@ TEST(ChannelRun, WeirBelowALakeFollowsTheLakesStageWithinTheChannelTime)
         EXPECT_NEAR(weir[k], 0.05, 0.001) << "minute " << k;
     EXPECT_LT(std::fabs(number_after(r.files.at("lake_tracer.sum"), "mass conservation error:")), 1e-4);
 }
+
+// The channel example's outlet held 1.3 m deep, above its banks and the
+// ground of its row (OVERBANK_FLOW): the stage of the outlet node, 98.775 +
+// 1.3 = 100.075 m, floods the land until it stands level with the channel.
+// By hand, the cells below 100.075 m then hold 0.875 m (the channel row),
+// 0.400 m (the middle row) and 0.100 m (the top row) of depth: 137.5 m3 over
+// 100 m2 cells. At 1, 5 and 10 s steps the land reaches it within two
+// hours, every node stands at the held stage and the outlet passes nothing.
+TEST(ChannelRun, HeldOutletAboveTheBanksFloodsTheLandLevelAtEveryStep)
+{
+    for (const char* step : {"1", "5", "10"}) {
+        SCOPED_TRACE(std::string("TIMESTEP ") + step);
+        const example_result r = run_example_variant(
+            "channel", "channel.prj",
+            {{"channel.prj", appended("HEAD_BOUND\nBOUND_DEPTH 1.3\nOVERBANK_FLOW\n")},
+             {"channel.prj", set_card("TIMESTEP", step)},
+             {"channel.prj", set_card("TOT_TIME", "120")}},
+            {"channel.sum", "channel.otl", "channel.cdp"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NEAR(number_after(r.files.at("channel.sum"), "Final volume on surface="), 137.5, 0.1);
+        const linknode_file depths = read_linknode(r.files.at("channel.cdp"));
+        ASSERT_FALSE(depths.steps.empty());
+        const std::vector<double>& last = depths.steps.back();
+        ASSERT_EQ(last.size(), 5u);
+        for (std::size_t k = 0; k < last.size(); ++k) // node beds midway between the node points
+            EXPECT_NEAR(98.975 - 0.05 * static_cast<double>(k) + last[k], 100.075, 0.001) << "node " << k + 1;
+        std::istringstream rows(r.files.at("channel.otl"));
+        double t = 0.0, q = 0.0;
+        while (rows >> t >> q) {
+            if (t >= 90.0) {
+                EXPECT_NEAR(q, 0.0, 0.01) << "minute " << t;
+            }
+        }
+    }
+}
