@@ -91,7 +91,9 @@ void overbank_reevaluate(model_state& s, double remaining, route_volumes& out)
             const double wet_area = cell_area * cell_open_fraction(s, c);
             if (gq < -1e-16 && (s.yp[n][l] < s.bel[n][l] + s.bankfull_dep[n][l] || s.yp[n][l] < ws)) {
                 if (boundary_cell(s, c)) {
-                    out.bc_out += -gq * remaining;
+                    // The exchange booked the whole channel time's spill
+                    // to the held surface; the rest stays in the channel.
+                    out.bc_out += gq * remaining;
                 } else {
                     s.ov_depth[c] += gq * remaining / wet_area;
                 }

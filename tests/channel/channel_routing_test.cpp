@@ -612,6 +612,31 @@ TEST_F(ChannelProject, OverbankWithdrawalTakesBackTheConstituentVolume)
     EXPECT_NEAR(m.gst_Vlat[1][1], -kept, 1e-9);
 }
 
+// On a cell that holds its surface (type 3) the spill delivered in advance
+// was booked to the boundary whole; what the withdrawal keeps in the channel
+// comes off that booking, so the boundary books what the channel lost.
+TEST_F(ChannelProject, OverbankWithdrawalAtAHeldCellComesOffTheBoundaryBooking)
+{
+    ASSERT_TRUE(load_network(trapezoid_link(6, 10.0, 0.01, 1.0, 1.0, 0.03), one_cell_gst, "OVERBANK_FLOW\n"))
+        << out;
+    model_state& m = *s;
+    flow_below_bank(m);
+    const int c = m.gst_gnum[1][1];
+    m.ov_boundary = 1;
+    m.boundary_type.assign(m.num_cells, 0);
+    m.boundary_type[c] = 3;
+    // The exchange spilled 1 m3/s for the 10 s channel time: 10 m3 booked.
+    m.gst_qlat[1][1] = -1.0;
+    m.qlat[1][1] = -1.0 / m.link_dx[1];
+    const double booked = 10.0;
+    route_volumes v;
+    ASSERT_EQ(ex_flow_route(m, 10.0, v), 0);
+    EXPECT_EQ(m.gst_qlat[1][1], 0.0);
+    EXPECT_LT(v.bc_out, 0.0);
+    EXPECT_GT(v.bc_out, -booked);
+    EXPECT_NEAR(booked + v.bc_out, std::fabs(v.lateral_out), 1e-9);
+}
+
 TEST_F(ChannelProject, SubStepBelowAMillisecondStops)
 {
     ASSERT_TRUE(load_network(trapezoid_link(4, 10.0, 0.01, 1.0, 1.0, 0.03), one_cell_gst));
