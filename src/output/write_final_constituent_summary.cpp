@@ -527,11 +527,14 @@ void global_block(model_state& s, std::FILE* fp, int first)
                 s.GLOBAL_MASS_OUT[k] -= s.GLOBAL_GW_MASS[k];
             }
         }
+        // Net mass the nutrient slot received from the other slots at the
+        // land surface (negative: what it gave them).
+        const double moved = nutrient_slot(s, k) ? nutrient_hand_overs(s, k) : 0.0;
         if (s.soil_con_trans) {
             in += s.soil_gw_in_mass[k];
             // The nutrient species move between slots at the land surface.
             if (nutrient_slot(s, k))
-                add_exchange(nutrient_hand_overs(s, k), in, out);
+                add_exchange(moved, in, out);
             if (leaves_by_infiltration(s, k)) {
                 out += water_infiltrated(s, k);
                 s.GLOBAL_MASS_OUT[k] += water_infiltrated(s, k);
@@ -575,6 +578,8 @@ void global_block(model_state& s, std::FILE* fp, int first)
             std::fprintf(fp, "Mass decay loss               %14.2lf \n", s.GLOBAL_MASS_DECAY[k]);
         if (qbn)
             std::fprintf(fp, "QBN gain/loss                 %14.2lf \n", g);
+        if (nutrient_slot(s, k))
+            std::fprintf(fp, "Exchange with other nutrients %14.2lf \n", moved);
         if (s.chan_con_trans)
             std::fprintf(fp, "Removed in channels and lakes %14.2lf \n", removed);
         std::fprintf(fp, "\n");

@@ -272,6 +272,32 @@ TEST(NutrientExample, RainIntoTheSoilColumnBalancesOnEveryThreadCount)
         ++globals;
     EXPECT_EQ(globals, 15) << global_run;
     EXPECT_NE(global_run.find("Global Summary for Organic Stable Phosphorus \n"), std::string::npos);
+    // Every global block closes on its printed lines (a nutrient slot with
+    // what it took from and gave to the others), and what the slots moved
+    // among themselves sums to nothing.
+    double moved = 0.0;
+    for (std::size_t at = 0; (at = global_run.find("Global Summary for ", at)) != std::string::npos; ++at) {
+        const std::string g = section(global_run.substr(at), "Global Summary for ");
+        // A line the block does not print counts 0.
+        const auto line = [&g](const char* label) {
+            return g.find(label) == std::string::npos ? 0.0 : value(g, label);
+        };
+        EXPECT_NEAR(line("Total initial mass") + line("Point source inputs") + line("Precipitation inputs") +
+                        line("Soil mass in from groundwater") + line("QBN gain/loss") +
+                        line("Exchange with other nutrients") - line("Total mass out of system") -
+                        line("Mass decay loss"),
+                    line("Total final Mass"), 4 * rounding)
+            << g;
+        moved += line("Exchange with other nutrients");
+    }
+    EXPECT_NEAR(moved, 0.0, 7 * rounding) << global_run;
+    // Nitrate's place gives what its water soaked into the soil nitrate,
+    // which lies at another place, and its own pool receives nothing.
+    const std::string nitrate = section(global_run, "Global Summary for Nitrate (NO3-) \n");
+    EXPECT_EQ(value(nitrate, "Exchange with other nutrients"),
+              -value(section(overland_run, "Overland Constituent Transport Summary for Nitrate (NO3-) \n"),
+                     "Mass loss to infiltration"))
+        << nitrate;
     // What a species' water loses by infiltration its soil pool receives,
     // once: nitrate and ammonium to their own pools, organic nitrogen to the
     // active organic nitrogen.
