@@ -182,6 +182,7 @@ void soil_block(model_state& s, std::FILE* fp, int& first)
         std::fprintf(fp, "Initial Mass in Soil Column   %14.2lf \n", s.OV_LAND_MASS_INIT[k]);
         std::fprintf(fp, "Final Mass in Soil Column     %14.2lf \n \n", s.soil_mass_final[k]);
         std::fprintf(fp, "Mass added by infiltration    %14.2lf \n", s.soil_infil_mass[k]);
+        std::fprintf(fp, "Negative mass cleared         %14.2lf \n", value_at(s.soil_neg_mass_run, k));
         std::fprintf(fp, "Mass seepage up from GW       %14.2lf \n \n", s.soil_gw_in_mass[k]);
         if (s.contam_table_read && type == contaminant) {
             std::fprintf(fp, "Uptake from soil              %14.2lf \n", s.OV_UPTAKE_MASS[k]);
@@ -307,6 +308,7 @@ void overland_block(model_state& s, std::FILE* fp, int first)
         if (s.water_table)
             std::fprintf(fp, "Exfiltration mass gain        %14.2lf \n", s.OV_EXFIL_MASS[k]);
         std::fprintf(fp, "Precipitation mass gain       %14.2lf \n", s.OV_PRECIP_MASS[k]);
+        std::fprintf(fp, "Negative mass cleared         %14.2lf \n", value_at(s.ov_neg_mass_run, k));
         if (decays || qbn)
             std::fprintf(fp, "Uptake from soil              %14.2lf \n", s.OV_UPTAKE_MASS[k]);
         if (s.sediment_contam)
@@ -499,9 +501,9 @@ void global_block(model_state& s, std::FILE* fp, int first)
         // species before it.
         double g = 0.0;
         // The clips of negative masses added mass on the land and in the soil.
-        double in = s.GLOBAL_MASS_INIT[k] + s.GLOBAL_POINT_SOURCE[k] + s.global_precip_mass[k] +
-                    value_at(s.ov_neg_mass_run, k) +
-                    (s.soil_con_trans ? value_at(s.soil_neg_mass_run, k) : 0.0);
+        const double cleared =
+            value_at(s.ov_neg_mass_run, k) + (s.soil_con_trans ? value_at(s.soil_neg_mass_run, k) : 0.0);
+        double in = s.GLOBAL_MASS_INIT[k] + s.GLOBAL_POINT_SOURCE[k] + s.global_precip_mass[k] + cleared;
         // With the attached mass the emptying at an event start took from
         // the channel nodes.
         const double removed = value_at(s.chan_clip_mass_total, k) + value_at(s.lake_clip_mass_total, k) +
@@ -570,6 +572,7 @@ void global_block(model_state& s, std::FILE* fp, int first)
         std::fprintf(fp, "Total final Mass              %14.2lf \n \n", s.GLOBAL_MASS_FINAL[k]);
         std::fprintf(fp, "Point source inputs           %14.2lf\n", s.GLOBAL_POINT_SOURCE[k]);
         std::fprintf(fp, "Precipitation inputs          %14.2lf \n", s.global_precip_mass[k]);
+        std::fprintf(fp, "Negative mass cleared         %14.2lf \n", cleared);
         std::fprintf(fp, "Flux from GW to streams       %14.2lf \n", s.GLOBAL_GW_MASS[k]);
         if (s.soil_con_trans)
             std::fprintf(fp, "Soil mass in from groundwater %14.2lf \n \n", s.soil_gw_in_mass[k]);

@@ -203,6 +203,45 @@ TEST(ContaminantExample, BalancesCloseWhenOverlandStepsFallBetweenBaseSteps)
     }
 }
 
+// At 80 s steps the overland transport overshoots and cells go below 0 by
+// 0.21 kg of the decaying and 0.37 kg of the conservative constituent in
+// all; clearing them adds that mass, which the run's overland and global
+// blocks print beside the rain so that they close on their own lines.
+TEST(ContaminantExample, RunBlocksPrintTheMassClearedBelowZero)
+{
+    scratch_dir dir("contam_neg");
+    run_example(dir.path(), 1, [](std::string prj) {
+        prj.replace(prj.find("TIMESTEP        10"), 18, "TIMESTEP        80");
+        return prj;
+    });
+    const std::string sum = read_file(dir.file("contam.sum"));
+    const char* const names[] = {"Decaying", "Conservative"};
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(names[k - 1]);
+        const std::string event =
+            section(sum, std::string("Overland Contaminant Transport Summary for ") + names[k - 1]);
+        const std::string ov = section(sum, "Overland Constituent Transport Summary for Constituent     " +
+                                                std::to_string(k) + " (" + names[k - 1] + ")\n");
+        const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant     " +
+                                                    std::to_string(k) + " \n");
+        ASSERT_FALSE(ov.empty() || global.empty()) << sum;
+        // One event: the run cleared what the event did.
+        const double cleared = value(event, "Negative mass");
+        EXPECT_GT(cleared, 0.1) << event;
+        EXPECT_EQ(value(ov, "Negative mass cleared"), cleared) << ov;
+        EXPECT_EQ(value(global, "Negative mass cleared"), cleared) << global;
+        EXPECT_NEAR(value(ov, "Initial Dissolved mass on ov") + value(ov, "Precipitation mass gain") +
+                        cleared + value(ov, "Uptake from soil") - value(ov, "Mass loss to infiltration") -
+                        value(ov, "Outlet mass flux") - value(ov, "Mass decay loss on overland"),
+                    value(ov, "Final Dissolved mass on ov"), 4 * rounding)
+            << ov;
+        EXPECT_NEAR(value(global, "Total initial mass") + value(global, "Precipitation inputs") + cleared -
+                        value(global, "Total mass out of system") - value(global, "Mass decay loss"),
+                    value(global, "Total final Mass"), 4 * rounding)
+            << global;
+    }
+}
+
 namespace
 {
 
