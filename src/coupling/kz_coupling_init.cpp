@@ -172,6 +172,15 @@ void kz_coupling_init(model_state& s, kz_data& kz)
         kz.nseg = 0;
         return;
     }
+    // Without its card the fluxes have nowhere to go: "Unable to open the KZ
+    // internal flux output file []" would name neither the card nor a file.
+    if (s.cards.kz_segment_fluxes.empty()) {
+        std::printf("Error: KZ_FLUXES is given without KZ_SEGMENT_FLUXES, the file the segment fluxes are "
+                    "written to.\n");
+        error_set(err_stop);
+        report_error(error_state);
+        return;
+    }
     if (!file_rec_open(kz.out, s.cards.kz_segment_fluxes, "w")) {
         error_set(err_kz_flux_open, nullptr, s.cards.kz_segment_fluxes.c_str());
         return;

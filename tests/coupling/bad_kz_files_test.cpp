@@ -54,6 +54,11 @@ TEST(BadKzFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "line 3: row 2 lists link 1, node 1 a second time (row 1).\n"},
         {"rows beyond the count", kz("1\n1 1 1\n1 5 2\n"),
          "line 3: a line follows the last of the 1 rows its first line announces.\n"},
+        {"no file for the fluxes",
+         {{"channel.prj", appended("KZ_FLUXES\nKZ_SEGMENT_MAP seg.map\nKZ_NODES_TO_SEGS segs.txt\n")},
+          {"seg.map", whole(seg_map)},
+          {"segs.txt", whole("2\n1 1 1\n1 5 2\n")}},
+         "Error: KZ_FLUXES is given without KZ_SEGMENT_FLUXES, the file the segment fluxes are written to.\n"},
         {"a segment the map does not hold", kz("1\n1 1 3\n"),
          "Error: In the KZ internal stream flux to segment file, some link/node pairs \nrefer to a segment "
          "of 0 or "
