@@ -10,6 +10,7 @@
 #include "channel/chan_reader.h"
 #include "core/text_parse.h"
 #include "input/reader_echo.h"
+#include "overland/lakes/lake_files.h"
 
 namespace
 {
@@ -216,6 +217,9 @@ bool read_chan_lakes(chan_reader& r)
          {&s.minwse, &s.initwse, &s.maxwse, &s.lake_volume, &s.cumulative_lake_evap, &s.prevlake_volume,
           &s.lake_volume_last_chan, &s.lake_area, &s.lake_elev, &s.lake_in_dv, &s.lake_out_dv, &s.Mlake})
         v->assign(n, 0.0);
+    // Each run warns once of a lake at its full extent, in its own summary:
+    // the later runs of a batch would otherwise say nothing.
+    lake_extent_warning_given() = 0;
     s.lake2link.assign(s.num_links, 0);
     s.lake_mask.assign(s.num_cells, 0);
     s.new_flooded_grid.assign(s.num_cells, 0);

@@ -380,3 +380,23 @@ TEST(ChannelLakeExample, APondOverItsDitchCellsDoesNotCirculateThroughTheDitch)
         EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
     }
 }
+
+// A pond without a rating, listed over its one cell, overflows its extent
+// under 500 mm/h: every run of a batch warns of it in its own summary, as
+// a run alone does.
+TEST(ChannelLakeExample, EveryRunOfABatchWarnsOfItsPondAtFullExtent)
+{
+    const file_edits one_cell = {
+        {"chlake.prj", set_card("RAIN_INTENSITY", "500.0")},
+        {"chlake.chn", replaced("NUMRATE 4\n99.0    0.0   100.0\n99.5   60.0   150.0\n100.0 150.0   200.0\n"
+                                "101.0 500.0   500.0\nNUMPTS 4\n3 4 3 5 2 4 2 5\n",
+                                "NUMPTS 1\n3 4\n")}};
+    const std::string warning = "Warning: Lake #1 has reached your specified maximum areal extent\n";
+    const example_result batch =
+        run_example_variant("chlake", "-b2 chlake.prj", one_cell, {"0000_chlake.sum", "0001_chlake.sum"});
+    ASSERT_EQ(batch.status, 0) << batch.output;
+    for (const char* sum : {"0000_chlake.sum", "0001_chlake.sum"}) {
+        ASSERT_TRUE(batch.files.count(sum)) << sum;
+        EXPECT_NE(batch.files.at(sum).find(warning), std::string::npos) << sum;
+    }
+}

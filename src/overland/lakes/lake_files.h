@@ -24,5 +24,6 @@ void lake_evaporation(model_state& state, double wind, double air_temp, double r
 // its volume, in lake order.
 void lake_extent_fork(model_state& state);
 
-// Set once the maximum-extent warning has been given (once per process).
+// Set once the maximum-extent warning has been given (once per run: the
+// lakes' reader clears it).
 int& lake_extent_warning_given();
