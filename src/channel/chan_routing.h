@@ -30,6 +30,9 @@ void lake_substep_volumes(model_state& state, double dt_sub);
 // The stage of channel lake `lake` at its present volume, which its stored
 // stage is not between the channel times that set it.
 double lake_stage_at_volume(const model_state& state, int lake);
+// Every channel lake's stage at its present volume (entries 1..lakes, kept
+// in the state); null without channel lakes.
+const double* lake_stages_at_volume(model_state& state);
 
 // Volumes of one routing call, m3.
 struct route_volumes {

@@ -1,4 +1,6 @@
 // Linear interpolation on a lake's rating curve.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "channel/channel_input.h"
@@ -16,6 +18,12 @@ double lake_rating_interp(int lake, double x, int n, const double* xt, const dou
         return 0.0;
     if (n == 1 && x == xt[1])
         return yt[1];
+    const bool low_end = (xt[1] <= xt[n]) == (x < xt[1]);
+    // A value past an end by rounding only (a lake emptied to -3e-14 m3 by
+    // the sums of its faces) is that end.
+    const double scale = std::max({std::fabs(xt[1]), std::fabs(xt[n]), std::fabs(xt[n] - xt[1])});
+    if (std::fabs(x - (low_end ? xt[1] : xt[n])) <= 1e-9 * scale)
+        return low_end ? yt[1] : yt[n];
     // Outside the table: the nearest end, with a warning printed once; the
     // run goes on.
     if (!warned || !*warned)
@@ -25,6 +33,5 @@ double lake_rating_interp(int lake, double x, int n, const double* xt, const dou
             lake, x);
     if (warned)
         *warned = 1;
-    const bool low_end = (xt[1] <= xt[n]) == (x < xt[1]);
     return low_end ? yt[1] : yt[n];
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "channel/chan_routing.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "core/parallel.h"

@@ -13,9 +13,6 @@ void open_nutrient_outputs(model_state& state);
 void write_linknode_headers(model_state& state);
 // One output time of the channel link/node files that are open.
 void write_channel_linknode_step(model_state& state);
-// Every channel lake's stage at its present volume (entries 1..lakes, kept
-// in the state); null without channel lakes.
-const double* lake_stages_at_volume(model_state& state);
 void write_superlink_linknode_step(model_state& state);
 // The single step of the FLOOD_STREAM file: the highest stage of every node.
 void write_flood_stream_step(model_state& state);

@@ -1,4 +1,5 @@
 // One output time of the channel link/node files.
+#include "channel/chan_routing.h"
 #include "core/model_state.h"
 #include "output/linknode_writers.h"
 #include "output/output_steps.h"

@@ -565,6 +565,43 @@ TEST(ChannelRun, WeirBelowALakeFollowsTheLakesStageWithinTheChannelTime)
     EXPECT_LT(std::fabs(number_after(r.files.at("lake_tracer.sum"), "mass conservation error:")), 1e-4);
 }
 
+// The same held outlet with the ditch cells as they are: the water backs
+// up over the cells beside the pond, and the land and the pond exchange
+// water across their faces at every overland step. The faces took the
+// pond's stage from before the last channel routing, and a cell took the
+// pond's water up to that stage while the pond fell: on 20 s steps the
+// pond and the land passed the water back and forth, 1,038 m3 booked into
+// the pond where 5 s steps book 411, the outlet hydrograph swinging between
+// 0.023 and 0.076 m3/s minute after minute. The faces now take the stage of
+// the water the pond holds, and a cell keeps no more than brings it and the
+// pond to one level.
+TEST(ChannelRun, HeldOutletBesideALakeExchangesNoMoreOnLongerSteps)
+{
+    const auto run = [](const char* step) {
+        return run_example_variant(
+            "channel_lake_tracer", "lake_tracer.prj",
+            {{"lake_tracer.prj", appended("HEAD_BOUND\nBOUND_DEPTH 0.7\n")},
+             {"lake_tracer.prj", set_card("TIMESTEP", step)}},
+            {"lake_tracer.otl", "lake_tracer.sum"});
+    };
+    const example_result fine = run("5");
+    const example_result coarse = run("20");
+    ASSERT_EQ(fine.status, 0) << fine.output;
+    ASSERT_EQ(coarse.status, 0) << coarse.output;
+    const double in_fine = number_after(fine.files.at("lake_tracer.sum"), "volume overland to lake:");
+    const double in_coarse = number_after(coarse.files.at("lake_tracer.sum"), "volume overland to lake:");
+    EXPECT_NEAR(in_coarse, in_fine, 0.02 * in_fine);
+    std::istringstream rows(coarse.files.at("lake_tracer.otl"));
+    double t = 0.0, q = 0.0, last = -1.0;
+    while (rows >> t >> q) {
+        if (t > 60.0) {
+            EXPECT_NEAR(q, last, 0.001) << "minute " << t;
+        }
+        last = q;
+    }
+    EXPECT_LT(std::fabs(number_after(coarse.files.at("lake_tracer.sum"), "mass conservation error:")), 1e-4);
+}
+
 // The channel example's outlet held 1.3 m deep, above its banks and the
 // ground of its row (OVERBANK_FLOW): the stage of the outlet node, 98.775 +
 // 1.3 = 100.075 m, floods the land until it stands level with the channel.

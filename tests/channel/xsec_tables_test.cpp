@@ -531,6 +531,11 @@ TEST(LakeRating, InterpolatesAndUsesNearestEnd)
     testing::internal::CaptureStdout();
     EXPECT_DOUBLE_EQ(lake_rating_interp(2, 98.0, 3, elev, vol, &warned), 0.0);
     EXPECT_DOUBLE_EQ(lake_rating_interp(2, 105.0, 3, elev, vol, &warned), 3000.0);
+    // Past an end by rounding only: that end, without a warning.
+    int quiet = 0;
+    EXPECT_DOUBLE_EQ(lake_rating_interp(3, -3e-14, 3, vol, elev, &quiet), 99.0);
+    EXPECT_DOUBLE_EQ(lake_rating_interp(3, 101.0 + 1e-12, 3, elev, vol, &quiet), 3000.0);
+    EXPECT_EQ(quiet, 0);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(
         out,

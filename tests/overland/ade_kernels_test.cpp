@@ -118,6 +118,9 @@ TEST(AdeFaceFluxes, ManningAndWhatStopsIt)
              s.lake_mask[1] = 1;
              s.lake_elev.assign(1, 100.3);
              s.lake_volume.assign(1, 0.0);
+             s.prevlake_volume.assign(1, 0.0);
+             for (ivec* v : {&s.numpts, &s.lake_cells, &s.yes_defined_curve_lake})
+                 v->assign(1, 0);
          },
          manning(0.3, 0.04, 0.05, 10.0)},
         {"two channel-lake cells",
@@ -128,6 +131,9 @@ TEST(AdeFaceFluxes, ManningAndWhatStopsIt)
              s.lake_mask.assign(2, 1);
              s.lake_elev.assign(1, 100.3);
              s.lake_volume.assign(1, 0.0);
+             s.prevlake_volume.assign(1, 0.0);
+             for (ivec* v : {&s.numpts, &s.lake_cells, &s.yes_defined_curve_lake})
+                 v->assign(1, 0);
          },
          0.0},
         {"two overland-lake cells",

@@ -476,6 +476,11 @@ TEST_F(AdeRoute, ChannelLakeCellsKeepTheirDepthAndTakeTheInflow)
     s->lake_mask[4] = 1;
     s->lake_elev.assign(1, s->ground_elev[4]);
     s->lake_volume.assign(1, 0.0);
+    s->prevlake_volume.assign(1, 0.0);
+    // A lake without a curve or a search list: its stage stays.
+    for (ivec* v : {&s->numpts, &s->lake_cells, &s->yes_defined_curve_lake})
+        v->assign(1, 0);
+    s->lake_area.assign(1, 0.0);
     alloc_overland_routing(*s);
     const double before = surface_volume(*s);
     double out = 0.0;

@@ -12,16 +12,17 @@ using namespace torva_test;
 namespace
 {
 
-// examples/chlake's pond fed 0.5 m3/s at the ditch's head at 30 s steps of
+// examples/chlake's pond fed 0.5 m3/s at the ditch's head at 60 s steps of
 // the predictor-corrector scheme, which takes each step whole: cell 20, in
-// the ditch below the pond, falls below 0 in the fourth minute.
+// the ditch below the pond, falls below 0 in the fourth minute (a run of
+// three minutes ends soundly).
 example_result fed_pond(int minutes, int rain_minutes)
 {
     return run_example_variant(
         "chlake", "chlake.prj",
         {{"p.pts", whole("NUMPT 1\nPOINT 1 1 0.5\nNRPDS 0\n")},
          {"chlake.prj", replaced("TOT_TIME          90", "TOT_TIME          " + std::to_string(minutes))},
-         {"chlake.prj", replaced("TIMESTEP          5", "TIMESTEP          30")},
+         {"chlake.prj", replaced("TIMESTEP          5", "TIMESTEP          60")},
          {"chlake.prj",
           replaced("RAIN_DURATION     30", "RAIN_DURATION     " + std::to_string(rain_minutes))},
          {"chlake.prj", appended("CHAN_POINT_INPUT p.pts\nOVERTYPE          3\n")}},
@@ -30,8 +31,9 @@ example_result fed_pond(int minutes, int rain_minutes)
 
 } // namespace
 
-// Ending after 4 minutes, the run left -9809 m3 "remaining on surface" and
-// exited 0 with its balance closed; a fifth minute stopped at its start.
+// Ending after 4 minutes, the run left a negative "remaining on surface"
+// (-9809 m3 at 30 s steps) and exited 0 with its balance closed; a fifth
+// minute stopped at its start.
 // While it rains the rain step's check stops it, naming the routing (it
 // blamed the rainfall input), after the rain the routing's check at the
 // start of a step.
@@ -42,7 +44,7 @@ TEST(EndDepthCheck, ABadDepthInTheLastStepStopsTheRun)
         const char* message;
     };
     const Case cases[] = {
-        {30, "Error: the overland routing (OVERTYPE ade-pc) left a negative depth, -71.6"},
+        {30, "Error: the overland routing (OVERTYPE ade-pc) left a negative depth, -674.89"},
         {1, "Negative depth encountered at the beginning of the overland routing time step in cell 20 \n"
             "Program stopped.\n"},
     };

@@ -394,6 +394,11 @@ TEST(ExplicitRoute, ChannelLakeTakesItsFacesWaterOnOneAndFourThreads)
         s->num_lakes = 1;
         s->lake_mask.assign(n, 0);
         s->lake_volume.assign(1, 500.0);
+        s->prevlake_volume.assign(1, 500.0);
+        // A lake without a curve or a search list: its stage stays.
+        for (ivec* v : {&s->numpts, &s->lake_cells, &s->yes_defined_curve_lake})
+            v->assign(1, 0);
+        s->lake_area.assign(1, 0.0);
         s->lake_elev.assign(1, 100.02);
         s->lake_in_dv.assign(1, 0.0);
         s->lake_out_dv.assign(1, 0.0);

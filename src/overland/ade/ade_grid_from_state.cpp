@@ -1,6 +1,7 @@
 // The raw view of the per-cell data that the ADE loops read in one overland
 // step: an optional input's pointer is null when its switch is off or its
 // array does not hold every cell, so the loops test one pointer.
+#include "channel/chan_routing.h"
 #include "core/model_state.h"
 #include "overland/ade/ade_kernels.h"
 
@@ -51,7 +52,9 @@ ade_grid ade_grid_from_state(model_state& s)
     if (s.chan_lakes && s.num_lakes > 0 && fits(s.lake_mask, n) && fits(s.lake_elev, s.num_lakes) &&
         fits(s.lake_volume, s.num_lakes)) {
         g.clake = s.lake_mask.data();
-        g.lake_elev = s.lake_elev.data();
+        g.lake_elev = lake_stages_at_volume(s);
+        if (fits(s.lake_area, s.num_lakes))
+            g.lake_area = s.lake_area.data();
     }
     if (s.overland_lake_on && s.num_oland_lakes > 0 && fits(s.oland_lake_new, n) &&
         static_cast<int>(s.oland_lakes.size()) > s.num_oland_lakes) {

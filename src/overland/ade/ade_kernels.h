@@ -53,6 +53,7 @@ struct ade_grid {
     int side_stride = 0;
     const int* clake = nullptr;        // channel-lake number per cell
     const double* lake_elev = nullptr; // stage per channel lake
+    const double* lake_area = nullptr; // open-water area per channel lake, m2
     const int* olake = nullptr;        // overland-lake number per cell (current extent)
     const ov_lake* olakes = nullptr;   // overland lakes 1..n
     const int* wetland = nullptr;      // wetland number per cell

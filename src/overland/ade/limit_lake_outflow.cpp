@@ -54,8 +54,8 @@ void cut_lake_face(const ade_grid& g, int f, int c, double x, double dt, double*
 } // namespace
 
 // A channel lake's faces carry its water out at its stage, which holds for
-// the whole step. After a sweep, what a face brought onto a cell above that
-// stage is taken back (the lake lifts no cell above itself), and a lake
+// the whole step. After a sweep, what a face brought onto a cell beyond the
+// level the cell and the falling lake meet at is taken back, and a lake
 // gives no more than it holds: when its outflow faces took more than its
 // volume and what the attempt brought it, they are cut in proportion.
 // Without the limits a 30 s step drained a pond through a 4 cm sill at 7
@@ -95,7 +95,12 @@ void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, a
         }
         if (!g.fixed_head(c) && !g.lake_cell(c)) {
             const double open = cell_open_area(g, c);
-            const double above = (g.z[c] + depth[c] - g.lake_elev[k]) * open;
+            // The lake falls as it gives: the cell keeps no more than
+            // brings it and the lake to one level.
+            const double lake = g.lake_area && g.lake_area[k] > 0.0 ? g.lake_area[k] : 0.0;
+            const double share = lake > 0.0 ? open / lake : 0.0;
+            const double above =
+                ((g.z[c] + depth[c] - g.lake_elev[k]) * open + a * share) / (1.0 + share);
             const double x = std::min({a, above, depth[c] * open});
             cut_lake_face(g, f, c, x, dt, q, depth, change, qsum, r);
         }

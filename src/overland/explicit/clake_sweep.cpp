@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "core/parallel.h"
 #include "overland/explicit/ov_explicit.h"
@@ -48,10 +49,11 @@ double lake_face(const ov_explicit_grid& g, int c, double S, double flood, const
     return signed_manning(S, ov_explicit_roughness(g, c, h), S >= 0.0 ? h[c] - r : flood);
 }
 
-// Calls fn(lake, out, q) for each face between a lake and an ordinary cell
-// whose surface differs from the lake's stage, with the face's discharge q:
-// out of the lake when the cell's surface stands below the stage, into it
-// when above. Q is double or const double, as the caller may change q.
+// Calls fn(lake, out, q, c) for each face between a lake and an ordinary
+// cell c whose surface differs from the lake's stage, with the face's
+// discharge q: out of the lake when the cell's surface stands below the
+// stage, into it when above. Q is double or const double, as the caller may
+// change q.
 template <typename Q, typename Fn>
 void each_lake_face(const ov_explicit_grid& g, const clake_view& v, const double* h, Q* qx, Q* qy, Fn&& fn)
 {
@@ -68,9 +70,21 @@ void each_lake_face(const ov_explicit_grid& g, const clake_view& v, const double
             const int lake = ki > 0 ? ki : kj;
             const double surface = v.z[c] + h[c];
             if (surface != v.stage[lake])
-                fn(lake, surface < v.stage[lake], k == 0 ? qx[i] : qy[i]);
+                fn(lake, surface < v.stage[lake], k == 0 ? qx[i] : qy[i], c);
         }
     }
+}
+
+// The faces of ordinary cell c to lake cells.
+int lake_faces(const ov_explicit_grid& g, const clake_view& v, int c)
+{
+    int m = 0;
+    for (const int* next : {g.right, g.left, g.above, g.below}) {
+        const int j = next ? next[c] : 0;
+        if (j && v.lake[j] > 0)
+            ++m;
+    }
+    return m > 0 ? m : 1;
 }
 
 } // namespace
@@ -160,8 +174,22 @@ void clake_limit(const ov_explicit_grid& g, const clake_view& v, double dt, cons
     double* take = v.work + v.count + 1;
     for (int k = 1; k <= v.count; ++k)
         give[k] = take[k] = 0.0;
-    each_lake_face(g, v, h, qx, qy,
-                   [&](int lake, bool out, double& q) { (out ? give : take)[lake] += std::fabs(q) * scale; });
+    each_lake_face(g, v, h, qx, qy, [&](int lake, bool out, double& q, int c) {
+        // A face moves no more than brings the cell and the lake to one
+        // level, shared among the cell's faces to lakes: the sub-step holds
+        // the face's discharge while both move toward each other, and near
+        // level the discharge of a small slope overshot it, the land and the
+        // lake passing the water back and forth step after step.
+        if (v.area && v.area[lake] > 0.0 && !g.fixed_head(c)) {
+            const double open = g.dx * g.dx * g.open(c);
+            const double level = std::fabs(v.stage[lake] - v.z[c] - h[c]) * open / (1.0 + open / v.area[lake]);
+            const double V = std::fabs(q) * scale;
+            const double cap = level / lake_faces(g, v, c);
+            if (V > cap)
+                q *= cap / V;
+        }
+        (out ? give : take)[lake] += std::fabs(q) * scale;
+    });
     bool over = false;
     for (int k = 1; k <= v.count; ++k) {
         const double holds = std::max(v.volume[k] + take[k], 0.0);
@@ -171,7 +199,7 @@ void clake_limit(const ov_explicit_grid& g, const clake_view& v, double dt, cons
         over = over || give[k] < 1.0;
     }
     if (over)
-        each_lake_face(g, v, h, qx, qy, [&](int lake, bool out, double& q) {
+        each_lake_face(g, v, h, qx, qy, [&](int lake, bool out, double& q, int) {
             if (out)
                 q *= give[lake];
         });
@@ -181,7 +209,7 @@ void clake_book(const ov_explicit_grid& g, const clake_view& v, double dt, const
                 const double* qy)
 {
     const double scale = dt * g.dx;
-    each_lake_face(g, v, h, qx, qy, [&](int lake, bool out, const double& q) {
+    each_lake_face(g, v, h, qx, qy, [&](int lake, bool out, const double& q, int) {
         const double V = std::fabs(q) * scale;
         if (out) {
             v.volume[lake] -= V;

@@ -99,6 +99,7 @@ struct clake_view {
     const int* lake = nullptr;
     const double* z = nullptr;
     const double* stage = nullptr;
+    const double* area = nullptr; // open-water area per lake, m2 (null: none known)
     double* volume = nullptr;
     double* in = nullptr;
     double* out = nullptr;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "channel/chan_routing.h"
 #include "core/model_state.h"
 #include "core/parallel.h"
 #include "overland/explicit/ov_explicit.h"
@@ -255,6 +256,9 @@ bool attempt(model_state& s, ov_explicit_state& st, const ov_explicit_grid& g, d
     while (!(std::fabs(covered - step) < 0.0001 || covered > step)) {
         // The last sub-step is cut to what remains of the step.
         const double sub = dt < step - covered ? dt : step - covered;
+        // The lakes' stages follow the water the sub-steps before moved.
+        if (lakes)
+            lake_stages_at_volume(s);
         for (int k = 0; k < 2; ++k) {
             const bool right_face = (k == 0) != lower_first;
             sweep_result r;
@@ -495,7 +499,11 @@ double ov_explicit_route(model_state& s, ov_explicit_state& st, double step)
         clake_view v;
         v.lake = s.lake_mask.data();
         v.z = s.ground_elev.data();
-        v.stage = s.lake_elev.data();
+        // The stage of the water each lake holds now: the channel routing
+        // moved water in and out of it since its stage was set.
+        v.stage = lake_stages_at_volume(s);
+        if (s.lake_area.size() >= s.num_lakes)
+            v.area = s.lake_area.data();
         v.volume = s.lake_volume.data();
         v.in = s.lake_in_dv.data();
         v.out = s.lake_out_dv.data();

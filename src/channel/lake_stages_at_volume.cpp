@@ -1,7 +1,7 @@
-// Every channel lake's stage at its present volume, for the outputs.
+// Every channel lake's stage at its present volume, for the overland faces
+// beside the lakes and the outputs.
 #include "channel/chan_routing.h"
 #include "core/model_state.h"
-#include "output/output_steps.h"
 
 const double* lake_stages_at_volume(model_state& s)
 {
