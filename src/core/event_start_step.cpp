@@ -322,10 +322,20 @@ void start_event_balance(model_state& s)
         s.superlink_initial_volume = s.superlink_volume_remaining;
 }
 
+// True when a channel or overland lake covers the cell: its water is the
+// lake's, measured by the lake's stage.
+bool under_lake(const model_state& s, int j)
+{
+    const int n = s.num_cells;
+    return (s.chan_lakes && s.lake_mask.size() >= n && s.lake_mask[j] > 0) ||
+           (s.overland_lake_on && s.oland_lake_new.size() >= n && s.oland_lake_new[j] > 0);
+}
+
 // Ponded water at the run's first event: a wetland cell starts at its
 // wetland's depth, every other cell dry, and the wetland's elevation offset
-// lowers the ground. Later events of a long-term run start from the water
-// the last one left, on the wetlands as on every other cell. A run started
+// lowers the ground; a wetland cell under a lake holds the lake's water
+// alone, as every lake cell. Later events of a long-term run start from the
+// water the last one left, on the wetlands as on every other cell. A run started
 // from an overland hotstart takes its wetlands' water from it, which holds
 // what the last run left there. The surface water the first event starts
 // with is the run's initial surface water, in the run's balance as in
@@ -346,13 +356,15 @@ void event_start_depths(model_state& s)
     double added = 0.0;
     for (int j = 1; j <= n; ++j) {
         const int w = s.wetland_mask[j];
-        if (w > 0 && w <= count) {
-            const wetland_rec& rec = s.wetland_props[static_cast<std::size_t>(w)];
-            s.ground_elev[j] -= rec.elevation_offset;
-            if (from_hotstart)
-                continue;
-            added += (rec.initial_depth - s.ov_depth[j]) * area * cell_open_fraction(s, j);
-            s.ov_depth[j] = rec.initial_depth;
+        const bool wetland = w > 0 && w <= count;
+        if (wetland)
+            s.ground_elev[j] -= s.wetland_props[static_cast<std::size_t>(w)].elevation_offset;
+        if (wetland && from_hotstart)
+            continue;
+        if (wetland && !under_lake(s, j)) {
+            const double depth = s.wetland_props[static_cast<std::size_t>(w)].initial_depth;
+            added += (depth - s.ov_depth[j]) * area * cell_open_fraction(s, j);
+            s.ov_depth[j] = depth;
         } else if (!carried) {
             added -= s.ov_depth[j] * area * cell_open_fraction(s, j);
             s.ov_depth[j] = 0.0;

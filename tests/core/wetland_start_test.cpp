@@ -139,3 +139,46 @@ TEST(WetlandStart, LaterEventsOfALongTermRunStartFromTheWaterTheLastOneLeft)
     EXPECT_LT(std::fabs(number_after(sum, "Mass balance error of surface components =")), 1e-4) << "percent";
     EXPECT_LT(std::fabs(overall_error(sum)), 1e-4) << "percent";
 }
+
+// A wetland on a cell that a lake covers at the start holds the lake's
+// water, not its own initial depth on top of it: that depth was booked in
+// the run's initial surface water and then stood uncounted under the lake.
+// examples/chlake (a rating-curve channel lake at 99.5 m flooding the cells
+// at row 3, columns 4 and 5) with a 0.1 m wetland on those two cells and on
+// row 2, column 2 lost 20 m3 (overall balance 13.07 percent, exit 0);
+// examples/lake (an overland lake 1 m deep on row 3, column 3) with the
+// wetland on that cell and on row 2, column 2 lost 10 m3 (3.39 percent).
+// The free wetland cell keeps its 10 m3 in both.
+TEST(WetlandStart, AWetlandUnderALakeAddsNoWaterOfItsOwn)
+{
+    struct lake_case {
+        const char* example;
+        const char* project;
+        const char* summary;
+        const char* index;
+        double initial_surface; // m3: the free wetland cell, and an overland lake's water
+    };
+    const lake_case cases[] = {
+        {"chlake", "chlake.prj", "chlake.sum",
+         "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n"
+         "0 0 0 0 0 0 0\n0 1 0 0 0 0 0\n0 0 0 1 1 0 0\n",
+         10.0},
+        {"lake", "lake.prj", "lake.sum",
+         "north: 50.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 5\ncols: 7\n"
+         "0 0 0 0 0 0 0\n0 1 0 0 0 0 0\n0 0 1 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n",
+         110.0},
+    };
+    for (const lake_case& c : cases) {
+        SCOPED_TRACE(c.example);
+        const example_result r = run_example_variant(c.example, c.project,
+                                                     {{"wet.cmt", whole(wetland_table("wet.idx"))},
+                                                      {"wet.idx", whole(c.index)},
+                                                      {c.project, appended("MAPPING_TABLE wet.cmt\n")}},
+                                                     {c.summary});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at(c.summary);
+        EXPECT_NEAR(number_after(sum, "Initial volume on surface="), c.initial_surface, 0.005);
+        EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << "percent";
+        EXPECT_LT(std::fabs(overall_error(sum)), 1e-4) << "percent";
+    }
+}
