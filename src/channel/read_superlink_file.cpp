@@ -172,11 +172,20 @@ struct reader {
         return true;
     }
 
-    template <size_t K> bool take_all(std::string_view rest, const field (&fields)[K], double (&v)[K]) const
+    // Takes the line's values in order. A number after the last one is
+    // refused: it puts the columns out of step (a drain's conductivity and
+    // spacing one place late read as a closed pipe). Words may follow.
+    template <size_t K>
+    bool take_all(const char* card, std::string_view rest, const field (&fields)[K], double (&v)[K]) const
     {
         for (size_t k = 0; k < K; ++k)
             if (!take(rest, fields[k], v[k]))
                 return false;
+        std::string extra;
+        double x = 0.0;
+        if (pop_token(rest, extra) && parse_double_strict(extra, x) == num_status::ok)
+            return fail(text_format("the %s line holds more than its %d values (\"%s\" follows them)", card,
+                                    static_cast<int>(K), extra.c_str()));
         return true;
     }
 };
@@ -331,7 +340,7 @@ bool read_block(reader& r, size_t& i, superlink_file_link& l, int link, int& til
             continue;
         double v[9];
         if (w == "NODE") {
-            if (!r.take_all(rest, node_fields, v))
+            if (!r.take_all("NODE", rest, node_fields, v))
                 return false;
             const int k = static_cast<int>(v[0]);
             if (node_seen[static_cast<size_t>(k)])
@@ -342,7 +351,7 @@ bool read_block(reader& r, size_t& i, superlink_file_link& l, int link, int& til
                 std::printf("WARNING: ground elevation less than node bottom. superlink %d, node %d\n", link,
                             k);
         } else if (w == "PIPE") {
-            if (!r.take_all(rest, pipe_fields, v))
+            if (!r.take_all("PIPE", rest, pipe_fields, v))
                 return false;
             const int k = static_cast<int>(v[0]);
             if (pipe_seen[static_cast<size_t>(k)])
@@ -385,7 +394,7 @@ bool read_lines(model_state& s, reader& r, std::vector<superlink_file_link>& lin
         const std::string_view w = first_word(r.lines[i], rest);
         if (w == "CONNECT") {
             double v[3];
-            if (!r.take_all(rest, connect_fields, v))
+            if (!r.take_all("CONNECT", rest, connect_fields, v))
                 return false;
             superlink_file_link& l = links[static_cast<size_t>(v[0])];
             if (l.connect_line)
@@ -396,7 +405,7 @@ bool read_lines(model_state& s, reader& r, std::vector<superlink_file_link>& lin
             l.connect_line = r.line_no;
         } else if (w == "SJUNC") {
             double v[9];
-            if (!r.take_all(rest, sjunc_fields, v))
+            if (!r.take_all("SJUNC", rest, sjunc_fields, v))
                 return false;
             const int j = static_cast<int>(v[0]);
             if (junc_line[static_cast<size_t>(j)])
@@ -414,7 +423,7 @@ bool read_lines(model_state& s, reader& r, std::vector<superlink_file_link>& lin
                 std::printf("WARNING: ground elevation less than node bottom. superjunction %d\n", j);
         } else if (w == "SLINK") {
             double v[2];
-            if (!r.take_all(rest, slink_fields, v))
+            if (!r.take_all("SLINK", rest, slink_fields, v))
                 return false;
             const int t = static_cast<int>(v[0]);
             superlink_file_link& l = links[static_cast<size_t>(t)];

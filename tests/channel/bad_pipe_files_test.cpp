@@ -107,6 +107,11 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
         pip("a pipe too long to cut", replaced("0.013 12 0 0", "0.013 1e300 0 0"),
             "Error in the pipe-network file pipes.pip, line 29: length \"1e300\" is out of range (allowed at "
             "most 1000000).\n"),
+        // A number past a line's last value: a drain's conductivity and
+        // spacing one place late ran with the pipes closed (exit 0).
+        pip("drain columns one place late", replaced("0.013 10 0 0", "0.013 10 0 50 5"),
+            "Error in the pipe-network file pipes.pip, line 28: the PIPE line holds more than its 9 values (\"5\" "
+            "follows them).\n"),
         pip("a manhole of no plan area", replaced("SJUNC 1 100.25 98.75 1.0", "SJUNC 1 100.25 98.75 0.0"),
             "Error in the pipe-network file pipes.pip, line 8: superjunction 1 has a plan area of 0; a "
             "superjunction that is no outlet (inlet type 0 to 10) holds water and needs one above 0.\n"),
