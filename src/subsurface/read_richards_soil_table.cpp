@@ -153,6 +153,35 @@ bool take(table_text& t, const std::string& file, int id, int layer, const num_f
     return true;
 }
 
+// The retention curve of a Richards node runs from its residual content to
+// its porosity, and a node's head is found on it from its content: a layer
+// with no range between the two divides by zero, and a node that starts at
+// its residual content has no head on the curve (it would keep the head of
+// 0 it was cleared with and start saturated). The message refusing the
+// layer, or empty.
+std::string richards_curve_fault(const std::string& file, int line, int id, const soil_layer_rec& rec,
+                                 int layer)
+{
+    const double porosity = rec.porosity[layer];
+    const double residual = rec.residual_sat[layer];
+    const double initial = rec.init_moisture[layer];
+    char msg[512];
+    if (residual >= porosity)
+        std::snprintf(msg, sizeof msg,
+                      "Error: %s, soil id %d, layer %d: the residual water content %g does not lie below the "
+                      "porosity %g; a Richards column's retention curve runs between the two.\n",
+                      soil_table_at(file, line).c_str(), id, layer + 1, residual, porosity);
+    else if (initial <= residual)
+        std::snprintf(msg, sizeof msg,
+                      "Error: %s, soil id %d, layer %d: the initial water content %g does not lie above the "
+                      "residual water content %g; a Richards node at its residual content has no head on its "
+                      "retention curve.\n",
+                      soil_table_at(file, line).c_str(), id, layer + 1, initial, residual);
+    else
+        return std::string();
+    return msg;
+}
+
 // In the standalone form: true when no word follows a layer's last value
 // on its line; otherwise the word is refused naming the line, the soil id
 // and the layer (run stopped).
@@ -346,7 +375,9 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
             for (int f = 0; f < fields; ++f)
                 if (!take(t, name, id, layer + 1, field_of(model, f), slot(rec, model, f)[layer]))
                     return -1;
-            const std::string above = layer_water_fault(name, layer_line, id, rec, layer);
+            std::string above = layer_water_fault(name, layer_line, id, rec, layer);
+            if (above.empty())
+                above = richards_curve_fault(name, layer_line, id, rec, layer);
             if (!above.empty()) {
                 stop(above.c_str());
                 return -1;

@@ -112,6 +112,26 @@ TEST(BadSoilTables, RichardsTableStopsWithStatusOneNamingTheFileAndTheCause)
                        "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
                        {"Error: soil table richards.tab, line 4, soil id 1, layer 2: the initial water content 0 "
                         "lies below the residual water content 0.075."}),
+        // A layer whose residual content is its porosity has no retention
+        // curve: the example's middle layer so made ran with an overall
+        // balance of -17.2 percent. Its sand starting at its residual
+        // content (0.075) started saturated under Havercamp, 180.81 m3 in its
+        // columns where the table gives 47.25, and drained 110.89 m3 out of
+        // their bottoms; both ran with exit 0.
+        richards_table("residual at the porosity",
+                       "1 0\n1\n33.984 0.287 0.075 0.10 0.08 0.15 10 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.287 0.287 0.08 0.15 20 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0.10 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
+                       {"Error: soil table richards.tab, line 4, soil id 1, layer 2: the residual water content "
+                        "0.287 does not lie below the porosity 0.287; a Richards column's retention curve runs "
+                        "between the two."}),
+        richards_table("initial at the residual",
+                       "1 0\n1\n33.984 0.287 0.075 0.10 0.08 0.15 10 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0.10 0.08 0.15 20 36.93 3.96 1.175e6 4.74 1.0\n"
+                       "33.984 0.287 0.075 0.075 0.08 0.15 40 36.93 3.96 1.175e6 4.74 1.0\n",
+                       {"Error: soil table richards.tab, line 5, soil id 1, layer 3: the initial water content "
+                        "0.075 does not lie above the residual water content 0.075; a Richards node at its "
+                        "residual content has no head on its retention curve."}),
         richards_table("count with a fraction", richards("1.5 0", "1", "1.0"),
                        {"Error: soil table richards.tab, line 1: the number of soil types and the integer after "
                         "it: a value is not a whole number."}),
