@@ -65,6 +65,18 @@ void read_soil_moisture_hotstart(model_state& s)
     const bool redist = s.inf_redist && s.redist_theta_1.size() >= n && s.redist_theta_2.size() >= n;
     for (int i = 1; i <= n; ++i) {
         const double theta = s.soil_moisture[i];
+        // The nodes of a column at their residual content have no head on
+        // their retention curve: a column no wetter than that cannot start.
+        double residual = 0.0;
+        if (richards && richards_column_residual(s, i, residual) && theta <= residual) {
+            std::printf(
+                "Error: file %s, row %d, column %d (cell %d): the soil water content %g does not lie above "
+                "the residual water content %g of the cell's Richards column (the mean over its nodes).\n",
+                s.read_sm_hotstart_name.c_str(), s.cell_row[i], s.cell_col[i], i, theta, residual);
+            error_set(err_stop);
+            report_error(error_state);
+            return;
+        }
         if (richards)
             fill_richards_column(s, i, theta);
         if (green_ampt)

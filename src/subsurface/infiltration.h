@@ -64,6 +64,8 @@ bool layered_moisture_from_column(model_state& state, int cell);
 // nodes above its bottom node over their depth, for the soil-moisture
 // hotstart. False for a column without such nodes.
 bool richards_column_content(const model_state& state, int cell, double& theta);
+// The mean residual water content of the same nodes; false likewise.
+bool richards_column_residual(const model_state& state, int cell, double& theta);
 // The column of a cell filled from a hotstart's mean content: each node
 // within its residual and saturated contents, the column holding content x
 // depth of water where its nodes can; heads and conductivities follow.

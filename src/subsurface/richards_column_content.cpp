@@ -24,6 +24,19 @@ int last_counted_node(const model_state& s, int c)
     return std::min({s.numcells[c] - 1, s.THETA.cols(), s.DZ.cols()});
 }
 
+// Heads of nodes 1..last from their contents; conductivities and
+// capacities follow.
+void set_heads_from_contents(model_state& s, int c, int last)
+{
+    const int model = s.richards_c_option;
+    for (int k = 1; k <= last; ++k)
+        head_from_moisture(s, c, k, model);
+    if (model == 1)
+        brooks_corey_props(s, c);
+    else
+        havercamp_props(s, c);
+}
+
 } // namespace
 
 bool richards_column_content(const model_state& s, int c, double& theta)
@@ -32,6 +45,20 @@ bool richards_column_content(const model_state& s, int c, double& theta)
     double water = 0.0, depth = 0.0;
     for (int k = 1; k <= last; ++k) {
         water += s.THETA[c][k] * s.DZ[c][k];
+        depth += s.DZ[c][k];
+    }
+    if (depth <= 1e-16)
+        return false;
+    theta = water / depth;
+    return true;
+}
+
+bool richards_column_residual(const model_state& s, int c, double& theta)
+{
+    const int last = std::min(last_counted_node(s, c), s.THETAR.cols());
+    double water = 0.0, depth = 0.0;
+    for (int k = 1; k <= last; ++k) {
+        water += s.THETAR[c][k] * s.DZ[c][k];
         depth += s.DZ[c][k];
     }
     if (depth <= 1e-16)
@@ -57,6 +84,22 @@ void fill_richards_column(model_state& s, int c, double theta)
     const double shift = theta - start;
     if (std::fabs(shift) <= hotstart_content_rounding)
         return;
+    // A node at its residual content has no head on its curve: where the
+    // shift would take a node there, every node keeps instead the same share
+    // of its water above its residual content, which the column's water
+    // above its residual gives (the hotstart's content lies above the
+    // column's mean residual content).
+    double residual = 0.0;
+    bool drained = false;
+    for (int k = 1; k <= last; ++k)
+        drained = drained || s.THETA[c][k] + shift <= s.THETAR[c][k];
+    if (drained && richards_column_residual(s, c, residual) && start > residual && theta > residual) {
+        const double share = (theta - residual) / (start - residual);
+        for (int k = 1; k <= last; ++k)
+            s.THETA[c][k] = s.THETAR[c][k] + share * (s.THETA[c][k] - s.THETAR[c][k]);
+        set_heads_from_contents(s, c, last);
+        return;
+    }
     // Every node takes its content within its own residual..saturated range;
     // what a node cannot hold (or lacks) goes to the nodes below it that can.
     double rest = 0.0;
@@ -75,11 +118,5 @@ void fill_richards_column(model_state& s, int c, double theta)
         s.THETA[c][k] += moved / dz;
         rest -= moved;
     }
-    const int model = s.richards_c_option;
-    for (int k = 1; k <= last; ++k)
-        head_from_moisture(s, c, k, model);
-    if (model == 1)
-        brooks_corey_props(s, c);
-    else
-        havercamp_props(s, c);
+    set_heads_from_contents(s, c, last);
 }

@@ -740,6 +740,63 @@ TEST(HotstartSplit, ARichardsHotstartFillsTheWholeColumn)
     }
 }
 
+// A node at its residual content has no head on its retention curve. On
+// examples/richards with its middle layer a loam (porosity 0.40, residual
+// 0.20, at 0.25), whose column's mean residual content is
+// (0.075 x 10 + 0.20 x 20 + 0.075 x 40) / 70 = 0.110714, a content of 0.115
+// took the sand's nodes to their residual content, where they kept the
+// heads of the set-up: the run ended with 174.18 m3 in its columns from
+// 72.45 + 98.57 - 0.24 m3 (overall balance -1.99 percent, exit 0). Now every
+// node keeps the same share of its water above its residual content and the
+// balance closes. A content at or below the column's residual (the example's
+// own sand at 0.075, or 0.05, which made 3.74 m3) is refused.
+TEST(HotstartSplit, ARichardsHotstartNearTheResidualContentKeepsEveryNodeOnItsCurve)
+{
+    std::string grid = "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    const auto hotstart = [&grid](const char* value) {
+        std::string text = grid;
+        for (int r = 0; r < 3; ++r)
+            text += std::string(value) + " " + value + " " + value + "\n";
+        return text;
+    };
+    const std::string loam = "0.40 0.2 0.25 0.21 0.3 20";
+    const struct {
+        const char* content;
+        bool loam;
+        const char* refusal; // empty: runs
+    } cases[] = {
+        {"0.115", true, ""},
+        {"0.11", true, "the soil water content 0.11 does not lie above the residual water content 0.110714"},
+        {"0.075", false, "the soil water content 0.075 does not lie above the residual water content 0.075"},
+        {"0.05", false, "the soil water content 0.05 does not lie above the residual water content 0.075"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        file_edits edits = {{"h.smh", whole(hotstart(c.content))},
+                            {"richards.prj", appended("READ_SM_HOTSTART h.smh\n")}};
+        if (c.loam)
+            edits.push_back({"richards.tab", replaced("0.287 0.075 0.10 0.08 0.15 20", loam)});
+        const example_result r = run_example_variant("richards", "richards.prj", edits, {"richards.sum"});
+        if (*c.refusal) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.output.find(std::string("Error: file h.smh, row 1, column 1 (cell 1): ") + c.refusal +
+                                    " of the cell's Richards column (the mean over its nodes).\n"),
+                      std::string::npos)
+                << r.output;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("richards.sum");
+        EXPECT_NEAR(split_value(sum, "Initial volume in soils="), 0.115 * 630.0, 0.005);
+        EXPECT_NEAR(split_value(sum, "Final volume in soils="),
+                    split_value(sum, "Initial volume in soils=") +
+                        split_value(sum, "Total amount of infiltration=") -
+                        split_value(sum, "Total downward flux from unsaturated zone="),
+                    0.015);
+        EXPECT_LT(std::fabs(split_value(sum, "Overall mass balance error =")), 1e-4) << "percent";
+    }
+}
+
 // No hotstart holds the snow pack. examples/snowmelt starts with 3.5 mm of
 // snow water on 9 cells of 900 m2 (28.35 m3): stopped at 01:00 with part of
 // it left, the run names the snow water a run started from its hotstarts
