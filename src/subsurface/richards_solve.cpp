@@ -318,7 +318,12 @@ double richards_solve(model_state& s, double dt_seconds)
             double largest = 1e-4;
             for (int l = 0; l <= c.n; ++l)
                 hp[l] = c.h[l];
+            // The top node's source under a flux boundary (the supply, or
+            // its roots' uptake), which each pass turns into the top flux.
+            const double top_source = c.src[1];
             for (int pass = 1; pass <= passes && (pass == 1 || measure > 0.1); ++pass) {
+                if (flux)
+                    c.src[1] = top_source;
                 interface_conductivities(c, rs, state == 2, kif);
                 kif[1] *= open;
                 const double ktop = kif[1];

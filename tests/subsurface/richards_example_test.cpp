@@ -465,6 +465,39 @@ TEST(RichardsExample, RootUptakeInADryStretchIsEvaporation)
     }
 }
 
+// Every pass of a sub-step takes the top node's supply or its roots' uptake:
+// the first pass turned it into the top flux and cleared it, so the later
+// passes of RICHARDS_ITER_MAX 3 took neither. The plot run long-term from
+// 1 June to 20:00 infiltrated 17.95 m3 of its 18 m3 of rain and its roots'
+// uptake was booked though not taken (overall balance -0.036 %, exit 0); it
+// now takes in all 18 m3, and three passes end as five.
+TEST(RichardsExample, EveryPassTakesTheTopNodesSupplyAndUptake)
+{
+    std::string sums[2];
+    const char* const passes[] = {"3", "5"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(passes[i]);
+        scratch_dir dir("richards_passes");
+        set_up_long_term(dir, "1998 06 01",
+                         std::string("END_TIME 1998 06 01 20 00\nRICHARDS_ITER_MAX ") + passes[i] + "\n");
+        std::string out;
+        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+        sums[i] = read_file(dir.file("richards.sum"));
+        const std::string& sum = sums[i];
+        auto value = [&](const char* label) { return value_after(sum, label); };
+        EXPECT_NEAR(value("Total amount of infiltration="), 18.0, 0.005) << sum;
+        EXPECT_NEAR(value("Final volume in soils="),
+                    value("Initial volume in soils=") + value("Total amount of infiltration=") -
+                        value("Total amount of evaporation=") -
+                        value("Total downward flux from unsaturated zone="),
+                    0.02)
+            << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+    }
+    EXPECT_NEAR(value_after(sums[0], "Final volume in soils="),
+                value_after(sums[1], "Final volume in soils="), 0.015);
+}
+
 // The plot run long-term under the June weather from 1 June: after the first
 // storm (06:00 to 07:00) the sand drains and dries through the night as a run
 // restarted at 20:00 from its soil-moisture hotstart does, whose dry start
