@@ -53,7 +53,8 @@ bool held_cell(const model_state& s, int k)
 }
 
 // Share of the root uptake a node gives at content theta: none at the
-// wilting point, all from field capacity.
+// wilting point (or at the residual content, where that lies above it), all
+// from field capacity.
 double stress_factor(double theta, double wp, double fc)
 {
     if (theta >= fc)
@@ -295,7 +296,8 @@ double richards_solve(model_state& s, double dt_seconds)
                     if (root > 1e-16) {
                         double covered = 0.0;
                         for (int l = 1; l <= c.n - 1 && covered < root; ++l) {
-                            c.src[l] = supply / (sub * root) * stress_factor(c.th[l], c.wp[l], c.fc[l]);
+                            c.src[l] = supply / (sub * root) *
+                                       stress_factor(c.th[l], std::max(c.wp[l], c.thr[l]), c.fc[l]);
                             uptake += c.src[l] * c.dz[l];
                             covered += c.dz[l];
                         }

@@ -465,6 +465,34 @@ TEST(RichardsExample, RootUptakeInADryStretchIsEvaporation)
     }
 }
 
+// The roots take no water from a node at its residual content, also where
+// the wilting point lies below it. The plot's sand (residual 0.075) with a
+// wilting point of 0, run long-term over the dry 4 June, evaporated 4.83 m3
+// and drained 12.09 m3 of its 63 m3 and ended with 47.80 m3: the nodes the
+// roots took below their residual content were put back from nothing
+// (overall balance -2.74 %, exit 0).
+TEST(RichardsExample, RootsTakeNothingBelowTheResidualContent)
+{
+    scratch_dir dir("richards_roots_residual");
+    set_up_long_term(dir, "1998 06 04", "");
+    std::string tab = read_file(dir.file("richards.tab"));
+    for (std::size_t at = tab.find("0.10 0.08 "); at != std::string::npos; at = tab.find("0.10 0.08 ", at))
+        tab.replace(at, 10, "0.10 0.0 ");
+    write_file(dir.file("richards.tab"), tab);
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    auto value = [&](const char* label) { return value_after(sum, label); };
+    EXPECT_GT(value("Total amount of evaporation="), 0.1) << sum;
+    EXPECT_NEAR(value("Final volume in soils="),
+                value("Initial volume in soils=") + value("Total amount of precip=") -
+                    value("Total amount of evaporation=") -
+                    value("Total downward flux from unsaturated zone="),
+                0.02)
+        << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+}
+
 // Every pass of a sub-step takes the top node's supply or its roots' uptake:
 // the first pass turned it into the top flux and cleared it, so the later
 // passes of RICHARDS_ITER_MAX 3 took neither. The plot run long-term from
