@@ -374,9 +374,22 @@ double richards_solve(model_state& s, double dt_seconds)
                         c.q[l + 1] -= cut;
                         c.th[l] += cut * sub / c.dz[l];
                     }
-                    c.th[l] = std::max(c.th[l], c.thr[l]);
                     largest = std::max(largest, std::fabs(dth));
                 }
+                // Nor up into the node above: that outflow is cut to what it
+                // held and the node above gains that much less, from the
+                // foot up so that the node above is seen after. (The top
+                // face carries the surface's own flux and stays.)
+                for (int l = c.n - 1; l >= 2; --l) {
+                    if (c.th[l] < c.thr[l] && c.q[l] < 0.0) {
+                        const double cut = std::min(-c.q[l], (c.thr[l] - c.th[l]) * c.dz[l] / sub);
+                        c.q[l] += cut;
+                        c.th[l] += cut * sub / c.dz[l];
+                        c.th[l - 1] -= cut * sub / c.dz[l - 1];
+                    }
+                }
+                for (int l = 1; l <= c.n - 1; ++l)
+                    c.th[l] = std::max(c.th[l], c.thr[l]);
                 c.th[0] = c.th[1];
                 if (!rs.table)
                     c.th[c.n] = c.th[c.n - 1];

@@ -465,6 +465,34 @@ TEST(RichardsExample, RootUptakeInADryStretchIsEvaporation)
     }
 }
 
+// The plot's sand at 0.0751, a hair above its residual 0.075 (47.31 m3),
+// run long-term through the dry night before the first storm: nodes at their
+// residual content gave water up through their upper face, and the content
+// they lacked was put back from nothing. By 06:00 the columns held 47.76 m3
+// having drained 0.04 m3 (overall balance -1.03 %, exit 0); now they keep
+// what they had less what drained.
+TEST(RichardsExample, ASandAtItsResidualContentGivesUpNoWaterItDoesNotHold)
+{
+    scratch_dir dir("richards_residual");
+    set_up_long_term(dir, "1998 06 01", "END_TIME 1998 06 01 06 00\n");
+    std::string tab = read_file(dir.file("richards.tab"));
+    for (std::size_t at = tab.find("0.075 0.10 "); at != std::string::npos; at = tab.find("0.075 0.10 ", at))
+        tab.replace(at, 11, "0.075 0.0751 ");
+    write_file(dir.file("richards.tab"), tab);
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    auto value = [&](const char* label) { return value_after(sum, label); };
+    EXPECT_NEAR(value("Initial volume in soils="), 0.0751 * 630.0, 0.005) << sum;
+    EXPECT_NEAR(value("Total amount of precip="), 0.0, 1e-9) << sum;
+    EXPECT_NEAR(value("Final volume in soils="),
+                value("Initial volume in soils=") - value("Total amount of evaporation=") -
+                    value("Total downward flux from unsaturated zone="),
+                0.015)
+        << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+}
+
 // The roots take no water from a node at its residual content, also where
 // the wilting point lies below it. The plot's sand (residual 0.075) with a
 // wilting point of 0, run long-term over the dry 4 June, evaporated 4.83 m3
