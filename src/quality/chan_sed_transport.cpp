@@ -26,6 +26,13 @@ bool is_lake_or_captured(const model_state& s, int link)
     return (t & lake_bit) || ((t & channel_bits) && (t & captured_bit));
 }
 
+// The link whose first node takes what leaves a link into ds: the link
+// below a structure, which holds no sand of its own.
+int sand_link_below(const model_state& s, int ds)
+{
+    return (s.ltype[ds] & structure_bit) && s.dslink[ds] >= 1 ? s.dslink[ds] : ds;
+}
+
 // Links whose nodes get a capacity: no lake, no structure, no captured
 // channel.
 bool carries_sand(const model_state& s, int link)
@@ -56,6 +63,11 @@ double energy_slope(const model_state& s, int k, int i)
     const int ds = s.dslink[i];
     if (ds == 0)
         return nx >= 2 ? std::fabs((s.bel[nx - 1][i] - s.bel[nx][i]) / dx) : 0.0;
+    if (s.ltype[ds] & structure_bit) {
+        // A structure has no bed or level of its own: the water arriving at
+        // it takes the slope of the link's last reach.
+        return nx >= 2 ? std::fabs((stage(s, nx - 1, i) - stage(s, nx, i)) / dx) : 0.0;
+    }
     if (is_lake_or_captured(s, ds)) {
         const int lake = s.lake2link.size() >= ds ? s.lake2link[ds] : 0;
         const double level = lake >= 1 && s.lake_elev.size() >= lake ? s.lake_elev[lake] : stage(s, k, i);
@@ -329,8 +341,9 @@ void chan_sed_transport(model_state& s, double dt)
                     const double before = node_total(here, w);
                     take_sand(here, nullptr, X, w, dt, qs, fine, 1.0, s.chan_sand_outflow.data());
                     s.chan_sand_out_event += before - node_total(here, w);
-                } else if (is_lake_or_captured(s, ds)) {
-                    const int lake = s.lake2link[ds];
+                } else if (const int into_link = sand_link_below(s, ds); is_lake_or_captured(s, into_link)) {
+                    // Into a lake, directly or across the structure above it.
+                    const int lake = s.lake2link.size() >= into_link ? s.lake2link[into_link] : 0;
                     double* into = !s.lake_depo_vol.empty() && lake >= 1 ? s.lake_depo_vol[lake] : nullptr;
                     const double before = node_total(here, w);
                     take_sand(here, into, X, w, dt, qs, fine, 1.0, nullptr);
@@ -344,16 +357,8 @@ void chan_sed_transport(model_state& s, double dt)
                         s.tot_lake_sand_in[0] += moved;
                     }
                 } else {
-                    double* first = s.ch_sand_vol[1][ds];
-                    take_sand(here, first, X, w, dt, qs, fine, 1.0, nullptr);
-                    if ((s.ltype[ds] & structure_bit) && s.dslink[ds] >= 1) {
-                        // Sand carried across a structure joins the store below it.
-                        double* below = s.ch_sand_vol[1][s.dslink[ds]];
-                        for (int m = 1; m <= w + 1; ++m) {
-                            below[m] += first[m];
-                            first[m] = 0.0;
-                        }
-                    }
+                    // Sand carried across a structure joins the store below it.
+                    take_sand(here, s.ch_sand_vol[1][into_link], X, w, dt, qs, fine, 1.0, nullptr);
                 }
                 continue;
             }
@@ -365,9 +370,7 @@ void chan_sed_transport(model_state& s, double dt)
                     take_sand(s.ch_sand_vol[j + 1][i], here, X, w, dt, qs, fine, -1.0, nullptr);
                 continue;
             }
-            int src_link = ds;
-            if (ds >= 1 && (s.ltype[ds] & structure_bit))
-                src_link = s.dslink[ds];
+            const int src_link = ds >= 1 ? sand_link_below(s, ds) : 0;
             if (ds == 0 || src_link == 0 || is_lake_or_captured(s, ds) || is_lake_or_captured(s, src_link) ||
                 s.chan_depth[1][src_link] < tiny) {
                 clear_row(qs, fine, w);

@@ -249,6 +249,36 @@ TEST(ChannelSand, SandCrossingAStructureJoinsTheStoreBelow)
     EXPECT_NEAR(held, s->chan_sand_initial_total, 1e-9);
 }
 
+// A ditch over a weir into a pond: the structure link has no bed and no
+// water of its own (both read 0), so the last node of the ditch carries
+// the capacity of its own reach's slope, 0.001, as every other node does,
+// and what crosses the weir settles in the pond's bed. The pond books the
+// hand-worked 60 s x 1.911068574932e-3 m3/s, and the ditch and the pond
+// together hold the sand the ditch started with.
+TEST(ChannelSand, SandCrossingAStructureIntoALakeSettlesInTheLake)
+{
+    auto s = make_network({2 | 4, 0x40, 0x20});
+    for (int k = 1; k <= 5; ++k)
+        s->bel[k][2] = s->chan_depth[k][2] = s->qp[k][2] = 0.0;
+    s->chan_lakes = 1;
+    s->num_lakes = 1;
+    s->lake2link[3] = 1;
+    s->lake_elev.assign(1, 9.0);
+    alloc_channel_sediment(*s);
+    chan_sed_transport(*s, 60.0);
+    const double crossed = 60.0 * uniform_rate;
+    EXPECT_NEAR(s->lake_depo_vol[1][0], crossed, 1e-12 * crossed);
+    EXPECT_NEAR(s->lake_depo_vol[1][1] + s->lake_depo_vol[1][2], crossed, 1e-12 * crossed);
+    EXPECT_NEAR(s->tot_lake_sand_in[1], crossed, 1e-12 * crossed);
+    EXPECT_NEAR(s->tot_lake_sand_in[0], crossed, 1e-12 * crossed);
+    EXPECT_NEAR(s->event_lake_sand_in[1], crossed, 1e-12 * crossed);
+    double held = 0.0;
+    for (int k = 1; k <= 5; ++k)
+        for (int l : {1, 2, 3})
+            held += s->ch_sand_vol[k][l][1] + s->ch_sand_vol[k][l][2];
+    EXPECT_NEAR(held + s->tot_lake_sand_in[0], s->chan_sand_initial_total, 1e-9);
+}
+
 TEST(ChannelSand, BreakPointTableEdges)
 {
     auto s = make_network({2 | 8});
