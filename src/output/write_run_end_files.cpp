@@ -431,8 +431,8 @@ void constituents_not_kept(const model_state& s)
 }
 
 // Nor the sediment: a run started from them starts its water without
-// suspended sediment and its channels with the sand of the channel input
-// file.
+// suspended sediment and its channels with the sand (and the beds) of the
+// channel input file.
 void sediment_not_kept(const model_state& s)
 {
     const std::string names = hotstart_names(s);
@@ -455,7 +455,10 @@ void sediment_not_kept(const model_state& s)
     std::string text = text_format("Warning: the hotstarts of this run (%s) hold no sediment: a run started from "
                                    "them starts its water without suspended sediment",
                                    names.c_str());
-    if (chan)
+    if (chan && s.sed.adjust_channel_bed)
+        text += " and its channels with the sand and the beds of the channel input file (the channel hotstart "
+                "gives each node's depth over that bed)";
+    else if (chan)
         text += " and its channels with the sand of the channel input file";
     text += text_format(". This run ended with %.4lf m3 of sediment suspended on the land", land);
     if (chan)
@@ -496,6 +499,12 @@ bool write_channel_hotstart_temp(model_state& s)
     // One line for every node of the network as read, which the next run
     // reads by their order. A node a channel lake has taken holds no water
     // of its own (its water is the lake's): it is written dry, at its bed.
+    // The next run reads the beds of the channel file, so a node whose bed
+    // this run moved (ADJUST_CHANNEL_BED) gives its depth over that bed.
+    const bool moved_beds = s.sed.adjust_channel_bed && s.chan_sed_on && !s.org_bel.empty();
+    const auto moved = [&](int n, int l) {
+        return moved_beds && n <= s.org_bel.rows() && l <= s.org_bel.cols() && s.org_bel[n][l] != s.bel[n][l];
+    };
     const int links = std::min(s.num_links, s.nx.size());
     for (int l = 1; l <= links; ++l) {
         if (!hotstart_link(s, l))
@@ -504,7 +513,10 @@ bool write_channel_hotstart_temp(model_state& s)
         const int nodes = l <= s.og_nx1.size() ? s.og_nx1[l] : s.nx[l];
         for (int n = 1; n <= nodes; ++n) {
             const bool taken = n > held;
-            std::fprintf(dht, "%d %d %lf \n", n, l, taken ? s.bel[n][l] : s.yp[n][l]);
+            double stage = taken ? s.bel[n][l] : s.yp[n][l];
+            if (moved(n, l))
+                stage += s.org_bel[n][l] - s.bel[n][l];
+            std::fprintf(dht, "%d %d %lf \n", n, l, stage);
             std::fprintf(qht, "%d %d %lf\n", n, l, taken ? 0.0 : s.qp[n][l]);
         }
     }

@@ -306,6 +306,43 @@ TEST(ErosionChannelExample, AdjustedBedsDropByTheSandTheChannelLost)
     }
 }
 
+// A restart after ADJUST_CHANNEL_BED: the beds move at the event's close,
+// at the run's end, so the run routes the same water as without the card,
+// and the next run, which reads the beds of the channel file, must get the
+// same depths. The channel hotstart gives each node's depth over that bed,
+// the file written without the card. It wrote the stages over the moved
+// beds (node 5's 3.8 mm of water 50 mm down), and the restart stopped:
+// "the stage 98.922501 lies below the node's bed 98.925000" (node 2).
+TEST(ErosionChannelExample, HotstartAfterAdjustedBedsHoldsTheDepthsOverTheFilesBeds)
+{
+    std::string hotstart[2];
+    for (const bool adjust : {false, true}) {
+        const example_result r = run_example_variant(
+            "erosion_channel", "erosion_channel.prj",
+            {{"erosion_channel.prj", appended(std::string(adjust ? "ADJUST_CHANNEL_BED\n" : "") +
+                                              "WRITE_CHAN_HOTSTART end\n")}},
+            {"end.dht", "end.qht", "new_bed_elevations.txt"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_TRUE(r.files.count("end.dht") && r.files.count("end.qht")) << r.output;
+        hotstart[adjust] = r.files.at("end.dht");
+        if (!adjust)
+            continue;
+        // The beds did move: node 5 by 50 mm.
+        const auto beds = rows_of(r.files.at("new_bed_elevations.txt"));
+        ASSERT_EQ(beds.size(), 5u);
+        EXPECT_NEAR(beds[4][3] - beds[4][2], 0.05, 1e-9);
+        EXPECT_NE(r.output.find("with the sand and the beds of the channel input file"), std::string::npos)
+            << r.output;
+        const example_result restart =
+            run_example_variant("erosion_channel", "erosion_channel.prj",
+                                {{"end.dht", whole(r.files.at("end.dht"))},
+                                 {"end.qht", whole(r.files.at("end.qht"))},
+                                 {"erosion_channel.prj", appended("READ_CHAN_HOTSTART end\n")}});
+        EXPECT_EQ(restart.status, 0) << restart.output;
+    }
+    EXPECT_EQ(hotstart[1], hotstart[0]);
+}
+
 // The channel's bed exchanging water with the aquifer as well: the event's
 // sand balance counts its 1.5 m3 of sand at the start as the run's does.
 // The event left the subsurface link out of its start and read a sand
