@@ -106,6 +106,13 @@ void ov_flow_detach(const sed_detach_cell& c, double S, double h, double coef, d
     double sus = 0.0;
     for (int m = 1; m <= c.n; ++m)
         sus += c.vol[m].suspended;
+    // Moving a cell's whole load leaves rounding residues of either sign:
+    // a total below zero is none. A flow that can carry nothing (a cell
+    // without soil under a capacity of its soil's fractions) detaches
+    // nothing; the share of the capacity left, 1 - sus / C, would divide
+    // by zero.
+    if (sus < 0.0)
+        sus = 0.0;
     if (C <= sus)
         return;
     const double dep = sum_deposited(c);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -203,4 +204,28 @@ TEST(ErosionExample, BalanceCountsTheSedimentLeftSuspendedAtTheEnd)
                 << (last ? "run" : "event") << "\n"
                 << sum;
         }
+}
+
+// The plane's eastern soil given no erodible fractions (bare rock): its
+// cells only pass on and settle what the western half sends them. Under
+// formulas 1 and 6 their empty cells have no capacity, and the flow
+// detachment divided by it: the run stopped on "PT 3 suspended soil
+// particle  1=Nan at grid 13" (formula 1) and "... at grid 37" (formula 6),
+// exit 1. Now it ends and every class balances.
+TEST(ErosionExample, CellsWithoutSoilUnderEveryFormula)
+{
+    for (const char* method : {"1", "2", "3", "4", "5", "6"}) {
+        const example_result r =
+            run_example_variant("erosion", "erosion.prj",
+                                {{"erosion.cmt", replaced("1.0 0.1 0.3 0.6", "1.0 0.0 0.0 0.0")},
+                                 {"erosion.prj", set_card("SOIL_EROSION", method)}},
+                                {"erosion.sum"});
+        ASSERT_EQ(r.status, 0) << "SOIL_EROSION " << method << "\n" << r.output;
+        const std::string& sum = r.files.at("erosion.sum");
+        for (int c = 1; c <= 3; ++c) {
+            const std::string k = std::to_string(c);
+            EXPECT_GT(summary_value(sum, "Total sediment " + k + " eroded from surface:", true), 0.0) << sum;
+            EXPECT_LT(std::fabs(summary_value(sum, "Mass balance error for sediment " + k, true)), 1e-4) << sum;
+        }
+    }
 }

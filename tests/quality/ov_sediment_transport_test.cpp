@@ -152,6 +152,43 @@ TEST(OverlandSedimentStep, ErodedAndDepositedVolumesOfACellMatchTheHandValues)
     EXPECT_NEAR(s->qsx[1], 2.8794051548203966e-07, 1e-9 * 2.88e-7);
 }
 
+// Flow detachment after the cell's whole load moved on, which leaves
+// residues of either sign (here 1e-22 and -3e-22 m3, -2e-22 in all). A
+// capacity of 0 (a cell without soil under formula 1, or a flow below the
+// threshold of formula 6) detaches nothing; the share of the capacity left,
+// 1 - sus / C, divided by it, and the cell's volumes became infinite (not a
+// number without soil, which stopped the run). With a capacity the
+// residue counts as no load: the parent soil gives P dt A / rho_s =
+// 2e-5 x (9792.342 x 0.01 x 0.01) x 10 x 100 / 2645.23 by its fractions.
+TEST(OverlandSedimentStep, FlowDetachmentAfterTheWholeLoadMovedOn)
+{
+    struct detach_case {
+        const char* name;
+        double fract1, fract2, C;
+        double eroded1, eroded2; // m3 from the parent soil, by hand
+    };
+    const double R = 7.403773584905661e-06;
+    const detach_case cases[] = {
+        {"no soil, no capacity", 0.0, 0.0, 0.0, 0.0, 0.0},
+        {"soil, no capacity", 0.4, 0.6, 0.0, 0.0, 0.0},
+        {"soil, capacity", 0.4, 0.6, 1.0, 0.4 * R, 0.6 * R},
+    };
+    for (const detach_case& c : cases) {
+        sed_tally vol[3];
+        vol[1].suspended = 1e-22;
+        vol[2].suspended = -3e-22;
+        double eroded[3] = {0.0, 0.0, 0.0};
+        const double fract[3] = {0.0, c.fract1, c.fract2};
+        ov_flow_detach(sed_detach_cell{vol, eroded, fract, 1, 2, false}, 0.01, 0.01, 2e-5, 1.0, 0.0, c.C, 10.0,
+                       100.0);
+        EXPECT_NEAR(-vol[1].eroded, c.eroded1, 1e-12 * R) << c.name;
+        EXPECT_NEAR(-vol[2].eroded, c.eroded2, 1e-12 * R) << c.name;
+        EXPECT_NEAR(vol[1].suspended, 1e-22 + c.eroded1, 1e-12 * R) << c.name;
+        EXPECT_NEAR(vol[2].suspended, -3e-22 + c.eroded2, 1e-12 * R) << c.name;
+        EXPECT_NEAR(eroded[0], c.eroded1 + c.eroded2, 1e-12 * R) << c.name;
+    }
+}
+
 TEST(OverlandSedimentStep, WithChannelRoutingNothingLeavesThroughTheOutletFace)
 {
     plane_desc desc;
