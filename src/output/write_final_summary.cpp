@@ -112,10 +112,11 @@ void groundwater_report(model_state& s, std::FILE* fp)
     std::fprintf(fp, "Gain from XY boundaries          %14.2lf \n", s.xy_gw_gain_total);
     std::fprintf(fp, "Loss to XY boundaries            %14.2lf \n", s.xy_gw_loss_total);
     std::fprintf(fp, "Mass Balance error =             %14.2lf %%  \n", s.gw_balance_error);
-    // Wells the aquifer ran dry under got less than they asked.
-    if (s.gw_pumping_asked_total - s.gw_pumping_total > 0.005)
+    // Wells the aquifer ran dry under got less than they asked. Withdrawals
+    // alone: the water injecting wells gave is not a shortfall of theirs.
+    if (s.gw_pumping_asked_total - s.gw_withdrawal_given_total > 0.005)
         std::fprintf(fp, "Warning: the wells asked for %.2lf m3 and the aquifer gave %.2lf m3.\n",
-                     s.gw_pumping_asked_total, s.gw_pumping_total);
+                     s.gw_pumping_asked_total, s.gw_withdrawal_given_total);
     if (!defined)
         std::fprintf(fp, "Note: the groundwater held no water at the start, so its mass balance error is "
                          "given as 0.\n");

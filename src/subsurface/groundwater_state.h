@@ -72,9 +72,11 @@ struct groundwater_state {
     // withdrawal or leakage not given, less the sinks the thickness cap cut
     // that came in through the floor instead.
     double gw_floor_input = 0.0;
-    // What the wells asked of the aquifer over the run, m3, and whether a
-    // well that got less has been named.
+    // What the wells asked of the aquifer over the run and what it gave of
+    // that, m3 (withdrawals only: an injecting well asks nothing of it), and
+    // whether a well that got less has been named.
     double gw_pumping_asked_total = 0.0;
+    double gw_withdrawal_given_total = 0.0;
     int gw_well_short_named = 0;
     // Counters of the run: solves, Picard passes and line-solver sweeps.
     long long gw_solve_count = 0;

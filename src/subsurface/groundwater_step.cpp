@@ -162,6 +162,8 @@ void totals(model_state& s, int n, double dt, double area)
         s.gw_pumping_total += dt * s.gw_pumping_given[i] * area;
         const double asked = s.gw_pumping_asked[i];
         s.gw_pumping_asked_total += dt * asked * area;
+        if (s.gw_pumping_given[i] > 0.0)
+            s.gw_withdrawal_given_total += dt * s.gw_pumping_given[i] * area;
         if (asked > 0.0 && asked - s.gw_pumping_given[i] > 1e-6 * asked)
             name_short_well(s, i, dt, area);
         s.gw_boundary_flux_total += s.gw_flux[i];

@@ -566,6 +566,44 @@ TEST(GroundwaterExample, AWellOnADryCellIsNamed)
     EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
 
+// The summary's shortfall line weighs what withdrawing wells asked against
+// what they got: an injecting well asks nothing of the aquifer. A well
+// injecting 86.4 m3 a day (4.56 m3 over the event) made the summary say
+// "the wells asked for 0.00 m3 and the aquifer gave -4.56 m3" though no
+// well went short; beside the dry cell's well (4.56 m3 asked, none given)
+// it read "gave -4.56 m3".
+TEST(GroundwaterExample, InjectingWellsAreNoShortfall)
+{
+    const struct {
+        const char* label;
+        const char* wells;   // gw_wells.tab
+        const char* bottom;  // row 1 of gw_bot.map
+        const char* warning; // "" none
+    } cases[] = {
+        {"injection alone", "1\n2 2 -86.4\n", "0.0 0.0 0.0 0.0 0.0", ""},
+        {"injection beside a dry well", "2\n1 3 86.4\n2 2 -86.4\n", "0.0 0.0 97.8 0.0 0.0",
+         "Warning: the wells asked for 4.56 m3 and the aquifer gave 0.00 m3.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const example_result r = run_example_variant(
+            "groundwater", "gw.prj",
+            {{"gw_wells.tab", whole(c.wells)}, {"gw_bot.map", replaced("0.0 0.0 0.0 0.0 0.0", c.bottom)}},
+            {"gw.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("gw.sum");
+        EXPECT_NEAR(summary_value(sum, "Pumping"), -4.56, 0.005) << sum;
+        const std::size_t at = sum.find("Warning: the wells asked for ");
+        if (c.warning[0]) {
+            EXPECT_NE(sum.find(c.warning), std::string::npos) << sum;
+            EXPECT_EQ(at, sum.rfind("Warning: the wells asked for ")) << sum;
+        } else {
+            EXPECT_EQ(at, std::string::npos) << sum;
+        }
+        EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
+    }
+}
+
 // A nested model's boundary head moves the table of its cell (here the
 // fixed head in the north-west corner, ground 100.20 m, table 98.00 m) within
 // an hour from 98.00 m. The aquifer's porosity is 0.3; the wetted zone
