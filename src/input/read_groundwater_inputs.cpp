@@ -17,6 +17,7 @@
 #include "input/reader_echo.h"
 #include "input/subsurface_inputs.h"
 #include "input/word_reader.h"
+#include "subsurface/wells.h"
 
 namespace
 {
@@ -133,7 +134,34 @@ bool xy_head_points_given(const model_state& s)
     return false;
 }
 
-bool read_static_flux_table(model_state& s, const std::string& name)
+// Where the boundary types came from, for messages.
+std::string boundary_source(const model_state& s)
+{
+    return s.gw_boundfile_name.empty()
+               ? "table GROUNDWATER_BOUNDARY of the mapping table file " + s.mapping_table_name
+               : "groundwater boundary grid " + s.gw_boundfile_name;
+}
+
+// A well on a cell whose head is held (types 2 and 8) or that takes no
+// part in the aquifer (type 5) would draw nothing and inject nothing: the
+// solve keeps such a cell's head and skips its sources. `read_types` are
+// the types as read, before type 8 became a held head. Returns what the
+// cell is, or nullptr for a cell a well can draw from.
+const char* held_cell_kind(const std::vector<int>& read_types, int cell)
+{
+    switch (read_types[static_cast<std::size_t>(cell)]) {
+    case 2:
+        return "a fixed head (type 2)";
+    case 5:
+        return "an inactive cell (type 5)";
+    case 8:
+        return "a head that follows the XY head points (type 8)";
+    default:
+        return nullptr;
+    }
+}
+
+bool read_static_flux_table(model_state& s, const std::string& name, const std::vector<int>& read_types)
 {
     file_rec table;
     if (!file_rec_open(table, name, "r")) {
@@ -179,6 +207,16 @@ bool read_static_flux_table(model_state& s, const std::string& name)
             return false;
         }
         first = i;
+        if (const char* kind = held_cell_kind(read_types, cell); kind && flux != 0.0) {
+            std::printf(
+                "Error: file %s, line %d: entry %d puts a well of %g m3 a day on row %d, column %d (cell "
+                "%d), which the %s makes %s: the aquifer's solve keeps that cell's head, so the well "
+                "would move no water.\n",
+                name.c_str(), in.line(), i, flux, row, col, cell, boundary_source(s).c_str(), kind);
+            stop_run();
+            file_rec_close(table);
+            return false;
+        }
         s.well_flux[cell] = flux / 86400.0 / cell_area;
     }
     const bool whole = file_ends_after_entries(in, name, count);
@@ -200,16 +238,34 @@ void refuse_flux_cells_without_table(const model_state& s)
                 col = c;
             }
         }
-    const std::string from = s.gw_boundfile_name.empty()
-                                 ? "table GROUNDWATER_BOUNDARY of the mapping table file " + s.mapping_table_name
-                                 : "groundwater boundary grid " + s.gw_boundfile_name;
+    const std::string from = boundary_source(s);
     std::printf("Error: the %s gives %d cells the type 6 (a static-flux well; the first is cell %d, row %d, "
                 "column %d), but no GW_FLUXBOUNDTABLE names their table.\n",
                 from.c_str(), s.gw_flux_cells, first, row, col);
     stop_run();
 }
 
-bool read_wells(model_state& s)
+// The WELL_TABLE's wells, placed by its index map, on held or inactive cells.
+bool table_wells_on_open_cells(const model_state& s, const std::vector<int>& read_types)
+{
+    for (const well_rec& w : well_list) {
+        const int cell = w.id;
+        const char* kind = cell >= 1 && cell <= s.num_cells ? held_cell_kind(read_types, cell) : nullptr;
+        if (!kind || (w.kind == 0 && w.flux == 0.0))
+            continue;
+        std::printf(
+            "Error: the index map of table WELL_TABLE in the mapping table file %s places a well on row %d, "
+            "column %d (cell %d), which the %s makes %s: the aquifer's solve keeps that cell's head, so "
+            "the well would move no water.\n",
+            s.mapping_table_name.c_str(), s.cell_row[cell], s.cell_col[cell], cell,
+            boundary_source(s).c_str(), kind);
+        stop_run();
+        return false;
+    }
+    return true;
+}
+
+bool read_wells(model_state& s, const std::vector<int>& read_types)
 {
     if (s.cards.use_wells) {
         s.gw_boundary_count = 1;
@@ -224,6 +280,8 @@ bool read_wells(model_state& s)
             return false;
         }
         read_well_table(s, s.mapping_table_name);
+        if (!run_stopped() && !table_wells_on_open_cells(s, read_types))
+            return false;
         if (s.gw_fluxboundtable)
             std::printf("Warning: GW_FLUXBOUNDTABLE %s is given with USE_WELLS: the wells come from the WELL_TABLE, and the "
                         "static flux table is not read.\n",
@@ -239,7 +297,8 @@ bool read_wells(model_state& s)
         refuse_flux_cells_without_table(s);
         return false;
     }
-    if ((s.gw_flux_cells > 0 || s.gw_fluxboundtable) && !read_static_flux_table(s, s.gw_fluxboundtable_name))
+    if ((s.gw_flux_cells > 0 || s.gw_fluxboundtable) &&
+        !read_static_flux_table(s, s.gw_fluxboundtable_name, read_types))
         return false;
     if (s.gw_dyn_well_cells > 0)
         std::printf("You can't have a dynamic wells in the groundwater boundary map. You must use the\n"
@@ -374,9 +433,13 @@ void read_groundwater_inputs(model_state& s)
         ivector_alloc_zero(s.gwbound, n, "gwbound");
     if (!read_boundary_types(s) || !xy_head_points_given(s))
         return;
+    // The types as read: the weights below make type 8 a held head.
+    std::vector<int> read_types(static_cast<std::size_t>(n) + 1, 0);
+    for (int i = 1; i <= n && i <= s.gwbound.size(); ++i)
+        read_types[static_cast<std::size_t>(i)] = s.gwbound[i];
     // Weights of the XY head boundary cells (type 8) from their source points.
     gw_interp_weights(s.cards.xy_in, s.gwbound, n, s.cell_x, s.cell_y);
-    if (!read_wells(s))
+    if (!read_wells(s, read_types))
         return;
     if (!read_aquifer_params(s))
         return;

@@ -61,6 +61,14 @@ TEST(BadGroundwaterInputs, StopWithStatusOneNamingTheFileAndTheCause)
         inputs("flux word", "gw_wells.tab", "1\n1 3 lots\n",
                {"Error: file gw_wells.tab, line 2, entry 1: the flux \"lots\" is not a number."}),
         inputs("empty flux table", "gw_wells.tab", "", {"gw_wells.tab"}),
+        // A well on a cell whose head the solve keeps moved no water and
+        // said nothing (the summary booked no pumping, exit 0).
+        inputs("well on a fixed head", "gw_bnd.map", map_head + "2 1 2 1 2\n2 1 1 1 2\n4 4 4 4 4\n",
+               {"Error: file gw_wells.tab, line 2: entry 1 puts a well of 86.4 m3 a day on row 1, column 3 "
+                "(cell 3), which the groundwater boundary grid gw_bnd.map makes a fixed head (type 2): the "
+                "aquifer's solve keeps that cell's head, so the well would move no water."}),
+        inputs("well on an inactive cell", "gw_bnd.map", map_head + "2 1 5 1 2\n2 1 1 1 2\n4 4 4 4 4\n",
+               {"makes an inactive cell (type 5)"}),
         // The well-level location list.
         inputs("well count beyond the file", "gw_wells.loc", "4000000\n1 3\n",
                {"Error: file gw_wells.loc, line 1: the number of wells 4000000 is more than the 4 characters "

@@ -164,6 +164,15 @@ TEST_F(GroundwaterInputs, WellsComeFromTheWellTable)
                         "WELL_TABLE table in the mapping table file\n"))
         << out;
     EXPECT_TRUE(well_list.empty());
+
+    // A well on a held head is refused: the solve keeps that head.
+    grid("gb.map", "0 2 1 0\n1 1 1 1\n1 1 1 0\n");
+    EXPECT_FALSE(load(gw_cards("MAPPING_TABLE t.cmt\nUSE_WELLS\nGW_UNIF_HYCOND 36\n"))) << out;
+    EXPECT_TRUE(
+        printed("places a well on row 1, column 2 (cell 1), which the groundwater boundary grid gb.map "
+                "makes a fixed head (type 2)"))
+        << out;
+    wells_free();
 }
 
 TEST_F(GroundwaterInputs, LumpedModelAndLinkFilesThatDoNotOpenStopTheRun)
