@@ -54,6 +54,12 @@ double groundwater_solve(model_state& state, int cells, double dt);
 // Storage coefficient of cell j from the Richards nodes its water table
 // moved through since the sub-step began.
 void gw_storage_from_nodes(model_state& state, int j);
+// The water node j of cell c's Richards column stores per metre of a
+// table passing it: the saturated content of the soil layer it lies in
+// (layer 3's below the layers), the aquifer's porosity where that is not
+// above 0. The deepest nodes' own saturated content, raised to hold the
+// column's water above the aquifer bottom, is not the aquifer's storage.
+double node_storage(const model_state& state, int c, int j);
 
 // Volume (m3) of water the aquifer of cell i holds above its bottom with
 // the given head, valued with the storage its solve uses: the aquifer's

@@ -220,15 +220,16 @@ int scan_substep(model_state& s, int n, double& h)
             continue;
         const int k = s.numcells[c];
         const double q = s.gw_sink[c];
-        const double* ths = s.THETAS[c];
+        const auto ths = [&](int j) { return node_storage(s, c, j); };
         const double* dz = s.DZ[c];
         double& storage = s.gw_spec_yield[c];
         int crossed = 0;
         if (head >= s.ground_elev[c] || k < 2) {
-            storage = ths[1];
+            storage = ths(1);
         } else if (k < 3) {
-            storage = ths[k - 1];
-            const double d = ths[k - 1] - s.THETA[c][k - 1];
+            storage = ths(k - 1);
+            // The pore space node k - 1 has left to fill.
+            const double d = s.THETAS[c][k - 1] - s.THETA[c][k - 1];
             if (q != 0.0 && d > 0.0 && -100.0 * q * h / d > dz[k - 1])
                 h = std::max(-d * dz[k - 1] / (100.0 * q), 1.0);
         } else if (q <= 0.0) {
@@ -238,7 +239,7 @@ int scan_substep(model_state& s, int n, double& h)
             int j = k - 1;
             while (w > 0.0) {
                 const double t = j >= 1 ? dz[j] : surface_dz;
-                const double th = j >= 1 ? ths[j] : 1.0;
+                const double th = j >= 1 ? ths(j) : 1.0;
                 w -= t * th;
                 const double used = w < 0.0 ? (th * t + w) / th : t;
                 depth += used;
@@ -247,10 +248,10 @@ int scan_substep(model_state& s, int n, double& h)
                 --j;
             }
             const double next_dz = j >= 1 ? dz[j] : surface_dz;
-            storage = crossed > 0 && (j < 1 || depth > next_dz) ? stored / depth : ths[k - 1];
+            storage = crossed > 0 && (j < 1 || depth > next_dz) ? stored / depth : ths(k - 1);
         } else {
-            storage = ths[k - 1];
-            const double nodes = (100.0 * q * h / ths[k - 1]) / dz[k];
+            storage = ths(k - 1);
+            const double nodes = (100.0 * q * h / storage) / dz[k];
             crossed = nodes < 1e6 ? static_cast<int>(nodes) : 1000000; // only "more than two" matters
         }
         most = std::max(most, crossed);
