@@ -443,32 +443,42 @@ bool picard_passes(model_state& s, int n, double h)
 }
 
 // Raises every head below the floor to it and stops the cell's sink for
-// the rest of the step. The water the raise adds (valued with the porosity,
-// as the run's groundwater volume is) and the sink no longer drawn are
-// withdrawal, then leakage, that the aquifer did not give over the step of
-// length dt; what they cannot hold came in through the floor as through a
-// fixed head. Returns the volume taken off the withdrawal and the leakage.
+// the rest of the step. The water the raise adds and the sink no longer
+// drawn are withdrawal, then leakage, that the aquifer did not give over
+// the step of length dt; what they cannot hold came in through the floor
+// as through a fixed head. Returns the volume taken off the withdrawal and
+// the leakage. The raise adds what the cell's volume at the floor holds
+// beyond the sub-step's start less what the solve moved with its storage:
+// below the bottom the volume grows with the aquifer's porosity, above it
+// with the storage of the soil there, and the solve's storage may be
+// neither.
 double head_floor(model_state& s, int n, double dt, double remaining)
 {
     double* head = s.elevgw.data();
     const double* bottom = s.bottom_elev.data();
-    const double* storage = s.gw_porosity.size() >= n ? s.gw_porosity.data() : s.gw_spec_yield.data();
+    const double* start = s.gw_head_substep.data();
+    const double* storage = s.gw_spec_yield.data();
     const double* cdx = s.gw_cell_dx.data();
     const double* cdy = s.gw_cell_dy.data();
     double* sink = s.gw_sink.data();
     double* pump_given = s.gw_pumping_given.data();
     double* leak_given = s.gw_leakage_given.data();
     double* flux = s.gw_flux.data();
+    // Without the porosities (a bare solve) the storage values it alone.
+    const bool valued = s.gw_porosity.size() >= n;
     return parallel_accumulate(1, n + 1, n > parallel_cells, 0.0, [&](int i, double& v) {
         if (head[i] < bottom[i] + min_thickness) {
             const double floor = bottom[i] + min_thickness;
+            const double area = cdx[i] * cdy[i];
             double added = (floor - head[i]) * storage[i];
+            if (valued)
+                added = (aquifer_cell_volume(s, i, floor) - aquifer_cell_volume(s, i, start[i])) / area -
+                        storage[i] * (head[i] - start[i]);
             head[i] = floor;
             if (sink[i] > 0.0) {
                 added += sink[i] * remaining;
                 sink[i] = 0.0;
             }
-            const double area = cdx[i] * cdy[i];
             const double short_rate = added / dt;
             double left = short_rate;
             take_short(pump_given[i], left);

@@ -545,6 +545,36 @@ TEST(GroundwaterExample, AWellAskingMoreThanTheAquiferHoldsBooksWhatItGave)
     }
 }
 
+// An aquifer 0.7 to 0.9 m deep that lies within the 1 m soil column
+// (bottom 99.3 m, porosity 0.1 below the soil's 0.45), its well asking
+// 60,000 m3 a day: the head falls below the floor, and the water that
+// raises it there is the volume the cell holds at the floor less what the
+// solve moved with the soil's storage. Valued with the aquifer's porosity,
+// 0.06 m3 were made (the run's balance -0.010 %, exit 0).
+TEST(GroundwaterExample, AWellDrawingAnAquiferWithinTheSoilColumnBooksWhatItGave)
+{
+    const std::string head = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    const example_result r = run_example_variant(
+        "groundwater", "gw.prj",
+        {{"gw_bot.map",
+          whole(head + "99.3 99.3 99.3 99.3 99.3\n99.3 99.3 99.3 99.3 99.3\n99.3 99.3 99.3 99.3 99.3\n")},
+         {"gw_wt.map",
+          whole(head + "99.7 99.7 99.7 99.7 99.6\n99.7 99.7 99.7 99.7 99.6\n99.6 99.6 99.6 99.6 99.5\n")},
+         {"gw_wells.tab", whole("1\n1 3 60000\n")},
+         {"gw.prj", set_card("GW_UNIF_POROSITY", "0.1")}},
+        {"gw.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("gw.sum");
+    auto value = [&](const char* label) { return summary_value(sum, label); };
+    EXPECT_NE(sum.find("Warning: the wells asked for "), std::string::npos) << sum;
+    // Three terms of two decimals each.
+    EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                    value("Flux across head boundaries="),
+                value("GW volume end ="), 0.015)
+        << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+}
+
 // A well on a cell whose aquifer is dry (its bottom at the table, 97.8 m)
 // draws nothing of the 86.4 m3 a day it asks over the 4,565 s the event
 // runs, 4.56 m3: it is named and the summary says so.

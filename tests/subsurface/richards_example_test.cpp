@@ -358,42 +358,57 @@ TEST(RichardsExample, ARisingAquiferTableKeepsTheColumnsBalance)
 
 // The plot over an aquifer 2 m deep (its bottom lowered 10 cm more by the
 // 1 cm nodes of AQUIFER_DELTA_Z) that no water crosses, with a well in the
-// middle cell drawing 600 m3 a day: its table falls through the column's
-// deepest nodes, whose saturated content of 0.75 to 1 holds the column's
-// water above the bottom. The aquifer stored with that content there while
-// its volume is valued with the sand's 0.287, so the well drew water the
-// aquifer never held: 4.05 m3 made, groundwater balance 0.98 % and the
-// run's -0.66 % open, exit 0.
+// middle cell: its table falls through the column's deepest nodes, whose
+// saturated content of 0.75 to 1 holds the column's water above the
+// bottom. The aquifer stored with that content there while its volume is
+// valued with the sand's 0.287, so a well drawing 600 m3 a day drew water
+// the aquifer never held: 4.05 m3 made, groundwater balance 0.98 % and the
+// run's -0.66 % open, exit 0. A well drawing 60,000 m3 a day takes the head
+// below its floor, and the floor's water was valued with GW_UNIF_POROSITY
+// (0.5 here) in place of the sand's content the head fell with: 0.39 m3
+// lost, the run's balance 0.063 % open.
 TEST(RichardsExample, AWellDrawingTheTableToTheBottomKeepsTheBalance)
 {
-    scratch_dir dir("richards_well_to_bottom");
-    copy_example(dir);
-    write_file(dir.file("wt.map"), uniform_map("99.5"));
-    write_file(dir.file("bot.map"), uniform_map("98"));
-    write_file(dir.file("bnd.map"), uniform_map("0"));
-    write_file(dir.file("wells.tab"), "1\n2 2 600\n");
-    std::string prj = read_file(dir.file("richards.prj"));
-    for (const char* card : {"IN_THETA_LOCATION", "OUT_THETA_LOCATION"}) {
-        const std::size_t at = prj.find(card);
-        prj.erase(at, prj.find('\n', at) + 1 - at);
-    }
-    write_file(dir.file("richards.prj"),
-               prj + "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
-                     "GW_UNIF_HYCOND 0.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.01\n"
-                     "GW_FLUXBOUNDTABLE wells.tab\n");
+    const struct {
+        const char* rate;     // m3 a day
+        const char* porosity; // GW_UNIF_POROSITY
+        const char* asked;    // m3 over the 48 minutes
+    } cases[] = {{"600", "0.3", "20.00"}, {"60000", "0.5", "2000.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        scratch_dir dir("richards_well_to_bottom");
+        copy_example(dir);
+        write_file(dir.file("wt.map"), uniform_map("99.5"));
+        write_file(dir.file("bot.map"), uniform_map("98"));
+        write_file(dir.file("bnd.map"), uniform_map("0"));
+        write_file(dir.file("wells.tab"), std::string("1\n2 2 ") + c.rate + "\n");
+        std::string prj = read_file(dir.file("richards.prj"));
+        for (const char* card : {"IN_THETA_LOCATION", "OUT_THETA_LOCATION"}) {
+            const std::size_t at = prj.find(card);
+            prj.erase(at, prj.find('\n', at) + 1 - at);
+        }
+        write_file(dir.file("richards.prj"),
+                   prj +
+                       "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                       "GW_UNIF_HYCOND 0.0\nGW_UNIF_POROSITY " +
+                       c.porosity + "\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.01\nGW_FLUXBOUNDTABLE wells.tab\n");
 
-    std::string out;
-    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
-    const std::string sum = read_file(dir.file("richards.sum"));
-    auto value = [&](const char* label) { return value_after(sum, label); };
-    // The well ran its cell dry: 600 m3 a day over 48 minutes is 20 m3.
-    EXPECT_NE(sum.find("Warning: the wells asked for 20.00 m3 and the aquifer gave "), std::string::npos)
-        << sum;
-    EXPECT_LT(value("Pumping"), 19.0) << sum;
-    EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater="), value("GW volume end ="),
-                0.01)
-        << sum;
-    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+        std::string out;
+        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+        const std::string sum = read_file(dir.file("richards.sum"));
+        auto value = [&](const char* label) { return value_after(sum, label); };
+        // The well ran its cell dry.
+        EXPECT_NE(
+            sum.find(std::string("Warning: the wells asked for ") + c.asked + " m3 and the aquifer gave "),
+            std::string::npos)
+            << sum;
+        EXPECT_LT(value("Pumping"), 19.0) << sum;
+        EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                        value("Flux across head boundaries="),
+                    value("GW volume end ="), 0.01)
+            << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+    }
 }
 
 // The plot run long-term under the June weather of the soil-water example,
