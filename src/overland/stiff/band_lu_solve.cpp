@@ -143,12 +143,27 @@ struct rows_in_ring {
     double* window;    // `ring` rows of the band
     int filled = 0;    // rows put in the ring so far
     int lo = 0;        // the first column whose reach gets to the next row filled
+    int pivot = 0;     // the first pivot of the pair at work
+    int pivot_slot = 0; // its row's slot in the ring
 
-    double* at(int i) const { return window + (i % ring) * width + w; }
+    // Row i, pivot .. pivot + ring - 1, found from the pivot's slot with a
+    // compare in place of a division (one for each row the pivots take).
+    double* at(int i) const
+    {
+        int slot = pivot_slot + (i - pivot);
+        if (slot >= ring)
+            slot -= ring;
+        return window + slot * width + w;
+    }
     const double* solved(int k) const { return done_rows + k * done_width; }
     int last(int k) const { return reach[k]; }
     void ready(int k)
     {
+        // The pivots move on two rows at a time.
+        pivot_slot += k - pivot;
+        if (pivot_slot >= ring)
+            pivot_slot -= ring;
+        pivot = k;
         const int to = k + w + 1 < s - 1 ? k + w + 1 : s - 1;
         for (; filled <= to; ++filled) {
             const int a = filled;
