@@ -71,13 +71,24 @@ void plain_faces_skipping_dry(int a, int b, const int* down, const double* depth
                               const double* rough, const double* retent, double dx, double* q,
                               const unsigned char* flags, unsigned char stiff_face)
 {
+    // A block whose first cell stands above its retention is taken as wet.
+    // That plain test, four blocks at a time, is all the test costs on
+    // ground wet all over (a first cell above its retention by less than the
+    // face's own rounding leaves its block to the plain faces, which give it
+    // 0 as well); the rest of a block whose first cell may be dry are tested
+    // without a jump, so that the test runs in vector instructions.
+    const auto wet_first = [&](int c) { return depth[c] > retent[c]; };
+    const auto next_dry_first = [&](int c) {
+        while (c + 3 * dry_block < b && (wet_first(c) & wet_first(c + dry_block) & wet_first(c + 2 * dry_block) &
+                                         wet_first(c + 3 * dry_block)))
+            c += 4 * dry_block;
+        while (c < b && wet_first(c))
+            c += dry_block;
+        return c;
+    };
     int run = a; // the first cell of the wet blocks not yet found
-    for (int c = a; c < b; c += dry_block) {
+    for (int c = next_dry_first(a); c < b; c = next_dry_first(c + dry_block)) {
         const int e = c + dry_block < b ? c + dry_block : b;
-        // The first cell decides a wet block at once; the rest are tested
-        // without a jump, so that the test runs in vector instructions.
-        if (!dry_cell(depth, z, retent, c))
-            continue;
         int wet = 0;
         for (int i = c; i < e; ++i) {
             const bool here = !dry_cell(depth, z, retent, i);
