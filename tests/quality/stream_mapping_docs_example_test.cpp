@@ -18,7 +18,7 @@ using namespace torva_test;
 namespace
 {
 
-std::map<std::string, std::string> docs_blocks()
+std::map<std::string, std::string> ditch_docs_blocks()
 {
     std::map<std::string, std::string> found;
     for (const auto& [name, text] :
@@ -32,7 +32,7 @@ std::map<std::string, std::string> docs_blocks()
 }
 
 // The node values of step TS 0 of a link/node file of one link.
-std::vector<double> first_step(const std::string& file)
+std::vector<double> ditch_first_step(const std::string& file)
 {
     std::istringstream in(file);
     std::string line;
@@ -56,7 +56,7 @@ std::vector<double> first_step(const std::string& file)
 
 TEST(StreamMappingDocsExample, TheTableFillsEveryNodeAndItsFaultsStopTheRun)
 {
-    std::map<std::string, std::string> blocks = docs_blocks();
+    std::map<std::string, std::string> blocks = ditch_docs_blocks();
     ASSERT_EQ(blocks.size(), 2u);
     const std::string cards =
         "ST_MAPPING_TABLE ditch.cmt\nST_INIT_NO2\nST_INIT_NO3\nST_INIT_NH4\nST_INIT_ON\n";
@@ -90,7 +90,7 @@ TEST(StreamMappingDocsExample, TheTableFillsEveryNodeAndItsFaultsStopTheRun)
     for (const auto& [file, conc] :
          {std::pair<const char*, double>{"no2_st.conc", 0.1}, {"no3_st.conc", 3.0}}) {
         ASSERT_TRUE(r.files.count(file)) << file;
-        const std::vector<double> values = first_step(r.files.at(file));
+        const std::vector<double> values = ditch_first_step(r.files.at(file));
         ASSERT_EQ(values.size(), 5u) << r.files.at(file);
         for (std::size_t k = 0; k < values.size(); ++k)
             EXPECT_NEAR(values[k], conc, 0.01 * conc) << file << ", node " << k + 1;
