@@ -425,11 +425,15 @@ bool solve_rows(const stiff_solve& s, int slot, double grow, const float* last_d
                     x[k] = scale * from[ade_warm_starts * j];
             });
         };
+        // The first start's residual is kept aside (in the vector that
+        // holds the right-hand side during a solve, free until then), so
+        // that taking that start back needs no third residual.
+        std::swap(amg.res, amg.rhs);
         start_from(last, g_last);
         residual_current = true;
         if (amg_misfit(amg) > same) {
             start_from(last_delta, grow);
-            residual_current = false;
+            std::swap(amg.res, amg.rhs);
         }
     }
 
