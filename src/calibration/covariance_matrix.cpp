@@ -29,16 +29,22 @@ void StudentT95(int d, double& t)
     t = knot_t[k] + (d - knot_d[k]) * (knot_t[k + 1] - knot_t[k]) / (knot_d[k + 1] - knot_d[k]);
 }
 
-int CovarianceMatrix(double** jac, const double* q, double phi, double** cov, const pest_control& pc,
-                     int& singular)
+int WeightedRows(const pest_control& pc)
 {
-    const int n = pc.num_adjustable;
-    const int rows = pc.mode == "estimation" ? pc.nobs + pc.nprior : pc.nobs;
     int m = 0;
     for (int i = 1; i <= pc.nobs; ++i)
         m += pc.obs[i].weight > 0.0;
     for (int i = 1; i <= pc.nprior; ++i)
         m += pc.priors[i].weight > 0.0;
+    return m;
+}
+
+int CovarianceMatrix(double** jac, const double* q, double phi, double** cov, const pest_control& pc,
+                     int& singular)
+{
+    const int n = pc.num_adjustable;
+    const int rows = pc.mode == "estimation" ? pc.nobs + pc.nprior : pc.nobs;
+    const int m = WeightedRows(pc);
     singular = 0;
     if (m - n <= 0) {
         std::printf("The covariance matrix needs more weighted observations and prior items (%d) than "

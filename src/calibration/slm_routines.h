@@ -199,6 +199,9 @@ int BoundedUpgrade(double** jac, double** prior, const double* q, pest_control& 
 // 30, linear between 30, 40, 60, 120 and 9,999,999, 1.96 beyond); t is
 // left as the caller set it for d below 2.
 void StudentT95(int d, double& t);
+// The observations and prior items with a weight above 0: the rows that
+// carry information, of which the statistics' degrees of freedom are made.
+int WeightedRows(const pest_control& pc);
 // C = phi / (m - n) (J'QJ)^-1; singular is set when the normal matrix
 // cannot be inverted or when there are no more weighted rows m than
 // parameters n (after a message).

@@ -160,7 +160,9 @@ int WriteOptimisationResults(std::FILE* rec, double phi, double** cov, double** 
                              parameter_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
         std::fprintf(rec, "\n\n\n");
     } else {
-        const int d = pc.nprior + pc.nobs - n;
+        // The degrees of freedom of the covariance: an observation of
+        // weight 0 adds nothing to phi and must not narrow the limits.
+        const int d = WeightedRows(pc) - n;
         double t = d == 1 ? 12.706 : 0.0;
         StudentT95(d, t);
         std::fprintf(rec, "Adjustable Parameters ----->\n\n");

@@ -76,6 +76,44 @@ TEST(SlmResults, ResultsWithStatisticsMatchTheLayout)
     free_matrix(cov, 1, 1);
 }
 
+// The limits are t * sqrt(C_kk) with t of the covariance's degrees of
+// freedom, weighted rows less parameters: observations of weight 0 add
+// nothing. N's variance 0.0001 (s = 0.01) with 3 weighted observations and
+// 2 parameters is d = 1, t = 12.706: limits 0.05 -+ 0.12706, whatever
+// number of unweighted observations follows them.
+TEST(SlmResults, ConfidenceLimitsCountOnlyWeightedObservations)
+{
+    for (const int unweighted : {0, 1, 9}) {
+        pest_control pc = results_case();
+        pc.nobs = 3 + unweighted;
+        pc.obs.resize(static_cast<std::size_t>(pc.nobs) + 1);
+        for (int i = 4; i <= pc.nobs; ++i) {
+            pc.obs[i] = pc.obs[1];
+            pc.obs[i].name = "Z" + std::to_string(i);
+            pc.obs[i].weight = 0.0;
+        }
+        double** cov = matrix(1, 2, 1, 2);
+        double** cor = matrix(1, 2, 1, 2);
+        double** vec = matrix(1, 2, 1, 2);
+        double val[3] = {0.0, 0.01, 0.0001};
+        for (int i = 1; i <= 2; ++i)
+            for (int j = 1; j <= 2; ++j)
+                cov[i][j] = cor[i][j] = vec[i][j] = i == j ? 1.0 : 0.0;
+        cov[2][2] = 0.0001;
+        std::FILE* rec = std::tmpfile();
+        WriteOptimisationResults(rec, 0.1875, cov, cor, vec, val, pc, 0, nullptr);
+        const std::string text = stream_text(rec);
+        std::fclose(rec);
+        EXPECT_NE(text.find("N                0.050000          -0.077060          0.177060\n"),
+                  std::string::npos)
+            << unweighted << " unweighted observations\n"
+            << text;
+        free_matrix(vec, 1, 1);
+        free_matrix(cor, 1, 1);
+        free_matrix(cov, 1, 1);
+    }
+}
+
 TEST(SlmResults, NoIterationsGiveBothBlocksWithoutLimits)
 {
     pest_control pc = results_case();
