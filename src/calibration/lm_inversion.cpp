@@ -125,10 +125,25 @@ struct lm_search {
         return 0;
     }
 
+    bool final_run = false; // the run with the best values, after the search
+
+    // Every model call of the search, the Jacobian's included: a failed
+    // run ends the search, and the record says why it ends there (the
+    // run's own error is on the screen).
+    const pest_model_call noted_model = [this](pest_control& c, pest_values which, int slot) {
+        const int rc = model(c, which, slot);
+        if (rc != 0 && final_run)
+            std::fprintf(rec, "The final model run with the best parameters stopped on an error: the "
+                              "model's output files do not hold its results.\n");
+        else if (rc != 0)
+            std::fprintf(rec, "\nA model run stopped on an error: the search ends here, without results.\n");
+        return rc;
+    };
+
     // One counted or uncounted model call; the run's phi.
     int call(pest_values which, int slot, bool counted, bool stop_check, double& phi)
     {
-        const int rc = model(pc, which, slot);
+        const int rc = noted_model(pc, which, slot);
         if (counted)
             ++st.model_calls;
         if (rc != 0)
@@ -331,6 +346,7 @@ int lm_search::final_stop_form()
     final_run_lines(rec);
     if (rewrite_parameter_file(par, names.par, pc, st.best_values) != 0)
         return 1;
+    final_run = true;
     return call(pest_values::current, 0, true, false, st.phi);
 }
 
@@ -358,6 +374,7 @@ int lm_search::final_limit_form(bool all_at_limits)
         return 1;
     for (int i = 1; i <= pc.npar; ++i)
         pc.params[i].value = st.best_values[i];
+    final_run = true;
     const int rc = call(pest_values::current, 0, false, false, st.phi);
     if (rc != 0)
         return rc;
@@ -459,7 +476,7 @@ int lm_search::pass(bool& leave)
     PrintIterationHeader(pc, counter, st.model_calls, st.phi, st.phi, st.phi);
     WriteIterationHeader(pc, rec, counter, st.model_calls, st.phi, st.phi, st.phi);
     int rc = CalcJacobian(pc, adjustable.data(), st.jac, st.model_calls, st.three_point, counter,
-                          st.last_cyclic, model);
+                          st.last_cyclic, noted_model);
     if (rc != 0)
         return rc;
     if (counter == 1)

@@ -417,27 +417,56 @@ TEST_F(SlmSearch, EveryParameterFrozenEndsWithoutATrial)
     EXPECT_DOUBLE_EQ(pc.params[1].value, 1.0); // the best values: those of the initial run
 }
 
-// A failed model call ends the search with its result and no final run.
+// A failed model call ends the search with its result and no final run,
+// and the record says why it ends: in the middle of the search, or at the
+// final run with the best values (the second run into the accepted slot),
+// which leaves the model's outputs without them.
 TEST_F(SlmSearch, FailedCallEndsTheSearch)
 {
-    problem({0.0, 0.0}, rosenbrock, -1.2, 1.0, 0);
-    const pest_model_call good = model();
-    int n = 0;
-    std::string screen;
-    std::FILE* rec = std::fopen("case.rec", "w");
-    std::FILE* sen = std::fopen("case.sen", "w");
-    std::FILE* par = std::fopen("case.par", "w");
-    const char* argv[] = {"torva", "-slm", "case.pst", nullptr};
-    testing::internal::CaptureStdout();
-    const int rc =
-        LMInversion(3, const_cast<char**>(argv), pc, names, rec, sen, nullptr, par,
-                    [&](pest_control& c, pest_values w, int s) { return ++n == 4 ? 7 : good(c, w, s); });
-    screen = testing::internal::GetCapturedStdout();
-    for (std::FILE* fp : {rec, sen, par})
-        std::fclose(fp);
-    EXPECT_EQ(rc, 7);
-    EXPECT_EQ(n, 4);
-    EXPECT_EQ(read_file("case.rec").find("OPTIMISATION RESULTS"), std::string::npos);
+    struct failure {
+        const char* where;
+        int noptmax;
+        std::function<bool(int call, int slot)> fails;
+        const char* said;
+    };
+    int slot0 = 0;
+    const failure cases[] = {
+        {"fourth run", 100, [](int call, int) { return call == 4; },
+         "\nA model run stopped on an error: the search ends here, without results.\n"},
+        {"final run", 2, [&slot0](int, int slot) { return slot == 0 && ++slot0 == 2; },
+         "The final model run with the best parameters stopped on an error: the model's output files do not "
+         "hold its results.\n"},
+    };
+    for (const failure& f : cases) {
+        problem({0.0, 0.0}, rosenbrock, -1.2, 1.0, 0);
+        pc.noptmax = f.noptmax;
+        const pest_model_call good = model();
+        int n = 0;
+        std::string screen;
+        std::FILE* rec = std::fopen("case.rec", "w");
+        std::FILE* sen = std::fopen("case.sen", "w");
+        std::FILE* par = std::fopen("case.par", "w");
+        const char* argv[] = {"torva", "-slm", "case.pst", nullptr};
+        testing::internal::CaptureStdout();
+        const int rc = LMInversion(3, const_cast<char**>(argv), pc, names, rec, sen, nullptr, par,
+                                   [&](pest_control& c, pest_values w, int s) {
+                                       ++n;
+                                       return f.fails(n, s) ? 7 : good(c, w, s);
+                                   });
+        screen = testing::internal::GetCapturedStdout();
+        for (std::FILE* fp : {rec, sen, par})
+            std::fclose(fp);
+        EXPECT_EQ(rc, 7) << f.where;
+        if (f.noptmax == 100) {
+            EXPECT_EQ(n, 4); // no run after the failed one
+        }
+        const std::string record = read_file("case.rec");
+        EXPECT_EQ(record.find("OPTIMISATION RESULTS"), std::string::npos) << f.where;
+        const std::string said = f.said;
+        ASSERT_GE(record.size(), said.size()) << f.where;
+        EXPECT_EQ(record.substr(record.size() - said.size()), said) << f.where << "\n" << record;
+    }
+    EXPECT_EQ(slot0, 2);
 }
 
 // The variants record one point per iteration and stop near a point that
