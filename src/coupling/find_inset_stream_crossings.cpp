@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error_state.h"
 #include "core/text_parse.h"
 #include "coupling/coupling_services.h"
 
@@ -138,6 +139,9 @@ void find_inset_stream_crossings(xy_output& out, const std::string& chan_file, c
     if (!file_rec_open(out.stream_flow_file, out.stream_flow_name, "w")) {
         std::printf("Error: unable to open the stream boundary XY hydrograph ouput file\n");
         out.stream_on = 0;
+        // The inset reads it: the run stops rather than end without it.
+        error_set(err_open_file, "the XY stream hydrograph output (XYBDYOUTPUT_STFLOW)",
+                  out.stream_flow_name.c_str());
         return;
     }
     std::FILE* fp = out.stream_flow_file.fp;

@@ -20,7 +20,9 @@ void write_point_header(std::FILE* fp, const char* keyword, const std::vector<xy
     std::fprintf(fp, "\n");
 }
 
-bool open_output(file_rec& rec, const std::string& name, const char* message)
+// An output named but not opened stops the run: the inset reads it, and a
+// run that went on without it would end as if it had been written.
+bool open_output(file_rec& rec, const std::string& name, const char* message, const char* what)
 {
     if (name.empty())
         return false;
@@ -28,6 +30,7 @@ bool open_output(file_rec& rec, const std::string& name, const char* message)
         return true;
     std::fputs(message, stderr);
     std::fputs(message, stdout);
+    error_set(err_open_file, what, name.c_str());
     return false;
 }
 
@@ -51,9 +54,14 @@ void xy_output_open(xy_output& out, double north, double west, int rows, int col
     if (run_stopped())
         return;
     out.gw_on = heads && open_output(out.gw_head_file, out.gw_head_name,
-                                     "Error: XY Groundwater output file name is not valid\n");
-    out.ov_on = ov_depth && open_output(out.ov_depth_file, out.ov_depth_name,
-                                        "Error: XY Overland Flow output file name is not valid\n");
+                                     "Error: XY Groundwater output file name is not valid\n",
+                                     "the XY groundwater head output (XYBDYOUTPUT_GWHEAD)");
+    out.ov_on = ov_depth && !run_stopped() &&
+                open_output(out.ov_depth_file, out.ov_depth_name,
+                            "Error: XY Overland Flow output file name is not valid\n",
+                            "the XY overland depth output (XYBDYOUTPUT_OVDEP)");
+    if (run_stopped())
+        return;
     xy_points_weights(out);
     if (out.ov_on)
         write_point_header(out.ov_depth_file.fp, "XY_OV_DEPTH", out.points);

@@ -90,3 +90,37 @@ TEST(BadXyPointsFiles, APointOffTheGridTakesTheNearestActiveCell)
     EXPECT_EQ(rows, 151); // every minute from 12:00 to 14:30
     EXPECT_TRUE(outlet_wet && apart) << r.files.at("parent_ov.xy");
 }
+
+// An outer run whose XY output cannot be opened (its folder is not there)
+// stops at start-up, status 1, naming the card and the file: it went on
+// without writing it and ended with status 0, leaving the inset without
+// its boundary or with an older run's file.
+TEST(BadXyPointsFiles, AnXyOutputThatCannotBeOpenedStopsTheRun)
+{
+    const auto unopened = [](const char* card, const char* name) {
+        return std::string("Error: Unable to open the XY ") + name + " output (" + card +
+               ") file.\n  (File: nodir/out.xy)";
+    };
+    const std::string outputs = "XYBDYOUTPUT_MASK inset.msk\n";
+    expect_variants({
+        {"overland depths",
+         "nested",
+         "parent.prj",
+         {{"parent.prj", set_card("XYBDYOUTPUT_OVDEP", "nodir/out.xy")}},
+         {"Error: XY Overland Flow output file name is not valid\n",
+          unopened("XYBDYOUTPUT_OVDEP", "overland depth")}},
+        {"stream discharges",
+         "channel",
+         "channel.prj",
+         {{"inset.msk", whole("north: 30\nsouth: 0\neast: 50\nwest: 0\nrows: 3\ncols: 5\n"
+                              "0 0 1 1 1\n0 0 1 1 1\n0 0 1 1 1\n")},
+          {"channel.prj", appended(outputs + "XYBDYOUTPUT_STFLOW nodir/out.xy\n")}},
+         {unopened("XYBDYOUTPUT_STFLOW", "stream hydrograph")}},
+        {"groundwater heads",
+         "groundwater",
+         "gw.prj",
+         {{"gw.prj", appended("XYBDYOUTPUT_MASK gw.msk\nXYBDYOUTPUT_GWHEAD nodir/out.xy\n")}},
+         {"Error: XY Groundwater output file name is not valid\n",
+          unopened("XYBDYOUTPUT_GWHEAD", "groundwater head")}},
+    });
+}
