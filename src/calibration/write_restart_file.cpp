@@ -1,6 +1,8 @@
 // The restart file: the loop's state after an iteration, so that a search
 // started again with "/r" goes on as if it had not been interrupted.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -78,10 +80,15 @@ int WriteRestartFile(const pest_search_state& st, const pest_control& pc, const 
 
 int ReadRestartFile(pest_search_state& st, pest_control& pc, const toolbox_names& names)
 {
+    errno = 0;
     std::FILE* fp = std::fopen(names.rst.c_str(), "rb");
     if (!fp) {
+        const int cause = errno;
         std::printf("\n\nError opening the restart file.\n");
         std::printf("Possibly previous run was not halted prematurely.\n\n");
+        std::printf("Error: the restart file %s cannot be opened (%s): /r resumes a search that wrote it "
+                    "(RSTFLE restart) and was stopped before its end.\n",
+                    names.rst.c_str(), std::strerror(cause));
         return 1;
     }
     std::vector<std::string> tokens;

@@ -133,7 +133,11 @@ TEST(SlmRestart, StateReadsBackExactlyAndShapeIsChecked)
     testing::internal::CaptureStdout();
     EXPECT_EQ(ReadRestartFile(rs, back, names), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\n\nError opening the restart file.\nPossibly previous run was not halted prematurely.\n\n");
+              "\n\nError opening the restart file.\nPossibly previous run was not halted prematurely.\n\n"
+              "Error: the restart file " +
+                  names.rst +
+                  " cannot be opened (No such file or directory): /r resumes a search that wrote it (RSTFLE "
+                  "restart) and was stopped before its end.\n");
     for (double** m : {st.jac, st.best_jac, rs.jac, rs.best_jac})
         free_matrix(m, 1, 1);
 }
