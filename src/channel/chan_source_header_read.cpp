@@ -97,8 +97,14 @@ int chan_source_header_read(model_state& s, std::string* ended)
                 return r == chan_source_item::eof ? end_at(inside) : 0;
     }
     budget = 10000;
+    // Without dated records the file may end after its POINT cards; a word
+    // left there that is no NRPDS card (one cut short) shows a file cut
+    // before its records.
     r = chan_source_find(s, "nrpds", budget, true);
     if (r == chan_source_item::eof) {
+        if (budget < 10000)
+            return end_at("it ends after its POINT cards and a word that is no NRPDS card, before the NRPDS card "
+                          "(a file without dated records ends after its POINT cards or with NRPDS 0)");
         s.chan_point_nperiods = 0;
         return 0;
     }

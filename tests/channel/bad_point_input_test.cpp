@@ -41,6 +41,11 @@ TEST(BadPointInputFiles, StopAtSetUpNamingTheFileAndTheCause)
          whole("NUMPT 1\nPOINT    1    1\n"),
          "Error in the channel point input file structure.pts: it ends inside POINT 1, before its node, "
          "link, discharge and 0 concentrations.\n"},
+        {"cut inside the NRPDS word", "structure", "structure.prj", "structure.pts",
+         whole("NUMPT 1\nPOINT 1 1 0.5\nNRP"),
+         "Error in the channel point input file structure.pts: it ends after its POINT cards and a word that is no "
+         "NRPDS card, before the NRPDS card (a file without dated records ends after its POINT cards or with "
+         "NRPDS 0).\n"},
         {"cut after NRPDS", "structure", "structure.prj", "structure.pts", cut_after("NRPDS"),
          "Error in the channel point input file structure.pts: it ends after NRPDS, before its count.\n"},
         {"cut inside the first INPUT line", "structure", "structure.prj", "structure.pts",
