@@ -206,6 +206,8 @@ void setup_precipitation(model_state& s)
         std::printf("Data was not correctly read from the rainfall input file.\n");
         std::printf("Verify the file format.\n");
         std::printf("***********************************\n");
+        std::printf("Error: precipitation file %s holds no rain event (no EVENT card).\n",
+                    s.precip_file_name.c_str());
         stop_run();
         return;
     }

@@ -147,6 +147,14 @@ void report_table_search(table_search result, int code, const std::string& table
     report_error(error_state);
 }
 
+void name_missing_table(bool table_given, const std::string& table_file, const char* table)
+{
+    if (table_given)
+        std::printf("  (the mapping table file %s holds no %s table)\n", table_file.c_str(), table);
+    else
+        std::printf("  (no MAPPING_TABLE card of the project file names a mapping table file)\n");
+}
+
 int find_sediments_table(file_rec& file)
 {
     return header_ok(file) && find_line_with_code(file, tc_sediments) ? 1 : 0;

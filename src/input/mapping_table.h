@@ -96,6 +96,11 @@ table_search search_mapping_table(file_rec& file, int code, std::string& index_m
 // reported); nothing for the other results.
 void report_table_search(table_search result, int code, const std::string& table_file,
                          const std::string& map_name);
+// After the message that a table the run needs is missing: a line naming the
+// mapping table file that lacks it, or saying that no MAPPING_TABLE card
+// names one.
+void name_missing_table(bool table_given, const std::string& table_file, const char* table);
+
 int find_sediments_table(file_rec& file);
 int find_ratingcurves_table(file_rec& file);
 

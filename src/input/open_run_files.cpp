@@ -2,6 +2,7 @@
 // The first file that cannot be opened ends the step with an error naming
 // the kind of file and its name.
 #include <cstdio>
+#include <string>
 
 #include "core/error_state.h"
 #include "core/model_state.h"
@@ -399,6 +400,13 @@ void open_run_files(model_state& s)
                         given.line);
             break;
         }
-    if (o.missing_card)
-        std::printf("  (the run needs it: give its name with the card %s)\n", o.missing_card);
+    if (!o.missing_card)
+        return;
+    // A table the mapping table could give instead: name the file searched.
+    std::string card = o.missing_card;
+    const std::string in_table = "in the mapping table";
+    if (s.mapping_table_given && card.size() >= in_table.size() &&
+        card.compare(card.size() - in_table.size(), in_table.size(), in_table) == 0)
+        card += " " + s.mapping_table_name + ", which holds none";
+    std::printf("  (the run needs it: give its name with the card %s)\n", card.c_str());
 }

@@ -66,7 +66,8 @@ void read_overland_boundary(model_state& s)
     const bool table = s.mapping_table_given && s.mapping_table_flags[mt_overland_boundary];
     if (!table && !s.xybdyinput_ovdep) {
         error_set(err_ov_boundary_table);
-        error_state.raised = 1; // the hub stops here; the driver reports the code
+        report_error(error_state);
+        name_missing_table(s.mapping_table_given, s.mapping_table_name, "OVERLAND_BOUNDARY");
         return;
     }
     if (table) {

@@ -128,6 +128,7 @@ void read_sediment_params(model_state& s)
                                                            s.sed_output_names, s.f_bind))
             return;
         stop_with(err_no_sediments_table);
+        name_missing_table(s.mapping_table_given, s.mapping_table_name, "SEDIMENTS");
         return;
     }
     if (!read_sediments_table(s.mapping_table_name, n, s.spec_grav, s.part_diam, s.sed_output_names,
@@ -145,6 +146,7 @@ void read_sediment_params(model_state& s)
     reader_echo(s, echo_rule::with_trials, "Reading soil erosion properties table from mapping table file\n");
     if (!table_present(s, mt_soil_erosion_props)) {
         stop_with(err_erosion_table);
+        name_missing_table(s.mapping_table_given, s.mapping_table_name, "SOIL_EROSION_PROPS");
         return;
     }
     if (!read_erosion_table(s, n))

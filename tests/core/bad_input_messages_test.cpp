@@ -72,6 +72,46 @@ TEST(BadInputMessages, NameTheCauseAndTheCard)
          {"Error: Unable to open SWE input hotstart file.\n  (File: )\n  No file name was given.\n"
           "  (the run needs it: give its name with the card INIT_SWE_DEPTH, or give the card a depth in "
           "metres)\n"}},
+        // A table the run needs, missing from the mapping table file given:
+        // the file that lacks it.
+        {"moisture table missing from the mapping table",
+         "soilwater",
+         "soilwater.prj",
+         {{"soilwater.cmt", cut_after("GREEN_AMPT_INITIAL_SOIL_MOI")}},
+         {"Error: Unable to open soil moisture file.\n  (File: )\n  No file name was given.\n"
+          "  (the run needs it: give its name with the card MOISTURE, or a GREEN_AMPT_INITIAL_SOIL_MOISTURE "
+          "table in the mapping table soilwater.cmt, which holds none)\n"}},
+        {"boundary table missing from the mapping table",
+         "strip",
+         "strip_bc.prj",
+         {{"strip_bc.cmt", cut_after("upstream_inflow\n")}},
+         {"       OVERLAND_BOUNDARY table was not found...\n"
+          "  (the mapping table file strip_bc.cmt holds no OVERLAND_BOUNDARY table)\n"}},
+        {"boundary table without a mapping table",
+         "strip",
+         "strip_bc.prj",
+         {{"strip_bc.prj", drop_card("MAPPING_TABLE")}},
+         {"       OVERLAND_BOUNDARY table was not found...\n"
+          "  (no MAPPING_TABLE card of the project file names a mapping table file)\n"}},
+        {"sediment classes missing from the mapping table",
+         "erosion",
+         "erosion.prj",
+         {{"erosion.cmt", cut_after("Soils\n")}},
+         {"Error: Sediment transport specified but sediments table missing in the .cmt file.\n"
+          "  (the mapping table file erosion.cmt holds no SEDIMENTS table)\n"}},
+        {"erosion properties missing from the mapping table",
+         "erosion",
+         "erosion.prj",
+         {{"erosion.cmt", cut_after("sand.out\n")}},
+         {"Error: Unable to read the soil erosion properties table from mapping table file\n"
+          "  (the mapping table file erosion.cmt holds no SOIL_EROSION_PROPS table)\n"}},
+        // A precipitation file without an event.
+        {"empty precipitation file",
+         "redist",
+         "redist.prj",
+         {{"redist.pre", whole("")}},
+         {"Data was not correctly read from the rainfall input file.\n",
+          "Error: precipitation file redist.pre holds no rain event (no EVENT card).\n"}},
         {"folder for the mask",
          "tiny",
          "tiny.prj",
