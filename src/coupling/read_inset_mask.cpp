@@ -21,10 +21,11 @@ namespace
 {
 
 // Rows and columns of the inset mask, and its cells: each value takes at
-// least a digit and a separator in the rest of the file.
+// least a digit in the rest of the file (a separator too, but the last
+// value needs none when the file ends without its line end).
 const count_field mask_rows{"row count", 1, 1000000, 0};
 const count_field mask_cols{"column count", 1, 1000000, 0};
-const count_field mask_cells{"cell count (rows x columns)", 1, 1000000000000LL, 2};
+const count_field mask_cells{"cell count (rows x columns)", 1, 1000000000000LL, 1};
 
 void stop_run()
 {

@@ -163,3 +163,20 @@ TEST(NestedExample, AnInsetSaysWhereItLeavesItsParentsRows)
         EXPECT_NE(sum.find(c.said), std::string::npos);
     }
 }
+
+// An inset mask whose last row ends without its line end is the same mask:
+// the parent writes the same boundary file.
+TEST(NestedExample, AnInsetMaskWithoutItsLastLineEndIsRead)
+{
+    scratch_dir dir("nested_mask_end");
+    for (const char* f : example_files)
+        write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/nested/" + f));
+    run(dir, "parent.prj");
+    const std::string whole = read_file(dir.file("parent_ov.xy"));
+    std::string mask = read_file(dir.file("inset.msk"));
+    ASSERT_EQ(mask.back(), '\n');
+    mask.pop_back();
+    write_file(dir.file("inset.msk"), mask);
+    run(dir, "parent.prj");
+    EXPECT_EQ(read_file(dir.file("parent_ov.xy")), whole);
+}
