@@ -1,5 +1,6 @@
 // Ground elevation of every cell and the outlet cell.
 #include <cstdio>
+#include <string>
 
 #include "core/error_state.h"
 #include "core/model_state.h"
@@ -32,6 +33,12 @@ void read_elevation_map(model_state& s)
         std::printf("inside the watershed mask.  Check the outlet row and column again, and\n");
         std::printf("make sure they are correctly specified in the project file using the\n");
         std::printf("OUTROW and OUTCOL project file cards.  TORVA terminating.\n\n");
+        const std::string project =
+            s.run_project_path.empty() ? std::string() : "project file " + s.run_project_path + ": ";
+        std::printf("Error: %sthe outlet at OUTROW %d, OUTCOL %d is no cell of the watershed mask %s (%d rows, %d "
+                    "columns)%s.\n",
+                    project.c_str(), s.outrow, s.outcol, s.watershed_mask_name.c_str(), s.grid_rows, s.grid_cols,
+                    s.outrow == 0 || s.outcol == 0 ? "; a card not given leaves 0" : "");
         error_set(err_stop);
         report_error(error_state);
         return;

@@ -105,6 +105,13 @@ TEST(BadInputMessages, NameTheCauseAndTheCard)
          {{"erosion.cmt", cut_after("sand.out\n")}},
          {"Error: Unable to read the soil erosion properties table from mapping table file\n"
           "  (the mapping table file erosion.cmt holds no SOIL_EROSION_PROPS table)\n"}},
+        // An outlet off the mask: the cards, the project file and the mask.
+        {"no OUTROW card",
+         "tiny",
+         "tiny.prj",
+         {{"tiny.prj", drop_card("OUTROW")}},
+         {"Error: project file tiny.prj: the outlet at OUTROW 0, OUTCOL 4 is no cell of the watershed mask tiny.msk "
+          "(3 rows, 4 columns); a card not given leaves 0.\n"}},
         // A precipitation file without an event.
         {"empty precipitation file",
          "redist",

@@ -116,7 +116,16 @@ TEST_F(InputProject, OutletOutsideTheMaskStopsTheRun)
     EXPECT_TRUE(printed("\nThe outlet row and column you specified in the project file are not\n"
                         "inside the watershed mask.  Check the outlet row and column again, and\n"
                         "make sure they are correctly specified in the project file using the\n"
-                        "OUTROW and OUTCOL project file cards.  TORVA terminating.\n\n"))
+                        "OUTROW and OUTCOL project file cards.  TORVA terminating.\n\n"
+                        "Error: the outlet at OUTROW 1, OUTCOL 1 is no cell of the watershed mask m.msk (3 rows, 4 "
+                        "columns).\n"))
+        << out;
+    // Without its OUTROW card the outlet row is 0.
+    c = cards;
+    c.erase(c.find("OUTROW 2\n"), 9);
+    EXPECT_FALSE(load(c));
+    EXPECT_TRUE(printed("Error: the outlet at OUTROW 0, OUTCOL 4 is no cell of the watershed mask m.msk (3 rows, 4 "
+                        "columns); a card not given leaves 0.\n"))
         << out;
 
     // An empty mask: no cells, a maskmap of zeros, no area.
