@@ -260,6 +260,8 @@ int montecarlo::run()
         std::printf("Error: unable to open the observation file for reading or problem while reading it.\n"
                     "Attempted to read file: %s\n",
                     obs_file.c_str());
+        if (!obs_file.empty())
+            std::printf("  (named on line 3 of the Monte Carlo input file %s)\n", input_name.c_str());
         return 0;
     }
     if (runs < 1) {

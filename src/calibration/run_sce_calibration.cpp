@@ -20,6 +20,8 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
         std::printf("Error: unable to open the observation file for reading or problem while reading it.\n"
                     "Attempted to read file: %s\n",
                     ctx.obs_file.c_str());
+        if (!ctx.obs_file.empty())
+            std::printf("  (named on line 3 of the SCE input file %s)\n", control_file.c_str());
         return 1;
     }
     // What every trial needs is checked once, before the first: the project

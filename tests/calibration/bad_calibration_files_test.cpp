@@ -50,6 +50,11 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          {{"mc.in", replaced("calib.prj", "nothere.prj")}},
          {"Error: the project file \"nothere.prj\" named on line 1 of the Monte Carlo input file mc.in "
           "cannot be opened; no trial was run.\n"}},
+        {"Monte Carlo observations missing",
+         "calib",
+         "-m3 mc.in",
+         {{"mc.in", replaced("calib.obs", "nothere.obs")}},
+         {"Attempted to read file: nothere.obs\n  (named on line 3 of the Monte Carlo input file mc.in)\n"}},
         {"replacement list announcing 2000000000 parameters",
          "calib",
          "-c sce.in",
