@@ -432,10 +432,13 @@ void chan_sediment_event_start(model_state& s)
     double sand = 0.0;
     double wash = 0.0;
     for (int i = 1; i <= s.num_links; ++i) {
-        // Every link whose sand the event's close counts, subsurface links too.
+        // Every link whose sand the event's close counts, subsurface links too,
+        // over its nodes as read: a node a lake holds keeps its sand and wash
+        // load, which the close counts.
         if (s.ltype[i] & (lake_bit | structure_bit))
             continue;
-        for (int k = 1; k <= s.nx[i]; ++k) {
+        const int nodes = i <= s.og_nx1.size() ? s.og_nx1[i] : s.nx[i];
+        for (int k = 1; k <= nodes; ++k) {
             sand += node_total(s.ch_sand_vol[k][i], w);
             wash += s.ch_wash_vol[k][i][0];
         }

@@ -226,6 +226,87 @@ TEST(ErosionChannelExample, PondFloodingAndGivingUpCellsKeepsTheSedimentBalances
     }
 }
 
+// The pond project run long-term through two 30-minute storms of 60 mm/h
+// (12:00 on the first day, 06:00 on the second), with the ditch cell (3, 3)
+// in the pond's list. Started at 100.2 m the pond takes the ditch's last
+// node at the first step, started at 99.8 m in the first storm with the
+// node's wash load; either way it holds the node, with its sand and wash
+// load, to the end. The second event starts with what the first left in
+// every node, the held one too, and each event's balances close as the
+// run's do. Its start counted the routed nodes only and the close every node
+// as read: the second event's initial sand read 0.657 m3 beside the 0.957 m3
+// the first left, a sand balance error of -45.5 percent (from 99.8 m: sand
+// -64.0 and wash load -10.8 percent), exit 0.
+TEST(ErosionChannelExample, LongTermEventsCountTheSedimentOfANodeThePondHolds)
+{
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n";
+    const auto grid = [&](const std::string& value) {
+        std::string text = header;
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 7; ++c)
+                text += value + " ";
+            text += "\n";
+        }
+        return whole(text);
+    };
+    std::string weather;
+    for (int day = 1; day <= 3; ++day)
+        for (int hour = 0; hour < 24; ++hour)
+            weather +=
+                "2000 1 " + std::to_string(day) + " " + std::to_string(hour) + " 29.92 20 2 10 86 0.0 0.0\n";
+    std::string storms;
+    for (const char* start : {"2000 1 1 12", "2000 1 2 6"})
+        storms += std::string("EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 15.0 35.0 \"Gauge A\"\nGAGES ") + start +
+                  " 0 0.0\nGAGES " + start + " 30 30.0\n";
+    for (const char* stage : {"100.2", "99.8"}) {
+        const file_edits edits = {
+            {"erosion_lake.ele", replaced("99.85 99.80", "100.20 100.20")},
+            {"erosion_lake.chn", replaced("INITWSE 99.5", std::string("INITWSE ") + stage)},
+            {"erosion_lake.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5", "NUMPTS 5\n3 4 3 5 2 4 2 5 3 3")},
+            {"alb.map", grid("0.2")},
+            {"k.map", grid("0.1")},
+            {"hc.map", grid("10.0")},
+            {"por.map", grid("0.4")},
+            {"m0.map", grid("0.2")},
+            {"pi.map", grid("0.5")},
+            {"rs.map", grid("0.05")},
+            {"lt.hmet", whole(weather)},
+            {"lt.pre", whole(storms)},
+            {"erosion_lake.prj", drop_card("TOT_TIME")},
+            {"erosion_lake.prj", drop_card("PRECIP_UNIF")},
+            {"erosion_lake.prj", drop_card("RAIN_INTENSITY")},
+            {"erosion_lake.prj", drop_card("RAIN_DURATION")},
+            {"erosion_lake.prj",
+             appended("LONG_TERM\nEND_TIME 2000 01 03 00 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                      "HMET_KTR lt.hmet\nPRECIP_FILE lt.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\nINF_REDIST\n"
+                      "CONDUCTIVITY k.map\nCAPILLARY hc.map\nPOROSITY por.map\nMOISTURE m0.map\n"
+                      "PORE_INDEX pi.map\nRESIDUAL_SAT rs.map\n")},
+        };
+        const example_result r =
+            run_example_variant("erosion_channel", "erosion_lake.prj", edits, {"erosion_lake.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_NE(r.output.find("node taken: [3][1]"), std::string::npos) << r.output;
+        ASSERT_EQ(r.output.find("node released"), std::string::npos) << r.output;
+        const std::string& sum = r.files.at("erosion_lake.sum");
+        const std::size_t second = sum.find("SUMMARY- EVENT 2");
+        const std::size_t run_part = sum.find("SIMULATION TOTALS");
+        ASSERT_NE(second, std::string::npos) << sum;
+        ASSERT_NE(run_part, std::string::npos) << sum;
+        const std::string first_event = sum.substr(0, second);
+        const std::string second_event = sum.substr(second, run_part - second);
+        const double left = summary_value(first_event, "Final sand in channels:");
+        EXPECT_GT(left, 0.9) << first_event;
+        EXPECT_NEAR(summary_value(second_event, "Initial volume of sand in channels:"), left, 0.005)
+            << second_event;
+        for (const std::string& part : {first_event, second_event, sum.substr(run_part)})
+            for (const char* label :
+                 {"Mass conservation error for wash load:", "Mass conservation error for sand load:"})
+                EXPECT_LT(std::fabs(summary_value(part, label)), 0.001)
+                    << "pond from " << stage << " m, " << label << "\n"
+                    << part;
+    }
+}
+
 TEST(ErosionChannelExample, InletsTakeTheSuspendedLoadWithTheWaterTheyCapture)
 {
     // The pipe example's plane, eroding: a manhole inlet captures runoff
