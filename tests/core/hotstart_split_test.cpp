@@ -1283,6 +1283,62 @@ TEST(HotstartSplit, ARedistributionRunOverAnAquiferHandsTheQueuedWaterOnThroughI
     EXPECT_EQ(golden_difference(heads[0], heads[2], table), "");
 }
 
+// An event run over an aquifer goes on through all four of its hotstarts:
+// examples/groundwater (its 30 minutes of rain on a redistribution column, a
+// pumped well, a losing stream) stopped at 60 minutes, while its aquifer
+// still drains to the well and the boundaries and its channel still holds
+// water, and restarted from its overland, channel, soil-moisture and
+// groundwater hotstarts for the last 10 minutes of a 70-minute run.
+TEST(HotstartSplit, AnEventRunOverAnAquiferRestartedFromItsHotstartsEndsAsTheWholeRun)
+{
+    scratch_dir dir("aquifer_event_split");
+    std::string out;
+    ASSERT_EQ(
+        run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/groundwater/.' '" + dir.path() + "'", out), 0)
+        << out;
+    const std::string example = read_file(dir.file("gw.prj")) + "QUIET\n";
+    const auto part = [&](const char* name, const char* minutes) {
+        std::string prj = split_card(example, "TOT_TIME", minutes);
+        prj = split_card(prj, "SUMMARY", std::string(name) + ".sum");
+        prj = split_card(prj, "OUTLET_HYDRO", std::string(name) + ".otl");
+        return prj + "WRITE_OV_HOTSTART " + name + ".ovh\nWRITE_CHAN_HOTSTART " + name +
+               "\nWRITE_SM_HOTSTART " + name + ".smh\n";
+    };
+    write_file(dir.file("whole.prj"), part("whole", "70"));
+    write_file(dir.file("first.prj"), part("first", "60"));
+    // Uniform rain is a rate over a duration: the restart's is a trace.
+    std::string second = split_card(part("second", "10"), "START_TIME", "13 00");
+    second = split_card(second, "RAIN_INTENSITY", "0.000001");
+    second = split_card(second, "RAIN_DURATION", "10");
+    second = split_card(second, "WATER_TABLE", "first.gwh");
+    write_file(dir.file("second.prj"),
+               second + "READ_OV_HOTSTART first.ovh\nREAD_CHAN_HOTSTART first\nREAD_SM_HOTSTART first.smh\n");
+    std::string heads[3];
+    run_aquifer_parts(dir, heads, out);
+    if (HasFatalFailure())
+        return;
+    const std::string w = read_file(dir.file("whole.sum"));
+    const std::string a = read_file(dir.file("first.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    for (const std::string* sum : {&w, &a, &b})
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
+    // The well pumps 86.4 m3 a day: 3.60 m3 in the first hour, 0.60 in the
+    // last 10 minutes.
+    EXPECT_NEAR(split_value(a, "Total pumping from groundwater="), 3.60, 0.005);
+    EXPECT_NEAR(split_value(b, "Total pumping from groundwater="), 0.60, 0.005);
+    for (const char* line : {"Final volume in soils=", "Final volume in groundwater=",
+                             "Final volume in channels=", "Final volume on surface="})
+        EXPECT_NEAR(split_value(b, line), split_value(w, line), 0.011) << line;
+    for (const char* total :
+         {"Total amount of discharge=", "Total flux of gw across bounds=", "Total flux from river to gw="})
+        EXPECT_NEAR(split_value(a, total) + split_value(b, total), split_value(w, total), 0.016) << total;
+    const golden_tolerance six_decimals{0.0, 1.5e-6};
+    EXPECT_EQ(golden_difference(heads[0], heads[2], six_decimals), "");
+    EXPECT_EQ(
+        golden_difference(read_file(dir.file("whole.smh")), read_file(dir.file("second.smh")), six_decimals),
+        "");
+}
+
 // A long-term run restarted between its storms from a channel hotstart
 // routes the channel water it starts with at once, as the run it goes on
 // from did: examples/channel_tracer's storms.prj stopped at 12:40, after
