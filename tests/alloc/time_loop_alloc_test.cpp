@@ -30,6 +30,7 @@
 #include "core/file_rec.h"
 #include "core/model_state.h"
 #include "core/run_simulation.h"
+#include "support/example_copy.h"
 
 namespace
 {
@@ -247,8 +248,7 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("torva_alloc_" + std::to_string(::getpid()) + "_" + c.example);
         std::filesystem::remove_all(dir);
-        std::filesystem::copy(std::string(TORVA_EXAMPLES) + "/" + c.example, dir,
-                              std::filesystem::copy_options::recursive);
+        torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/" + c.example, dir);
         std::filesystem::current_path(dir);
 
         watch = step_watch{};

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/example_copy.h"
 #include "support/golden_compare.h"
 #include "support/test_support.h"
 
@@ -23,8 +24,7 @@ using torva_test::write_file;
 // A copy of the calibration example in a scratch folder.
 void copy_example(const scratch_dir& dir)
 {
-    for (const auto& entry : fs::directory_iterator(std::string(TORVA_EXAMPLES) + "/calib"))
-        fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/calib", dir.path());
 }
 
 int run_in(const scratch_dir& dir, const std::string& args, std::string& out)
@@ -280,8 +280,7 @@ TEST(CalibExample, AnObservationFileNamedAsTheLoopReportsElsewhereIsKept)
 {
     scratch_dir dir("calib_elsewhere");
     fs::create_directory(dir.file("basin"));
-    for (const auto& entry : fs::directory_iterator(std::string(TORVA_EXAMPLES) + "/calib"))
-        fs::copy_file(entry.path(), fs::path(dir.file("basin")) / entry.path().filename());
+    torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/calib", dir.file("basin"));
     fs::rename(dir.file("basin/calib.obs"), dir.file("sce_output.out"));
     fs::rename(dir.file("basin/sce.in"), dir.file("sce.in"));
     edit_file(dir, "sce.in", "calib.prj\ncalib.rpl\ncalib.obs\n",

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -33,7 +34,7 @@ struct full_case {
 // A copy of the example in a scratch folder.
 void copy_example(const scratch_dir& dir, const std::string& example)
 {
-    fs::copy(std::string(TORVA_EXAMPLES) + "/" + example, dir.path(), fs::copy_options::recursive);
+    torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/" + example, dir.path());
 }
 
 const char* const sce_incomplete =

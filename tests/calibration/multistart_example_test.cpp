@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "slm_record_reading.h"
+#include "support/example_copy.h"
 #include "support/example_variant.h"
 #include "support/test_support.h"
 
@@ -18,8 +19,7 @@ using namespace torva_test;
 
 void copy_example(const scratch_dir& dir)
 {
-    for (const auto& entry : fs::directory_iterator(std::string(TORVA_EXAMPLES) + "/slm"))
-        fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/slm", dir.path());
 }
 
 int run_in(const scratch_dir& dir, const std::string& args, std::string& out)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -133,8 +134,7 @@ trial run_trial(double n)
 {
     trial t;
     scratch_dir dir("pestpp_agent");
-    for (const auto& f : fs::directory_iterator(std::string(TORVA_EXAMPLES) + "/pestpp"))
-        fs::copy(f.path(), fs::path(dir.path()) / f.path().filename());
+    torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/pestpp", dir.path());
     const std::vector<std::string> pst = lines_of(read_file(dir.file("case.pst")));
     EXPECT_EQ(pst.at(0), "pcf");
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "calibration/slm_record_reading.h"
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 namespace
@@ -26,8 +27,7 @@ using torva_test::write_file;
 
 void copy_example(const scratch_dir& dir)
 {
-    for (const auto& entry : fs::directory_iterator(std::string(TORVA_EXAMPLES) + "/slm"))
-        fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/slm", dir.path());
 }
 
 int run_in(const scratch_dir& dir, const std::string& args, std::string& out)

@@ -18,6 +18,7 @@
 #include "core/text_parse.h"
 #include "input/replace_params.h"
 #include "input/time_series.h"
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 namespace
@@ -104,8 +105,7 @@ struct SlmRealModel : testing::Test {
 // observations that were made with that n.
 TEST_F(SlmRealModel, SameValuesGiveSameOutputsWhateverRanBefore)
 {
-    for (const auto& entry : fs::directory_iterator(std::string(TORVA_EXAMPLES) + "/slm"))
-        fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/slm", dir.path());
     read_control();
     const std::vector<double> first = call(0.05, 0);
     ASSERT_EQ(first.size(), 12u);
@@ -133,8 +133,7 @@ TEST_F(SlmRealModel, SameValuesGiveSameOutputsWhateverRanBefore)
 // toolbox never set (n = 0.05 ran as n = 100 and rain 0.05 mm/h, exit 0).
 TEST_F(SlmRealModel, ValuesGivenToOtherParametersStopTheCall)
 {
-    for (const auto& entry : fs::directory_iterator(std::string(TORVA_EXAMPLES) + "/slm"))
-        fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/slm", dir.path());
     std::string control = read_file("case.pst");
     control.replace(control.find("1 12 1 0 1"), 10, "2 12 1 0 1");
     const std::string n_line = "n log factor 0.1 0.01 0.5 rough 1.0 0.0 1\n";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -50,7 +51,7 @@ TEST(NetworkReports, AReportThatCannotBeWrittenStopsTheRun)
     }
     for (const report_case& c : cases) {
         scratch_dir dir("network_reports");
-        fs::copy(std::string(TORVA_EXAMPLES) + "/" + c.example, dir.path(), fs::copy_options::recursive);
+        copy_example(std::string(TORVA_EXAMPLES) + "/" + c.example, dir.path());
         write_file(dir.file("tiny.cgw"), cgw_file);
         write_file(dir.file(c.project), read_file(dir.file(c.project)) + c.more);
         if (c.full_disk)

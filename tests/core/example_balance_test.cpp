@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -80,11 +81,7 @@ TEST(ExampleBalance, EveryExampleClosesItsEventWaterBalance)
     for (const example_case& c : cases) {
         scratch_dir dir(std::string("balance_") + c.folder);
         std::string out;
-        ASSERT_EQ(
-            run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/" + c.folder + "/.' '" + dir.path() + "'",
-                        out),
-            0)
-            << out;
+        copy_example(std::string(TORVA_EXAMPLES) + "/" + c.folder, dir.path());
         for (const char* project : c.projects) {
             SCOPED_TRACE(std::string(c.folder) + "/" + project);
             ASSERT_EQ(

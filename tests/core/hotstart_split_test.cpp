@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "support/example_copy.h"
 #include "support/example_variant.h"
 #include "support/golden_compare.h"
 #include "support/test_support.h"
@@ -73,9 +74,7 @@ TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
 {
     scratch_dir dir("hotstart_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/hotstart/.' '" + dir.path() + "'", out),
-              0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/hotstart", dir.path());
     const std::string storm = read_file(dir.file("storm.prj"));
     // The whole storm: 30 minutes of rain, 40 minutes run.
     std::string whole = split_card(storm, "TOT_TIME", "40");
@@ -387,9 +386,7 @@ TEST(HotstartSplit, ALongTermRunRestartedAtNoonBooksTheEvapotranspirationOfTheWh
 {
     scratch_dir dir("longterm_noon_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out),
-              0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/longterm", dir.path());
     const std::string whole = read_file(dir.file("longterm.prj"));
     std::string first = split_card(whole, "END_TIME", "1998 07 02 12 00");
     first = split_card(first, "SUMMARY", "first.sum");
@@ -436,9 +433,7 @@ TEST(HotstartSplit, ALongTermRunSplitBetweenWholeHoursEndsAsTheWholeRun)
 {
     scratch_dir dir("longterm_half_hour_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out),
-              0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/longterm", dir.path());
     // Humidity, sky cover, wind and temperature of each hour of 1 to 3 July.
     const auto fields = [](int day, int hour) {
         return std::to_string(10 + (7 * hour + 3 * day) % 60) + " " + std::to_string(hour % 8) + " " +
@@ -487,9 +482,7 @@ TEST(HotstartSplit, AnEventRunWithRedistributionRestartedFromItsSoilMoistureKeep
 {
     scratch_dir dir("redist_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/redist/.' '" + dir.path() + "'", out),
-              0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/redist", dir.path());
     const std::string redist = read_file(dir.file("redist.prj"));
     std::string first = split_card(redist, "TOT_TIME", "90");
     first = split_card(first, "SUMMARY", "first.sum");
@@ -539,9 +532,7 @@ TEST(HotstartSplit, ALongTermRunOnLayeredSoilRestartedFromItsSoilMoistureKeepsTh
 {
     scratch_dir dir("layered_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/layered/.' '" + dir.path() + "'", out),
-              0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/layered", dir.path());
     std::string albedo = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
     for (int r = 0; r < 10; ++r)
         albedo += "0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n";
@@ -650,9 +641,7 @@ TEST(HotstartSplit, ARichardsRunRestartedFromItsSoilMoistureKeepsTheColumnsWater
 {
     scratch_dir dir("richards_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/richards/.' '" + dir.path() + "'", out),
-              0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/richards", dir.path());
     const std::string whole = read_file(dir.file("richards.prj"));
     std::string first = split_card(whole, "TOT_TIME", "24");
     first = split_card(first, "SUMMARY", "first.sum");
@@ -1155,9 +1144,7 @@ TEST(HotstartSplit, ARichardsRunOverAnAquiferRestartedFromItsHotstartsEndsAsTheW
 {
     scratch_dir dir("richards_aquifer_split");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/richards/.' '" + dir.path() + "'", out),
-              0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/richards", dir.path());
     for (const char* f : {"soilwater.hmet", "soilwater.pre"})
         write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/soilwater/" + f));
     const auto uniform = [&](const char* name, const char* v) {
@@ -1231,9 +1218,7 @@ TEST(HotstartSplit, ARedistributionRunOverAnAquiferHandsTheQueuedWaterOnThroughI
 {
     scratch_dir dir("redist_aquifer_split");
     std::string out;
-    ASSERT_EQ(
-        run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/soilwater/.' '" + dir.path() + "'", out), 0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/soilwater", dir.path());
     const auto uniform = [&](const char* name, const char* v) {
         std::string g = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
         for (int r = 0; r < 3; ++r)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -91,7 +92,7 @@ TEST_P(ReadmeExample, RunsAsTheReadmeSaysAndLeavesOnlyIgnoredFiles)
     scratch_dir dir("readme_example");
     const fs::path copy = fs::path(dir.path()) / e.folder;
     fs::create_directories(copy);
-    fs::copy(source, copy, fs::copy_options::recursive);
+    copy_example(source, copy);
     const std::set<std::string> before = files_under(copy);
 
     const std::string bin = fs::path(torva_exe()).parent_path().string();
@@ -101,10 +102,24 @@ TEST_P(ReadmeExample, RunsAsTheReadmeSaysAndLeavesOnlyIgnoredFiles)
                                    out);
     ASSERT_EQ(status, 0) << e.command << "\n" << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
 
-    // What the run wrote must be ignored by the repository's .gitignore.
+    // What the run wrote is left out of the tests' copies of the example
+    // when the README's command is run in the example's own folder.
+    for (const std::string& f : files_under(copy)) {
+        if (!before.count(f)) {
+            EXPECT_TRUE(ignored_by_repository(source / f))
+                << e.folder << "/" << f << " is written by the example but copies of the example take it";
+        }
+    }
+
+    // What the run wrote must be ignored by the repository's .gitignore, and
+    // the copy holds every file git keeps of the folder.
     std::string git;
     if (run_command("git -C " + quoted(TORVA_SOURCE_DIR) + " rev-parse 2>/dev/null", git) != 0)
         GTEST_SKIP() << "the sources are not a git work tree";
+    ASSERT_EQ(run_command("git -C " + quoted(source.string()) + " ls-files", git), 0);
+    std::istringstream kept(git);
+    for (std::string f; std::getline(kept, f);)
+        EXPECT_EQ(before.count(f), 1u) << e.folder << "/" << f << " is kept by git but not copied";
     for (const std::string& f : files_under(copy)) {
         if (before.count(f)) continue;
         const std::string path = e.folder + "/" + f;

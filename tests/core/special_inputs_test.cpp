@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/text_parse.h"
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -35,7 +36,7 @@ struct special_case {
 int run_special(const special_case& c, std::string& out)
 {
     scratch_dir dir("special_input");
-    fs::copy(std::string(TORVA_EXAMPLES) + "/" + c.example, dir.path(), fs::copy_options::recursive);
+    copy_example(std::string(TORVA_EXAMPLES) + "/" + c.example, dir.path());
     const std::string path = dir.file(c.file);
     fs::remove(path);
     if (c.kind == "zero") {

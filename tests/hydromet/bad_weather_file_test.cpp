@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/example_copy.h"
 #include "support/example_variant.h"
 #include "support/test_support.h"
 
@@ -179,9 +180,7 @@ TEST(BadWeatherFile, APondThatOutlastsTheWeatherEndsTheRunWithIt)
 {
     scratch_dir dir("weather_pond");
     std::string out;
-    ASSERT_EQ(run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/longterm/.' '" + dir.path() + "'", out),
-              0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/longterm", dir.path());
     const std::string header = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
     write_file(dir.file("longterm.ele"),
                header + "1000.5 1000.5 1000.5\n1000.5 1000.0 1000.5\n1000.5 1000.5 1000.5\n");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_copy.h"
 #include "support/example_variant.h"
 #include "support/test_support.h"
 
@@ -40,7 +41,7 @@ TEST(HourlyGridFiles, AreLookedForInTheProjectFolderAsEveryInput)
     namespace fs = std::filesystem;
     scratch_dir dir("hourly_grid_files");
     const std::string example = dir.file("mountain");
-    fs::copy(std::string(TORVA_EXAMPLES) + "/mountain", example, fs::copy_options::recursive);
+    copy_example(std::string(TORVA_EXAMPLES) + "/mountain", example);
     std::string prj = read_file(example + "/grids.prj");
     write_file(example + "/grids.prj",
                prj.replace(prj.find('\n') + 1, 0, "PROJECT_FOLDER " + example + "\n"));

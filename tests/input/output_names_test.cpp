@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/example_copy.h"
 #include "support/example_variant.h"
 #include "support/test_support.h"
 
@@ -238,7 +239,7 @@ TEST(OutputNames, AnOutputThatNamesAnInputStopsTheRunAndLeavesTheInputWhole)
 TEST(OutputNames, ASymbolicLinkLeadsToTheFileItNames)
 {
     scratch_dir dir("output_link");
-    std::filesystem::copy(tiny, dir.path(), std::filesystem::copy_options::recursive);
+    copy_example(tiny, dir.path());
     std::filesystem::create_directory(dir.file("maps"));
     std::filesystem::create_symlink("../tiny.ele", dir.file("maps/elev.asc"));
     write_file(dir.file("tiny.prj"), set_card("SUMMARY", "maps/elev.asc")(read_file(dir.file("tiny.prj"))));
@@ -256,7 +257,7 @@ TEST(OutputNames, ASymbolicLinkLeadsToTheFileItNames)
 TEST(OutputNames, ALinkToAnOutputNotMadeYetIsThatOutput)
 {
     scratch_dir dir("output_link_ahead");
-    std::filesystem::copy(tiny, dir.path(), std::filesystem::copy_options::recursive);
+    copy_example(tiny, dir.path());
     std::filesystem::create_symlink("tiny.otl", dir.file("latest.sum"));
     write_file(dir.file("tiny.prj"), set_card("SUMMARY", "latest.sum")(read_file(dir.file("tiny.prj"))));
     std::string out;
@@ -522,8 +523,7 @@ TEST(OutputNames, AnOutputNamedLikeAMapGridStopsTheRun)
 TEST(OutputNames, AMapGridThatLinksToAnInputIsTheInput)
 {
     scratch_dir dir("map_link");
-    std::filesystem::copy(std::string(TORVA_EXAMPLES) + "/maps", dir.path(),
-                          std::filesystem::copy_options::recursive);
+    copy_example(std::string(TORVA_EXAMPLES) + "/maps", dir.path());
     std::filesystem::create_symlink("../maps.ele", dir.file("grids/discharge.0002.asc"));
     std::string out;
     EXPECT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' maps.prj 2>&1", out), 1) << out;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 namespace torva_test
@@ -19,7 +20,7 @@ example_result run_example_variant(const std::string& example, const std::string
                                    long long file_size_limit)
 {
     scratch_dir dir("variant");
-    fs::copy(std::string(TORVA_EXAMPLES) + "/" + example, dir.path(), fs::copy_options::recursive);
+    copy_example(std::string(TORVA_EXAMPLES) + "/" + example, dir.path());
     for (const file_edit& e : edits) {
         const std::string path = dir.file(e.file);
         if (e.discard) {
