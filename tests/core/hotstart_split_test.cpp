@@ -1278,9 +1278,7 @@ TEST(HotstartSplit, AnEventRunOverAnAquiferRestartedFromItsHotstartsEndsAsTheWho
 {
     scratch_dir dir("aquifer_event_split");
     std::string out;
-    ASSERT_EQ(
-        run_command("cp -R '" + std::string(TORVA_EXAMPLES) + "/groundwater/.' '" + dir.path() + "'", out), 0)
-        << out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/groundwater", dir.path());
     const std::string example = read_file(dir.file("gw.prj")) + "QUIET\n";
     const auto part = [&](const char* name, const char* minutes) {
         std::string prj = split_card(example, "TOT_TIME", minutes);
