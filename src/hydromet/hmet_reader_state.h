@@ -72,6 +72,12 @@ struct hmet_reader_state {
     int hmet_grid_first_done = 0;
     int hmet_grid_gaps_told = 0;  // cells without weather were announced
     int hmet_grid_lakes_told = 0; // an hour without a station wind or humidity was announced
+    // Hours after a first hour with a wind speed grid that had none, and
+    // the date (year, month, day, hour) of the first: they took the constant
+    // wind, which the summary reports.
+    int hmet_grid_wind_first = 0;
+    int hmet_grid_wind_gaps = 0;
+    int hmet_grid_wind_gap_date[4] = {};
     std::vector<double> hmet_grid_values[hmet_grid_kinds];
     ivec hmet_grid_pos;
     // Per-cell weather of the hour (1..N): radiation as in the grids, cloud

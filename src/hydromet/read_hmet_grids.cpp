@@ -393,6 +393,7 @@ int scan_hmet_grids(model_state& s)
     s.hmet_grid_first_done = 0;
     s.hmet_grid_gaps_told = 0;
     s.hmet_grid_lakes_told = 0;
+    s.hmet_grid_wind_gaps = 0;
     size_cells(s);
     return 0;
 }
@@ -426,6 +427,18 @@ int read_hmet_grids(model_state& s)
                 hmet_stop_reported();
                 return -1;
             }
+            if (k == hmet_grid_wind && !first && s.hmet_grid_wind_first) {
+                // The hour takes the constant wind in place of its own; the
+                // hours around it have theirs, so the run says so.
+                if (s.hmet_grid_wind_gaps++ == 0) {
+                    std::printf("Warning: the wind speed grid %s cannot be opened; the first hour had one, and "
+                                "this hour takes the constant %g m/s (the summary counts such hours)\n",
+                                name.c_str(), missing_wind);
+                    for (int d = 0; d < 4; ++d)
+                        s.hmet_grid_wind_gap_date[d] = date[d];
+                }
+                continue;
+            }
             if (k == hmet_grid_wind && first)
                 std::printf("NO WIND VALUE READ, using %lf \n", missing_wind);
             continue;
@@ -438,6 +451,8 @@ int read_hmet_grids(model_state& s)
             return -1;
         present[k] = true;
     }
+    if (first)
+        s.hmet_grid_wind_first = present[hmet_grid_wind];
     if (s.hmet_grid_pos.size() != s.num_cells)
         locate_cells(s, stem);
     size_cells(s);

@@ -492,6 +492,12 @@ void totals_report(const model_state& s, std::FILE* fp, bool overall_defined, bo
     std::fprintf(fp, "Total amount of infiltration=                   %14.2lf\n", s.infil_total);
     std::fprintf(fp, "Total amount of evaporation=                    %14.2lf\n", s.evap_total);
     std::fprintf(fp, "Total direct evaporation=                       %14.2lf\n", s.direct_evap_total);
+    if (s.hmet_grid_wind_gaps > 0)
+        std::fprintf(fp,
+                     "Warning: %d hour(s) without a wind speed grid took the constant wind of 3 m/s, the first "
+                     "%04d-%02d-%02d hour %d.\n",
+                     s.hmet_grid_wind_gaps, s.hmet_grid_wind_gap_date[0], s.hmet_grid_wind_gap_date[1],
+                     s.hmet_grid_wind_gap_date[2], s.hmet_grid_wind_gap_date[3]);
     line(fp, !sac, "Total amount of exfiltration=                   %14.2lf\n", s.exfil_vol_total);
     std::fprintf(fp, "\n");
     line(fp, !sac && s.gw_simulation, "Total recharge inputs to groundwater=           %14.2lf\n",

@@ -114,3 +114,34 @@ TEST(HourlyGridFiles, RainOnACellWithoutATemperatureFallsByTheWatershedsTemperat
     ASSERT_NE(at, std::string::npos) << sum;
     EXPECT_NEAR(std::stod(sum.substr(at + 21)), 0.002 * 3 * 500.0 * 500.0, 0.005) << sum;
 }
+
+TEST(HourlyGridFiles, AnHourWithoutTheWindGridTheFirstHourHadIsNamedInTheSummary)
+{
+    // Wind of 8 m/s over the three hours, the last hour's grid missing: that
+    // hour takes 3 m/s, as a run without wind grids does (0.35 m3 of
+    // evaporation where the three grids give 0.93 m3), and the run said
+    // nothing after the first hour.
+    const std::string wind = "ncols 3\nnrows 3\nxllcorner 0.0\nyllcorner 0.0\ncellsize 500.0\nNODATA_value -9999\n"
+                             "8.0 8.0 8.0\n8.0 8.0 8.0\n8.0 8.0 8.0\n";
+    file_edits edits;
+    for (const char* stamp : grid_stamps)
+        edits.push_back({std::string(stamp) + "_WndS.asc", whole(wind)});
+    const example_result all = run_example_variant("mountain", "grids.prj", edits, {"grids.sum"});
+    ASSERT_EQ(all.status, 0) << all.output;
+    ASSERT_EQ(all.files.count("grids.sum"), 1u) << all.output;
+    EXPECT_EQ(all.files.at("grids.sum").find("wind speed grid"), std::string::npos);
+
+    edits.push_back(removed("1998060102_WndS.asc"));
+    const example_result gap = run_example_variant("mountain", "grids.prj", edits, {"grids.sum"});
+    ASSERT_EQ(gap.status, 0) << gap.output;
+    EXPECT_NE(gap.output.find("Warning: the wind speed grid 1998060102_WndS.asc cannot be opened; the first "
+                              "hour had one, and this hour takes the constant 3 m/s (the summary counts such "
+                              "hours)\n"),
+              std::string::npos)
+        << gap.output;
+    ASSERT_EQ(gap.files.count("grids.sum"), 1u) << gap.output;
+    EXPECT_NE(gap.files.at("grids.sum").find("Warning: 1 hour(s) without a wind speed grid took the constant "
+                                             "wind of 3 m/s, the first 1998-06-01 hour 2.\n"),
+              std::string::npos)
+        << gap.files.at("grids.sum");
+}
