@@ -40,6 +40,9 @@ double tile_drain_inflow(int moody, double k, double spacing, double diameter, d
                          double share);
 void init_channel_state(model_state& state);
 void storm_sewer_step(model_state& state);
+// True when the pipe network takes water from the surface somewhere: a
+// superjunction or a superlink node with an inlet (1 to 10).
+bool pipe_network_has_inlets(const model_state& state);
 // The suspended sediment the pipe inlets took with the water booked in
 // cell_superlink_vol since the last pipe-network time, at each cell's
 // concentration; clears cell_superlink_vol.

@@ -98,6 +98,19 @@ void sediment_into_pipes(model_state& s)
     }
 }
 
+bool pipe_network_has_inlets(const model_state& s)
+{
+    const auto inlet = [](int t) { return t >= 1 && t <= 10; };
+    for (int j = 1; j <= s.num_sjunc && j <= s.sjunc_inlet_type.size(); ++j)
+        if (inlet(s.sjunc_inlet_type[j]))
+            return true;
+    for (int l = 1; l <= s.num_slink && l <= s.superlink_cnodes.size(); ++l)
+        for (int k = 1; k <= s.superlink_cnodes[l] + 1; ++k)
+            if (inlet(s.inlet_type[l][k]))
+                return true;
+    return false;
+}
+
 void storm_sewer_step(model_state& s)
 {
     if (!s.storm_sewer)

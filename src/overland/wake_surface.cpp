@@ -3,6 +3,7 @@
 // infiltration state from the accounting column and the pipe network's
 // surface exchange. Snowmelt, the overland depths a nested model's outer
 // run hands in and the overland boundaries' inflows and held surfaces wake it.
+#include "channel/channel_steps.h"
 #include "core/model_state.h"
 #include "input/time_series.h"
 #include "overland/overland_steps.h"
@@ -11,16 +12,11 @@
 namespace
 {
 
-// A pipe network with any surface inlet on its superlinks starts exchanging
-// with the surface at the overland step from now.
+// A pipe network with any surface inlet, at a superjunction or a node,
+// starts exchanging with the surface at the overland step from now.
 void restart_pipe_exchange(model_state& s)
 {
-    long inlets = 0;
-    for (int l = 1; l <= s.num_slink; ++l)
-        for (int k = 1; k <= s.superlink_cnodes[l] + 1; ++k)
-            if (s.inlet_type[l][k] < 777)
-                inlets += s.inlet_type[l][k];
-    if (inlets <= 0)
+    if (!pipe_network_has_inlets(s))
         return;
     s.gw_surface_flag = 1;
     s.superlink_last_time = s.current_time;

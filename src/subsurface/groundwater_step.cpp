@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "channel/channel_steps.h"
 #include "core/error_state.h"
 #include "core/julian.h"
 #include "core/model_state.h"
@@ -212,23 +213,15 @@ void start_surface(model_state& s)
     }
 }
 
-// Groundwater at the surface starts the pipe network when any of its
-// superlinks has a surface inlet.
+// Groundwater at the surface starts the pipe network when it has a surface
+// inlet, at a superjunction or a node.
 void start_pipe_network(model_state& s)
 {
-    if (!s.storm_sewer || s.gw_surface_flag != 0)
+    if (!s.storm_sewer || s.gw_surface_flag != 0 || !pipe_network_has_inlets(s))
         return;
-    int inlets = 0;
-    const int links = s.num_sjunc < s.num_slink ? s.num_sjunc : s.num_slink;
-    for (int k = 1; k <= links; ++k)
-        for (int j = 1; j <= s.nnodes[k]; ++j)
-            if (s.inlet_type[k][j] < 777)
-                inlets += s.inlet_type[k][j];
-    if (inlets > 0) {
-        s.gw_surface_flag = 1;
-        s.superlink_next_time = s.current_time + s.ov_dt_days;
-        s.superlink_last_time = s.current_time;
-    }
+    s.gw_surface_flag = 1;
+    s.superlink_next_time = s.current_time + s.ov_dt_days;
+    s.superlink_last_time = s.current_time;
 }
 
 } // namespace

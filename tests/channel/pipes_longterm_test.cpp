@@ -1,9 +1,10 @@
 // The pipe example run long-term over two storms a day apart, its manhole
 // given a sump 2 m deep below the first pipe: the sump keeps what the first
 // storm's runoff brings it, and the second event starts with that water in
-// the drains.
+// the drains; snowmelt between storms wakes the manhole's grates.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "support/example_variant.h"
@@ -81,4 +82,46 @@ TEST(PipesLongTerm, NextEventStartsWithTheWaterLeftInThePipes)
                     number_after(two, "volume of superlink to overland:"),
                 number_after(two, "volume remaining in drains:"), 0.2)
         << two;
+}
+
+// 20 mm of snow on the pipe example melting at 10 mm an hour between storms
+// wakes the sleeping surface, and with it the manhole's grates, the
+// network's only inlets: they stayed asleep, 13 m3 of melt ran past them
+// and the drains took 0.00 m3 (status 0).
+TEST(PipesLongTerm, MeltBetweenStormsReachesTheManhole)
+{
+    const std::string melt_project =
+        "TORVAPROJECT\n"
+        "WATERSHED_MASK pipes.msk\nELEVATION pipes.ele\nGRIDSIZE 10.0\nROWS 3\nCOLS 6\n"
+        "TIMESTEP 10\nOUTROW 2\nOUTCOL 6\nOUTSLOPE 0.005\nMANNING_N 0.05\n"
+        "LONG_TERM\nSTART_DATE 1998 06 01\nSTART_TIME 00 00\nEND_TIME 1998 06 01 12 00\n"
+        "LATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nHMET_KTR melt.hmet\nPRECIP_FILE late.pre\n"
+        "ET_CALC_DEARDORFF\nALBEDO alb.map\nINIT_SWE_DEPTH 0.02\nNWSRFS_SNOW\nNWSRFS_MF_MAX 12\n"
+        "NWSRFS_MF_MIN 12\nNWSRFS_PLWHC 0.0\nINF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY hc.map\n"
+        "POROSITY por.map\nMOISTURE m0.map\nPORE_INDEX pi.map\nRESIDUAL_SAT rs.map\n"
+        "HYD_FREQ 60\nSUMMARY melt.sum\nOUTLET_HYDRO melt.otl\nMETRIC\nSTORM_SEWER pipes.pip\n";
+    // The only storm comes after the end of the run.
+    const char* const late = "EVENT late\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"A\"\n"
+                             "ACCUM 1998 6 1 18 0 0.0\nACCUM 1998 6 1 18 30 0.5\n";
+    file_edits edits = {
+        {"pipes.prj", whole(melt_project)},
+        {"late.pre", whole(late)},
+        {"melt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/snowmelt/snowmelt.hmet"))},
+    };
+    const char* const maps[][2] = {{"alb.map", "0.2"},  {"k.map", "0.3"},  {"hc.map", "11"},
+                                   {"por.map", "0.45"}, {"m0.map", "0.2"}, {"pi.map", "0.25"},
+                                   {"rs.map", "0.05"}};
+    for (const auto& m : maps)
+        edits.push_back({m[0], whole(constant_map(m[1]))});
+    const example_result r = run_example_variant("pipes", "pipes.prj", edits, {"melt.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("melt.sum");
+    EXPECT_GT(number_after(sum, "Total amount of discharge="), 10.0) << sum;
+    const double taken = number_after(sum, "Volume of overland to subsurface drains");
+    EXPECT_GT(taken, 0.2) << sum;
+    EXPECT_NEAR(number_after(sum, "Volume of subsurface drains to overland") +
+                    number_after(sum, "Final volume in drains="),
+                taken, 0.01)
+        << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-3) << sum;
 }

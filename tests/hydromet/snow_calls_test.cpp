@@ -249,12 +249,15 @@ TEST_F(HourlySnow, MeltWakingTheWatershedStartsTheLayeredSoilFromTheAccountingCo
 
 TEST_F(HourlySnow, MeltWakingTheWatershedStartsThePipeNetworkOnlyWithSurfaceInlets)
 {
-    // Node inlet types of one superlink of three nodes; 888 and 999 are
-    // outlets, not inlets.
+    // Node inlet types of one superlink of three nodes and the inlet type
+    // of its upstream superjunction; 888 and 999 are outlets, not inlets. A
+    // manhole's grates alone are inlets too: the network of examples/pipes
+    // stayed asleep under the melt.
     const struct {
         int types[3];
+        int manhole;
         int started;
-    } cases[] = {{{0, 0, 888}, 0}, {{0, 2, 999}, 1}};
+    } cases[] = {{{0, 0, 888}, 0, 0}, {{0, 2, 999}, 0, 1}, {{0, 0, 888}, 2, 1}, {{0, 0, 888}, 10, 1}};
     for (const auto& c : cases) {
         s = grid(1, 2, 100.0);
         start(2, 50);
@@ -269,10 +272,14 @@ TEST_F(HourlySnow, MeltWakingTheWatershedStartsThePipeNetworkOnlyWithSurfaceInle
         s->inlet_type.assign(1, 4, 0);
         for (int k = 1; k <= 3; ++k)
             s->inlet_type[1][k] = c.types[k - 1];
+        s->num_sjunc = 2;
+        s->sjunc_inlet_type.assign(2, 0);
+        s->sjunc_inlet_type[1] = c.manhole;
+        s->sjunc_inlet_type[2] = c.types[2];
         s->superlink_next_time = s->superlink_last_time = 2451100.0; // parked on a later event
         hour(0);
         ASSERT_EQ(s->surface_active, 1);
-        EXPECT_EQ(s->gw_surface_flag, c.started) << c.types[1];
+        EXPECT_EQ(s->gw_surface_flag, c.started) << c.types[1] << " " << c.manhole;
         if (c.started) {
             EXPECT_NEAR(s->superlink_next_time, s->current_time + 30.0 / 86400.0, 1e-12);
             EXPECT_EQ(s->superlink_last_time, s->current_time);
