@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "channel/channel_steps.h"
 #include "core/error_state.h"
 #include "core/julian.h"
 #include "core/model_state.h"
@@ -325,7 +326,10 @@ void init_sim_clock(model_state& s)
             if (s.gw_exfil_any == 1) {
                 s.superlink_last_time = now;
                 s.superlink_next_time = now + interval;
-            } else if (s.tile_drains && s.gw_simulation) {
+            } else if ((s.tile_drains && s.gw_simulation) ||
+                       (s.surface_active == 1 && pipe_network_has_inlets(s))) {
+                // Drains under an aquifer, or inlets under the water an
+                // overland hotstart puts on the surface, work from the start.
                 s.superlink_last_time = now;
                 s.superlink_next_time = now + interval;
                 s.gw_surface_flag = 1;

@@ -1,7 +1,8 @@
 // The pipe example run long-term over two storms a day apart, its manhole
 // given a sump 2 m deep below the first pipe: the sump keeps what the first
 // storm's runoff brings it, and the second event starts with that water in
-// the drains; snowmelt between storms wakes the manhole's grates.
+// the drains; snowmelt between storms wakes the manhole's grates, and so
+// does the water of an overland hotstart before the first storm.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,6 +120,42 @@ TEST(PipesLongTerm, MeltBetweenStormsReachesTheManhole)
     EXPECT_GT(number_after(sum, "Total amount of discharge="), 10.0) << sum;
     const double taken = number_after(sum, "Volume of overland to subsurface drains");
     EXPECT_GT(taken, 0.2) << sum;
+    EXPECT_NEAR(number_after(sum, "Volume of subsurface drains to overland") +
+                    number_after(sum, "Final volume in drains="),
+                taken, 0.01)
+        << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-3) << sum;
+}
+
+// The run started from an overland hotstart of 5 cm over the plane, five
+// hours before its first storm: the manhole's grates take their share of
+// that water as it runs off. The network waited for the first storm, and
+// the 86 m3 that left the plane passed over them (drains 0.00 m3, no
+// superlink_flows.out, status 0).
+TEST(PipesLongTerm, HotstartWaterReachesTheManholeBeforeTheFirstStorm)
+{
+    std::string wet = project;
+    wet.replace(wet.find("END_TIME 1998 07 03 00 00"), 25, "END_TIME 1998 07 01 05 00");
+    wet += "READ_OV_HOTSTART hot.asc\n";
+    file_edits edits = {
+        {"pipes.prj", whole(wet)},
+        {"two.pre", whole(storms)},
+        {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/longterm/longterm.hmet"))},
+        {"hot.asc", whole(constant_map("0.05"))},
+    };
+    const char* const maps[][2] = {{"alb.map", "0.2"}, {"vh.map", "0.1"},  {"tc.map", "0.5"},
+                                   {"cr.map", "100"},  {"wp.map", "0.1"},  {"k.map", "0.01"},
+                                   {"hc.map", "11"},   {"por.map", "0.45"}, {"m0.map", "0.15"},
+                                   {"pi.map", "0.25"}, {"rs.map", "0.05"}};
+    for (const auto& m : maps)
+        edits.push_back({m[0], whole(constant_map(m[1]))});
+    const example_result r = run_example_variant("pipes", "pipes.prj", edits, {"lt.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("lt.sum");
+    // 5 cm on 18 cells of 100 m2.
+    EXPECT_NEAR(number_after(sum, "Initial volume on surface="), 90.0, 1e-9) << sum;
+    const double taken = number_after(sum, "Volume of overland to subsurface drains");
+    EXPECT_GT(taken, 1.0) << sum;
     EXPECT_NEAR(number_after(sum, "Volume of subsurface drains to overland") +
                     number_after(sum, "Final volume in drains="),
                 taken, 0.01)
