@@ -62,7 +62,8 @@ bool check_long_term(model_state& s)
         if (!s.vheight_given) return fail(err_lt_no_veg_height);
         if (!s.tcoeff_given) return fail(err_lt_no_transmission);
         if (!s.canopy_given) return fail(err_lt_no_stomatal);
-        if (!s.wilting_point_given) return fail(err_lt_no_wilting);
+        // Layered soils take it from their soil table.
+        if (!s.wilting_point_given && s.inf_redist) return fail(err_lt_no_wilting);
     }
     // The EVAPOTRANSPIRATION table stands for the wilting point grid but has
     // no column for it: without the grid or the GREEN_AMPT_INFILTRATION

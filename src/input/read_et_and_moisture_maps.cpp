@@ -58,6 +58,10 @@ void read_et_and_moisture_maps(model_state& s)
         for (const et_map& m : et_maps) {
             if (m.needs_penman && !s.et_calc_penman)
                 continue;
+            // Only the redistribution scheme has a wilting point of each
+            // cell; the other soils take theirs from their soil table.
+            if (m.dest == &soil_surface_state::dist_wilting_point && !s.inf_redist)
+                continue;
             file_rec& file = s.*m.file;
             const std::string& name = s.*m.name;
             if (s.*m.given == 1 && file.fp) {

@@ -115,6 +115,21 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
          {unread("VHEIGHT", penman, no_penman), unread("TCOEFF", penman, no_penman),
           unread("CANOPY", penman, no_penman), unread("WILTING_POINT", penman, no_penman), "finished event"},
          0},
+        // A layered soil takes its wilting point from its soil table: the
+        // grid was required and then had nowhere to go (exit 1).
+        {"wilting point grid under a layered soil",
+         "longterm",
+         "longterm.prj",
+         {{"longterm.prj", replaced("INF_REDIST", "INF_LAYERED_SOIL\nSOIL_TYPE_MAP soil.map\nSOIL_LAYER_INPUT_FILE "
+                                                  "soil.tab")},
+          {"soil.map", whole("north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n1 1 1\n1 1 1\n1 "
+                             "1 1\n")},
+          {"soil.tab", whole("1\nK pore-index head porosity field-capacity wilting residual initial thickness\n1 "
+                             "loam\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 10.0\n0.2 0.20 21.0 0.46 0.35 0.20 "
+                             "0.08 0.30 20.0\n0.1 0.15 27.0 0.47 0.38 0.25 0.10 0.35\n")}},
+         {unread("WILTING_POINT", "soil water redistribution (INF_REDIST)", "the soil table gives the wilting point"),
+          "finished event"},
+         0},
         // The water table is read without groundwater too: no line for it.
         // The XY head files of a nested model are read when their cards are
         // met, and only the groundwater step sets the heads they give.
