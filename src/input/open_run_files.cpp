@@ -173,11 +173,13 @@ bool open_long_term_files(opener& o, model_state& s)
         if (s.cards.vheight_given && !o.open(s.vheight_file, s.vheight_name, "r", "veg. height")) return false;
         if (s.cards.tcoeff_given && !o.open(s.tcoeff_file, s.tcoeff_name, "r", "trans. coeff")) return false;
         if (s.cards.canopy_given && !o.open(s.canopy_file, s.canopy_name, "r", "canopy resist.")) return false;
-        // Layered soils and Richards columns take it from their soil table.
-        if (s.cards.wilting_point_given && s.inf_redist &&
-            !o.open(s.wilting_point_file, s.wilting_point_name, "r", "wilting point"))
-            return false;
     }
+    // The EVAPOTRANSPIRATION table holds no wilting point: the grid is read
+    // beside it. Layered soils and Richards columns take it from their soil
+    // table.
+    if (s.et_calc_penman && s.cards.wilting_point_given && s.inf_redist &&
+        !o.open(s.wilting_point_file, s.wilting_point_name, "r", "wilting point"))
+        return false;
     return true;
 }
 

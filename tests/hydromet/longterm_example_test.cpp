@@ -441,7 +441,9 @@ TEST(LongtermExample, TheEventSummaryNamesTheFirstAndLastWeatherRecords)
 // The EVAPOTRANSPIRATION table stands for the albedo, vegetation and canopy
 // grids, and for the wilting point grid too, but holds no wilting point:
 // without WILTING_POINT (or the GREEN_AMPT_INFILTRATION table) the soils
-// took 0 without a word. A warning says so; with the grid there is none.
+// took 0 without a word. A warning says so; with the grid there is none,
+// and the grid is read: at 0.4, above what the soil holds, nothing
+// evaporates (the grid was passed over and 73.32 m3 evaporated).
 TEST(LongtermExample, AnEvapotranspirationTableWithoutAWiltingPointIsNamed)
 {
     const std::string warning = "Warning: the EVAPOTRANSPIRATION table gives no wilting point, and neither "
@@ -464,8 +466,19 @@ TEST(LongtermExample, AnEvapotranspirationTableWithoutAWiltingPointIsNamed)
         write_file(dir.file("lt.cmt"), "TORVA_INDEX_MAP_TABLES\nINDEX_MAP lt.idx \"Land\"\n"
                                        "EVAPOTRANSPIRATION \"Land\"\nNUM_IDS 1\nID\n     1" +
                                            std::string(80, ' ') + "0.2 0.5 0.5 100\n");
+        if (grid)
+            write_file(dir.file("longterm_wp.map"), "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: "
+                                                    "3\ncols: 3\n0.4 0.4 0.4\n0.4 0.4 0.4\n0.4 0.4 0.4\n");
         std::string out;
         ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
         EXPECT_EQ(out.find(warning) != std::string::npos, !grid) << out.substr(0, 3000);
+        const std::string sum = read_file(dir.file("longterm.sum"));
+        const std::size_t at = sum.find("Total amount of evaporation=");
+        ASSERT_NE(at, std::string::npos) << sum;
+        const double evaporated = std::strtod(sum.c_str() + at + 28, nullptr);
+        if (grid)
+            EXPECT_EQ(evaporated, 0.0) << sum;
+        else
+            EXPECT_GT(evaporated, 50.0) << sum;
     }
 }
