@@ -340,8 +340,16 @@ void open_all(model_state& s, opener& o)
         return;
     }
     if (s.interception && !o.table(mt_interception)) {
-        if (!o.open(s.storage_capacity_file, s.storage_capacity_name, "r", "interception storage")) return;
-        if (!o.open(s.interception_coeff_file, s.interception_coeff_name, "r", "interception coeff.")) return;
+        if (!o.open(s.storage_capacity_file, s.storage_capacity_name, "r", "interception storage")) {
+            if (s.storage_capacity_name.empty())
+                o.missing_card = "STORAGE_CAPACITY, or an INTERCEPTION table in the mapping table";
+            return;
+        }
+        if (!o.open(s.interception_coeff_file, s.interception_coeff_name, "r", "interception coeff.")) {
+            if (s.interception_coeff_name.empty())
+                o.missing_card = "INTERCEPTION_COEFF, or an INTERCEPTION table in the mapping table";
+            return;
+        }
     }
     if (s.overland_lake_on) {
         if (!o.open(s.overland_lake_map_file, s.overland_lake_map_name, "r", "overland lake map")) return;

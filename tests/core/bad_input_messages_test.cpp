@@ -65,6 +65,22 @@ TEST(BadInputMessages, NameTheCauseAndTheCard)
          {"Error: Unable to open retention depth file.\n  (File: )\n  No file name was given.\n"
           "  (the run needs it: give its name with the card RETEN_DEPTH, or a RETENTION table in the mapping "
           "table)\n"}},
+        // The canopy needs both grids without the table; the message named
+        // no card ("Unable to open interception storage file.").
+        {"INTERCEPTION alone without its table",
+         "tiny",
+         "tiny.prj",
+         {{"tiny.prj", appended("INTERCEPTION\n")}},
+         {"Error: Unable to open interception storage file.\n  (File: )\n  No file name was given.\n"
+          "  (the run needs it: give its name with the card STORAGE_CAPACITY, or an INTERCEPTION table in the "
+          "mapping table)\n"}},
+        {"canopy storage without its coefficient",
+         "tiny",
+         "tiny.prj",
+         {{"cap.map", whole("")}, {"tiny.prj", appended("INTERCEPTION\nSTORAGE_CAPACITY cap.map\n")}},
+         {"Error: Unable to open interception coeff. file.\n  (File: )\n  No file name was given.\n"
+          "  (the run needs it: give its name with the card INTERCEPTION_COEFF, or an INTERCEPTION table in the "
+          "mapping table)\n"}},
         {"INIT_SWE_DEPTH alone",
          "tiny",
          "tiny.prj",
