@@ -88,9 +88,19 @@ struct control_stream {
     std::size_t line = 0;      // index of the current line
     std::size_t pos = 0;       // position in it
     std::string section;
+    // While a record is read on trial (see record), a refusal is held here
+    // in place of being printed.
+    bool holding = false;
+    std::size_t held_line = 0;
+    std::string held_what;
 
     bool fail(const std::string& what)
     {
+        if (holding) {
+            held_line = line;
+            held_what = what;
+            return false;
+        }
         // Before the first section (the header lines) there is none to name.
         std::printf("Error in the control file %s%s%s, line %zu: %s\n", file_name.c_str(),
                     section.empty() ? "" : ", ", section.c_str(), line + 1, what.c_str());
@@ -173,6 +183,36 @@ struct control_stream {
         if (st != num_status::ok)
             return fail(std::string(item) + " \"" + t + "\" " + num_status_text(st));
         return true;
+    }
+
+    // Reads one record of a section with `read`. A record that begins on the
+    // line where the one before it (`previous`, of that kind) ended and is
+    // refused on a later line most often owes it to a word too many on that
+    // line, read as its first item: the refusal names that line and word.
+    template <class Read> bool record(const char* kind, const std::string& previous, Read read)
+    {
+        const std::size_t start = line;
+        std::string first;
+        if (!previous.empty() && line < lines.size()) {
+            const std::string& s = lines[line];
+            const std::size_t at = s.find_first_not_of(" \t\r", pos);
+            if (at != std::string::npos)
+                first = s.substr(at, s.find_first_of(" \t\r", at) - at);
+        }
+        if (first.empty())
+            return read();
+        holding = true;
+        const bool ok = read();
+        holding = false;
+        if (ok)
+            return true;
+        line = held_line;
+        if (held_line == start)
+            return fail(held_what);
+        const std::string later = std::to_string(held_line + 1) + ": " + held_what;
+        line = start;
+        return fail("unexpected text \"" + first + "\" after the items of " + kind + " " + previous +
+                    "; read as the next " + kind + ", which is refused on line " + later);
     }
 
     // Leaves the current line and reads the next one (a section header),
@@ -569,10 +609,12 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         pc.param_groups.assign(pc.npargp + 1, pest_param_group());
         for (int i = 1; ok && i <= pc.npargp; ++i) {
             pest_param_group& g = pc.param_groups[i];
-            ok = cs.name(g.name, "group name") && cs.set_line(g.line) &&
-                 cs.name(g.increment_type, "INCTYP") && cs.real(g.increment, "DERINC") &&
-                 cs.real(g.increment_lower, "DERINCLB") && cs.name(g.forcen, "FORCEN") &&
-                 cs.real(g.increment_multiplier, "DERINCMUL") && cs.name(g.dermthd, "DERMTHD");
+            ok = cs.record("parameter group", i > 1 ? pc.param_groups[i - 1].name : std::string(), [&] {
+                return cs.name(g.name, "group name") && cs.set_line(g.line) &&
+                       cs.name(g.increment_type, "INCTYP") && cs.real(g.increment, "DERINC") &&
+                       cs.real(g.increment_lower, "DERINCLB") && cs.name(g.forcen, "FORCEN") &&
+                       cs.real(g.increment_multiplier, "DERINCMUL") && cs.name(g.dermthd, "DERMTHD");
+            });
         }
     }
     std::string list_text;
@@ -583,11 +625,14 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         list_text = buf;
         for (int i = 1; ok && i <= pc.npar; ++i) {
             pest_param& p = pc.params[i];
-            ok = cs.name(p.name, "parameter name") && cs.set_line(p.line) &&
-                 cs.name(p.transform, "PARTRANS") && cs.name(p.change_limit, "PARCHGLIM") &&
-                 cs.real(p.value, "PARVAL1") && cs.real(p.lower, "PARLBND") && cs.real(p.upper, "PARUBND") &&
-                 cs.name(p.group, "PARGP") && cs.real(p.scale, "SCALE") && cs.real(p.offset, "OFFSET") &&
-                 cs.integer(p.dercom, "DERCOM", any_value);
+            ok = cs.record("parameter", i > 1 ? pc.params[i - 1].name : std::string(), [&] {
+                return cs.name(p.name, "parameter name") && cs.set_line(p.line) &&
+                       cs.name(p.transform, "PARTRANS") && cs.name(p.change_limit, "PARCHGLIM") &&
+                       cs.real(p.value, "PARVAL1") && cs.real(p.lower, "PARLBND") &&
+                       cs.real(p.upper, "PARUBND") && cs.name(p.group, "PARGP") &&
+                       cs.real(p.scale, "SCALE") && cs.real(p.offset, "OFFSET") &&
+                       cs.integer(p.dercom, "DERCOM", any_value);
+            });
             if (ok)
                 list_text += "[" + p.name + "] \"%16.8lf\"\n";
         }
@@ -629,9 +674,11 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         pc.obs.assign(pc.nobs + 1, pest_obs());
         for (int i = 1; ok && i <= pc.nobs; ++i) {
             pest_obs& o = pc.obs[i];
-            ok = cs.name(o.name, "observation name") && cs.set_line(o.line) &&
-                 cs.real(o.measured, "OBSVAL") && cs.real(o.weight, "WEIGHT", weight_range) &&
-                 cs.name(o.group, "OBGNME");
+            ok = cs.record("observation", i > 1 ? pc.obs[i - 1].name : std::string(), [&] {
+                return cs.name(o.name, "observation name") && cs.set_line(o.line) &&
+                       cs.real(o.measured, "OBSVAL") && cs.real(o.weight, "WEIGHT", weight_range) &&
+                       cs.name(o.group, "OBGNME");
+            });
         }
     }
     if (ok && (ok = cs.header(head, "model command line")))

@@ -501,6 +501,32 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {{"case.pst", replaced("Q60 1.350 1.0 flows", "Q60 1.350 1.0 flows 7")}},
          {"Error in the control file case.pst, observation data, line 29: unexpected text \"7\" after the "
           "items of the section\n"}},
+        // A word too many on an earlier line is read as the next record's
+        // first item; the refusal names the line that holds it.
+        {"a word too many on an observation line",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("Q05 0.137 1.0 flows", "Q05 0.137 1.0 flows 7")}},
+         {"Error in the control file case.pst, observation data, line 18: unexpected text \"7\" after the "
+          "items of observation Q05; read as the next observation, which is refused on line 19: OBSVAL "
+          "\"Q10\" is not a number\n"}},
+        {"a word too many on a parameter line",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced(counts, "2 12 1 0 1\n")},
+          {"case.pst", replaced(param, "n log factor 0.1 0.01 0.5 rough 1.0 0.0 1 x\n"
+                                       "m none factor 0.1 0.01 0.5 rough 1.0 0.0 1\n")}},
+         {"Error in the control file case.pst, parameter data, line 14: unexpected text \"x\" after the "
+          "items of parameter n; read as the next parameter, which is refused on line 15: PARVAL1 "
+          "\"factor\" is not a number\n"}},
+        // Two records on one line stay allowed.
+        {"two observations on one line",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("Q05 0.137 1.0 flows\nQ10", "Q05 0.137 1.0 flows Q10")},
+          {"case.pst", replaced("Q60 1.350 1.0 flows", "Q60 1.350 1.0 flows 7")}},
+         {"Error in the control file case.pst, observation data, line 28: unexpected text \"7\" after the "
+          "items of the section\n"}},
         // Three-point derivatives have no 'best_fit' method: refused before
         // the first run, not at the first three-point Jacobian.
         {"best_fit three-point derivatives",
