@@ -1,10 +1,13 @@
-// Bad analyzer files on the channel example, run through the program: a
+// Analyzer files on the channel example, run through the program: the
+// values the analyzers report agree with the run's link/node outputs; a
 // line that cannot make its analyzer stops the run before the time loop
 // with status 1, naming the file, the line and the cause; a file that
 // cannot be opened only warns, as the analyzers are optional.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/example_variant.h"
 
@@ -23,7 +26,75 @@ example_result with_analyzers(const std::string& text)
     return run_example_variant("channel", "channel.prj", analyzers(text));
 }
 
+// The node values of the report made at `moment` ("[T, v]" items).
+std::vector<double> reported(const std::string& report, const std::string& moment)
+{
+    std::vector<double> v;
+    const std::size_t at = report.find(moment);
+    if (at == std::string::npos)
+        return v;
+    const std::size_t end = report.find("Values", at);
+    for (std::size_t k = report.find("[T, ", at); k < end; k = report.find("[T, ", k + 1))
+        v.push_back(std::strtod(report.c_str() + k + 4, nullptr));
+    return v;
+}
+
+// The node values of a link/node file's row after "TS   <step>" (one link:
+// the node count, then a link number and a value per node).
+std::vector<double> linknode_row(const std::string& file, const std::string& step)
+{
+    std::vector<double> v;
+    std::size_t at = file.find("\nTS" + step + "\n");
+    if (at == std::string::npos)
+        return v;
+    const char* p = file.c_str() + file.find('\n', at + 1) + 1;
+    char* end = nullptr;
+    const long nodes = std::strtol(p, &end, 10);
+    for (long k = 0; k < nodes; ++k) {
+        std::strtol(end, &end, 10);
+        v.push_back(std::strtod(end, &end));
+    }
+    return v;
+}
+
 } // namespace
+
+// Every ten minutes each analyzer prints its array at the five nodes of the
+// channel: depths and discharges as CHAN_DEPTH and CHAN_DISCHARGE write them
+// at that minute, and flow areas of the trapezoid (1 m bottom, 1:1 banks)
+// at those depths, d + d * d.
+TEST(AnalyzerFiles, ReportTheDepthsAreasAndFlowsTheRunWrites)
+{
+    const example_result r = run_example_variant(
+        "channel", "channel.prj",
+        {{"channel.prj", appended("ANALYZERS watch.txt\n")},
+         {"watch.txt", whole("2DS depth t >= 0 vdf 600 depth.txt\n2DS Area t >= 0 vdf 600 area.txt\n"
+                             "2DS flow t >= 0 vdf 600 flow.txt\n")}},
+        {"depth.txt", "area.txt", "flow.txt", "channel.cdp", "channel.cdq"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const struct {
+        const char* minute; // as the reports print it
+        const char* step;   // the link/node files' row
+    } moments[] = {{"12:10: 0", "    10"}, {"12:40: 0", "    40"}};
+    for (const auto& [minute, step] : moments) {
+        const std::vector<double> depth = reported(r.files.at("depth.txt"), minute);
+        const std::vector<double> area = reported(r.files.at("area.txt"), minute);
+        const std::vector<double> flow = reported(r.files.at("flow.txt"), minute);
+        const std::vector<double> d = linknode_row(r.files.at("channel.cdp"), step);
+        const std::vector<double> q = linknode_row(r.files.at("channel.cdq"), step);
+        ASSERT_EQ(d.size(), 5u) << minute;
+        ASSERT_EQ(q.size(), 5u) << minute;
+        ASSERT_EQ(depth.size(), 5u) << r.files.at("depth.txt");
+        ASSERT_EQ(area.size(), 5u) << r.files.at("area.txt");
+        ASSERT_EQ(flow.size(), 5u) << r.files.at("flow.txt");
+        for (std::size_t n = 0; n < 5; ++n) {
+            EXPECT_GT(d[n], 0.001) << minute << " node " << n + 1; // a channel with water in it
+            EXPECT_NEAR(depth[n], d[n], 6e-5) << minute << " node " << n + 1;
+            EXPECT_NEAR(flow[n], q[n], 6e-5) << minute << " node " << n + 1;
+            EXPECT_NEAR(area[n], d[n] + d[n] * d[n], 6e-5) << minute << " node " << n + 1;
+        }
+    }
+}
 
 TEST(BadAnalyzerFiles, StopBeforeTheRunNamingTheLineAndTheCause)
 {
