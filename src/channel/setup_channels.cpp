@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "channel/chan_file.h"
 #include "channel/channel_input.h"
@@ -404,7 +405,20 @@ void setup_channels(model_state& s)
         return;
     // The stream boundary points of a nested run, placed once on the network.
     if (s.cards.xy_in.num_st_points > 0) {
-        const stream_network_view net{s.num_links, &s.nx, &s.nx1, &s.ltype, &s.lnx, &s.lny};
+        // The channel cells: those the grid-stream file lists.
+        std::vector<char> channel_cell(static_cast<std::size_t>(s.num_cells) + 1, 0);
+        for (int c = 1; c <= s.gst_ncells && c <= s.gst_ncellsingrid.size(); ++c)
+            for (int e = 1; e <= s.gst_ncellsingrid[c]; ++e) {
+                const int g = s.gst_gnum[c][e];
+                if (g >= 1 && g <= s.num_cells)
+                    channel_cell[static_cast<std::size_t>(g)] = 1;
+            }
+        stream_network_view net{s.num_links, &s.nx, &s.nx1, &s.ltype, &s.lnx, &s.lny};
+        net.mask = &s.mask;
+        net.north = s.grid_north;
+        net.west = s.grid_west;
+        net.cell_size = s.gridsize;
+        net.channel_cell = &channel_cell;
         if (!locate_stream_bdy_linknodes(s.cards.xy_in, net)) {
             report_error(error_state);
             return;

@@ -6,6 +6,7 @@
 #include "coupling/xy_boundary.h"
 #include <functional>
 #include <string>
+#include <vector>
 
 struct model_state;
 
@@ -65,11 +66,21 @@ struct stream_network_view {
     const ivec* link_type = nullptr;
     const dnode_mat* lnx = nullptr;
     const dnode_mat* lny = nullptr;
+    // The grid (cell numbers by row and column, its north-west corner and
+    // cell size) and, per cell number, whether the grid-stream file lists
+    // the cell as a channel cell.
+    const imat* mask = nullptr;
+    double north = 0.0;
+    double west = 0.0;
+    double cell_size = 0.0;
+    const std::vector<char>* channel_cell = nullptr;
 };
 // Gives every stream boundary point given by X and Y the routed link and
 // node nearest to it and checks the points given by link and node; prints
-// the placed link/nodes. False (after a message naming the point, run
-// stopped) when a point names no routed node or cannot be placed.
+// the placed link/nodes. A point given by X and Y must lie in a channel
+// cell or in a cell next to one (the cells just outside the grid count).
+// False (after a message naming the point, run stopped) when a point names
+// no routed node, lies farther from the channel or cannot be placed.
 bool locate_stream_bdy_linknodes(xy_input& in, const stream_network_view& net);
 // Sets inflow[node][link] at the points' nodes to the sum of their series
 // at time t, m3/s; a negative discharge counts as none.

@@ -2,7 +2,10 @@
 // by link and node must name a node of a routed link; a point given by X
 // and Y takes the routed node whose reach (node point n to n + 1 of the
 // channel input file's X_Y lines) passes nearest to it, the node a parent
-// model's crossing at that reach reports.
+// model's crossing at that reach reports. Such a point must lie at the
+// channel: in a channel cell or in a cell next to one, which takes in a
+// parent's crossing half a reach outside the grid's edge; a point farther
+// away would feed a node water from elsewhere.
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -34,6 +37,32 @@ bool has_positions(const stream_network_view& net, int l)
     for (int k = 1; k <= (*net.node_points)[l]; ++k)
         if ((*net.lnx)[k][l] != 0.0 || (*net.lny)[k][l] != 0.0)
             return true;
+    return false;
+}
+
+// True when the cell holding (x, y), or one of the eight around it, is a
+// channel cell. Without the grid every point passes.
+bool at_channel(const stream_network_view& net, double x, double y)
+{
+    if (!net.mask || !net.channel_cell || !(net.cell_size > 0.0))
+        return true;
+    const imat& mask = *net.mask;
+    const double fr = std::floor((net.north - y) / net.cell_size) + 1.0;
+    const double fc = std::floor((x - net.west) / net.cell_size) + 1.0;
+    // Far off the grid (or not finite) touches no cell of it.
+    if (!(fr >= 0.0 && fr <= mask.rows() + 1.0 && fc >= 0.0 && fc <= mask.cols() + 1.0))
+        return false;
+    const int r = static_cast<int>(fr), c = static_cast<int>(fc);
+    const std::vector<char>& channel = *net.channel_cell;
+    for (int i = r - 1; i <= r + 1; ++i)
+        for (int j = c - 1; j <= c + 1; ++j) {
+            if (i < 1 || i > mask.rows() || j < 1 || j > mask.cols())
+                continue;
+            const int g = mask[i][j];
+            if (g >= 1 && static_cast<std::size_t>(g) < channel.size() &&
+                channel[static_cast<std::size_t>(g)])
+                return true;
+        }
     return false;
 }
 
@@ -84,6 +113,14 @@ bool locate_stream_bdy_linknodes(xy_input& in, const stream_network_view& net)
             std::printf("Error: stream xy boundary point %d at (%.3f, %.3f) cannot be placed on the channel "
                         "network: no routed link has X_Y node points in the channel input file.\n",
                         k + 1, p.x, p.y);
+            return stop(in, k);
+        }
+        if (!at_channel(net, p.x, p.y)) {
+            std::printf(
+                "Error: stream xy boundary point %d at (%.3f, %.3f) lies %.1f m from the nearest routed "
+                "reach (link %d, node %d), in no channel cell of the grid-stream file and in no cell "
+                "next to one: a point given by X and Y must lie within one cell (%g m) of the channel.\n",
+                k + 1, p.x, p.y, best, p.link, p.node, net.cell_size);
             return stop(in, k);
         }
     }

@@ -38,7 +38,11 @@ std::string one_link(bool positions)
     }
     return net;
 }
-const char* gst = "GRIDSTREAMFILE\nSTREAMCELLS 1\nCELLIJ 2 2\nNUMNODES 1\nLINKNODE 1 1 1.0\n";
+// The link runs along row 2 of the 3 x 4 grid of 10 m cells (y 10 to 20),
+// whose four cells are its channel cells.
+const char* gst = "GRIDSTREAMFILE\nSTREAMCELLS 4\nCELLIJ 2 1\nNUMNODES 1\nLINKNODE 1 1 1.0\nCELLIJ 2 2\n"
+                  "NUMNODES 1\nLINKNODE 1 2 1.0\nCELLIJ 2 3\nNUMNODES 1\nLINKNODE 1 3 1.0\nCELLIJ 2 4\n"
+                  "NUMNODES 1\nLINKNODE 1 4 1.0\n";
 
 // An outer model's stream hydrograph file with the given points and one
 // discharge per point, held for the whole day.
@@ -73,10 +77,10 @@ TEST_F(StreamBoundary, PointsByPositionTakeTheNearestReachAndExplicitOnesAreChec
         double x, y;
         int node;
     } cases[] = {
-        {25.0, 16.0, 3},  // inside node 3's reach
-        {-7.0, 15.0, 1},  // before the head of the link
-        {60.0, 40.0, 5},  // past its last node point
-        {14.0, -30.0, 2}, // far to the side
+        {25.0, 16.0, 3}, // inside node 3's reach
+        {-7.0, 15.0, 1}, // before the head of the link, off the grid next to its channel cell
+        {45.0, 21.0, 5}, // past the last channel cell, in the cell beside it
+        {14.0, 3.0, 2},  // to the side, in the row below the channel
     };
     std::string xs, ys, qs;
     for (const placement& c : cases) {
@@ -112,6 +116,19 @@ TEST_F(StreamBoundary, PointsByPositionTakeTheNearestReachAndExplicitOnesAreChec
         {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 25 15\nTIMESERIES release\nEND_TS\n", false,
          "Error: stream xy boundary point 1 at (25.000, 15.000) cannot be placed on the channel network: no "
          "routed link has X_Y node points in the channel input file.\n"},
+        // Farther than one cell from every channel cell: off the grid, or
+        // on it two cells from the channel.
+        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 60 40\nTIMESERIES release\nEND_TS\n", true,
+         "Error: stream xy boundary point 1 at (60.000, 40.000) lies 26.9 m from the nearest routed reach "
+         "(link 1, node 5), in no channel cell of the grid-stream file and in no cell next to one: a point "
+         "given by X and Y must lie within one cell (10 m) of the channel.\n"
+         "Error: the point is given by the block of line 2 of the stream xy boundary time series file "
+         "st.ts.\n"},
+        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nLINKNODE 1 4\nTIMESERIES release\nEND_TS\nTORVA_TS\nXY 14 -30\n"
+         "TIMESERIES release\nEND_TS\n",
+         true,
+         "Error: stream xy boundary point 2 at (14.000, -30.000) lies 45.0 m from the nearest routed reach "
+         "(link 1, node 2)"},
     };
     for (const refusal& r : refusals) {
         EXPECT_FALSE(load_points("", r.ts, r.positions)) << r.message;
