@@ -93,6 +93,11 @@ struct control_stream {
     bool holding = false;
     std::size_t held_line = 0;
     std::string held_what;
+    // The last record of the section when it began on the line where the
+    // one before it ended: its line, its first word, what came before it
+    // and its kind (empty when it began a line).
+    std::size_t run_on_line = 0;
+    std::string run_on_word, run_on_after, run_on_kind;
 
     bool fail(const std::string& what)
     {
@@ -185,21 +190,26 @@ struct control_stream {
         return true;
     }
 
-    // Reads one record of a section with `read`. A record that begins on the
-    // line where the one before it (`previous`, of that kind) ended and is
-    // refused on a later line most often owes it to a word too many on that
-    // line, read as its first item: the refusal names that line and word.
-    template <class Read> bool record(const char* kind, const std::string& previous, Read read)
+    // Reads one record of a section, of the kind given, with `read`;
+    // `after` names the record before it ("observation Q05"), empty for the
+    // first. A record that begins on the line where that one ended and is
+    // refused on a later line, or leaves the section's end refused there,
+    // most often owes it to a word too many on that line, read as its first
+    // item: the refusal names that line and word.
+    template <class Read> bool record(const char* kind, const std::string& after, Read read)
     {
-        const std::size_t start = line;
-        std::string first;
-        if (!previous.empty() && line < lines.size()) {
+        run_on_word.clear();
+        if (!after.empty() && line < lines.size()) {
             const std::string& s = lines[line];
             const std::size_t at = s.find_first_not_of(" \t\r", pos);
-            if (at != std::string::npos)
-                first = s.substr(at, s.find_first_of(" \t\r", at) - at);
+            if (at != std::string::npos) {
+                run_on_line = line;
+                run_on_word = s.substr(at, s.find_first_of(" \t\r", at) - at);
+                run_on_after = after;
+                run_on_kind = kind;
+            }
         }
-        if (first.empty())
+        if (run_on_word.empty())
             return read();
         holding = true;
         const bool ok = read();
@@ -207,12 +217,27 @@ struct control_stream {
         if (ok)
             return true;
         line = held_line;
-        if (held_line == start)
+        if (held_line == run_on_line)
             return fail(held_what);
-        const std::string later = std::to_string(held_line + 1) + ": " + held_what;
-        line = start;
-        return fail("unexpected text \"" + first + "\" after the items of " + kind + " " + previous +
-                    "; read as the next " + kind + ", which is refused on line " + later);
+        return fail_run_on(", which is refused on line " + std::to_string(held_line + 1) + ": " + held_what);
+    }
+
+    // The refusal of a record that began on the line of a word too many.
+    bool fail_run_on(const std::string& then)
+    {
+        line = run_on_line;
+        return fail("unexpected text \"" + run_on_word + "\" after the items of " + run_on_after +
+                    "; read as the next " + run_on_kind + then);
+    }
+
+    // A refusal at the end of a section, on the line the cursor stands on:
+    // after a record begun on an earlier line behind another, it names that
+    // record's line as record does.
+    bool fail_section_end(const std::string& what)
+    {
+        if (run_on_word.empty() || line <= run_on_line)
+            return fail(what);
+        return fail_run_on(", and line " + std::to_string(line + 1) + " is refused: " + what);
     }
 
     // Leaves the current line and reads the next one (a section header),
@@ -223,18 +248,25 @@ struct control_stream {
             const std::string& s = lines[line];
             const std::size_t at = s.find_first_not_of(" \t\r", pos);
             if (at != std::string::npos)
-                return fail("unexpected text \"" + s.substr(at, s.find_first_of(" \t\r", at) - at) +
-                            "\" after the items of the section");
+                return fail_section_end("unexpected text \"" +
+                                        s.substr(at, s.find_first_of(" \t\r", at) - at) +
+                                        "\" after the items of the section");
         }
+        const std::string ended = section;
         section = next_section;
         ++line;
         pos = 0;
         if (line >= lines.size())
             return fail("the section header is missing");
         out = lines[line];
-        if (out.empty() || out[0] != '*')
-            return fail("expected the section header beginning with \"*\", found \"" + out + "\"");
+        if (out.empty() || out[0] != '*') {
+            if (!run_on_word.empty())
+                section = ended; // the refusal names the record's section
+            return fail_section_end("expected the section header beginning with \"*\", found \"" + out +
+                                    "\"");
+        }
         ++line;
+        run_on_word.clear();
         return true;
     }
 };
@@ -609,7 +641,9 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         pc.param_groups.assign(pc.npargp + 1, pest_param_group());
         for (int i = 1; ok && i <= pc.npargp; ++i) {
             pest_param_group& g = pc.param_groups[i];
-            ok = cs.record("parameter group", i > 1 ? pc.param_groups[i - 1].name : std::string(), [&] {
+            const std::string after =
+                i > 1 ? "parameter group " + pc.param_groups[i - 1].name : std::string();
+            ok = cs.record("parameter group", after, [&] {
                 return cs.name(g.name, "group name") && cs.set_line(g.line) &&
                        cs.name(g.increment_type, "INCTYP") && cs.real(g.increment, "DERINC") &&
                        cs.real(g.increment_lower, "DERINCLB") && cs.name(g.forcen, "FORCEN") &&
@@ -625,7 +659,8 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         list_text = buf;
         for (int i = 1; ok && i <= pc.npar; ++i) {
             pest_param& p = pc.params[i];
-            ok = cs.record("parameter", i > 1 ? pc.params[i - 1].name : std::string(), [&] {
+            const std::string after = i > 1 ? "parameter " + pc.params[i - 1].name : std::string();
+            ok = cs.record("parameter", after, [&] {
                 return cs.name(p.name, "parameter name") && cs.set_line(p.line) &&
                        cs.name(p.transform, "PARTRANS") && cs.name(p.change_limit, "PARCHGLIM") &&
                        cs.real(p.value, "PARVAL1") && cs.real(p.lower, "PARLBND") &&
@@ -660,21 +695,31 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
     }
     for (int i = 1; ok && i <= pc.npar; ++i) {
         pest_param& p = pc.params[i];
-        if (p.transform == "tied")
-            ok = cs.name(p.own_name, "tied parameter") && cs.set_line(p.tie_line) &&
-                 cs.name(p.parent_name, "parent parameter");
+        if (p.transform != "tied")
+            continue;
+        // The ties follow the parameters: a word too many there is no
+        // longer what the section's end may meet.
+        cs.run_on_word.clear();
+        ok = cs.name(p.own_name, "tied parameter") && cs.set_line(p.tie_line) &&
+             cs.name(p.parent_name, "parent parameter");
     }
     if (ok && (ok = cs.header(head, "observation groups"))) {
         pc.obs_groups.assign(pc.nobsgp + 1, pest_obs_group());
-        for (int i = 1; ok && i <= pc.nobsgp; ++i)
-            ok = cs.name(pc.obs_groups[i].name, "observation group name") &&
-                 cs.set_line(pc.obs_groups[i].line);
+        for (int i = 1; ok && i <= pc.nobsgp; ++i) {
+            const std::string after =
+                i > 1 ? "observation group " + pc.obs_groups[i - 1].name : std::string();
+            ok = cs.record("observation group", after, [&] {
+                return cs.name(pc.obs_groups[i].name, "observation group name") &&
+                       cs.set_line(pc.obs_groups[i].line);
+            });
+        }
     }
     if (ok && (ok = cs.header(head, "observation data"))) {
         pc.obs.assign(pc.nobs + 1, pest_obs());
         for (int i = 1; ok && i <= pc.nobs; ++i) {
             pest_obs& o = pc.obs[i];
-            ok = cs.record("observation", i > 1 ? pc.obs[i - 1].name : std::string(), [&] {
+            const std::string after = i > 1 ? "observation " + pc.obs[i - 1].name : std::string();
+            ok = cs.record("observation", after, [&] {
                 return cs.name(o.name, "observation name") && cs.set_line(o.line) &&
                        cs.real(o.measured, "OBSVAL") && cs.real(o.weight, "WEIGHT", weight_range) &&
                        cs.name(o.group, "OBGNME");
@@ -687,13 +732,26 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
     if (ok && (ok = cs.header(head, "model input/output"))) {
         pc.templates.assign(pc.ntplfle + 1, pest_template());
         pc.instructions.assign(pc.ninsfle + 1, pest_instruction());
-        for (int i = 1; ok && i <= pc.ntplfle; ++i)
-            ok = cs.name(pc.templates[i].template_file, "template file") &&
-                 cs.set_line(pc.templates[i].line) && cs.name(pc.templates[i].model_file, "model input file");
-        for (int i = 1; ok && i <= pc.ninsfle; ++i)
-            ok = cs.name(pc.instructions[i].instruction_file, "instruction file") &&
-                 cs.set_line(pc.instructions[i].line) &&
-                 cs.name(pc.instructions[i].model_file, "model output file");
+        for (int i = 1; ok && i <= pc.ntplfle; ++i) {
+            const std::string after =
+                i > 1 ? "template file " + pc.templates[i - 1].template_file : std::string();
+            ok = cs.record("template file", after, [&] {
+                return cs.name(pc.templates[i].template_file, "template file") &&
+                       cs.set_line(pc.templates[i].line) &&
+                       cs.name(pc.templates[i].model_file, "model input file");
+            });
+        }
+        for (int i = 1; ok && i <= pc.ninsfle; ++i) {
+            const std::string after = i > 1 ? "instruction file " + pc.instructions[i - 1].instruction_file
+                                      : pc.ntplfle > 0
+                                          ? "template file " + pc.templates[pc.ntplfle].template_file
+                                          : std::string();
+            ok = cs.record("instruction file", after, [&] {
+                return cs.name(pc.instructions[i].instruction_file, "instruction file") &&
+                       cs.set_line(pc.instructions[i].line) &&
+                       cs.name(pc.instructions[i].model_file, "model output file");
+            });
+        }
     }
     if (ok && (ok = cs.header(head, "prior information"))) {
         pc.priors.assign(pc.nprior + 1, pest_prior());

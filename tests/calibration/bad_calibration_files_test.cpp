@@ -519,6 +519,23 @@ TEST(BadCalibrationFiles, ToolboxAndStrategyFiles)
          {"Error in the control file case.pst, parameter data, line 14: unexpected text \"x\" after the "
           "items of parameter n; read as the next parameter, which is refused on line 15: PARVAL1 "
           "\"factor\" is not a number\n"}},
+        // Records of words alone shift without a refusal until the section's
+        // end meets what is left.
+        {"a word too many on an observation group line",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced(counts, "1 12 1 0 2\n")},
+          {"case.pst", replaced("* observation groups\nflows\n", "* observation groups\nflows x\nsecond\n")}},
+         {"Error in the control file case.pst, observation groups, line 16: unexpected text \"x\" after the "
+          "items of observation group flows; read as the next observation group, and line 17 is refused: "
+          "expected the section header beginning with \"*\", found \"second\"\n"}},
+        {"a word too many on a template line",
+         "slm",
+         "-slm case.pst",
+         {{"case.pst", replaced("plane.tpl plane.prj", "plane.tpl plane.prj x")}},
+         {"Error in the control file case.pst, model input/output, line 33: unexpected text \"x\" after the "
+          "items of template file plane.tpl; read as the next instruction file, and line 34 is refused: "
+          "unexpected text \"plane.otl\" after the items of the section\n"}},
         // Two records on one line stay allowed.
         {"two observations on one line",
          "slm",
