@@ -264,12 +264,27 @@ bool stanalyzer_1dst::create_logic(model_state& s, const std::string& variable)
     for (char& c : token)
         if (c == '_')
             c = ' ';
-    std::string name;
+    std::string name, index, more;
     pop_token(token, name);
-    int k = 0;
-    pop_int(token, k);
+    pop_token(token, index);
     if (s.num_constituents == 0) {
         std::printf("Error: Setting up 1DS analyzer when no constituents are being modeled.\n");
+        return false;
+    }
+    // The index is read strictly: "conc_1x" or "conc_1.5" named constituent
+    // 1 as well. Without one the index is 0, refused by the range below.
+    int k = 0;
+    if (!index.empty()) {
+        const num_status st = parse_int_strict(index, k);
+        if (st != num_status::ok) {
+            std::printf("Error: the 1DS analyzer variable %s: its constituent index \"%s\" %s.\n",
+                        variable.c_str(), printable(index).c_str(), num_status_text(st));
+            return false;
+        }
+    }
+    if (pop_token(token, more)) {
+        std::printf("Error: the 1DS analyzer variable %s: \"%s\" follows its constituent index.\n",
+                    variable.c_str(), printable(more).c_str());
         return false;
     }
     if (k < 1 || k > s.num_constituents) {

@@ -223,6 +223,28 @@ TEST_F(Analyzers, BadLinesStopTheRunNamingTheLine)
                       "to 2.\n"))
         << range;
     EXPECT_TRUE(holds(read("1DS conc_0 S < 1 s\n"), "with index 0 is out of range"));
+    // The index is read strictly and ends the variable: each of these named
+    // constituent 1.
+    const struct {
+        const char* text;
+        const char* said;
+    } indexes[] = {
+        {"1DS conc_1x S < 1 s\n", "Error: the 1DS analyzer variable conc_1x: its constituent index \"1x\" "
+                                  "is not a number.\n"},
+        {"1DS mass_1.5 S < 1 s\n", "Error: the 1DS analyzer variable mass_1.5: its constituent index \"1.5\" "
+                                   "is not a whole number.\n"},
+        {"1DS conc_1_2 S < 1 s\n", "Error: the 1DS analyzer variable conc_1_2: \"2\" follows its constituent "
+                                   "index.\n"},
+    };
+    for (const auto& c : indexes) {
+        error_state_clear();
+        const std::string out = read(c.text);
+        EXPECT_TRUE(holds(out, std::string(c.said) + "Error in the analyzer file " + dir.file("an.txt") +
+                                   ", line 1: the variable"))
+            << out;
+        EXPECT_EQ(error_state.raised, 1) << c.text;
+    }
+    error_state_clear();
 }
 
 TEST_F(Analyzers, AnUnopenableAnalyzerFileIsReported)
