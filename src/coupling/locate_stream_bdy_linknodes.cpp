@@ -2,10 +2,8 @@
 // by link and node must name a node of a routed link; a point given by X
 // and Y takes the routed node whose reach (node point n to n + 1 of the
 // channel input file's X_Y lines) passes nearest to it, the node a parent
-// model's crossing at that reach reports. Such a point must lie at the
-// channel: in a channel cell or in a cell next to one, which takes in a
-// parent's crossing half a reach outside the grid's edge; a point farther
-// away would feed a node water from elsewhere.
+// model's crossing at that reach reports. A point farther than a cell from
+// every channel cell is named on the screen with its distance.
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -116,12 +114,17 @@ bool locate_stream_bdy_linknodes(xy_input& in, const stream_network_view& net)
             return stop(in, k);
         }
         if (!at_channel(net, p.x, p.y)) {
+            // A parent much coarser than the inset writes its crossing at the
+            // midpoint of its own reach, which can lie several inset cells
+            // from the inset's channel, so such a point is taken, and named.
             std::printf(
-                "Error: stream xy boundary point %d at (%.3f, %.3f) lies %.1f m from the nearest routed "
+                "Warning: stream xy boundary point %d at (%.3f, %.3f) lies %.1f m from the nearest routed "
                 "reach (link %d, node %d), in no channel cell of the grid-stream file and in no cell "
-                "next to one: a point given by X and Y must lie within one cell (%g m) of the channel.\n",
+                "next to one (cells of %g m); its discharge enters that node.\n",
                 k + 1, p.x, p.y, best, p.link, p.node, net.cell_size);
-            return stop(in, k);
+            if (static_cast<std::size_t>(k) < in.st_origins.size())
+                std::printf("Warning: the point is given by %s.\n",
+                            in.st_origins[static_cast<std::size_t>(k)].c_str());
         }
     }
     std::printf("TORVA placed %d stream xy boundary points on link/nodes.\n", in.num_st_points);

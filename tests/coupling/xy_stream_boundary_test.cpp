@@ -116,25 +116,39 @@ TEST_F(StreamBoundary, PointsByPositionTakeTheNearestReachAndExplicitOnesAreChec
         {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 25 15\nTIMESERIES release\nEND_TS\n", false,
          "Error: stream xy boundary point 1 at (25.000, 15.000) cannot be placed on the channel network: no "
          "routed link has X_Y node points in the channel input file.\n"},
-        // Farther than one cell from every channel cell: off the grid, or
-        // on it two cells from the channel.
-        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 60 40\nTIMESERIES release\nEND_TS\n", true,
-         "Error: stream xy boundary point 1 at (60.000, 40.000) lies 26.9 m from the nearest routed reach "
-         "(link 1, node 5), in no channel cell of the grid-stream file and in no cell next to one: a point "
-         "given by X and Y must lie within one cell (10 m) of the channel.\n"
-         "Error: the point is given by the block of line 2 of the stream xy boundary time series file "
-         "st.ts.\n"},
-        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nLINKNODE 1 4\nTIMESERIES release\nEND_TS\nTORVA_TS\nXY 14 -30\n"
-         "TIMESERIES release\nEND_TS\n",
-         true,
-         "Error: stream xy boundary point 2 at (14.000, -30.000) lies 45.0 m from the nearest routed reach "
-         "(link 1, node 2)"},
     };
     for (const refusal& r : refusals) {
         EXPECT_FALSE(load_points("", r.ts, r.positions)) << r.message;
         EXPECT_TRUE(printed(r.message)) << out;
         EXPECT_FALSE(printed("TORVA placed"));
     }
+
+    // Farther than one cell from every channel cell (off the grid, or on it
+    // two cells from the channel): placed on the nearest reach, and named.
+    struct far_point {
+        std::string ts, message;
+        int node;
+    } far_points[] = {
+        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 60 40\nTIMESERIES release\nEND_TS\n",
+         "Warning: stream xy boundary point 1 at (60.000, 40.000) lies 26.9 m from the nearest routed reach "
+         "(link 1, node 5), in no channel cell of the grid-stream file and in no cell next to one (cells of "
+         "10 m); its discharge enters that node.\n"
+         "Warning: the point is given by the block of line 2 of the stream xy boundary time series file "
+         "st.ts.\n",
+         5},
+        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 14 -30\nTIMESERIES release\nEND_TS\n",
+         "Warning: stream xy boundary point 1 at (14.000, -30.000) lies 45.0 m from the nearest routed reach "
+         "(link 1, node 2)",
+         2},
+    };
+    for (const far_point& f : far_points) {
+        ASSERT_TRUE(load_points("", f.ts, true)) << out;
+        EXPECT_TRUE(printed(f.message)) << out;
+        EXPECT_EQ(s->cards.xy_in.stpts[0].node, f.node);
+    }
+    // A point at the channel is placed without a word.
+    ASSERT_TRUE(load_points("", "TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 25 16\nTIMESERIES release\nEND_TS\n", true));
+    EXPECT_FALSE(printed("Warning")) << out;
 
     // Without channel routing the points would feed nothing.
     file("st.xy", hydrographs("   25.0", "   15.0", "   1.0", 1));
