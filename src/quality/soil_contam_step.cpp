@@ -288,6 +288,32 @@ void book_constituent(model_state& s, int i)
     s.soil_gw_out_step[i] = s.soil_gw_in_step[i] = s.soil_decay_step[i] = 0.0;
 }
 
+// The mass each interface flux f[0..l] (g, positive downward) takes out of
+// a layer is held to what the layer has in the step: its mass with the top
+// layer's hand-overs and what the neighbouring flux brings in. The fluxes
+// follow the concentration at the step's start, so water passing more than
+// a layer holds would take more mass out of it than it has, and the clip of
+// the negative rest would make that mass again.
+void limit_to_layer_mass(const model_state& s, int i, int cell, const soil_cell_column& col, int l,
+                         double* f)
+{
+    double hold[soil_max_layers + 1] = {};
+    for (int k = 1; k <= l; ++k)
+        hold[k] = col.mass[k];
+    if (i <= s.soil_con_inflow.count && cell <= s.soil_con_inflow.width)
+        hold[1] += s.soil_con_inflow[i][cell];
+    if (i <= s.ov_soil_exch_mass.count && cell <= s.ov_soil_exch_mass.width)
+        hold[1] -= s.ov_soil_exch_mass[i][cell];
+    // Downward, from the top layer: a layer passes on what comes from above.
+    for (int k = 1; k <= l; ++k)
+        if (f[k] > 0.0)
+            f[k] = std::min(f[k], std::max(hold[k] + std::max(f[k - 1], 0.0), 0.0));
+    // Upward, from the lowest layer: a layer passes on what comes from below.
+    for (int k = l; k >= 1; --k)
+        if (f[k - 1] < 0.0)
+            f[k - 1] = std::max(f[k - 1], -std::max(hold[k] - std::min(f[k], 0.0), 0.0));
+}
+
 void report_nan_mass(const model_state& s, int i, int cell)
 {
     int k = 1;
@@ -542,6 +568,8 @@ soil_cell_flows soil_layer_transport(const model_state& s, int constituent, int 
         else if (q[k] < 0.0)
             f[k] = c[k + 1] * q[k] * area;
     }
+    if (!s.soil_static_conc)
+        limit_to_layer_mass(s, i, cell, col, l, f);
     if (f[0] < 0.0)
         out.exfil = -f[0];
     if (f[l] >= 0.0)

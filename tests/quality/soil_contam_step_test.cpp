@@ -175,6 +175,36 @@ TEST_F(SoilContam, AnExfiltratingCellHandsItsTopOutflowToTheSurface)
     EXPECT_DOUBLE_EQ(mass(1, 5), 159.0) << "a cell that does not exfiltrate keeps its mass";
 }
 
+// Water passing through the layer in one step ten times what it holds (3 cm
+// in 0.1 m at 0.3): at the 53 g/m3 the step starts with it would carry
+// 1,590 g out of the 159 g. The layer gives what it has, the tracer's rise
+// also the 90 g the 30 cm bring from the water table at 3 g/m3; it gave the
+// 1,590 g and the clip of the negative rest made 1,431 or 1,341 g.
+TEST_F(SoilContam, WaterPassingMoreThanTheLayerHoldsTakesNoMoreThanItHas)
+{
+    const struct {
+        const char* label;
+        bool rising;
+        double out; // g, out of the bottom or up to the surface
+    } cases[] = {{"percolating", false, 159.0}, {"exfiltrating", true, 249.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(load_soil()) << out;
+        s->water_table = c.rising ? 1 : 0;
+        s->yes_exfil[4] = c.rising ? 1 : 0;
+        if (c.rising)
+            s->soil_con_exfil[4] = 0.3 * area;
+        else
+            s->soil_flux_bottom[4] = 30.0;
+        step();
+        EXPECT_NEAR(mass(1, 4), 0.0, 1e-9);
+        EXPECT_EQ(s->event_soil_neg_mass[1], 0.0) << "no mass made";
+        EXPECT_NEAR(c.rising ? s->soil_exfil_mass[1] : s->event_soil_gw_out_mass[1], c.out / 1000.0, 1e-12);
+        EXPECT_NEAR(s->event_soil_gw_in_mass[1], c.rising ? 0.09 : 0.0, 1e-12);
+        EXPECT_DOUBLE_EQ(mass(1, 5), 159.0) << "a cell without flow keeps its mass";
+    }
+}
+
 TEST_F(SoilContam, TheSoilBalanceClosesWithEveryHandOver)
 {
     ASSERT_TRUE(load_soil()) << out;
@@ -182,10 +212,11 @@ TEST_F(SoilContam, TheSoilBalanceClosesWithEveryHandOver)
     s->yes_exfil[2] = 1;
     for (int n = 0; n < 20; ++n) {
         for (int j = 1; j <= s->num_cells; ++j) {
-            s->soil_flux_bottom[j] = j == 6 ? 30.0 : 0.05; // cell 6 is flushed below zero
+            s->soil_flux_bottom[j] = j == 6 ? 30.0 : 0.05; // cell 6 is flushed
             for (int i = 1; i <= 3; ++i) {
                 s->soil_con_inflow[i][j] = 2.0;
-                s->ov_soil_exch_mass[i][j] = j % 2 ? 1.0 : -0.5;
+                // Cell 7's water takes more than its layer holds.
+                s->ov_soil_exch_mass[i][j] = j == 7 && n == 0 ? 500.0 : (j % 2 ? 1.0 : -0.5);
             }
         }
         s->soil_con_exfil[2] = 0.1;
@@ -198,9 +229,12 @@ TEST_F(SoilContam, TheSoilBalanceClosesWithEveryHandOver)
         const double out_ = s->event_soil_decay_mass[i] + s->event_soil_gw_out_mass[i] +
                             s->event_soil_to_ov_mass[i] + s->event_soil_exfil_mass[i];
         EXPECT_NEAR(in - out_, total(i), 1e-9 * in) << "constituent " << i;
+        // The flushed cell passes on what it holds, keeping at most the
+        // 2.5 g of hand-overs of the last step.
         EXPECT_GE(mass(i, 6), 0.0);
+        EXPECT_LE(mass(i, 6), 2.5 + 1e-12);
     }
-    EXPECT_GT(s->event_soil_neg_mass[1], 0.0) << "the flushed cell's clip is booked";
+    EXPECT_GT(s->event_soil_neg_mass[1], 0.0) << "the overdrawn cell's clip is booked";
     EXPECT_NEAR(s->event_soil_infil_mass[1], 20 * 9 * 2.0 / 1000.0, 1e-12);
 }
 
