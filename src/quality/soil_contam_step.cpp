@@ -294,8 +294,7 @@ void book_constituent(model_state& s, int i)
 // follow the concentration at the step's start, so water passing more than
 // a layer holds would take more mass out of it than it has, and the clip of
 // the negative rest would make that mass again.
-void limit_to_layer_mass(const model_state& s, int i, int cell, const soil_cell_column& col, int l,
-                         double* f)
+void limit_to_layer_mass(const model_state& s, int i, int cell, const soil_cell_column& col, int l, double* f)
 {
     double hold[soil_max_layers + 1] = {};
     for (int k = 1; k <= l; ++k)
@@ -545,9 +544,8 @@ soil_cell_flows soil_layer_transport(const model_state& s, int constituent, int 
         const double bottom = s.soil_flux_bottom.size() >= cell ? s.soil_flux_bottom[cell] / 100.0 : 0.0;
         for (int k = 1; k < l; ++k)
             q[k] = top;
+        // A single layer spans the column: its bottom is the column's.
         q[l] = bottom;
-        if (s.inf_redist && s.soil_moist_depth - s.mixing_layer_depth <= eps)
-            q[1] = 0.0;
     }
     // Dissolved concentration of each layer's water (g/m3); below the
     // column, the water table's concentration of the constituent.

@@ -392,19 +392,20 @@ TEST_F(SoilContam, SedimentTakingMoreThanTheTopLayerHoldsIsBookedAsAClip)
 namespace
 {
 
-// A grid large enough for the parallel loops: two contaminants in three
-// layers under redistribution, percolation varying from cell to cell.
-std::unique_ptr<model_state> parallel_grid()
+// N cells of two contaminants under redistribution, the accounting column
+// 50 cm deep; its top layer and the mixing layer (cm) give the constituent
+// layers.
+std::unique_ptr<model_state> redist_grid(int n, double top, double mixing)
 {
-    const int n = parallel_min_cells + 500, c = 2;
+    const int c = 2;
     auto s = std::make_unique<model_state>();
     s->num_cells = n;
     s->gridsize = 10.0;
     s->soil_con_trans = s->inf_redist = 1;
     s->soil_moist_depth = 50.0;
-    s->top_layer_depth = 20.0;
-    s->mixing_layer_depth = 5.0;
-    s->soil_con_layers = 3;
+    s->top_layer_depth = top;
+    s->mixing_layer_depth = mixing;
+    s->soil_con_layers = 1 + (top < 50.0) + (mixing < top);
     s->time_tol = 1.1574074074074074e-7;
     s->num_constituents = c;
     checked_int_array_grow_fill(s->constituent_type, c, 1);
@@ -418,9 +419,13 @@ std::unique_ptr<model_state> parallel_grid()
           &s->event_soil_decay_mass, &s->GLOBAL_MASS_DECAY,      &s->soil_neg_mass_run})
         checked_array_grow(*a, c);
     checked_array_grow(s->soil_con_layer_depth, 3);
-    s->soil_con_layer_depth[1] = 0.05;
-    s->soil_con_layer_depth[2] = 0.15;
-    s->soil_con_layer_depth[3] = 0.30;
+    const double bounds[] = {0.0, mixing, top, 50.0};
+    for (int k = 1, b = 0; k <= s->soil_con_layers; ++k) {
+        while (bounds[b + 1] <= bounds[b])
+            ++b;
+        s->soil_con_layer_depth[k] = (bounds[b + 1] - bounds[b]) / 100.0;
+        ++b;
+    }
     for (matrix_stack* m : {&s->soil_mass, &s->soil_conc, &s->soil_sed_con})
         matrix_stack_add(*m, c, 0.0, n, 3);
     for (row_array<double>* r :
@@ -446,7 +451,47 @@ std::unique_ptr<model_state> parallel_grid()
     return s;
 }
 
+// A grid large enough for the parallel loops: three layers, percolation
+// varying from cell to cell.
+std::unique_ptr<model_state> parallel_grid()
+{
+    return redist_grid(parallel_min_cells + 500, 20.0, 5.0);
+}
+
+// One soil step of an hour.
+void hour_step(model_state& s)
+{
+    s.soil_con_last = s.current_time;
+    s.current_time = s.soil_con_next = s.current_time + 1.0 / 24.0;
+    s.et_next = s.current_time + 1.0 / 24.0;
+    soil_contam_step(s);
+}
+
 } // namespace
+
+// An accounting column of one constituent layer, the top and mixing layers
+// as deep as the column: 10 cm of water in its 50 cm hold 100 g of a tracer
+// at 10 g/m3 over 100 m2, and the 1 cm draining from its bottom carries
+// 10 g. The column kept them, leaching nothing however much drained, where
+// a top layer 1 cm shallower, making a second layer, leached.
+TEST(SoilContamRedist, AColumnOfOneLayerLeachesWhatDrainsFromItsBottom)
+{
+    for (double top : {50.0, 49.0}) {
+        SCOPED_TRACE(top);
+        std::unique_ptr<model_state> s = redist_grid(1, top, top);
+        ASSERT_EQ(s->soil_con_layers, top < 50.0 ? 2 : 1);
+        s->soil_water_top[1] = top * 0.2;
+        s->soil_water_low[1] = (50.0 - top) * 0.2;
+        s->soil_kd[1][1] = s->soil_decay[1][1] = 0.0;
+        for (int k = 1; k <= 3; ++k)
+            s->soil_mass.table[1][1][k] =
+                k <= s->soil_con_layers ? 100.0 * s->soil_con_layer_depth[k] / 0.5 : 0.0;
+        s->soil_flux_top[1] = s->soil_flux_bottom[1] = 1.0;
+        hour_step(*s);
+        EXPECT_NEAR(s->soil_gw_out_mass[1], 0.010, 1e-12);
+        EXPECT_NEAR(s->land_mass[1][1], 90.0, 1e-9);
+    }
+}
 
 TEST(SoilContamThreads, OneAndFourThreadsGiveIdenticalMassesAndTotals)
 {
@@ -463,10 +508,7 @@ TEST(SoilContamThreads, OneAndFourThreadsGiveIdenticalMassesAndTotals)
                 s.soil_flux_bottom[j] = 0.05 * (j % 4);
                 s.soil_con_inflow[1][j] = s.soil_con_inflow[2][j] = 0.5;
             }
-            s.soil_con_last = s.current_time;
-            s.current_time = s.soil_con_next = s.current_time + 1.0 / 24.0;
-            s.et_next = s.current_time + 1.0 / 24.0;
-            soil_contam_step(s);
+            hour_step(s);
         }
     }
     set_thread_count(saved);
