@@ -1,10 +1,11 @@
-// Constituents in a long-term run: examples/snowmelt (its snow melts, then a
+// Constituents in long-term runs. examples/snowmelt (its snow melts, then a
 // half-hour shower from a precipitation file soaks into the soil) with a
-// tracer of 10,000 mg/L in the rain. The file's last interval reaches the
+// tracer of 10,000 mg/L in the rain: the file's last interval reaches the
 // land in the step that ends the rain, the same step in which the dry
 // surface goes to sleep until the next storm and the constituent clocks go
 // with it; the load of that interval must still go into the soil with its
-// water and be booked.
+// water and be booked. examples/longterm with a tracer decaying in its soil
+// through two dry days and a drizzle.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,5 +66,42 @@ TEST(LongTermConstituents, TheLastIntervalOfAFilesRainSoaksInWithItsLoad)
     EXPECT_NEAR(value(run, "Mass loss to infiltration"), 40.50, 0.005) << run;
     EXPECT_NEAR(value(run, "Contam mass balance error"), 0.0, 1e-4) << run;
     EXPECT_NEAR(value(global, "Precipitation inputs"), 40.50, 0.005) << global;
+    EXPECT_NEAR(value(global, "Contam mass balance error"), 0.0, 1e-4) << global;
+}
+
+// A tracer in the soil of examples/longterm decaying at 0.5 per day: its
+// one constituent layer (the 0.4 m accounting column) starts with 10 mg/kg x
+// 2,650 kg/m3 x 0.57 x 0.4 m x 8,100 m2 = 48.94 kg, and its dissolved part
+// (all of it: no partition) loses k x dt of itself at every soil step, hour
+// by hour through the dry days to 06:00 on 3 July (54 steps) and at the
+// drizzle's 60 s steps to noon (360): 48.94 x (1 - 0.5 / 24)^54 x
+// (1 - 0.5 / 1440)^360 = 13.86 kg, against 14.02 for exp(-1.25).
+TEST(LongTermConstituents, TheSoilDecaysAtEverySoilStepThroughTheDryDays)
+{
+    const std::string table = "TORVA_INDEX_MAP_TABLES\n"
+                              "INDEX_MAP tracer.idx \"Hill\"\n"
+                              "CONTAMINANT_TRANSPORT\n"
+                              "NUM_CONTAM 1\n"
+                              "\"Tracer\" \"Hill\" \"tracer\"\n"
+                              "PRECIP_CONC 0\n"
+                              "PARTITION 0\n"
+                              "NUM_IDS 1\n"
+                              "ID\n"
+                              "     1                                                                      "
+                              "          1 0.5 0 10 0 0 0 0\n";
+    const example_result r = run_example_variant(
+        "longterm", "longterm.prj",
+        {{"longterm.prj", appended("MAPPING_TABLE tracer.cmt\nOV_CON_TRANS\nSOIL_CON_TRANS\n")},
+         {"tracer.cmt", whole(table)},
+         {"tracer.idx", whole(tracer_index)}},
+        {"longterm.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    const std::string& sum = r.files.at("longterm.sum");
+    const std::string soil = section(sum, "Soil Constituent Transport Summary for Tracer");
+    const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant");
+    EXPECT_NEAR(value(soil, "Initial Mass in Soil Column"), 48.94, 0.005) << soil;
+    EXPECT_NEAR(value(soil, "Final Mass in Soil Column"), 13.86, 0.005) << soil;
+    EXPECT_NEAR(value(soil, "Soil decay mass"), 35.08, 0.005) << soil;
+    EXPECT_NEAR(value(soil, "Mass seepage down to GW"), 0.0, 0.005) << soil;
     EXPECT_NEAR(value(global, "Contam mass balance error"), 0.0, 1e-4) << global;
 }
