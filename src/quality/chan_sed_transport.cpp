@@ -53,6 +53,25 @@ double stage(const model_state& s, int node, int link)
     return s.bel[node][link] + s.chan_depth[node][link];
 }
 
+// The surface slope (absolute) of the face into the first node of link i
+// from the channel above it that brings the most water; 0 without one.
+double inflow_face_slope(const model_state& s, int i)
+{
+    double slope = 0.0;
+    double most = -1.0;
+    for (int j = 1; j <= s.ndep[i]; ++j) {
+        const int u = s.uslinks[i][j];
+        if (u < 1 || !carries_sand(s, u) || s.nx[u] < 1)
+            continue;
+        const int n = s.nx[u];
+        if (s.qp[n][u] <= most)
+            continue;
+        most = s.qp[n][u];
+        slope = std::fabs((stage(s, n, u) - stage(s, 1, i)) / (0.5 * (s.link_dx[u] + s.link_dx[i])));
+    }
+    return slope;
+}
+
 // Energy slope (absolute) at node k of link i.
 double energy_slope(const model_state& s, int k, int i)
 {
@@ -65,8 +84,9 @@ double energy_slope(const model_state& s, int k, int i)
         return nx >= 2 ? std::fabs((s.bel[nx - 1][i] - s.bel[nx][i]) / dx) : 0.0;
     if (s.ltype[ds] & structure_bit) {
         // A structure has no bed or level of its own: the water arriving at
-        // it takes the slope of the link's last reach.
-        return nx >= 2 ? std::fabs((stage(s, nx - 1, i) - stage(s, nx, i)) / dx) : 0.0;
+        // it takes the slope of the link's last reach, and a link of one node
+        // that of the face the water comes in by.
+        return nx >= 2 ? std::fabs((stage(s, nx - 1, i) - stage(s, nx, i)) / dx) : inflow_face_slope(s, i);
     }
     if (is_lake_or_captured(s, ds)) {
         const int lake = s.lake2link.size() >= ds ? s.lake2link[ds] : 0;

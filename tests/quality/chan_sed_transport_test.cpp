@@ -249,6 +249,52 @@ TEST(ChannelSand, SandCrossingAStructureJoinsTheStoreBelow)
     EXPECT_NEAR(held, s->chan_sand_initial_total, 1e-9);
 }
 
+// A link of one node above a weir has no reach of its own: its node takes
+// the slope of the face its water comes in by. Two ditches join above it:
+// link 1 brings the 6 m3/s down a surface falling 0.1 m over the face's
+// 100 m, link 2 brings 1 m3/s falling 1 m. The node carries the capacity of
+// link 1's face, the hand-worked uniform rate at 0.001, over the weir into
+// link 5; it held all its sand (a slope of 0) before.
+TEST(ChannelSand, LinkOfOneNodeAboveAStructurePassesSandAtItsInflowSlope)
+{
+    auto s = make_network({2 | 4, 2 | 4, 2 | 4, 0x40, 2 | 4});
+    s->dslink[1] = 3;
+    s->ndep.assign(5, 0);
+    s->uslinks.assign(6, 2, 0);
+    s->ndep[3] = 2;
+    s->uslinks[3][1] = 1;
+    s->uslinks[3][2] = 2;
+    s->ndep[4] = 1;
+    s->uslinks[4][1] = 3;
+    s->ndep[5] = 1;
+    s->uslinks[5][1] = 4;
+    s->nx[3] = s->og_nx1[3] = 1;
+    s->bel[1][3] = s->bel[5][1] - 0.1;
+    s->bel[5][2] = s->bel[1][3] + 1.0;
+    s->qp[5][2] = 1.0;
+    for (int k = 1; k <= 5; ++k)
+        s->bel[k][4] = s->chan_depth[k][4] = s->qp[k][4] = 0.0;
+    alloc_channel_sediment(*s);
+    const double dt = 60.0;
+    chan_sed_transport(*s, dt);
+    const double* q = s->qsmax[s->node_dim * 3 + 1];
+    EXPECT_NEAR(q[1] + q[2], uniform_rate, 1e-12 * uniform_rate);
+    // Link 3's node lost its crossing less what the two ditches brought it;
+    // the sand of the network is all held or gone out of the outlet.
+    const double layer = 0.6 * 0.5 * 5.0 * 100.0;
+    const double* node = s->ch_sand_vol[1][3];
+    const double* last1 = s->qsmax[s->node_dim * 1 + 5];
+    const double* last2 = s->qsmax[s->node_dim * 2 + 5];
+    const double in = (last1[1] + last1[2] + last2[1] + last2[2]) * dt;
+    EXPECT_NEAR(node[1] + node[2], layer + in - uniform_rate * dt, 1e-9);
+    double held = 0.0;
+    for (int l : {1, 2, 3, 5})
+        for (int k = 1; k <= s->nx[l]; ++k)
+            held += s->ch_sand_vol[k][l][1] + s->ch_sand_vol[k][l][2];
+    EXPECT_NEAR(held + s->chan_sand_outflow[1] * dt + s->chan_sand_outflow[2] * dt, s->chan_sand_initial_total,
+                1e-9);
+}
+
 // A ditch over a weir into a pond: the structure link has no bed and no
 // water of its own (both read 0), so the last node of the ditch carries
 // the capacity of its own reach's slope, 0.001, as every other node does,
