@@ -39,6 +39,10 @@ int tile_gw_exchange(model_state& state, double dt);
 double tile_drain_inflow(int moody, double k, double spacing, double diameter, double above_bottom, double rise,
                          double share);
 void init_channel_state(model_state& state);
+// The held outlet at the depth its BOUND_TS series gives at the run's start,
+// and the run's initial channel volume with it: called once the clock is
+// set and the series' relative times are anchored.
+void held_outlet_at_run_start(model_state& state);
 void storm_sewer_step(model_state& state);
 // True when the pipe network takes water from the surface somewhere: a
 // superjunction or a superlink node with an inlet (1 to 10).

@@ -1,7 +1,7 @@
 // The channel's initial state: the head boundary at the outlet
-// (stream_head_boundary), every node's area and section from its stage, and each
-// routed node's dissolved mass (volume times concentration), which the run's
-// initial channel mass counts.
+// (stream_head_boundary, held_outlet_at_run_start), every node's area and
+// section from its stage, and each routed node's dissolved mass (volume
+// times concentration), which the run's initial channel mass counts.
 #include <algorithm>
 #include <cstdio>
 
@@ -135,4 +135,17 @@ void init_channel_state(model_state& s)
                     s.channel_cells[c] = 1;
             }
     }
+}
+
+void held_outlet_at_run_start(model_state& s)
+{
+    // Before the clock is set a series of times relative to the start reads
+    // its values at offsets from no start at all (its last value, as a rule).
+    const int L = s.num_links;
+    if (!s.chan_explicit || !s.head_bound || !s.bound_series || L < 1 || !routed_link(s, L) || s.nx[L] < 1)
+        return;
+    stream_head_boundary(s);
+    if (!ex_section_node(state_xsec_arrays(s), 2, L, s.nx[L]))
+        return;
+    s.chan_initial_volume = channel_water_volume(s, false);
 }

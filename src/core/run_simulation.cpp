@@ -149,6 +149,9 @@ bool run_init_chain(model_state& s, const std::string& path, bool have_sink)
     run_step([&] { anchor_relative_time_series(s); });
     if (stop_after_check()) return false;
 
+    run_step([&] { held_outlet_at_run_start(s); });
+    if (stop_after_check()) return false;
+
     // The grid files of the maps, known by now from their folders, the map
     // interval and the length of the run, against what the run has read.
     run_step([&] { check_map_names(s); });

@@ -147,6 +147,14 @@ double event_error(const std::string& sum)
     return err;
 }
 
+// The number after a label of the run summary; NaN when it is missing.
+double summary_number(const std::string& sum, const std::string& label)
+{
+    const std::size_t at = sum.find(label);
+    EXPECT_NE(at, std::string::npos) << label;
+    return at == std::string::npos ? std::nan("") : std::atof(sum.c_str() + at + label.size());
+}
+
 } // namespace
 
 TEST(ChannelExample, RunsEndToEndAndClosesItsBalance)
@@ -372,7 +380,10 @@ TEST(ChannelRun, HeldOutletBacksWaterUpAlongTheDiffusiveProfile)
 // A BOUND_TS series moves the held outlet: 1 m at the start rising to 3 m
 // at two hours and holding. The outlet node's depth follows the series at
 // every output time, and the water the rising boundary holds back in the
-// node comes in through the outlet, so the balance still closes.
+// node comes in through the outlet, so the balance still closes. The run
+// starts with the series' first depth in the outlet node, 3 m2 over its
+// 50 m (150 m3), also in the run's own balance: with the times of the
+// series relative to the start it counted the last depth, 750 m3.
 TEST(ChannelRun, HeldOutletFollowsItsDepthSeries)
 {
     scratch_dir dir("bound_series_run");
@@ -385,7 +396,11 @@ TEST(ChannelRun, HeldOutletFollowsItsDepthSeries)
         const double minutes = 30.0 * static_cast<double>(k);
         EXPECT_NEAR(depth.steps[k][39], 1.0 + 2.0 * std::fmin(minutes, 120.0) / 120.0, 1e-4) << "step " << k;
     }
-    EXPECT_LT(std::fabs(event_error(read_file(dir.file("s.sum")))), 1e-4);
+    const std::string sum = read_file(dir.file("s.sum"));
+    EXPECT_LT(std::fabs(event_error(sum)), 1e-4);
+    EXPECT_NEAR(summary_number(sum, "initial volume in channels:"), 150.0, 0.05);
+    EXPECT_NEAR(summary_number(sum, "Initial volume in channels="), 150.0, 0.005);
+    EXPECT_LT(std::fabs(summary_number(sum, "Overall mass balance error =")), 1e-4);
 
     // A negative depth in the series stops the run at start-up naming it.
     write_file(dir.file("b.ts"), "TORVA_TS\ntide\nRELATIVE\n0 0 0 0 0 1.0\n0 0 0 2 0 -0.5\nEND_TS\n");
