@@ -201,32 +201,46 @@ double surface_width(model_state& s, int node, int link)
 // per metre its surface moves. A sub-step longer than the node's surface
 // area over the sum of those rates carries the node past its neighbours'
 // level and the next sub-step back, so the discharges alternate from one
-// sub-step to the next. Returns the longest sub-step (s) that keeps every
-// node of the trapezoid and break-point links within half that bound; 0
-// when no node has a rate.
+// sub-step to the next. The faces between links count as the faces within
+// them: the first and last nodes of a link have neighbours there too.
+// Returns the longest sub-step (s) that keeps every node of the trapezoid
+// and break-point links within half that bound; 0 when no node has a rate.
 double ponded_substep(model_state& s, dnode_mat& rate)
 {
     const int L = s.num_links;
+    const auto ponds = [&s, L](int l) { return l >= 1 && l <= L && routed_link(s, l) && (s.ltype[l] & (4 | 8)); };
+    // The slope law's discharge over the face between node m of link l and
+    // node k of link d, with the conveyance of the node it takes.
+    const auto face = [&s, &rate](int m, int l, int k, int d, double length) {
+        const double drop = s.chan_depth[m][l] + s.bel[m][l] - s.chan_depth[k][d] - s.bel[k][d];
+        const double dh = std::max(std::fabs(drop), 1e-12);
+        const double q = std::sqrt(dh / length) * (drop < 0.0 ? s.conv[k][d] : s.conv[m][l]);
+        if (q <= 0.0)
+            return;
+        const double r = q / (2.0 * dh);
+        rate[m][l] += r;
+        rate[k][d] += r;
+    };
+    for (int l = 1; l <= L; ++l)
+        if (ponds(l))
+            for (int m = 1; m <= s.nx[l]; ++m)
+                rate[m][l] = 0.0;
+    for (int l = 1; l <= L; ++l) {
+        if (!ponds(l) || s.nx[l] < 1)
+            continue;
+        const int n = s.nx[l];
+        for (int m = 1; m < n; ++m)
+            face(m, l, m + 1, l, s.link_dx[l]);
+        const int ds = s.dslink[l];
+        if (l != L && ponds(ds) && s.nx[ds] >= 1)
+            face(n, l, 1, ds, 0.5 * (s.link_dx[l] + s.link_dx[ds]));
+    }
     double longest = 0.0;
     for (int l = 1; l <= L; ++l) {
-        if (!routed_link(s, l) || !(s.ltype[l] & (4 | 8)) || s.nx[l] < 2)
+        if (!ponds(l))
             continue;
         const int n = s.nx[l];
         const bool held = l == L && s.head_bound;
-        for (int m = 1; m <= n; ++m)
-            rate[m][l] = 0.0;
-        for (int m = 1; m < n; ++m) {
-            const double drop = s.chan_depth[m][l] + s.bel[m][l] - s.chan_depth[m + 1][l] - s.bel[m + 1][l];
-            const double dh = std::max(std::fabs(drop), 1e-12);
-            // The slope law's discharge for this drop, with the conveyance
-            // of the node it takes.
-            const double q = std::sqrt(dh / s.link_dx[l]) * (drop < 0.0 ? s.conv[m + 1][l] : s.conv[m][l]);
-            if (q <= 0.0)
-                continue;
-            const double r = q / (2.0 * dh);
-            rate[m][l] += r;
-            rate[m + 1][l] += r;
-        }
         for (int m = 1; m <= n; ++m) {
             if ((held && m == n) || rate[m][l] <= 0.0)
                 continue;

@@ -537,6 +537,35 @@ TEST(ChannelRun, HeldOutletSettlesAndItsHydrographMatchesTheSummary)
     EXPECT_NEAR(sampled, booked, 0.02 * booked);
 }
 
+// examples/network with its outlet held 3 m deep (HEAD_BOUND), its four
+// short links flooded nearly flat. Once the rain is over the land drains
+// into the network slowly and the outlet's discharge falls smoothly. The
+// sub-step was kept within the time a node takes to reach its neighbours'
+// level counting only the faces within its link, not those between links:
+// the nodes beside the junctions stood in a sawtooth that swung the outlet
+// between 0.016 and -0.124 m3/s from one minute to the next.
+TEST(ChannelRun, HeldOutletOverAJunctionSettlesAfterTheRain)
+{
+    const example_result run = run_example_variant(
+        "network", "network.prj",
+        {{"network.prj",
+          appended("HEAD_BOUND\nBOUND_DEPTH 3.0\nMAX_COURANT_NUMBER 0.005\nSIG_OUTLET_HYDRO network.sig\n")},
+         {"network.prj", set_card("HYD_FREQ", "1")}},
+        {"network.sig", "network.sum"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<double> q; // q[k]: the discharge at minute k
+    std::istringstream rows(run.files.at("network.sig"));
+    double t = 0.0, v = 0.0;
+    while (rows >> t >> v)
+        q.push_back(v);
+    ASSERT_EQ(q.size(), 121u);
+    for (std::size_t k = 91; k <= 120; ++k) {
+        EXPECT_NEAR(q[k], q[k - 1], 0.001) << "minute " << k;
+        EXPECT_GE(q[k], 0.0) << "minute " << k;
+    }
+    EXPECT_LT(std::fabs(event_error(run.files.at("network.sum"))), 1e-4);
+}
+
 // examples/channel_lake_tracer with its outlet held 0.7 m deep (HEAD_BOUND),
 // which drowns the weir below the pond, on 20 s steps, the ditch cells'
 // ground raised above the water so that only the channels reach the pond.
