@@ -326,10 +326,11 @@ void init_sim_clock(model_state& s)
             if (s.gw_exfil_any == 1) {
                 s.superlink_last_time = now;
                 s.superlink_next_time = now + interval;
-            } else if ((s.tile_drains && s.gw_simulation) ||
+            } else if ((s.tile_drains && (s.gw_simulation || s.water_table)) ||
                        (s.surface_active == 1 && pipe_network_has_inlets(s))) {
-                // Drains under an aquifer, or inlets under the water an
-                // overland hotstart puts on the surface, work from the start.
+                // Drains under an aquifer or a fixed water table, or inlets
+                // under the water an overland hotstart puts on the surface,
+                // work from the start.
                 s.superlink_last_time = now;
                 s.superlink_next_time = now + interval;
                 s.gw_surface_flag = 1;

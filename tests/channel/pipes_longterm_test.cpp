@@ -2,10 +2,13 @@
 // given a sump 2 m deep below the first pipe: the sump keeps what the first
 // storm's runoff brings it, and the second event starts with that water in
 // the drains; snowmelt between storms wakes the manhole's grates, and so
-// does the water of an overland hotstart before the first storm.
+// does the water of an overland hotstart before the first storm; leaky
+// pipes under a fixed water table drain it from the start.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "support/example_variant.h"
@@ -161,4 +164,59 @@ TEST(PipesLongTerm, HotstartWaterReachesTheManholeBeforeTheFirstStorm)
                 taken, 0.01)
         << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-3) << sum;
+}
+
+// The example's pipes made leaky (50 cm/h, drains 5 m apart) over Richards
+// columns, the fixed water table 1.45 m under the ground, run long-term
+// for the five dry hours before its first storm. The network waited for
+// the storm and the drains took 0.00 m3 of ground water (status 0); they
+// take 0.45 m3 in those hours.
+TEST(PipesLongTerm, DrainsUnderAFixedTableWorkBeforeTheFirstStorm)
+{
+    std::string prj = project;
+    prj.replace(prj.find("END_TIME 1998 07 03 00 00"), 25, "END_TIME 1998 07 01 05 00");
+    const size_t et = prj.find("ET_CALC_PENMAN");
+    prj.erase(et, prj.find("RESIDUAL_SAT rs.map\n") + 20 - et);
+    prj += "ET_CALC_DEARDORFF\nALBEDO alb.map\nGRID_PIPE pipes.gpi\nWATER_TABLE wt.map\nINF_RICHARDS\n"
+           "RICHARDS_C_OPTION havercamp\nSOIL_TYPE_MAP soil.map\nSOIL_LAYER_INPUT_FILE richards.tab\n";
+    // Each PIPE line ends in a wall conductivity and a spacing of 0.
+    const text_edit leaky = [](std::string pip) {
+        for (size_t at = pip.find(" 0.013 "); at != std::string::npos; at = pip.find(" 0.013 ", at + 1))
+            pip.replace(pip.find('\n', at) - 4, 4, " 50 5");
+        return pip;
+    };
+    // The table 1.45 m under the example's ground.
+    std::istringstream ele(read_file(std::string(TORVA_EXAMPLES) + "/pipes/pipes.ele"));
+    std::string line, table;
+    for (int k = 0; k < 6 && std::getline(ele, line); ++k)
+        table += line + "\n";
+    double z = 0.0;
+    for (int i = 1; ele >> z; ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f%c", z - 1.45, i % 6 == 0 ? '\n' : ' ');
+        table += buf;
+    }
+    std::string tab = read_file(std::string(TORVA_EXAMPLES) + "/richards/richards.tab");
+    tab.replace(tab.find("\n1\n"), 3, "\n1 0.2 0.3 0.5 50\n"); // the long-term albedo and vegetation
+    const file_edits edits = {
+        {"pipes.prj", whole(prj)},
+        {"two.pre", whole(storms)},
+        {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/longterm/longterm.hmet"))},
+        {"pipes.pip", leaky},
+        {"wt.map", whole(table)},
+        {"richards.tab", whole(tab)},
+        {"soil.map", whole(constant_map("1"))},
+        {"alb.map", whole(constant_map("0.2"))},
+    };
+    const example_result r = run_example_variant("pipes", "pipes.prj", edits, {"lt.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("lt.sum");
+    const double tile = number_after(sum, "Volume of groundwater to tile drains");
+    EXPECT_GT(tile, 0.3) << sum;
+    // Taken from the table, released at the outlet or left in the pipes.
+    EXPECT_NEAR(number_after(sum, "Volume of subsurface drains to overland") +
+                    number_after(sum, "Final volume in drains="),
+                tile, 0.01)
+        << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Subsurface drain mass bal error m^3=")), 0.005) << sum;
 }
