@@ -237,6 +237,16 @@ void validate_options(model_state& s)
     // Files named for a process that is off would otherwise go unread, or
     // stay unwritten or empty, without a word.
     report_unused_files(s);
+    // The outlet's held depth is read only under HEAD_BOUND: a project that
+    // gives it and forgot the switch would route a free outlet without a word.
+    if (!s.head_bound) {
+        if (s.cards.bound_ts_given)
+            std::printf("Warning: BOUND_TS is given without HEAD_BOUND: the outlet node is not held and the "
+                        "series %s is not used.\n",
+                        s.cards.bound_ts.c_str());
+        else if (s.cards.bound_depth > 0.0)
+            std::printf("Warning: BOUND_DEPTH is given without HEAD_BOUND: the outlet node is not held.\n");
+    }
     if (check_groundwater(s)) return;
     if (check_host_environment(s)) return;
     // Stream boundary points feed channel nodes: without channel routing

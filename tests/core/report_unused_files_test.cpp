@@ -80,6 +80,22 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
           unwritten("CHAN_SED_FLUX", channel_sediment, left_empty),
           unwritten("OUT_SED_LOC", channel_sediment, not_written), "finished event"},
          0},
+        // The outlet's held depth, by value or by series, is read only under
+        // HEAD_BOUND.
+        {"held outlet depth without HEAD_BOUND",
+         "channel",
+         "channel.prj",
+         {{"channel.prj", appended("BOUND_DEPTH 0.5\n")}},
+         {"Warning: BOUND_DEPTH is given without HEAD_BOUND: the outlet node is not held.\n", "finished event"},
+         0},
+        {"held outlet series without HEAD_BOUND",
+         "channel",
+         "channel.prj",
+         {{"channel.prj", appended("BOUND_TS stage\n")}},
+         {"Warning: BOUND_TS is given without HEAD_BOUND: the outlet node is not held and the series stage is "
+          "not used.\n",
+          "finished event"},
+         0},
         // The area reduction map is read with them.
         {"Green-Ampt maps without an infiltration method",
          "infil",
