@@ -166,6 +166,29 @@ TEST(OlakeExtent, JoiningCellBringsItsWater)
     EXPECT_NEAR(b.lakes[1].volume, 100.0 + 150.0, 1e-12);
 }
 
+// A rising lake takes the cells whose water surface its stage rises over,
+// not a cell whose ground lies below the stage while its water stands above
+// it. The lake at 11 rises by 165 m3 over the dry cell at 12.5 to
+// 12.5 + 15 / 200 = 12.575; the cell at 12 holding 0.6 m (surface 12.6) was
+// taken too, its 60 m3 booked to the lake while the stage, worked out
+// without it, stood for 2.5 m3 less than the lake's 325 m3.
+TEST(OlakeExtent, ACellWhoseWaterStandsAboveTheNewStageStaysLand)
+{
+    lake_grid b = bowl();
+    b.h[2] = 0.6;
+    b.lakes[1].volume_in = 165.0;
+    ASSERT_TRUE(b.update());
+    EXPECT_NEAR(b.lakes[1].stage, 12.575, 1e-12);
+    EXPECT_EQ(b.lakes[1].num_cells, 2);
+    EXPECT_EQ(b.current[2], 0);
+    EXPECT_EQ(b.h[2], 0.6);
+    double under_stage = 0.0;
+    for (size_t i = 1; i < b.current.size(); ++i)
+        if (b.current[i] == 1)
+            under_stage += (b.lakes[1].stage - b.z[i]) * 100.0;
+    EXPECT_NEAR(b.lakes[1].volume, under_stage, 1e-9);
+}
+
 // A half-blocked cell's 0.1 m stands on its open 50 m2: 5 m3 join the lake.
 TEST(OlakeExtent, JoiningBlockedCellBringsTheWaterOfItsOpenPart)
 {

@@ -36,8 +36,9 @@ void level_groups(const std::vector<lake_candidate>& list, olake_work& w)
 }
 
 // Stage of a rising lake that takes B over candidates grouped in w. Past
-// the last group the lake rises with every candidate taken.
-double rising_stage(double s, int C, double B, double area, const olake_work& w)
+// the last group the lake rises with every candidate taken. `joined` is the
+// number of candidates (the first in key order) that the stage stands over.
+double rising_stage(double s, int C, double B, double area, const olake_work& w, int& joined)
 {
     const size_t G = w.levels.size();
     double V = (w.levels[0] - s) * C * area;
@@ -48,6 +49,7 @@ double rising_stage(double s, int C, double B, double area, const olake_work& w)
             break;
         V = next;
     }
+    joined = w.counts[M];
     return w.levels[M] + (B - V) / ((C + w.counts[M]) * area);
 }
 
@@ -163,11 +165,17 @@ bool olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
                 continue;
             }
             level_groups(w.candidates, w);
-            const double O = rising_stage(L.stage, C, B, area, w);
+            int joined = 0;
+            const double O = rising_stage(L.stage, C, B, area, w, joined);
+            // The lake takes the candidates whose water surface it rose
+            // over, as its stage counts them: a cell whose ground lies below
+            // the stage but whose water stands above it (a held boundary
+            // surface, a deep pool) stays land and flows in over its faces.
+            // Taken, its water above the stage was booked to the lake while
+            // the stage left it out.
             double W = 0.0;
-            for (const lake_candidate& c : w.candidates) {
-                if (!(g.z[c.cell] < O))
-                    continue;
+            for (int n = 0; n < joined; ++n) {
+                const lake_candidate& c = w.candidates[static_cast<size_t>(n)];
                 W += area * g.open(c.cell) * g.h[c.cell];
                 g.h[c.cell] = 0.0;
                 g.current[c.cell] = u;
