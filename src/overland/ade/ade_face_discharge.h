@@ -11,6 +11,11 @@
 #include "overland/ade/ade_kernels.h"
 #include "overland/surface_state.h"
 
+inline double ade_grid::olake_stage(int k) const
+{
+    return olake_level ? olake_level[k] : olakes[k].stage;
+}
+
 // rho g / mu of water near freezing, 1/(m s).
 constexpr double ade_darcy_factor = 5489647.45;
 
@@ -40,10 +45,10 @@ inline double ade_face_discharge(const ade_grid& g, const double* depth, int i, 
         if (ki > 0) {
             if (kt > 0)
                 return 0.0;
-            u = g.olakes[ki].stage;
+            u = g.olake_stage(ki);
         }
         if (kt > 0)
-            v = g.olakes[kt].stage;
+            v = g.olake_stage(kt);
     }
     if (g.clake) {
         const int ki = g.clake[i];

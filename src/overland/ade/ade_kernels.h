@@ -56,6 +56,7 @@ struct ade_grid {
     const double* lake_area = nullptr; // open-water area per channel lake, m2
     const int* olake = nullptr;        // overland-lake number per cell (current extent)
     const ov_lake* olakes = nullptr;   // overland lakes 1..n
+    const double* olake_level = nullptr; // per overland lake, the stage its faces see (null: its stage)
     const int* wetland = nullptr;      // wetland number per cell
     const wetland_rec* wetlands = nullptr;
     // Water through the snowpack (ROUTE_LAT_SNOW): snow water equivalent
@@ -76,6 +77,9 @@ struct ade_grid {
         return !rough_exp && !dike && !side_block && !clake && !olake && !wetland && !snow_stat;
     }
     bool lake_cell(int i) const { return (clake && clake[i] > 0) || (olake && olake[i] > 0); }
+    // Water surface of overland lake k as the faces see it (defined in
+    // ade_face_discharge.h).
+    double olake_stage(int k) const;
     bool fixed_head(int i) const
     {
         if (!bc_type)
@@ -238,6 +242,9 @@ struct ade_state {
     std::vector<double> lake_give;         // channel-lake outflow and inflow of one sweep, m3
     std::vector<double> lake_take;
     std::vector<double> olake_dv;          // overland-lake volume change of the attempt
+    std::vector<double> olake_give;        // overland-lake outflow and inflow of one sweep, m3
+    std::vector<double> olake_take;
+    std::vector<double> olake_level;       // overland lakes' stage as the faces see it
     std::vector<int> lake_cells;           // the lake cells of the current step
 };
 

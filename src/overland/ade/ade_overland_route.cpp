@@ -34,7 +34,13 @@ double ade_overland_route(model_state& s, ade_state& st, double step)
     if (!work_arrays_sized(s))
         alloc_overland_routing(s); // done at start-up by a run
     ade_state_reserve(st, n, s.num_lakes, s.num_oland_lakes);
-    const ade_grid g = ade_grid_from_state(s);
+    ade_grid g = ade_grid_from_state(s);
+    if (g.olake) {
+        // The overland lakes' faces start the step at their stages.
+        for (int k = 1; k <= s.num_oland_lakes; ++k)
+            st.olake_level[static_cast<size_t>(k)] = s.oland_lakes[static_cast<size_t>(k)].stage;
+        g.olake_level = st.olake_level.data();
+    }
 
     // The cell area, the step over it and the smallest sub-step follow the
     // grid and step of the current run.

@@ -72,6 +72,15 @@ void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, a
                         double* q, double* depth, double* change, double* qsum, const double* volume,
                         const double* lake_dv, double* give, double* take, ade_sweep_result& r, int lakes);
 
+// After a sweep of one direction over dt, keeps a held cell from lifting an
+// overland lake above its held surface and the lakes' outflow faces from
+// giving more than a lake holds above its initial stage (see
+// limit_lake_outflow.cpp). give and take are work arrays of lakes + 1
+// values.
+void limit_olake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double dt,
+                         double* q, double* depth, double* change, double* qsum, const double* olake_dv,
+                         double* give, double* take, ade_sweep_result& r, int lakes);
+
 // ADE (OVERTYPE 2): sub-steps of both sweeps until the step is covered;
 // false after a stop.
 bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums);

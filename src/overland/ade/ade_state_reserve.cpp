@@ -27,6 +27,9 @@ void ade_state_reserve(ade_state& st, int n, int num_lakes, int num_oland_lakes)
     grow(st.lake_give, num_lakes);
     grow(st.lake_take, num_lakes);
     grow(st.olake_dv, num_oland_lakes);
+    grow(st.olake_give, num_oland_lakes);
+    grow(st.olake_take, num_oland_lakes);
+    grow(st.olake_level, num_oland_lakes);
     if ((num_lakes > 0 || num_oland_lakes > 0) && st.lake_cells.capacity() < static_cast<size_t>(n))
         st.lake_cells.reserve(static_cast<size_t>(n));
     ade_stiff_reserve(st.stiff, n, omp_get_max_threads());

@@ -1,8 +1,11 @@
-// The limits on a channel lake's outflow faces after each ADE sweep: no
-// cell lifted above the lake's stage, no more given than the lake holds.
+// The limits on a lake's outflow faces after each ADE sweep: no cell lifted
+// above a channel lake's stage, no more given than a lake holds.
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "overland/ade/ade_route.h"
+#include "overland/surface_state.h"
 
 namespace
 {
@@ -49,6 +52,27 @@ void cut_lake_face(const ade_grid& g, int f, int c, double x, double dt, double*
         h = 0.0;
     }
     depth[c] = h;
+}
+
+// Takes x m3 back from the face `f` that carried the water of held cell c
+// into an overland lake: the boundary (or a held outlet) gave that much
+// less.
+void cut_held_inflow(const ade_grid& g, int f, int c, double x, double dt, double* q, double* qsum,
+                     ade_sweep_result& r)
+{
+    const double sign = q[f] > 0.0 ? 1.0 : -1.0;
+    q[f] -= sign * x / dt;
+    if (qsum && !g.lake_cell(f))
+        qsum[f] -= sign * x;
+    if (!g.chan_routing && c == g.outlet) {
+        r.outlet += x;
+        return;
+    }
+    r.bc_in -= x;
+    if (r.bc_in < 0.0) {
+        r.bc_out -= r.bc_in;
+        r.bc_in = 0.0;
+    }
 }
 
 } // namespace
@@ -121,6 +145,88 @@ void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, a
     if (!over)
         return;
     each_outflow([&](int k, int f, int c, double toward) {
+        const double a = toward * q[f] * dt;
+        if (a > 0.0 && give[k] > 0.0)
+            cut_lake_face(g, f, c, give[k] * a, dt, q, depth, change, qsum, r);
+    });
+}
+
+
+// An overland lake's faces carry water at its stage, which holds for the
+// whole step, as a channel lake's do. A held cell (type 2 or 3) beside it
+// gives it no more than lifts it to the held surface: the held cell's water
+// never runs out, and the lake, its stage held, took it at the full rate
+// past that level. And the lake never falls below its initial stage: when
+// its outflow faces took more than its water above that stage and what the
+// attempt brought it, they are cut in proportion. Without the cut a 30 s
+// step poured a lake standing over a low cell beyond its rim far past its
+// water, ending it at -5,254 m3 under a held stage.
+void limit_olake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double dt,
+                         double* q, double* depth, double* change, double* qsum, const double* olake_dv,
+                         double* give, double* take, ade_sweep_result& r, int lakes)
+{
+    if (!g.olake || !g.olakes)
+        return;
+    const int* up = dir == ade_x ? g.left : g.above;
+    const int* down = dir == ade_x ? g.right : g.below;
+    const double area = g.dx * g.dx;
+    // The faces of lake cell i to a cell in no overland lake, as the books
+    // take them: the face's index, the cell beyond and the face's sign
+    // toward it.
+    const auto each_face = [&](auto&& fn) {
+        for (const int i : lake_cells) {
+            const int k = g.olake[i];
+            if (k <= 0)
+                continue;
+            const int u = up[i];
+            const int w = down[i];
+            if (u && g.olake[u] <= 0)
+                fn(k, u, u, -1.0);
+            if (w && g.olake[w] <= 0)
+                fn(k, i, w, 1.0);
+        }
+    };
+    for (int k = 1; k <= lakes; ++k) {
+        give[k] = 0.0;
+        take[k] = 0.0;
+    }
+    each_face([&](int k, int f, int c, double toward) {
+        const double a = toward * q[f] * dt;
+        if (a > 0.0) {
+            give[k] += a;
+            return;
+        }
+        double in = -a;
+        const ov_lake& lake = g.olakes[k];
+        if (in > 0.0 && g.fixed_head(c) && !g.lake_cell(c) && lake.num_cells > 0) {
+            const double open = lake.num_cells * area;
+            const double level =
+                lake.stage + (lake.volume_in + lake.step_rain + olake_dv[k] + take[k]) / open;
+            const double room = std::max(0.0, (g.z[c] + depth[c] - level) * open);
+            if (in > room) {
+                cut_held_inflow(g, f, c, in - room, dt, q, qsum, r);
+                in = room;
+            }
+        }
+        take[k] += in;
+    });
+    bool over = false;
+    for (int k = 1; k <= lakes; ++k) {
+        const ov_lake& lake = g.olakes[k];
+        const double holds = std::max(
+            lake.volume + lake.volume_in + lake.step_rain - lake.volume_init + olake_dv[k] + take[k], 0.0);
+        if (give[k] > holds) {
+            // The share of each outflow taken back, a hair more than the
+            // excess so that rounding keeps the lake at its initial stage.
+            give[k] = 1.0 - (1.0 - 1e-12) * holds / give[k];
+            over = true;
+        } else {
+            give[k] = 0.0;
+        }
+    }
+    if (!over)
+        return;
+    each_face([&](int k, int f, int c, double toward) {
         const double a = toward * q[f] * dt;
         if (a > 0.0 && give[k] > 0.0)
             cut_lake_face(g, f, c, give[k] * a, dt, q, depth, change, qsum, r);

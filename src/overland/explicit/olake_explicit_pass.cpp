@@ -11,6 +11,7 @@
 // count.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/model_state.h"
 #include "core/parallel.h"
@@ -96,6 +97,70 @@ void book_lake_faces(const ov_explicit_grid& g, const int* lake, bool right_face
     }
 }
 
+// Limits the faces between the lakes and the land over dt. The stage holds
+// for the whole step, so a held cell (type 2 or 3), whose water never runs
+// out, would go on pouring into a lake past its own surface: it gives no
+// more than lifts the lake to that surface. And a lake standing above the
+// land beyond its rim would pour out more than it holds, its volume falling
+// below what its held stage stands for: the faces out of each lake are cut
+// in proportion where they would take more than its water above its initial
+// stage (the step's inflow so far included) and what this direction's faces
+// bring it. `work` holds two entries a lake.
+void limit_lake_faces(const ov_explicit_grid& g, const double* z, const double* h, const int* lake,
+                      bool right_face, double* q, double dt, const std::vector<ov_lake>& lakes,
+                      std::vector<double>& work)
+{
+    const int* down = right_face ? g.right : g.below;
+    const size_t count = lakes.size();
+    work.assign(2 * count, 0.0); // sized once: no allocation after the first step
+    double* give = work.data();
+    double* take = give + count;
+    const double v = dt * g.dx;
+    // Each face between a lake and a cell in none: the lake, the cell, and
+    // whether the face carries water out of the lake.
+    const auto faces = [&](const auto& visit) {
+        for (int i = 1; i <= g.n; ++i) {
+            const int j = down[i];
+            if (j == 0 || q[i] == 0.0)
+                continue;
+            const int ki = lake[i];
+            const int kj = lake[j];
+            if (ki == 0 && kj > 0)
+                visit(static_cast<size_t>(kj), i, q[i] < 0.0, q[i]);
+            else if (ki > 0 && kj == 0)
+                visit(static_cast<size_t>(ki), j, q[i] > 0.0, q[i]);
+        }
+    };
+    faces([&](size_t k, int c, bool out, double& f) {
+        if (out) {
+            give[k] += std::fabs(f) * v;
+            return;
+        }
+        const ov_lake& L = lakes[k];
+        if (g.fixed_head(c) && L.num_cells > 0) {
+            const double open = L.num_cells * g.dx * g.dx;
+            const double level = L.stage + (L.volume_in + L.step_rain + take[k]) / open;
+            const double room = std::max(0.0, (z[c] + h[c] - level) * open);
+            if (std::fabs(f) * v > room)
+                f *= room / (std::fabs(f) * v);
+        }
+        take[k] += std::fabs(f) * v;
+    });
+    bool over = false;
+    for (size_t k = 1; k < count; ++k) {
+        const double holds = olake_spare_water(lakes[k]) + take[k];
+        // The share of each outflow the lake can give (1: all of it), a hair
+        // short of what it holds so that rounding keeps it at its stage.
+        give[k] = give[k] > holds ? (1.0 - 1e-12) * holds / give[k] : 1.0;
+        over = over || give[k] < 1.0;
+    }
+    if (over)
+        faces([&](size_t k, int, bool out, double& f) {
+            if (out)
+                f *= give[k];
+        });
+}
+
 } // namespace
 
 double ov_explicit_cell_q(const ov_explicit_grid& g, int i, int j, bool right_face, const double* h)
@@ -171,6 +236,7 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
                 const bool right_face = k == 0;
                 double* q = right_face ? qx : qy;
                 lake_sweep(g, z, lake, lakes, right_face, h, q);
+                limit_lake_faces(g, z, h, lake, right_face, q, dt, lakes, st.olake_work);
                 if (!last && overdraws(g, lake, right_face, q, dt, h)) {
                     cut = true;
                     break;

@@ -139,6 +139,7 @@ struct ov_explicit_state {
     std::vector<double> saved_lake_volume; // channel lakes at the call's entry
     std::vector<double> lake_work;         // channel lakes' outflow and inflow of a sub-step
     std::vector<double> saved_lake_inflow; // overland lakes' step inflow at the call's entry
+    std::vector<double> olake_work;        // overland lakes' outflow and inflow of one direction
 };
 
 // The pass of a step next to overland lakes: every face once over the

@@ -13,7 +13,7 @@
 inline double ade_stiff_surface(const ade_grid& g, const double* depth, int i)
 {
     if (g.olake && g.olake[i] > 0)
-        return g.olakes[g.olake[i]].stage;
+        return g.olake_stage(g.olake[i]);
     if (g.clake && g.clake[i] > 0)
         return g.lake_elev[g.clake[i]];
     return depth[i] + g.z[i];
