@@ -90,6 +90,17 @@ void wake_surface(model_state& s)
 
 void boundaries_wake_surface(model_state& s)
 {
-    if (s.long_term && s.surface_active == 0 && (xy_depths_bring_water(s) || ov_boundaries_bring_water(s)))
-        wake_surface(s);
+    if (!(s.long_term && s.surface_active == 0 && (xy_depths_bring_water(s) || ov_boundaries_bring_water(s))))
+        return;
+    wake_surface(s);
+    // The boundary's water of the base step just ended comes in at once: the
+    // overland step falls due now and covers that step. Left to the next
+    // step, the first step's water was dropped, and an inflow into a lake,
+    // which leaves no cell wet to keep the surface awake, came in every
+    // other step only. The constituent clocks follow the overland clock's
+    // phase, so a run that carries constituents keeps the later start.
+    if (!s.ov_con_trans) {
+        s.ov_last = s.current_time - s.ov_dt_days;
+        s.ov_next = s.current_time;
+    }
 }

@@ -71,3 +71,46 @@ TEST(XyDepthsLongTerm, ABoundaryInflowWakesASleepingSurface)
     EXPECT_NEAR(number_after(sum, "Volume gained from specified discharge boundary:"), 216.0, 0.1) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4);
 }
+
+// An inflow starting between storms comes in from its first step, and an
+// inflow into an overland lake at every step: 0.2 m3/s from 06:01 to 08:00
+// on 1 July (the series' ramps of a minute at each end included) brings
+// 1,440 m3 to the corner cell of examples/longterm or to a pond on its
+// middle cell (lowered to 999.0 m, stage 999.5 m). The corner cell took
+// 1,428 m3, its first step's 12 m3 dropped as the surface woke a step late;
+// the pond, which leaves no cell wet to keep the surface awake, took 720 m3,
+// the surface falling asleep after every step it woke for. Balance 0 and
+// exit 0 both times.
+TEST(XyDepthsLongTerm, ABoundaryInflowComesInWholeFromItsFirstStepAndIntoALake)
+{
+    const std::string grid = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    char rows[256];
+    std::snprintf(rows, sizeof rows, "%-6d%-80s%s\n%-6d%-80s%s\n", 1, "none", "0 0", 2, "inflow", "5 1");
+    const std::string cmt = std::string("TORVA_INDEX_MAP_TABLES\nINDEX_MAP  bc.idx  \"Boundaries\"\n\n"
+                                        "TIME_SERIES_INDEX\nNUM_IDS 1\nID    NAME\n1     inflow\n\n"
+                                        "OVERLAND_BOUNDARY \"Boundaries\"\nNUM_IDS 2\nID    DESCRIPTION\n") +
+                            rows;
+    const std::string series = "TORVA_TS\ninflow\nABSOLUTE\n1998 7 1 6 0 0\n1998 7 1 6 1 0.2\n"
+                               "1998 7 1 8 0 0.2\n1998 7 1 8 1 0\nEND_TS\n";
+    for (const bool lake : {false, true}) {
+        const std::string cards = "TIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n" +
+                                  std::string(lake ? "OVERLAND_LAKE_MAP l.lkm\nOVERLAND_LAKE_FILE l.lak\n" : "");
+        const example_result r = run_example_variant(
+            "longterm", "longterm.prj",
+            {{"bc.idx", whole(grid + (lake ? "1 1 1\n1 2 1\n1 1 1\n" : "2 1 1\n1 1 1\n1 1 1\n"))},
+             {"bc.cmt", whole(cmt)},
+             {"bc.ts", whole(series)},
+             {"l.lkm", whole(grid + "0 0 0\n0 1 0\n0 0 0\n")},
+             {"l.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 999.5 450\n")},
+             {"longterm.ele", whole(grid + (lake ? "1000.2 1000.1 1000.0\n1000.1 999.0 999.9\n"
+                                                 : "1000.2 1000.1 1000.0\n1000.1 1000.0 999.9\n") +
+                                    "1000.0 999.9 999.8\n")},
+             {"longterm.prj", appended(cards)}},
+            {"longterm.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("longterm.sum");
+        EXPECT_NEAR(number_after(sum, "Volume gained from specified discharge boundary:"), 1440.0, 0.01)
+            << (lake ? "lake" : "cell") << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+    }
+}
