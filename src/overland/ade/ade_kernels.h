@@ -56,9 +56,10 @@ struct ade_grid {
     const double* lake_area = nullptr; // open-water area per channel lake, m2
     const int* olake = nullptr;        // overland-lake number per cell (current extent)
     const ov_lake* olakes = nullptr;   // overland lakes 1..n
-    const double* olake_level = nullptr; // per overland lake, the stage its faces see (null: its stage)
     const int* wetland = nullptr;      // wetland number per cell
     const wetland_rec* wetlands = nullptr;
+    // Per overland lake, the stage its faces see (null: its stage).
+    const double* olake_level = nullptr;
     // Water through the snowpack (ROUTE_LAT_SNOW): snow water equivalent
     // and the snow model's status record [cell * snow_stride + entry]; entry
     // 10 divides a snow-covered cell's depth, entry 20 gives its permeability.
