@@ -334,6 +334,13 @@ int read_rain_event(file_rec& rec, model_state& s, bool count_pass)
             return refuse_event(rec, s, "Data line no. " + std::to_string(l) + " is the EVENT word of the next event: "
                                             "this one holds " + std::to_string(l - 1) + " of the " +
                                             std::to_string(lines) + " data lines that NRPDS gives.");
+        // A COORD line among the data lines: one more gauge than NRGAG counts,
+        // or a gauge given to radar grids; its coordinates are no date.
+        if (word_starts_with(type, "coor"))
+            return refuse_event(rec, s, "Data line no. " + std::to_string(l) + " is a COORD line: " +
+                                            (radar_files ? std::string("radar grid files take no COORD lines.")
+                                                         : "the event holds more COORD lines than the " +
+                                                               std::to_string(gauges) + " gages that NRGAG gives."));
         // A number in place of the type word: the line before ran long.
         double as_number = 0.0;
         if (!type_word(type) && parse_real_word(type, as_number))

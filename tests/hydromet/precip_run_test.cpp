@@ -181,6 +181,19 @@ TEST(PrecipLeftovers, StopWithStatusOneNamingTheFileAndTheCause)
                      {{pre, replaced("GAGES 1998 7 3 6 0   0.0", "GAGES 1998 7 3 6 0 0.0 1.0")}},
                      {named + "Data line no. 2 begins with the number \"1.0\" where its type word belongs: "
                               "the line before holds more values than the 1 gages that NRGAG gives."}),
+            // A COORD line past NRGAG's count was read as a data line whose
+            // date could not be read ("the day \"B\" is not a number").
+            leftover("more COORD lines than gauges",
+                     {{pre, whole(head + "NRPDS 2\n" + coord +
+                                  "COORD 15.0 15.0 B\nGAGES 1998 7 3 6 0 0.0\nGAGES 1998 7 3 18 0 24.0\n")}},
+                     {named + "Data line no. 1 is a COORD line: the event holds more COORD lines than the 1 "
+                              "gages that NRGAG gives."}),
+            leftover("COORD line of radar grids",
+                     {{pre, whole("EVENT radar\nNRGAG FILES\nNRPDS 2\n" + coord +
+                                  "RADAR 1998 7 3 6 0 r.asc\nRADAR 1998 7 3 18 0 r.asc\n")},
+                      {"r.asc", radar("0", "0", "100")}},
+                     {"Error: precipitation file longterm.pre, event 1 (\"radar\"): Data line no. 1 is a COORD "
+                      "line: radar grid files take no COORD lines."}),
             leftover(
                 "fewer values than gauges",
                 {{pre, whole("EVENT a day of drizzle on the third day\nNRGAG 2\nNRPDS 2\n" + coord +
