@@ -12,6 +12,7 @@
 #include "quality/ov_contam.h"
 #include "quality/qbn_services.h"
 #include "quality/qbn_steps.h"
+#include "quality/soil_contam.h"
 
 namespace
 {
@@ -183,6 +184,8 @@ void ov_con_soil_exchange(model_state& s, int i, double dt)
     if (!soil && !soil_conc)
         return;
     const bool layered = s.inf_layered_soil && !s.inf_redist;
+    const bool richards = soil_over_richards(s);
+    const double richards_depth = s.soil_con_layer_depth.cap >= 1 ? s.soil_con_layer_depth[1] : 0.0;
     // Mixing-layer thickness (m) of the layered scheme: the mixing depth
     // within the soil type's first layer.
     auto mixing_depth = [&](int j) {
@@ -206,6 +209,10 @@ void ov_con_soil_exchange(model_state& s, int i, double dt)
                 w = theta * (s.soil_con_layer_depth.cap >= 1 ? s.soil_con_layer_depth[1] : 0.0);
             } else if (layered) {
                 w = theta * mixing_depth(j);
+            } else if (richards) {
+                // The mixing layer's water over the nodes down to its depth,
+                // as the soil transport holds it, not the top node's alone.
+                w = richards_layer_theta(s, j, richards_depth) * richards_depth;
             } else {
                 const double sm = s.soil_moisture.size() >= j ? s.soil_moisture[j] : 0.0;
                 w = sm * s.mixing_layer_depth / 100.0;

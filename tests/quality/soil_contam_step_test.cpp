@@ -13,6 +13,7 @@
 #include "core/platform.h"
 #include "core/run_steps.h"
 #include "input/input_fixture.h"
+#include "quality/ov_contam.h"
 #include "quality/quality_steps.h"
 #include "quality/soil_contam.h"
 
@@ -118,6 +119,53 @@ TEST_F(SoilContam, SteadyPercolationWashesTheLayerOutExponentially)
     }
     EXPECT_NEAR(s->land_mass[1][4], mass(1, 4), 1e-12);
     EXPECT_EQ(s->soil_flux_bottom[4], 0.0) << "the percolation is consumed by the step";
+}
+
+// Over Richards columns the surface exchange sees the mixing layer's water
+// over the nodes down to its depth, the water the transport dilutes the
+// layer's mass in: a wetting front in the layer or a dried top node must not
+// change the layer's concentration.
+TEST_F(SoilContam, SurfaceExchangeOverRichardsSeesTheWholeMixingLayer)
+{
+    ASSERT_TRUE(load_soil()) << out;
+    ASSERT_NEAR(s->soil_con_layer_depth[1], thick, 1e-15);
+    const int n = s->num_cells;
+    s->green_ampt = 0;
+    s->inf_richards = 1;
+    s->numcells.assign(n, 6);
+    s->DZ.assign(n, 6, 2.0); // cm
+    s->THETA.assign(n, 6, 0.0);
+    struct column_case {
+        const char* what;
+        double theta[6];
+        double mass; // g in the layer
+    };
+    // The 10 cm layer is nodes 1 to 5: 1.8 and 2.2 cm of water, so both
+    // layers hold 20 g/m3 (36 g in 1.8 m3, 44 g in 2.2 m3) against the
+    // surface water's 2 g/m3.
+    const column_case cases[] = {
+        {"wetting front", {0.30, 0.20, 0.20, 0.10, 0.10, 0.40}, 36.0},
+        {"dried top node", {0.10, 0.20, 0.20, 0.30, 0.30, 0.40}, 44.0},
+    };
+    const int j = 4;
+    for (const column_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 1; k <= 6; ++k)
+            s->THETA[j][k] = c.theta[k - 1];
+        s->soil_moisture[j] = c.theta[0]; // as the Richards step leaves it
+        s->soil_mass.table[1][j][1] = c.mass;
+        s->soil_sed_con.table[1][j][1] = 1.0;
+        s->land_mass[1][j] = c.mass;
+        s->ov_depth[j] = 0.1;
+        s->ov_conc[1][j] = 2.0;
+        s->ov_mass[1][j] = 2.0 * 0.1 * area;
+        s->ov_uptake[1][j] = 1e-5; // m/s
+        s->soil_exch_cell_mass[1][j] = 0.0;
+        ov_con_soil_exchange(*s, 1, 100.0);
+        // (20 - 2) g/m3 x 1e-5 m/s x 100 m2 x 100 s from the soil.
+        EXPECT_NEAR(s->soil_exch_cell_mass[1][j], 1.8, 1e-12);
+        EXPECT_NEAR(s->land_mass[1][j], c.mass - 1.8, 1e-12);
+    }
 }
 
 TEST_F(SoilContam, DecayAndADryLayer)
