@@ -2,6 +2,7 @@
 // the OVERLAND_BOUNDARY table, and the rating curves of types 6 and 7.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/error_state.h"
 #include "core/model_state.h"
@@ -18,6 +19,23 @@ namespace
 bool table_boundary_type(double v)
 {
     return v == std::floor(v) && ((v >= 0.0 && v <= 7.0) || v == 99.0);
+}
+
+// A table value in the fewest digits that read back as the same number, so
+// that a near-integer such as 2.0000000001 is not shown as the integer.
+struct boundary_value_text {
+    char text[32];
+};
+
+boundary_value_text boundary_value(double v)
+{
+    boundary_value_text t{};
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(t.text, sizeof t.text, "%.*g", digits, v);
+        if (std::strtod(t.text, nullptr) == v)
+            break;
+    }
+    return t;
 }
 
 bool refuse_boundary(const char* text)
@@ -43,8 +61,9 @@ bool series_ids_usable(const model_state& s)
                       s.cell_row[i], s.cell_col[i], type);
         if (id != std::floor(id) || id < 1.0 || id > max_table_id) {
             char text[300];
-            std::snprintf(text, sizeof text, "Error: %s gives the time series ID %g, which is not an ID from 1 to %d.\n",
-                          user, id, max_table_id);
+            std::snprintf(text, sizeof text,
+                          "Error: %s gives the time series ID %s, which is not an ID from 1 to %d.\n", user,
+                          boundary_value(id).text, max_table_id);
             return refuse_boundary(text);
         }
         if (!ts_index_id_usable(static_cast<int>(id), user))
@@ -80,9 +99,9 @@ void read_overland_boundary(model_state& s)
             if (!table_boundary_type(v)) {
                 char text[300];
                 std::snprintf(text, sizeof text,
-                              "Error: cell %d (row %d, column %d) has the overland boundary type %g in table "
+                              "Error: cell %d (row %d, column %d) has the overland boundary type %s in table "
                               "OVERLAND_BOUNDARY; the types are 0 to 7 and 99.\n",
-                              i, s.cell_row[i], s.cell_col[i], v);
+                              i, s.cell_row[i], s.cell_col[i], boundary_value(v).text);
                 refuse_boundary(text);
                 return;
             }

@@ -104,6 +104,10 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"series ID 1.5",
          {{"strip_bc.cmt", replaced("5 1\n", "5 1.5\n")}},
          "gives the time series ID 1.5, which is not an ID from 1 to "},
+        {"series ID a hair above 2",
+         {{"strip_bc.cmt", replaced("5 1\n", "4 2.0000000001\n")}},
+         "Error: cell 1 (row 1, column 1), of overland boundary type 4 in table OVERLAND_BOUNDARY, gives the "
+         "time series ID 2.0000000001, which is not an ID from 1 to "},
         {"boundary type 8",
          {{"strip_bc.cmt", replaced("5 1\n", "8 1\n")}},
          "Error: cell 1 (row 1, column 1) has the overland boundary type 8 in table OVERLAND_BOUNDARY; the "
@@ -112,6 +116,9 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"boundary type 4.5",
          {{"strip_bc.cmt", replaced("5 1\n", "4.5 1\n")}},
          "has the overland boundary type 4.5 in table OVERLAND_BOUNDARY"},
+        {"boundary type a hair above 4",
+         {{"strip_bc.cmt", replaced("5 1\n", "4.000000000000001 1\n")}},
+         "has the overland boundary type 4.000000000000001 in table OVERLAND_BOUNDARY"},
         // Rating curves and the elevation-series file.
         {"rating curve ID without its row",
          {{"strip_bc.cmt", replaced("5 1\n", "6 3\n")},
