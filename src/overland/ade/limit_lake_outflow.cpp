@@ -75,6 +75,26 @@ void cut_held_inflow(const ade_grid& g, int f, int c, double x, double dt, doubl
     }
 }
 
+// Calls fn(lake, face, cell beyond, sign toward it) for each face of a lake
+// cell (lake_of[i] > 0) to a cell of no lake of that kind: the face's index
+// is its upstream cell.
+template <class Fn>
+void each_lake_face(const int* lake_of, const std::vector<int>& lake_cells, const int* up, const int* down,
+                    Fn&& fn)
+{
+    for (const int i : lake_cells) {
+        const int k = lake_of[i];
+        if (k <= 0)
+            continue;
+        const int u = up[i];
+        const int w = down[i];
+        if (u && lake_of[u] <= 0)
+            fn(k, u, u, -1.0);
+        if (w && lake_of[w] <= 0)
+            fn(k, i, w, 1.0);
+    }
+}
+
 } // namespace
 
 // A channel lake's faces carry its water out at its stage, which holds for
@@ -92,21 +112,8 @@ void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, a
         return;
     const int* up = dir == ade_x ? g.left : g.above;
     const int* down = dir == ade_x ? g.right : g.below;
-    // The faces of lake cell i to a cell outside its lake: the face's index
-    // (its upstream cell) and the cell beyond, its sign toward that cell.
-    const auto each_outflow = [&](auto&& fn) {
-        for (const int i : lake_cells) {
-            const int k = g.clake[i];
-            if (k <= 0)
-                continue;
-            const int u = up[i];
-            const int w = down[i];
-            if (u && g.clake[u] <= 0)
-                fn(k, u, u, -1.0);
-            if (w && g.clake[w] <= 0)
-                fn(k, i, w, 1.0);
-        }
-    };
+    // The faces of each lake cell to a cell outside its lake.
+    const auto each_outflow = [&](auto&& fn) { each_lake_face(g.clake, lake_cells, up, down, fn); };
     for (int k = 1; k <= lakes; ++k) {
         give[k] = 0.0;
         take[k] = 0.0;
@@ -170,22 +177,9 @@ void limit_olake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, 
     const int* up = dir == ade_x ? g.left : g.above;
     const int* down = dir == ade_x ? g.right : g.below;
     const double area = g.dx * g.dx;
-    // The faces of lake cell i to a cell in no overland lake, as the books
-    // take them: the face's index, the cell beyond and the face's sign
-    // toward it.
-    const auto each_face = [&](auto&& fn) {
-        for (const int i : lake_cells) {
-            const int k = g.olake[i];
-            if (k <= 0)
-                continue;
-            const int u = up[i];
-            const int w = down[i];
-            if (u && g.olake[u] <= 0)
-                fn(k, u, u, -1.0);
-            if (w && g.olake[w] <= 0)
-                fn(k, i, w, 1.0);
-        }
-    };
+    // The faces of each lake cell to a cell in no overland lake, as the
+    // books take them.
+    const auto each_face = [&](auto&& fn) { each_lake_face(g.olake, lake_cells, up, down, fn); };
     for (int k = 1; k <= lakes; ++k) {
         give[k] = 0.0;
         take[k] = 0.0;
