@@ -288,6 +288,12 @@ void copy_precipitation_cards(model_state& s)
     } else if (s.precip.kind == 1) {
         s.precip_file_on = 1;
         s.raining = 0;
+        // A project that switched from uniform rain to a file and kept its
+        // rate would otherwise lose it without a word.
+        if (s.precip.rain_intensity > 0.0 || s.precip.rain_duration > 0)
+            std::printf("Warning: RAIN_INTENSITY or RAIN_DURATION is given with PRECIP_FILE: the rain comes from "
+                        "the file %s and the uniform rain is not used.\n",
+                        s.precip.precip_file.c_str());
         if (s.precip.gauge_option == 0) s.rain_inv_distance = 1;
         if (s.precip.gauge_option == 1) s.rain_thiessen = 1;
     } else if (s.precip.kind == 2) {

@@ -96,6 +96,15 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
           "not used.\n",
           "finished event"},
          0},
+        // A uniform rate kept after switching to a rain file.
+        {"uniform rain beside a rain file",
+         "channel_tracer",
+         "storms.prj",
+         {{"storms.prj", appended("RAIN_INTENSITY 20\n")}},
+         {"Warning: RAIN_INTENSITY or RAIN_DURATION is given with PRECIP_FILE: the rain comes from the file "
+          "storms.pre and the uniform rain is not used.\n",
+          "finished event"},
+         0},
         // The area reduction map is read with them.
         {"Green-Ampt maps without an infiltration method",
          "infil",
