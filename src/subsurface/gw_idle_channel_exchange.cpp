@@ -9,6 +9,7 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "overland/overland_steps.h"
+#include "quality/chan_sed_contam.h"
 #include "subsurface/groundwater.h"
 
 namespace
@@ -22,8 +23,34 @@ bool lake_or_outside(const model_state& s, int link, int node)
     return node > s.nx[link];
 }
 
+// The water a losing node gives the aquifer takes the node's dissolved
+// constituents at its concentration, booked as the routing books its
+// seepage; a node left empty gives all it holds.
+void seep_node_constituents(model_state& s, int l, int k, double seeped, bool emptied)
+{
+    const int j = s.node_dim * l + k;
+    for (int i = 1; i <= s.num_constituents && i <= s.chan_node_mass.count; ++i) {
+        double& m = s.chan_node_mass[i][j];
+        double& c = s.chan_conc[i][j];
+        const double taken = emptied ? m : std::fmin(m, c * seeped);
+        if (taken <= 0.0)
+            continue;
+        m -= taken;
+        if (emptied)
+            c = 0.0;
+        if (s.sediment_contam)
+            s.chan_tot_node_mass[i][j] = std::fmax(s.chan_tot_node_mass[i][j] - taken, 0.0);
+        const double kg = taken / 1000.0;
+        s.chan_gw_mass_total[i] -= kg;
+        if (i <= s.chan_gw_mass_event.size())
+            s.chan_gw_mass_event[i] -= kg;
+        s.GLOBAL_GW_MASS[i] -= kg;
+    }
+}
+
 // Losing nodes drain by their seepage, none below empty; the cells under
-// them book the volumes. False after a negative area (reported).
+// them book the volumes and the seeping water takes its constituents.
+// False after a negative area (reported).
 bool drain_losing_nodes(model_state& s, double dt)
 {
     for (int l = 1; l <= s.num_links; ++l) {
@@ -43,15 +70,16 @@ bool drain_losing_nodes(model_state& s, double dt)
                         if (gq < 0.0)
                             gq *= vp / want;
                         q += s.gst_pct[gc][e] * gq;
-                        if (s.chan_con_trans)
-                            s.gst_qriv_vol[gc][e] += gq * dx * s.gst_pct[gc][e] * dt;
                     }
             }
+            const double held = vp;
             vp += dt * q * dx;
             double a = vp / dx;
             if (std::fabs(a) < 1e-15)
                 a = 0.0;
             s.area[k][l] = a;
+            if (s.chan_con_trans && q < 0.0 && con_routed_link(s, l))
+                seep_node_constituents(s, l, k, std::fmin(-dt * q * dx, held), a <= 0.0);
             if (a < 0.0) {
                 std::printf(
                     "Error undating channels for groundwater influence without routing: node %d link %d \n",

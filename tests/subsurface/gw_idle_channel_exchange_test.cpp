@@ -3,6 +3,7 @@
 // less, empties into the cell below; a gaining reach starts the routing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "channel/channel_steps.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "input/quality_inputs.h"
+#include "quality/quality_steps.h"
 #include "subsurface/groundwater.h"
 
 using namespace torva_test;
@@ -77,5 +80,44 @@ TEST_F(ChannelProject, IdleChannelLosesWhatItHoldsOrStartsTheRoutingWhenGaining)
             EXPECT_NEAR(m.chan_last, m.current_time - m.gw_dt_days, 1e-12);
             EXPECT_NEAR(m.area[1][1], 1.0, 1e-12);
         }
+    }
+}
+
+// A tracer of 4 g/m3 in the losing node's 10 m3 leaves with its seepage,
+// booked as the channel's (and the run's) loss to the aquifer: the node
+// keeps its concentration, or gives all it holds as it empties.
+TEST_F(ChannelProject, IdleChannelSeepageTakesTheNodeConstituentWithIt)
+{
+    for (const double dt : {60.0, 3600.0}) {
+        SCOPED_TRACE(dt);
+        ASSERT_TRUE(load_network(reach, one_cell, "STREAM_LOSS\nK_RIVER 3.6\nM_RIVER 1\n")) << out;
+        model_state& m = *s;
+        init_channel_state(m);
+        ASSERT_EQ(error_state.raised, 0);
+        m.gwbound[m.gst_gnum[1][1]] = 4;
+        m.num_cells = std::max(m.num_cells, 1);
+        grow_constituent_arrays(m, 1, m.num_cells, 0);
+        m.chan_con_trans = 1;
+        m.chan_con_output_name.clear();
+        alloc_channel_constituents(m);
+        ASSERT_EQ(error_state.raised, 0);
+        m.gw_dt = 10800.0;
+        m.gw_dt_days = m.gw_dt / 86400.0;
+        m.current_time = 2451545.0;
+        m.area[1][1] = 1.0;
+        ex_section(m, 1);
+        const int j = m.node_dim * 1 + 1;
+        m.chan_node_mass[1][j] = 40.0;
+        m.chan_conc[1][j] = 4.0;
+        const double y = m.chan_depth[1][1];
+        const double lost = std::fmin(y * 0.001 * (1.0 + 2.0 * y) * 10.0 * dt, 10.0);
+        ASSERT_EQ(gw_idle_channel_exchange(m, dt), 2);
+        ASSERT_EQ(error_state.raised, 0);
+        const double left = m.area[1][1] * 10.0;
+        ASSERT_NEAR(left, 10.0 - lost, 1e-9);
+        EXPECT_NEAR(m.chan_node_mass[1][j], 4.0 * left, 1e-9);
+        EXPECT_NEAR(m.chan_gw_mass_total[1], -4.0 * lost / 1000.0, 1e-12);
+        EXPECT_NEAR(m.chan_gw_mass_event[1], -4.0 * lost / 1000.0, 1e-12);
+        EXPECT_NEAR(m.GLOBAL_GW_MASS[1], -4.0 * lost / 1000.0, 1e-12);
     }
 }
