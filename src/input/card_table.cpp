@@ -465,13 +465,23 @@ const card_def card_table[] = {
     INFIL("inf_redist", 2),
     INFIL("inf_layered_soil", 3),
     INFIL("inf_richards", 4),
-    {"precip_unif", [](card_context& c, std::string&) { c.precip.kind = 0; }},
+    {"precip_unif", [](card_context& c, std::string&) {
+         c.precip.kind = 0;
+         c.precip.kind_given |= 1;
+     }},
     {"precip_file", [](card_context& c, std::string& l) {
          c.precip.kind = 1;
+         c.precip.kind_given |= 2;
          take_name(c, l, c.precip.precip_file);
      }},
-    {"rain_inv_distance", [](card_context& c, std::string&) { c.precip.gauge_option = 0; }},
-    {"rain_thiessen", [](card_context& c, std::string&) { c.precip.gauge_option = 1; }},
+    {"rain_inv_distance", [](card_context& c, std::string&) {
+         c.precip.gauge_option = 0;
+         c.precip.gauge_given |= 1;
+     }},
+    {"rain_thiessen", [](card_context& c, std::string&) {
+         c.precip.gauge_option = 1;
+         c.precip.gauge_given |= 2;
+     }},
     {"rain_intensity", [](card_context& c, std::string& l) { take_real(c, l, c.precip.rain_intensity); },
      non_negative},
     {"rain_duration", [](card_context& c, std::string& l) { take_int(c, l, c.precip.rain_duration); },

@@ -530,6 +530,11 @@ struct run_params {
 struct precip_settings {
     int kind = 0;         // 0 uniform rain, 1 precipitation file
     int gauge_option = 1; // 0 inverse distance, 1 Thiessen, 2 radar
+    // The switch cards given (bit 0 PRECIP_UNIF or RAIN_INV_DISTANCE, bit 1
+    // PRECIP_FILE or RAIN_THIESSEN), so that a project giving both of a pair
+    // is told which one holds.
+    int kind_given = 0;
+    int gauge_given = 0;
     double rain_intensity = 0.0;
     int rain_duration = 0;
     std::string precip_file;

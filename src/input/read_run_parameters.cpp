@@ -265,6 +265,13 @@ void copy_precipitation_cards(model_state& s)
 {
     s.precip_unif = s.precip_file_on = s.rain_inv_distance = s.rain_thiessen = s.precip_radar = 0;
     s.rain_record_gages = s.rain_record_rates = s.rain_record_accum = s.rain_record_radar = 0;
+    // Of two switches of one pair the last card holds.
+    if (s.precip.kind_given == 3)
+        std::printf("Warning: PRECIP_UNIF and PRECIP_FILE are both given: the last of them, %s, is used.\n",
+                    s.precip.kind == 1 ? "PRECIP_FILE" : "PRECIP_UNIF");
+    if (s.precip.kind == 1 && s.precip.gauge_given == 3)
+        std::printf("Warning: RAIN_INV_DISTANCE and RAIN_THIESSEN are both given: the last of them, %s, is used.\n",
+                    s.precip.gauge_option == 1 ? "RAIN_THIESSEN" : "RAIN_INV_DISTANCE");
     if (s.precip.kind == 0) {
         s.precip_unif = 1;
         s.rain_intensity = s.precip.rain_intensity;

@@ -105,6 +105,19 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
           "storms.pre and the uniform rain is not used.\n",
           "finished event"},
          0},
+        // Of two rain switches of one pair the last card holds.
+        {"two rain switches of one pair",
+         "channel_tracer",
+         "storms.prj",
+         {{"storms.prj",
+           [](std::string t) {
+               return appended("RAIN_INV_DISTANCE\nRAIN_THIESSEN\n")(
+                   replaced("PRECIP_FILE", "PRECIP_UNIF\nPRECIP_FILE")(t));
+           }}},
+         {"Warning: PRECIP_UNIF and PRECIP_FILE are both given: the last of them, PRECIP_FILE, is used.\n",
+          "Warning: RAIN_INV_DISTANCE and RAIN_THIESSEN are both given: the last of them, RAIN_THIESSEN, is used.\n",
+          "finished event"},
+         0},
         // The area reduction map is read with them.
         {"Green-Ampt maps without an infiltration method",
          "infil",
