@@ -60,7 +60,7 @@ bool series_ids_usable(const model_state& s)
                       "cell %d (row %d, column %d), of overland boundary type %d in table OVERLAND_BOUNDARY,", i,
                       s.cell_row[i], s.cell_col[i], type);
         if (id != std::floor(id) || id < 1.0 || id > max_table_id) {
-            char text[300];
+            char text[400]; // the cell text, the value and the rest
             std::snprintf(text, sizeof text,
                           "Error: %s gives the time series ID %s, which is not an ID from 1 to %d.\n", user,
                           boundary_value(id).text, max_table_id);
