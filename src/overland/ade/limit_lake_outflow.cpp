@@ -95,6 +95,26 @@ void each_lake_face(const int* lake_of, const std::vector<int>& lake_cells, cons
     }
 }
 
+// Turns each lake's outflow give[k] into the share of it to take back where
+// it exceeds what the lake holds, holds(k), and into 0 elsewhere: a hair more
+// than the excess, so that rounding leaves the lake at its floor or above.
+// True when some lake's outflow is cut.
+template <class Holds>
+bool outflow_shares(double* give, int lakes, Holds&& holds)
+{
+    bool over = false;
+    for (int k = 1; k <= lakes; ++k) {
+        const double h = holds(k);
+        if (give[k] > h) {
+            give[k] = 1.0 - (1.0 - 1e-12) * h / give[k];
+            over = true;
+        } else {
+            give[k] = 0.0;
+        }
+    }
+    return over;
+}
+
 } // namespace
 
 // A channel lake's faces carry its water out at its stage, which holds for
@@ -137,19 +157,7 @@ void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, a
         }
         give[k] += toward * q[f] * dt;
     });
-    bool over = false;
-    for (int k = 1; k <= lakes; ++k) {
-        const double holds = std::max(volume[k] + lake_dv[k] + take[k], 0.0);
-        if (give[k] > holds) {
-            // The share of each outflow taken back, a hair more than the
-            // excess so that rounding leaves the lake at 0 or above.
-            give[k] = 1.0 - (1.0 - 1e-12) * holds / give[k];
-            over = true;
-        } else {
-            give[k] = 0.0;
-        }
-    }
-    if (!over)
+    if (!outflow_shares(give, lakes, [&](int k) { return std::max(volume[k] + lake_dv[k] + take[k], 0.0); }))
         return;
     each_outflow([&](int k, int f, int c, double toward) {
         const double a = toward * q[f] * dt;
@@ -204,21 +212,13 @@ void limit_olake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, 
         }
         take[k] += in;
     });
-    bool over = false;
-    for (int k = 1; k <= lakes; ++k) {
+    // Its floor is its initial stage.
+    const auto holds = [&](int k) {
         const ov_lake& lake = g.olakes[k];
-        const double holds = std::max(
-            lake.volume + lake.volume_in + lake.step_rain - lake.volume_init + olake_dv[k] + take[k], 0.0);
-        if (give[k] > holds) {
-            // The share of each outflow taken back, a hair more than the
-            // excess so that rounding keeps the lake at its initial stage.
-            give[k] = 1.0 - (1.0 - 1e-12) * holds / give[k];
-            over = true;
-        } else {
-            give[k] = 0.0;
-        }
-    }
-    if (!over)
+        return std::max(lake.volume + lake.volume_in + lake.step_rain - lake.volume_init + olake_dv[k] + take[k],
+                        0.0);
+    };
+    if (!outflow_shares(give, lakes, holds))
         return;
     each_face([&](int k, int f, int c, double toward) {
         const double a = toward * q[f] * dt;
