@@ -208,6 +208,31 @@ std::vector<double> sm_hotstart_values(const model_state& s)
     return v;
 }
 
+// The depths the overland hotstart holds. An overland lake that stands
+// above its initial stage gives each of its cells, those it took included,
+// the depth of its water surface over the cell's ground, so that the next
+// run starts the lake at that level: its LAKE card keeps the lowest stage,
+// which the lake never falls below, and cannot carry the water above it. A
+// lake at its initial stage (to 1e-5 m) leaves its cells at 0, as the card
+// holds it.
+std::vector<double> ov_hotstart_values(const model_state& s)
+{
+    const int n = std::min(s.num_cells, s.ov_depth.size());
+    std::vector<double> v(s.ov_depth.data(), s.ov_depth.data() + n + 1);
+    if (!s.overland_lake_on || s.oland_lake_new.size() < n || s.ground_elev.size() < n)
+        return v;
+    const int lakes = static_cast<int>(s.oland_lakes.size()) - 1;
+    for (int i = 1; i <= n; ++i) {
+        const int k = s.oland_lake_new[i];
+        if (k < 1 || k > lakes)
+            continue;
+        const ov_lake& lake = s.oland_lakes[static_cast<std::size_t>(k)];
+        if (lake.stage > lake.stage_init + 1e-5)
+            v[static_cast<std::size_t>(i)] = std::max(lake.stage - s.ground_elev[i], 0.0);
+    }
+    return v;
+}
+
 // The lateral sediment into every node, one line per size class, appended
 // to the FYSSI file with a separator line after the last class.
 void write_fyssi_file(model_state& s)
@@ -582,19 +607,22 @@ bool write_run_end_files(model_state& s)
 
     file_rec_release(s.ov_hotstart_in_file);
     if (s.cards.write_ov_hotstart_given && cell_values(s, s.ov_depth) &&
-        (write_cell_grid_temp(s, s.ov_hotstart_out_file, s.write_ov_hotstart_name, s.ov_depth.data(),
+        (write_cell_grid_temp(s, s.ov_hotstart_out_file, s.write_ov_hotstart_name,
+                              ov_hotstart_values(s).data(),
                               "Can't open overland hotstart file for writing: %s\n") ||
          s.ov_hotstart_out_file.fp)) {
         // A grid that could not be written whole joins the set, which then
         // replaces nothing.
         hotstarts.push_back(&s.ov_hotstart_out_file);
-        if (!s.ov_hotstart_out_file.write_failed && s.overland_lake_on && s.num_oland_lakes > 0) {
-            std::vector<double> stages(1, 0.0);
-            for (int k = 1; k <= s.num_oland_lakes && k < static_cast<int>(s.oland_lakes.size()); ++k)
-                stages.push_back(s.oland_lakes[static_cast<std::size_t>(k)].stage);
-            lake_stages_not_kept(s, s.write_ov_hotstart_name, "its LAKE card in the overland lake file",
-                                 stages);
-        }
+        for (int k = 1; !s.ov_hotstart_out_file.write_failed && s.overland_lake_on &&
+                        k <= s.num_oland_lakes && k < static_cast<int>(s.oland_lakes.size());
+             ++k)
+            reader_echo(s, echo_rule::always,
+                        text_format("The hotstart %s holds the water of lake %d above its initial stage as "
+                                    "depths over its cells: a run started from it starts the lake where this "
+                                    "run ended it. This run ended lake %d at %.6lf m.\n",
+                                    s.write_ov_hotstart_name.c_str(), k, k,
+                                    s.oland_lakes[static_cast<std::size_t>(k)].stage));
     }
 
     file_rec_release(s.sm_hotstart_in_file);

@@ -131,10 +131,11 @@ TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
                 0.006);
 }
 
-// No hotstart holds a lake's stage (the channel pair has a line per node of
-// the routed links, the overland grid a depth per cell): a run that writes
-// one names the stage each lake ended at, for the channel or lake file of
-// the next run, and a run that reads one says where its lakes start.
+// The channel hotstart holds no lake stage (the pair has a line per node
+// of the routed links): a run that writes one names the stage each channel
+// lake ended at, for the channel file of the next run, and a run that reads
+// one says where its lakes start. (An overland lake's water goes on in the
+// overland hotstart: OverlandLakeStoppedMidFill below.)
 TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
 {
     const struct {
@@ -153,12 +154,6 @@ TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
          "Warning: the channel hotstart end.dht holds no lake stages: lake 1 starts at its INITWSE in the "
          "channel "
          "file, 99.500000 m.\n"},
-        {"lake", "lake.prj", "WRITE_OV_HOTSTART end.ovh\n", "READ_OV_HOTSTART end.ovh\n", "end.ovh", "",
-         "its LAKE card in the overland lake file",
-         // LAKE 1 98.0 in lake.lak.
-         "Warning: the overland hotstart end.ovh holds no lake stages: lake 1 starts at the stage of its "
-         "LAKE "
-         "card in the overland lake file, 98.000000 m.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.example);
@@ -192,6 +187,75 @@ TEST(HotstartSplit, LakeStagesThatNoHotstartHoldsAreNamedWhereTheyStart)
             edits.push_back({c.written_2, whole(first.files.at(c.written_2))});
         expect_variant({"restart", c.example, c.project, edits, {c.read_message}, 0});
     }
+}
+
+// An overland lake stopped while it fills goes on from the overland
+// hotstart: the grid gives each of the lake's cells, those it took included,
+// the depth of its water surface, and the restart starts the lake there
+// with its LAKE card's stage still the lowest it falls to. examples/lake
+// (a pond at 98.0 m on a cell at 97.0 m, its ring at 98.2 m) run for 40
+// minutes, and stopped at 20 of its 30 minutes of rain and restarted: the
+// hotstart held no lake water, so the restart began the pond at 98.0 m and
+// its ring dry, 55.39 m3 fewer (181.24 against 125.86 m3 at the start) and
+// let out 45.17 m3 where the run made whole let out 85.53; the lake file's
+// stage could not carry it either (the pond above its rim is refused).
+TEST(HotstartSplit, OverlandLakeStoppedMidFillGoesOnFromTheOverlandHotstart)
+{
+    scratch_dir dir("lake_split");
+    std::string out;
+    copy_example(std::string(TORVA_EXAMPLES) + "/lake", dir.path());
+    const std::string lake = read_file(dir.file("lake.prj"));
+    std::string whole = split_card(lake, "TOT_TIME", "40");
+    whole = split_card(whole, "SUMMARY", "whole.sum");
+    write_file(dir.file("whole.prj"), whole + "WRITE_OV_HOTSTART whole.ovh\n");
+    std::string first = split_card(lake, "TOT_TIME", "20");
+    first = split_card(first, "SUMMARY", "first.sum");
+    write_file(dir.file("first.prj"), first + "WRITE_OV_HOTSTART first.ovh\n");
+    std::string second = split_card(lake, "TOT_TIME", "20");
+    second = split_card(second, "SUMMARY", "second.sum");
+    second = split_card(second, "START_TIME", "12 20");
+    second = split_card(second, "RAIN_DURATION", "10");
+    write_file(dir.file("second.prj"), second + "READ_OV_HOTSTART first.ovh\nWRITE_OV_HOTSTART second.ovh\n");
+    std::string said;
+    for (const char* project : {"whole.prj", "first.prj", "second.prj"}) {
+        SCOPED_TRACE(project);
+        ASSERT_EQ(split_run(dir, project, out), 0) << out;
+        said = out;
+    }
+    const std::string w = read_file(dir.file("whole.sum"));
+    const std::string a = read_file(dir.file("first.sum"));
+    const std::string b = read_file(dir.file("second.sum"));
+    EXPECT_NEAR(split_value(b, "Initial volume on surface="), split_value(a, "Final volume on surface="), 0.006);
+    // The restart ends as the run made whole, and the halves let out its water.
+    EXPECT_EQ(golden_difference(read_file(dir.file("whole.ovh")), read_file(dir.file("second.ovh")),
+                                golden_tolerance{0.0, 1.5e-6}),
+              "");
+    for (const char* line : {"Final volume on surface=", "Final volume in overland lakes="})
+        EXPECT_NEAR(split_value(b, line), split_value(w, line), 0.006) << line;
+    for (const char* line : {"Total amount of discharge=", "Volume of flow into overland lakes:",
+                             "Volume of flow from overland lakes:"})
+        EXPECT_NEAR(split_value(a, line) + split_value(b, line), split_value(w, line), 0.011) << line;
+    for (const std::string* sum : {&w, &a, &b}) {
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
+        EXPECT_LT(std::fabs(split_value(*sum, "Overland lake mass bal error m^3:")), 0.006);
+    }
+    // The restart says where the lake starts. The first part left the pond
+    // over its cell and the three ring cells at one stage S, 100 m2 each:
+    // (S - 97.0 + 3 (S - 98.2)) x 100 m3.
+    const double held = split_value(a, "Final volume in overland lakes=");
+    const std::string head = "The overland hotstart first.ovh gives lake 1 the stage ";
+    const std::size_t at = said.find(head);
+    ASSERT_NE(at, std::string::npos) << said;
+    const double stage = std::strtod(said.c_str() + at + head.size(), nullptr);
+    EXPECT_GT(stage, 98.2) << "risen over its ring";
+    EXPECT_NEAR(held, (4.0 * stage - 391.6) * 100.0, 0.006);
+    const std::string cells = " m over 4 cells (";
+    const std::size_t over = said.find(cells, at);
+    ASSERT_NE(over, std::string::npos) << said;
+    char* rest = nullptr;
+    EXPECT_NEAR(std::strtod(said.c_str() + over + cells.size(), &rest), held, 0.006);
+    EXPECT_EQ(std::string(rest).substr(0, 74),
+              " m3): it starts there and falls no lower than the stage of its LAKE card, ");
 }
 
 // An overland lake's cells hold the lake's water at its stage, so a depth
