@@ -111,9 +111,13 @@ double release_melt_packets(model_state& s, double step)
     double* depth = s.ov_depth.data();
     const bool draw = !s.eb_snow;
     const double share = step / 3600.0;
+    // A cell a lake holds keeps its packets, as its pack, until the lake
+    // gives it up: the lake takes no water from the cell's depth.
+    const int* ch_lake = s.chan_lakes && s.lake_mask.size() >= n ? s.lake_mask.data() : nullptr;
+    const int* olake = s.overland_lake_on && s.oland_lake_new.size() >= n ? s.oland_lake_new.data() : nullptr;
     const double left = parallel_sum(1, n + 1, n >= ade_parallel_cells, 0.0, [&](int i) {
         const double held = sum_melt_packets(i, n, packets, k, "ONE");
-        if (held <= 1e-16 || !draw)
+        if (held <= 1e-16 || !draw || (ch_lake && ch_lake[i] > 0) || (olake && olake[i] > 0))
             return held;
         double drawn = 0.0;
         for (int j = 1; j <= k; ++j)
