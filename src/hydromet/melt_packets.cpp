@@ -94,11 +94,11 @@ double snow_water_volume(model_state& s)
     if (n <= 0 || s.snow_swe.size() < n)
         return 0.0;
     const double area = s.gridsize * s.gridsize;
-    const bool lakes = s.chan_lakes && s.lake_mask.size() >= n;
+    // Every cell's pack, one a lake holds too: a lake that takes or gives up
+    // a cell within an event leaves its snow where it was.
     double snow = 0.0;
     for (int i = 1; i <= n; ++i)
-        if (!(lakes && s.lake_mask[i] > 0))
-            snow += s.snow_swe[i] * area;
+        snow += s.snow_swe[i] * area;
     const int k = s.snow_retention_kind;
     if (k >= 1 && s.Melt_Waves.dim1() >= n && s.Melt_Waves.dim2() >= k && s.Melt_Waves.dim3() >= 3)
         snow += sum_melt_packets(0, n, s.Melt_Waves, k, "ALL") * area;

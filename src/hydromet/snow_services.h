@@ -27,8 +27,8 @@ double draw_melt_packet(int cell, int k, dcube& packets, double fraction);
 // cell ("ONE"); any other mode gives 0. The packets keep their water.
 double sum_melt_packets(int cell, int n, dcube& packets, int k, const char* mode);
 
-// Water held as snow outside the channel lakes plus the melt packets of all
-// cells, m3 (the event balances' snow storage).
+// Water held as snow plus the melt packets of all cells, m3 (the event
+// balances' snow storage).
 double snow_water_volume(model_state& s);
 
 // Days from 21 March to day 0 of the month (the day count is day + offset).

@@ -142,6 +142,20 @@ example_result pond_over_snow()
 
 } // namespace snow_lake
 
+// The event's snow counts the packs of the cells a lake holds: the pond
+// took two cells in the storm and still held them when the event closed at
+// 07:00, which left their snow out (4.56 of the event's 383.39 m3, its
+// balance 1.19 percent open, exit 0).
+TEST(LongTermSnowAndLakes, EventSnowCountsThePacksOfCellsALakeTook)
+{
+    const example_result r = snow_lake::pond_over_snow();
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("chlake.sum");
+    EXPECT_NE(r.output.find("Lake 1 is taking cell 11"), std::string::npos) << r.output;
+    EXPECT_LT(std::fabs(snow_lake::summary_value(sum, "mass conservation error:")), 1e-4)
+        << "the event's own balance";
+}
+
 // The melt packets of a cell a lake holds keep their water until it gives
 // the cell up. They went on filling the cell's depth, which a lake cell's
 // books leave out: the channel lake dropped it when it gave the cells up

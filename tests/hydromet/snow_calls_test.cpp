@@ -306,7 +306,9 @@ TEST_F(HourlySnow, NoRainAndNoSnowClearTheRainOnSnowState)
     EXPECT_EQ(s->snow_hour_rain[2], 0.0);
 }
 
-TEST(SnowCalls, EventStorageCountsSnowOutsideChannelLakesAndEveryPacket)
+// Snow under a channel lake is counted too: a lake that takes or gives up a
+// cell within an event leaves its pack as it was.
+TEST(SnowCalls, EventStorageCountsSnowUnderChannelLakesAndEveryPacket)
 {
     auto s = grid(1, 2, 10.0);
     snow_arrays(*s);
@@ -316,5 +318,5 @@ TEST(SnowCalls, EventStorageCountsSnowOutsideChannelLakesAndEveryPacket)
     s->lake_mask.assign(2, 0);
     s->lake_mask[2] = 1;
     s->Melt_Waves[2][1][packet_amount] = s->Melt_Waves[2][1][packet_capacity] = 0.001;
-    EXPECT_NEAR(snow_water_volume(*s), (0.01 + 0.001) * 100.0, 1e-12);
+    EXPECT_NEAR(snow_water_volume(*s), (0.01 + 0.02 + 0.001) * 100.0, 1e-12);
 }
