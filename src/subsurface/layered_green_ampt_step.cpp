@@ -79,6 +79,8 @@ bool layered_green_ampt_step(model_state& s, double seconds)
     const double dt = seconds / 3600.0;
     const double area = s.gridsize * s.gridsize;
     const int* lake = s.chan_lakes && s.lake_mask.size() >= n ? s.lake_mask.data() : nullptr;
+    // Frozen ground of a long-term run (index above 83) takes in nothing.
+    const double* frozen = s.long_term && s.cfgi.size() >= n ? s.cfgi.data() : nullptr;
     const double* open =
         s.area_reduction_given && s.area_reduction_values.size() >= n ? s.area_reduction_values.data() : nullptr;
     const int* bc = s.ov_boundary && s.boundary_type.size() >= n ? s.boundary_type.data() : nullptr;
@@ -96,7 +98,7 @@ bool layered_green_ampt_step(model_state& s, double seconds)
     // The sums are parameters, so that in the parallel loop they are the
     // thread's own copies.
     const auto cell = [&](int i, double& in_head, int& first_bad, int& first_stuck) {
-        if (depth[i] < 1e-16 || (lake && lake[i] > 0)) {
+        if (depth[i] < 1e-16 || (lake && lake[i] > 0) || (frozen && frozen[i] > 83.0)) {
             rate[i] = 0.0;
             return;
         }

@@ -1,6 +1,6 @@
 // Multi-layer Green-Ampt: the harmonic-mean conductivity at the layer
 // boundaries against hand values, the front's advance by infiltrated depth
-// over deficit (also across a boundary), dry, lake and held cells, the
+// over deficit (also across a boundary), dry, lake, frozen and held cells, the
 // refusal of unusable soils, and the layered example end to end.
 #include <gtest/gtest.h>
 
@@ -141,25 +141,38 @@ TEST_F(LayeredGreenAmpt, AFastThinTopLayerPassesItsFrontOnWithoutLosingWater)
     EXPECT_GT(s->wetdep[1], 2.0); // the front reached the loam
 }
 
-TEST_F(LayeredGreenAmpt, DryLakeAndHeldCells)
+// Frozen ground of a long-term run (index above 83; SNOW_NO_INFILTRATE
+// makes it 86 under snow) takes in nothing, as the other soil schemes'
+// frozen cells: the layered soil took in the melt through it.
+TEST_F(LayeredGreenAmpt, DryLakeFrozenAndHeldCells)
 {
-    auto s = layered_cells(3, 0.01);
+    auto s = layered_cells(5, 0.01);
     s->ov_depth[1] = 1e-17;
     s->chan_lakes = 1;
-    s->lake_mask.assign(3, 0);
+    s->lake_mask.assign(5, 0);
     s->lake_mask[2] = 4;
     s->ov_boundary = 1;
-    s->boundary_type.assign(3, 0);
+    s->boundary_type.assign(5, 0);
     s->boundary_type[3] = 2;
-    s->inf_rate.assign(3, 9.0);
+    s->long_term = 1;
+    s->cfgi.assign(5, 0.0);
+    s->cfgi[4] = 83.5; // frozen
+    s->cfgi[5] = 83.0; // not yet
+    s->inf_rate.assign(5, 9.0);
     ASSERT_TRUE(layered_green_ampt_step(*s, 60.0));
     EXPECT_EQ(s->ov_depth[1], 1e-17); // kept, not reset
     EXPECT_EQ(s->inf_rate[1], 0.0);
-    EXPECT_EQ(s->ov_depth[2], 0.01);
-    EXPECT_EQ(s->inf_rate[2], 0.0);
+    for (int i : {2, 4}) {
+        EXPECT_EQ(s->ov_depth[i], 0.01) << "cell " << i;
+        EXPECT_EQ(s->inf_rate[i], 0.0) << "cell " << i;
+        EXPECT_EQ(s->event_inf_depth[i], 0.0) << "cell " << i;
+        EXPECT_EQ(s->wetdep[i], 0.0) << "cell " << i;
+    }
     EXPECT_EQ(s->ov_depth[3], 0.01);
     EXPECT_GT(s->event_inf_depth[3], 0.0);
     EXPECT_NEAR(s->head_bc_in_total, s->event_inf_depth[3] * 100.0, 1e-12);
+    EXPECT_LT(s->ov_depth[5], 0.01);
+    EXPECT_NEAR(s->event_inf_depth[5], 0.01 - s->ov_depth[5], 1e-15);
 }
 
 TEST_F(LayeredGreenAmpt, UnusableSoilStopsTheRunNamingTheCell)
