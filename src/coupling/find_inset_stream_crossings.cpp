@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "channel/chan_card_lookup.h"
 #include "core/error_state.h"
 #include "core/text_parse.h"
 #include "coupling/coupling_services.h"
@@ -91,16 +92,18 @@ void find_inset_stream_crossings(xy_output& out, const std::string& chan_file, c
     bool first_point = true;
     double px = 0.0, py = 0.0;
     while (read_line_rec(line, rec)) {
+        // The card words as the channel reader takes them: in any letter
+        // case, after blanks or tabs, ending at a blank or tab.
+        const chan_card_def* card = chan_card_lookup(line);
+        if (!card)
+            continue;
         std::string_view v = line;
-        if (line.rfind("LINK ", 0) == 0) {
-            v.remove_prefix(5);
+        if (card->card == chan_card::link) {
             pop_int(v, link);
             first_point = true;
-        } else if (line.rfind("NODE ", 0) == 0) {
-            v.remove_prefix(5);
+        } else if (card->card == chan_card::node) {
             pop_int(v, node);
-        } else if (line.rfind("X_Y ", 0) == 0) {
-            v.remove_prefix(4);
+        } else if (card->card == chan_card::x_y) {
             double x = 0.0, y = 0.0;
             pop_double(v, x);
             pop_double(v, y);

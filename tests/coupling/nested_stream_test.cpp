@@ -163,3 +163,35 @@ TEST(NestedStream, AnInsetSaysWhereItPassesItsParentsStreamRows)
     EXPECT_NE(run(dir, "inset.prj").find(said), std::string::npos);
     EXPECT_NE(read_file(dir.file("inset.sum")).find(said), std::string::npos);
 }
+
+// The parent finds its channel's crossing in a channel file written as its
+// reader takes it: card words in any letter case, a tab after the word,
+// commas between values. Such a file gave no crossing: the parent wrote a
+// stream file of no points and the inset ran without the 31 m3 its channel
+// brings, with only a warning that the file held no points.
+TEST(NestedStream, TheCrossingIsFoundInAChannelFileOfAnyCardCase)
+{
+    scratch_dir dir("nested_stream_case");
+    write_parent_and_inset(dir);
+    run(dir, "parent.prj");
+    const std::string written = read_file(dir.file("parent_st.xy"));
+
+    std::istringstream in(read_file(dir.file("parent.chn")));
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("LINK ", 0) == 0)
+            line = "  link " + line.substr(5);
+        else if (line.rfind("NODE ", 0) == 0)
+            line = "Node\t" + line.substr(5);
+        else if (line.rfind("X_Y ", 0) == 0)
+            line = "x_y\t" + line.substr(4, line.find(' ', 4) - 4) + "," + line.substr(line.find(' ', 4));
+        out << line << "\n";
+    }
+    write_file(dir.file("parent.chn"), out.str());
+    const std::string said = run(dir, "parent.prj");
+    EXPECT_NE(said.find("TORVA identified 1 stream link/nodes as crossing the inset mask boundary.\n1,5\t\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(read_file(dir.file("parent_st.xy")), written);
+}
