@@ -247,6 +247,12 @@ const unused_file unused_files[] = {
      xy_switch, nullptr, not_written},
     {"XYBDYOUTPUT_STFLOW", [](const project_cards& c) { return named(c.xy_out.stream_flow_name); },
      channel_routed, channel_switch, nullptr, not_written},
+    // The crossings lie on the inset mask's outline: output points alone
+    // give none, and the inset would take no channel water from the file.
+    {"XYBDYOUTPUT_STFLOW", [](const project_cards& c) { return named(c.xy_out.stream_flow_name); },
+     [](const model_state& s) { return s.cards.xy_out.mode == 1; },
+     "the inset mask (XYBDYOUTPUT_MASK), whose outline the channels cross", nullptr,
+     "the file holds no point (an inset reading it takes no channel inflow)"},
 
     // Series at the channel nodes of the location lists.
     {"OUT_HYD_LOCATION", [](const project_cards& c) { return named(c.out_hyd_location); }, hydrograph_nodes,

@@ -334,6 +334,17 @@ TEST(ReportUnusedFiles, EachOutputNamedForAProcessThatIsOffIsReportedAndTheRunGo
          {unwritten("XYBDYOUTPUT_STFLOW", channel, not_written),
           unwritten("XYBDYOUTPUT_GWHEAD", groundwater, not_written), "finished event"},
          0},
+        // Stream crossings are found on an inset mask's outline, not at
+        // output points.
+        {"stream XY output at output points",
+         "channel",
+         "channel.prj",
+         {{"channel.prj", appended("XYBDYOUTPUT_PTS pts.txt\nXYBDYOUTPUT_STFLOW flows.xy\n")},
+          {"pts.txt", whole("1\n15 5 1\n")}},
+         {unwritten("XYBDYOUTPUT_STFLOW", "the inset mask (XYBDYOUTPUT_MASK), whose outline the channels cross",
+                    "holds no point (an inset reading it takes no channel inflow)"),
+          "finished event"},
+         0},
         {"XY outputs without their points",
          "tiny",
          "tiny.prj",
