@@ -180,3 +180,41 @@ TEST(NestedExample, AnInsetMaskWithoutItsLastLineEndIsRead)
     run(dir, "parent.prj");
     EXPECT_EQ(read_file(dir.file("parent_ov.xy")), whole);
 }
+
+// The rows are dated to the minute: a parent whose rows come at other times
+// says so at start-up. At 7 s steps and HYD_FREQ 1 its rows lie 56 s apart,
+// so the row of 12:14:56 is dated 12:14 beside the row of 12:14:00, and the
+// inset, its boundary early, discharged 846.3 m3 for the parent's 866.7.
+TEST(NestedExample, AParentSaysWhenItsRowsFallBetweenMinutes)
+{
+    const std::string said = "Warning: the XY boundary outputs (parent_ov.xy) date their rows to the minute, and "
+                             "HYD_FREQ 1 with TIMESTEP 7 writes a row every 56 s: a row is dated up to a minute "
+                             "before its time, two rows may share a minute, and an inset reading them takes its "
+                             "boundary early. A HYD_FREQ that makes whole minutes of whole time steps dates every "
+                             "row at its time.\n";
+    const struct {
+        const char* step;
+        const char* hyd_freq;
+        bool warned;
+    } cases[] = {{"7", "1", true}, {"7", "7", false}, {"25", "5", false}};
+    for (const auto& c : cases) {
+        scratch_dir dir("nested_row_times");
+        for (const char* f : example_files)
+            write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/nested/" + f));
+        std::string prj = read_file(dir.file("parent.prj"));
+        prj.replace(prj.find("TIMESTEP          5"), 19, std::string("TIMESTEP ") + c.step);
+        prj.replace(prj.find("HYD_FREQ          1"), 19, std::string("HYD_FREQ ") + c.hyd_freq);
+        write_file(dir.file("parent.prj"), prj);
+        std::string out;
+        EXPECT_EQ(run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 '" + torva_exe() + "' parent.prj 2>&1",
+                              out),
+                  0)
+            << out;
+        EXPECT_EQ(out.find(said) != std::string::npos, c.warned) << c.step << " " << c.hyd_freq << out;
+        EXPECT_EQ(out.find("date their rows to the minute") != std::string::npos, c.warned) << c.step;
+        if (c.warned) {
+            const std::string xy = read_file(dir.file("parent_ov.xy"));
+            EXPECT_NE(xy.find("\n2000 01 01 12 14"), xy.rfind("\n2000 01 01 12 14"));
+        }
+    }
+}
