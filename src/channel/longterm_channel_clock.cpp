@@ -8,6 +8,7 @@
 #include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
 #include "core/model_state.h"
+#include "coupling/coupling_services.h"
 
 namespace
 {
@@ -42,7 +43,14 @@ bool point_inputs_flow(const model_state& s)
 
 void longterm_channel_wake(model_state& s)
 {
-    if (!s.long_term || !s.chan_explicit || s.chan_routing_active || !point_inputs_flow(s))
+    if (!s.long_term || !s.chan_explicit || s.chan_routing_active)
+        return;
+    // A nested model's stream points take their discharges when the channel
+    // is routed: asleep, they still hold those of its last step, which a
+    // parent's flood that comes between storms would never lift.
+    if (!s.xy_stream_q.empty())
+        apply_st_xy_bdy(s.cards.xy_in, s.xy_stream_q, s.current_time);
+    if (!point_inputs_flow(s))
         return;
     // The inputs flow since the last base step at the latest: the channel
     // time that starts now routes what they brought over that step.

@@ -114,3 +114,29 @@ TEST(XyDepthsLongTerm, ABoundaryInflowComesInWholeFromItsFirstStepAndIntoALake)
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
     }
 }
+
+// A nested model's stream point whose outer run's flood comes between
+// storms wakes a sleeping channel: examples/channel_tracer's storms of 12:00
+// and 14:00 (their constituents and point inputs left out), fed 0.1 m3/s at
+// link 1 node 3 from 13:01 to 13:30 with ramps of a minute, 180 m3. The
+// point held the discharge of the channel's last step before it slept, 0,
+// and brought nothing (balance 0, exit 0).
+TEST(XyDepthsLongTerm, AStreamPointWakesASleepingChannel)
+{
+    const example_result r = run_example_variant(
+        "channel_tracer", "storms.prj",
+        {{"feed.ts", whole("TORVA_TS\nfeed\nABSOLUTE\n2000 1 1 12 0 0\n2000 1 1 13 0 0\n2000 1 1 13 1 0.1\n"
+                           "2000 1 1 13 30 0.1\n2000 1 1 13 31 0\n2000 1 1 16 0 0\nEND_TS\n")},
+         {"feed.st", whole("TORVA_XY_ST_BDY_TS\nTORVA_TS\nLINKNODE 1 3\nTIMESERIES feed\nEND_TS\n")},
+         {"storms.prj", drop_card("OV_CON_TRANS")},
+         {"storms.prj", drop_card("CHAN_CON_TRANS")},
+         {"storms.prj", drop_card("CHAN_POINT_INPUT")},
+         {"storms.prj", drop_card("CHAN_DECAY_COEF")},
+         {"storms.prj", appended("TIME_SERIES_FILE feed.ts\nXYBDYINPUT_STTIMESERIES feed.st\n")}},
+        {"storms.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("storms.sum");
+    EXPECT_NEAR(number_after(sum, "Total channel point sources="), 180.0, 0.01) << sum;
+    EXPECT_GT(number_after(sum, "Total amount of discharge="), 0.0);
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4);
+}
