@@ -90,6 +90,7 @@ void find_inset_stream_crossings(xy_output& out, const std::string& chan_file, c
     std::string line;
     int link = 0, node = 0;
     bool first_point = true;
+    int points = 0; // X_Y node points read
     double px = 0.0, py = 0.0;
     while (read_line_rec(line, rec)) {
         // The card words as the channel reader takes them: in any letter
@@ -107,6 +108,7 @@ void find_inset_stream_crossings(xy_output& out, const std::string& chan_file, c
             double x = 0.0, y = 0.0;
             pop_double(v, x);
             pop_double(v, y);
+            ++points;
             if (!first_point) {
                 for (const outline_segment& q : outline) {
                     if ((px < std::min(q.x0, q.x1) && x < std::min(q.x0, q.x1)) ||
@@ -132,6 +134,13 @@ void find_inset_stream_crossings(xy_output& out, const std::string& chan_file, c
         }
     }
     file_rec_close(rec);
+    // The channels are placed by their X_Y node points alone: without them
+    // no crossing is found, and the file would hold no point without a word.
+    if (points == 0 && !outline.empty())
+        std::printf("Warning: the channel input file %s gives its links no X_Y node points, from which the "
+                    "crossings of the inset mask's outline are found: the XY stream hydrograph output "
+                    "(XYBDYOUTPUT_STFLOW) holds no point (an inset reading it takes no channel inflow).\n",
+                    chan_file.c_str());
 
     std::printf("TORVA identified %d stream link/nodes as crossing the inset mask boundary.\n",
                 static_cast<int>(out.crossings.size()));

@@ -195,3 +195,26 @@ TEST(NestedStream, TheCrossingIsFoundInAChannelFileOfAnyCardCase)
         << said;
     EXPECT_EQ(read_file(dir.file("parent_st.xy")), written);
 }
+
+// The parent places its channels by their X_Y node points: a channel file
+// without them gives no crossing, and the parent says so rather than hand
+// its inset a stream file of no points without a word.
+TEST(NestedStream, AParentWhoseChannelHasNoPositionsSaysItFindsNoCrossing)
+{
+    scratch_dir dir("nested_stream_no_xy");
+    write_parent_and_inset(dir);
+    const std::string said = "Warning: the channel input file parent.chn gives its links no X_Y node points, from "
+                             "which the crossings of the inset mask's outline are found: the XY stream hydrograph "
+                             "output (XYBDYOUTPUT_STFLOW) holds no point (an inset reading it takes no channel "
+                             "inflow).\n";
+    EXPECT_EQ(run(dir, "parent.prj").find(said), std::string::npos);
+
+    std::istringstream in(read_file(dir.file("parent.chn")));
+    std::string kept, line;
+    while (std::getline(in, line))
+        if (line.rfind("X_Y ", 0) != 0)
+            kept += line + "\n";
+    write_file(dir.file("parent.chn"), kept);
+    EXPECT_NE(run(dir, "parent.prj").find(said), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("parent_st.xy")).substr(0, 24), "XY_STREAM_HYDROGRAPHS\n0\n");
+}
