@@ -16,6 +16,7 @@
 #include "hydromet/snow_services.h"
 #include "overland/lakes/olake_extent.h"
 #include "quality/chan_sediment.h"
+#include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
 
 namespace
@@ -284,6 +285,11 @@ void initial_surface_volume(model_state& s)
 // are copied so that the event close can take the event's share of them.
 void start_event_balance(model_state& s)
 {
+    // The channels' and lakes' exchange since the last groundwater step
+    // happened before the event: it goes into the run's totals now, or the
+    // event's first groundwater step would book it as the event's.
+    if (s.gw_simulation)
+        book_aquifer_exchange(s);
     s.ov_point_vol = 0.0;
     s.head_bc_in_event = s.head_bc_out_event = s.slope_bc_out_event = 0.0;
     s.discharge_bc_in_event = s.discharge_bc_out_event = s.discharge_bc_unmet_event = 0.0;
