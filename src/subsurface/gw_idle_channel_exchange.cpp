@@ -90,15 +90,14 @@ bool drain_losing_nodes(model_state& s, double dt)
             }
         }
     }
-    const bool lakes = s.chan_lakes && s.lake_mask.size() >= s.num_cells;
+    // A river cell within a lake's cells takes its node's seepage as any
+    // other, as in the routed sub-steps; a lake bed's own exchange is apart.
     for (int gc = 1; gc <= s.gst_ncells; ++gc)
         for (int e = 1; e <= s.gst_ncellsingrid[gc]; ++e) {
             const int l = s.gst_link[gc][e], k = s.gst_node[gc][e], c = s.gst_gnum[gc][e];
             if (lake_or_outside(s, l, k))
                 continue;
-            if (lakes && s.lake_mask[c] > 0)
-                s.gw_chan_exchange[c] = 0.0;
-            else if (s.gwbound[c] == 4)
+            if (s.gwbound[c] == 4)
                 s.gw_chan_exchange[c] += dt * s.gst_qriv[gc][e] * s.link_dx[l] * s.gst_pct[gc][e];
         }
     return true;

@@ -38,10 +38,14 @@ TEST_F(ChannelProject, IdleChannelLosesWhatItHoldsOrStartsTheRoutingWhenGaining)
         const char* name;
         double head, dt;
         int state;
+        bool in_lake_cells = false;
     } rows[] = {
         {"losing part of its water", 0.0, 60.0, 2},
         {"losing more than it holds", 0.0, 3600.0, 2},
         {"gaining", 101.0, 60.0, 1},
+        // A ditch through the cells a channel lake without a bed lists: the
+        // cell stays a river cell and takes what the node loses.
+        {"losing within a lake's cells", 0.0, 60.0, 2, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -51,6 +55,11 @@ TEST_F(ChannelProject, IdleChannelLosesWhatItHoldsOrStartsTheRoutingWhenGaining)
         ASSERT_EQ(error_state.raised, 0);
         const int c = m.gst_gnum[1][1];
         m.gwbound[c] = 4;
+        if (r.in_lake_cells) {
+            m.chan_lakes = 1;
+            m.lake_mask.assign(m.num_cells, 0);
+            m.lake_mask[c] = 1;
+        }
         if (r.head > 0.0) {
             m.water_table = m.gw_simulation = 1;
             m.elevgw.assign(m.num_cells, r.head);
