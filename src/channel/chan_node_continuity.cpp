@@ -2,6 +2,8 @@
 // changes by its link discharges, lateral inflow, point inputs, the pipe
 // outlets' inflow (superlink_chan_inflow) and seepage; a losing node gives
 // the aquifer no more than it holds.
+#include <algorithm>
+
 #include "channel/chan_routing.h"
 #include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
@@ -52,10 +54,12 @@ double chan_node_continuity(model_state& s, const dnode_mat& q, dnode_mat& area,
             }
             const double W = dx * area[j][i];
             if (s.stream_loss) {
-                // A losing node gives the aquifer no more than it holds.
+                // A losing node gives the aquifer no more than it holds, and
+                // none once its faces take all it holds: the bed gives
+                // nothing back to make up for them.
                 double& r = s.qriv[j][i];
                 if (r < 0.0 && r * t * dx + B + W < 0.0)
-                    r = B < 0.0 ? -(B + W) / (dx * t) : -W / (dx * t);
+                    r = B < 0.0 ? -std::max(B + W, 0.0) / (dx * t) : -W / (dx * t);
                 if (!held_outlet)
                     area[j][i] = (B + t * r * dx + W) / dx;
             } else {

@@ -381,6 +381,29 @@ TEST(ChannelLakeExample, APondOverItsDitchCellsDoesNotCirculateThroughTheDitch)
     }
 }
 
+// The pond example's beds losing through STREAM_LOSS without a water table:
+// a bed only takes water, so the ditches take nothing from below and let out
+// no more than without it. A node whose faces took more than it held in a
+// sub-step had its seepage turned into the inflow that made up for them:
+// 432.7 m3 came up through the beds (the event's "gw to chan") from 57 m3 of
+// rain and a pond of 60 m3, and the outlet let out 395.6 m3 where the
+// example lets out 16.5, every balance closed, exit 0.
+TEST(ChannelLakeExample, LosingBedsGiveTheDitchesNothing)
+{
+    const example_result plain = run_example_variant("chlake", "chlake.prj", {}, {"chlake.sum"});
+    const example_result losing = run_example_variant(
+        "chlake", "chlake.prj", {{"chlake.prj", appended("STREAM_LOSS\nK_RIVER 0.36\n")}}, {"chlake.sum"});
+    ASSERT_EQ(plain.status, 0) << plain.output.substr(0, 3000);
+    ASSERT_EQ(losing.status, 0) << losing.output.substr(0, 3000);
+    const std::string& sum = losing.files.at("chlake.sum");
+    EXPECT_EQ(number_after(sum, "volume of gw to chan:"), 0.0) << sum;
+    EXPECT_GT(number_after(sum, "volume of water from chan to gw:"), 1.0) << sum;
+    EXPECT_LE(number_after(sum, "volume of discharge:"),
+              number_after(plain.files.at("chlake.sum"), "volume of discharge:"))
+        << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+}
+
 // A pond without a rating, listed over its one cell, overflows its extent
 // under 500 mm/h: every run of a batch warns of it in its own summary, as
 // a run alone does.
