@@ -158,7 +158,13 @@ void ov_con_infil_loss(model_state& s, int i)
         stranded += s.ov_block_sums[static_cast<std::size_t>(b)].infil;
         unpooled += s.ov_block_sums[static_cast<std::size_t>(b)].qbn_in;
     }
-    s.ov_infil_dmt[i] += stranded;
+    // The dry cells' mass has left the land now: it is booked now, as the
+    // mass step may not fall due before the surface sleeps, and an event
+    // starting then would count it as its own infiltration.
+    if (i <= s.OV_INFIL_MASS.cap && i <= s.event_ov_infil_mass.cap) {
+        s.OV_INFIL_MASS[i] += stranded / 1000.0;
+        s.event_ov_infil_mass[i] += stranded / 1000.0;
+    }
     if (nutrient && i <= s.qbn_infil_mass.cap) {
         if (count_unpooled)
             s.qbn_infil_mass[i] += unpooled;

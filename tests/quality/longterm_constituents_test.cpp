@@ -5,9 +5,11 @@
 // surface goes to sleep until the next storm and the constituent clocks go
 // with it; the load of that interval must still go into the soil with its
 // water and be booked. examples/longterm with a tracer decaying in its soil
-// through two dry days and a drizzle.
+// through two dry days and a drizzle. The hillside and ditch of
+// examples/nutrients through two storms with dry hours between them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "quality/summary_text.h"
@@ -104,4 +106,69 @@ TEST(LongTermConstituents, TheSoilDecaysAtEverySoilStepThroughTheDryDays)
     EXPECT_NEAR(value(soil, "Soil decay mass"), 35.08, 0.005) << soil;
     EXPECT_NEAR(value(soil, "Mass seepage down to GW"), 0.0, 0.005) << soil;
     EXPECT_NEAR(value(global, "Contam mass balance error"), 0.0, 1e-4) << global;
+}
+
+// The hillside of examples/nutrients/channel.prj (a tracer and the nutrients
+// in the rain, a ditch) in a long-term run from 11:00: two 20-minute storms
+// at 12:00 and 18:00 over a loam and a clay that soak part of the rain in,
+// channel steps of 7 s under overland steps of 10 s. The ponds the first
+// storm leaves dry off into the soil in the afternoon, and the last of them
+// leaves a dry cell in a step whose mass step is not yet due, just before
+// the surface sleeps. That mass was booked at the next mass step, in the
+// second storm, whose overland blocks then counted as infiltration 10.5 g
+// per 100 kg of rain that had left the land before the storm began (every
+// block -0.0105 percent, exit 0).
+TEST(LongTermConstituents, AnEventBooksOnlyTheInfiltrationOfItsOwnSteps)
+{
+    const std::string soils =
+        "INDEX_MAP chan.idx \"Zones\"\n"
+        "GREEN_AMPT_INFILTRATION \"Zones\"\n"
+        "NUM_IDS 2\n"
+        "ID DESCRIPTION HYD_COND CAP_HEAD POROSITY PORE_INDEX RESID_SAT FIELD_CAP WILT_PT\n"
+        "     1Loam                                                                              "
+        "0.5 10.0 0.45 0.20 0.09 0.30 0.20\n"
+        "     2Clay                                                                              "
+        "0.05 30.0 0.45 0.20 0.09 0.30 0.20\n"
+        "GREEN_AMPT_INITIAL_SOIL_MOISTURE \"Zones\"\n"
+        "NUM_IDS 2\n"
+        "ID DESCRIPTION MOISTURE\n"
+        "     1Loam                                                                              0.25\n"
+        "     2Clay                                                                              0.30\n";
+    std::string storms, weather;
+    for (const char* hour : {"12", "18"})
+        storms += std::string("EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 20.0 20.0 \"Gauge\"\nRATES 2000 6 1 ") + hour +
+                  " 0 40.0\nRATES 2000 6 1 " + hour + " 20 0.0\n";
+    for (int hour = 0; hour < 24; ++hour)
+        weather += "2000 6 1 " + std::to_string(hour) + " 29.92 50 2 5 68 0.0 0.0\n";
+    const example_result r = run_example_variant(
+        "nutrients", "channel.prj",
+        {{"channel.prj", replaced("TOT_TIME          25\n", "")},
+         {"channel.prj", replaced("TIMESTEP          5\n", "TIMESTEP          10\n")},
+         {"channel.prj", replaced("PRECIP_UNIF\nRAIN_INTENSITY    60.0\nRAIN_DURATION     20\n", "")},
+         {"channel.prj", replaced("START_TIME        12 00", "START_TIME        11 00")},
+         {"channel.prj", appended("LONG_TERM\nEND_TIME 2000 06 01 23 00\nLATITUDE 40.0\nLONGITUDE -105.0\n"
+                                  "GMT -7\nPRECIP_FILE storms.pre\nHMET_KTR storms.hmet\nET_CALC_DEARDORFF\n"
+                                  "ALBEDO alb.map\nINF_REDIST\nSOIL_MOIST_DEPTH 0.5\nTOP_LAYER_DEPTH 0.1\n"
+                                  "ST_TIME_STEP 7\n")},
+         {"chan.cmt", replaced("INDEX_MAP chan.idx \"Zones\"\n", soils)},
+         {"storms.pre", whole(storms)},
+         {"storms.hmet", whole(weather)},
+         {"alb.map", whole("north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n"
+                           "0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n")}},
+        {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    const std::string& sum = r.files.at("channel.sum");
+    ASSERT_NE(sum.find("SIMULATION SUMMARY- EVENT 2"), std::string::npos) << sum;
+    // Both events' overland blocks of the tracer and the nine nutrients.
+    const std::string label = "Dissolved mass balance error .....";
+    int blocks = 0;
+    for (std::size_t at = sum.find(label); at != std::string::npos; at = sum.find(label, at + 1), ++blocks)
+        EXPECT_LT(std::fabs(value(sum.substr(at), label)), 5e-5) << sum.substr(at > 900 ? at - 900 : 0, 1000);
+    EXPECT_EQ(blocks, 20);
+    std::size_t at = 0;
+    for (int k = 0; k < 10; ++k, ++at) {
+        at = sum.find("Contaminant Transport Global Summary for", at);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_LT(std::fabs(value(sum.substr(at), "Contam mass balance error")), 5e-5) << sum.substr(at, 900);
+    }
 }
