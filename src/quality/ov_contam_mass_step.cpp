@@ -131,8 +131,9 @@ void book(checked_array<double>& step, int i, std::initializer_list<checked_arra
 // The channels were sent, from each stream cell, its concentration times
 // the water it gave them; where the mass step found the cell holding less
 // (its other losses came first), the nodes give back what it could not
-// give, shared by the cell's grid-stream fractions, from the load they have
-// not taken yet.
+// give, shared by the cell's grid-stream fractions: from the load they have
+// not taken yet, and what their steps already took, from their mass at
+// their next steps (the load turns negative).
 void take_back_from_channels(model_state& s, int i, double* qlat_short)
 {
     const int n = s.num_cells;
@@ -154,7 +155,7 @@ void take_back_from_channels(model_state& s, int i, double* qlat_short)
         each_entry([&](int c, int, double) { share[c] = 0.0; });
         each_entry([&](int c, int, double f) { share[c] += f; });
         each_entry([&](int c, int k, double f) {
-            to_chan[k] -= std::min(qlat_short[c] * f / share[c], std::max(to_chan[k], 0.0));
+            to_chan[k] -= qlat_short[c] * f / share[c];
         });
     }
     // Only stream cells send the channels anything.

@@ -111,14 +111,20 @@ TEST(LongTermConstituents, TheSoilDecaysAtEverySoilStepThroughTheDryDays)
 // The hillside of examples/nutrients/channel.prj (a tracer and the nutrients
 // in the rain, a ditch) in a long-term run from 11:00: two 20-minute storms
 // at 12:00 and 18:00 over a loam and a clay that soak part of the rain in,
-// channel steps of 7 s under overland steps of 10 s. The ponds the first
-// storm leaves dry off into the soil in the afternoon, and the last of them
-// leaves a dry cell in a step whose mass step is not yet due, just before
-// the surface sleeps. That mass was booked at the next mass step, in the
-// second storm, whose overland blocks then counted as infiltration 10.5 g
-// per 100 kg of rain that had left the land before the storm began (every
-// block -0.0105 percent, exit 0).
-TEST(LongTermConstituents, AnEventBooksOnlyTheInfiltrationOfItsOwnSteps)
+// under channel steps (ST_TIME_STEP) that do not fall with the overland
+// steps. Every event's overland blocks and the run's global blocks of the
+// tracer and the nine nutrients close:
+// - 10 s overland, 7 s channel steps: the ponds of the first storm dry off
+//   into the soil in the afternoon, the last of them in a step whose mass
+//   step is not yet due, just before the surface sleeps; that mass was
+//   booked at the next mass step, in the second storm, whose blocks then
+//   counted as infiltration 10.5 g per 100 kg of rain that had left the land
+//   before it began (-0.0105 percent, exit 0);
+// - 60 s overland, 13 s channel steps: the nodes take the load the stream
+//   cells send them over the channel steps before the land's mass step finds
+//   a cell short of it, and they gave back only what they had not yet taken,
+//   so the channels gained more than the land gave (global -0.0005 percent).
+TEST(LongTermConstituents, BalancesCloseUnderChannelStepsApartFromTheOverlandSteps)
 {
     const std::string soils =
         "INDEX_MAP chan.idx \"Zones\"\n"
@@ -140,35 +146,43 @@ TEST(LongTermConstituents, AnEventBooksOnlyTheInfiltrationOfItsOwnSteps)
                   " 0 40.0\nRATES 2000 6 1 " + hour + " 20 0.0\n";
     for (int hour = 0; hour < 24; ++hour)
         weather += "2000 6 1 " + std::to_string(hour) + " 29.92 50 2 5 68 0.0 0.0\n";
-    const example_result r = run_example_variant(
-        "nutrients", "channel.prj",
-        {{"channel.prj", replaced("TOT_TIME          25\n", "")},
-         {"channel.prj", replaced("TIMESTEP          5\n", "TIMESTEP          10\n")},
-         {"channel.prj", replaced("PRECIP_UNIF\nRAIN_INTENSITY    60.0\nRAIN_DURATION     20\n", "")},
-         {"channel.prj", replaced("START_TIME        12 00", "START_TIME        11 00")},
-         {"channel.prj", appended("LONG_TERM\nEND_TIME 2000 06 01 23 00\nLATITUDE 40.0\nLONGITUDE -105.0\n"
-                                  "GMT -7\nPRECIP_FILE storms.pre\nHMET_KTR storms.hmet\nET_CALC_DEARDORFF\n"
-                                  "ALBEDO alb.map\nINF_REDIST\nSOIL_MOIST_DEPTH 0.5\nTOP_LAYER_DEPTH 0.1\n"
-                                  "ST_TIME_STEP 7\n")},
-         {"chan.cmt", replaced("INDEX_MAP chan.idx \"Zones\"\n", soils)},
-         {"storms.pre", whole(storms)},
-         {"storms.hmet", whole(weather)},
-         {"alb.map", whole("north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n"
-                           "0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n")}},
-        {"channel.sum"});
-    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
-    const std::string& sum = r.files.at("channel.sum");
-    ASSERT_NE(sum.find("SIMULATION SUMMARY- EVENT 2"), std::string::npos) << sum;
-    // Both events' overland blocks of the tracer and the nine nutrients.
-    const std::string label = "Dissolved mass balance error .....";
-    int blocks = 0;
-    for (std::size_t at = sum.find(label); at != std::string::npos; at = sum.find(label, at + 1), ++blocks)
-        EXPECT_LT(std::fabs(value(sum.substr(at), label)), 5e-5) << sum.substr(at > 900 ? at - 900 : 0, 1000);
-    EXPECT_EQ(blocks, 20);
-    std::size_t at = 0;
-    for (int k = 0; k < 10; ++k, ++at) {
-        at = sum.find("Contaminant Transport Global Summary for", at);
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_LT(std::fabs(value(sum.substr(at), "Contam mass balance error")), 5e-5) << sum.substr(at, 900);
+    const struct {
+        const char* overland;
+        const char* channel;
+    } steps[] = {{"10", "7"}, {"60", "13"}};
+    for (const auto& c : steps) {
+        SCOPED_TRACE(std::string("TIMESTEP ") + c.overland + ", ST_TIME_STEP " + c.channel);
+        const example_result r = run_example_variant(
+            "nutrients", "channel.prj",
+            {{"channel.prj", replaced("TOT_TIME          25\n", "")},
+             {"channel.prj", replaced("TIMESTEP          5\n", std::string("TIMESTEP ") + c.overland + "\n")},
+             {"channel.prj", replaced("PRECIP_UNIF\nRAIN_INTENSITY    60.0\nRAIN_DURATION     20\n", "")},
+             {"channel.prj", replaced("START_TIME        12 00", "START_TIME        11 00")},
+             {"channel.prj",
+              appended("LONG_TERM\nEND_TIME 2000 06 01 23 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                       "PRECIP_FILE storms.pre\nHMET_KTR storms.hmet\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
+                       "INF_REDIST\nSOIL_MOIST_DEPTH 0.5\nTOP_LAYER_DEPTH 0.1\nST_TIME_STEP " +
+                       std::string(c.channel) + "\n")},
+             {"chan.cmt", replaced("INDEX_MAP chan.idx \"Zones\"\n", soils)},
+             {"storms.pre", whole(storms)},
+             {"storms.hmet", whole(weather)},
+             {"alb.map", whole("north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n"
+                               "0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n")}},
+            {"channel.sum"});
+        ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+        const std::string& sum = r.files.at("channel.sum");
+        ASSERT_NE(sum.find("SIMULATION SUMMARY- EVENT 2"), std::string::npos) << sum;
+        // Both events' overland blocks of the tracer and the nine nutrients.
+        const std::string label = "Dissolved mass balance error .....";
+        int blocks = 0;
+        for (std::size_t at = sum.find(label); at != std::string::npos; at = sum.find(label, at + 1), ++blocks)
+            EXPECT_LT(std::fabs(value(sum.substr(at), label)), 5e-5) << sum.substr(at > 900 ? at - 900 : 0, 1000);
+        EXPECT_EQ(blocks, 20);
+        std::size_t at = 0;
+        for (int k = 0; k < 10; ++k, ++at) {
+            at = sum.find("Contaminant Transport Global Summary for", at);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_LT(std::fabs(value(sum.substr(at), "Contam mass balance error")), 5e-5) << sum.substr(at, 900);
+        }
     }
 }
