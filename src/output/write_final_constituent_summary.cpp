@@ -52,6 +52,23 @@ double inflow_in_transit(const model_state& s, int k)
     return row_total_kg(s, s.soil_con_inflow, k);
 }
 
+// Mass of constituent k between the land and the channels at the run's end
+// (kg): what the stream cells sent the nodes that the nodes have not yet
+// taken, less what the cells have not yet given up. The channel steps take
+// the land's load pro rata over the exchange interval, so a run ending
+// within it, or a channel step that does not fall with the overland steps,
+// leaves part of it on one side only.
+double lateral_in_transit(const model_state& s, int k)
+{
+    if (!s.chan_con_trans || !s.chan_explicit)
+        return 0.0;
+    double g = 0.0;
+    if (const double* sent = row_array_get(s.chan_qlat_mass, k))
+        for (int j = 0; j <= s.chan_qlat_mass.width; ++j)
+            g += sent[j];
+    return g / 1000.0 - row_total_kg(s, s.qlat_cell_mass, k);
+}
+
 // A nutrient slot holds a water species and a soil pool that are different
 // species: infiltration hands the water's mass to another slot's pool and
 // the surface exchange gives a pool's mass to another slot's water.
@@ -226,6 +243,7 @@ void overland_final_masses(model_state& s)
                 s.GLOBAL_MASS_FINAL[k] += land_kg;
             s.OV_LAND_MASS_FINAL[k] += land_kg;
         }
+        s.GLOBAL_MASS_FINAL[k] += lateral_in_transit(s, k);
         // The mass attached to the sediment still suspended over the land,
         // summed over the classes as the event close sums it (outside the
         // perennial lakes), with what channel cells' deposits hold for the

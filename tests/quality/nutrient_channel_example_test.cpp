@@ -98,6 +98,38 @@ TEST(NutrientChannelExample, BalancesCloseWithMassInTransitOnEveryThreadCount)
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
 }
 
+// A run that ends while the rain still runs off into the ditch, on 45 s
+// channel steps under 60 s overland steps: the nodes take each overland
+// step's load over their own steps, so at the end part of what the land
+// sent is on its way. The global final mass counts it once: 0.08 kg of
+// nitrate (the land sent 0.99 kg, the ditch took 0.91) was missing from
+// it, a global balance of 6.86 percent for every constituent, exit 0.
+TEST(NutrientChannelExample, MassOnItsWayToTheDitchAtTheEndIsCounted)
+{
+    const example_result r = run_example_variant(
+        "nutrients", "channel.prj",
+        {{"channel.prj", replaced("TOT_TIME          25", "TOT_TIME          15")},
+         {"channel.prj", replaced("TIMESTEP          5", "TIMESTEP          60")},
+         {"channel.prj", appended("ST_TIME_STEP      45\n")}},
+        {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    const std::string& sum = r.files.at("channel.sum");
+    const std::string ov = section(sum.substr(sum.find("Overland Transport Summaries")),
+                                   "Transport Summary for Nitrate (NO3-)");
+    const std::string chan = section(sum.substr(sum.find("Channel Transport Summaries")),
+                                     "Transport Summary for Nitrate (NO3-)");
+    const std::string global = section(sum, "Contaminant Transport Global Summary for Nitrate (NO3-)");
+    const double on_its_way = value(ov, "Mass loss to stream") - value(chan, "Mass gain from overland");
+    ASSERT_GT(on_its_way, 0.05) << ov << chan;
+    EXPECT_NEAR(value(global, "Total final Mass"),
+                value(ov, "Final Dissolved mass on ov") + value(chan, "Final Mass in Channels") + on_its_way, 0.02)
+        << global;
+    int found = 0;
+    for (std::size_t at = 0; (at = sum.find("Contam mass balance error", at)) != std::string::npos; ++at, ++found)
+        EXPECT_LT(std::fabs(value(sum.substr(at), "Contam mass balance error")), 5e-5) << sum.substr(at, 80);
+    EXPECT_GE(found, 20) << "the channel and global blocks of ten constituents";
+}
+
 // The channel totals (mg) against the stream masses (kg) they sum, node by
 // node at every output time: total phosphorus is organic plus dissolved P,
 // and total nitrogen less Kjeldahl nitrogen is nitrite plus nitrate.
