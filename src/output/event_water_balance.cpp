@@ -43,7 +43,9 @@ void event_water_balance(model_state& s)
         s.sac_subsurface_end_event =
             (s.sac.uztwc + s.sac.uzfwc + s.sac.lztwc + s.sac.lzfsc + s.sac.lzfpc) * s.sac_area / 1000.0 +
             lumped_release_pending(s.sac_release);
-        s.et_volume_event = s.sac_aet_event;
+        // The ET the store gave, and what evaporated from ponds during the
+        // event (taken from the surface, which the balance counts).
+        s.et_volume_event += s.sac_aet_event;
     }
     const double given = s.event_lake_rain_vol + s.rain_vol + s.event_exfil_vol + s.init_chan_vol +
                          s.init_surface_vol + s.gw_to_chan_event + s.snow_initial_volume + s.ov_point_vol +

@@ -416,7 +416,8 @@ void sacramento_balance(model_state& s, bool& overall_defined, bool& surface_def
     s.soil_final_volume = (s.sac.uztwc + s.sac.lztwc) * to_m3;
     s.gw_final_volume =
         (s.sac.lzfsc + s.sac.uzfwc + s.sac.lzfpc) * to_m3 + lumped_release_pending(s.sac_release);
-    s.evap_total = s.sac_aet_total * to_m3;
+    // The store's ET and what evaporated from ponds on the surface.
+    s.evap_total = s.sac_aet_total * to_m3 + s.direct_evap_total;
     s.river_to_gw_total = s.sac_river_to_gw;
     s.sac_deep_recharge *= to_m3;
     s.run_final_storage = s.chan_vol + s.surface_vol + s.soil_final_volume + s.gw_final_volume +

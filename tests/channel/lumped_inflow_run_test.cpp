@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "support/example_variant.h"
 
@@ -265,6 +266,43 @@ TEST(LumpedChannelInflow, SacramentoReleaseReachesTheChannelWhole)
     for (size_t at = sum.find("mass conservation error:"); at != std::string::npos;
          at = sum.find("mass conservation error:", at + 1), ++events)
         EXPECT_NEAR(std::strtod(sum.c_str() + at + 24, nullptr), 0.0, 0.5) << "event " << events + 1 << "\n" << sum;
+    EXPECT_EQ(events, 2);
+}
+
+// Two morning storms on a soil too slow to take them leave ponds that the
+// afternoon sun evaporates. Under the Sacramento store the balances counted
+// only the store's ET: the ponds' 4.11 m3 left the surface unbooked, and the
+// overall balance read -1.04 % (the event balances open by what evaporated
+// before their close). The run's evaporation is the store's and the ponds'.
+TEST(LumpedChannelInflow, SacramentoBalancesCountWhatEvaporatesFromPonds)
+{
+    std::string rain = rain_event("one", 1) + rain_event("two", 2);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{" 12 0 0.0", " 8 0 0.0"}, {" 13 0 20.0", " 9 0 20.0"}})
+        for (size_t at = rain.find(from); at != std::string::npos; at = rain.find(from, at + 1))
+            rain.replace(at, from.size(), to);
+    file_edits edits = long_term_channel(rain, "1998 07 03 00 00", 3, "SACRAMENTO sac.par\n");
+    edits.push_back({"channel.prj", replaced("START_DATE        2000 01 01\nSTART_TIME        12 00\n", "")});
+    edits.push_back({"channel.prj", set_card("MANNING_N", "5.0")});
+    edits.push_back({"k.map", [](std::string g) {
+                         for (size_t at = g.find("1.0"); at != std::string::npos; at = g.find("1.0", at + 1))
+                             g.replace(at, 3, "0.05");
+                         return g;
+                     }});
+    const example_result r = run_example_variant("channel", "channel.prj", edits, {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("channel.sum");
+    const double ponds = printed_volume(sum, "Total direct evaporation=");
+    EXPECT_GT(ponds, 2.0) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Total amount of evaporation="),
+                printed_volume(sum, "Volume of ET=") + ponds, 0.06)
+        << sum;
+    EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
+    int events = 0;
+    for (size_t at = sum.find("mass conservation error:"); at != std::string::npos;
+         at = sum.find("mass conservation error:", at + 1), ++events)
+        EXPECT_NEAR(std::strtod(sum.c_str() + at + 24, nullptr), 0.0, 1e-4) << "event " << events + 1;
     EXPECT_EQ(events, 2);
 }
 
