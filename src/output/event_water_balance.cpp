@@ -66,9 +66,12 @@ void event_water_balance(model_state& s)
                            s.chan_to_gw_event + s.lake_to_gw_event + s.slope_bc_out_event +
                            s.head_bc_out_event + s.discharge_bc_out_event;
         // The pipe network takes water from the surface and gives it back,
-        // as in the general case below.
-        s.event_mass_in += s.superlink_to_chan_event + s.superlink_to_ov_event;
-        s.event_mass_out += s.superlink_ov_in_event;
+        // and the channel and lake point inputs, sinks and the lakes'
+        // evaporation pass the run's edge, as in the general case below.
+        s.event_mass_in += s.superlink_to_chan_event + s.superlink_to_ov_event + s.lake_point_source_event +
+                           s.stream_point_source_event;
+        s.event_mass_out +=
+            s.superlink_ov_in_event + s.lake_point_sink_event + s.stream_point_sink_event + s.lake_evap_event;
     } else {
         s.event_mass_in = s.event_lake_rain_vol + s.rain_vol + s.event_exfil_vol + s.init_chan_vol +
                           s.init_surface_vol + s.gw_to_chan_event + s.gw_to_lake_event +

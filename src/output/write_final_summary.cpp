@@ -425,24 +425,31 @@ void sacramento_balance(model_state& s, bool& overall_defined, bool& surface_def
     s.run_initial_storage = s.surface_initial_volume + s.chan_initial_volume + s.soil_initial_volume_run +
                             s.gw_initial_volume + s.lake_run_initial_volume + s.oland_lake_initial_volume +
                             s.snow_initial_volume_run;
-    const double total_in = s.precip_total + s.run_initial_storage;
+    // What enters or leaves at the run's edge besides the rain, the store's
+    // ET and the discharge: the channel and lake point inputs and sinks, the
+    // boundaries, the lakes' evaporation and a conceptual groundwater store.
+    const double edge_in = s.chan_point_total + s.bc_in_total + s.cgw_to_chan_total;
+    const double edge_out = s.stream_point_sink_total + s.bc_out_total + s.lake_evap_total;
+    const double total_in = s.precip_total + s.run_initial_storage + edge_in;
     overall_defined = total_in > 0.0;
-    s.overall_balance_error = overall_defined
-                                  ? (s.run_final_storage - s.run_initial_storage - s.precip_total +
-                                     s.evap_total + s.discharge_total - s.gw_boundary_flux_total -
-                                     s.ov_point_vol_total - s.xy_gw_gain_total + s.xy_gw_loss_total) /
-                                        total_in * 100.0
-                                  : 0.0;
+    s.overall_balance_error =
+        overall_defined ? (s.run_final_storage - s.run_initial_storage - s.precip_total + s.evap_total +
+                           s.discharge_total - s.gw_boundary_flux_total - s.ov_point_vol_total -
+                           s.xy_gw_gain_total + s.xy_gw_loss_total - edge_in + edge_out) /
+                              total_in * 100.0
+                        : 0.0;
     surface_defined = s.precip_total > 0.0;
-    s.surface_balance_error = surface_defined
-                                  ? (s.precip_total + s.surface_initial_volume + s.chan_initial_volume +
-                                     s.oland_lake_initial_volume + s.snow_initial_volume_run +
-                                     (s.gw_to_river_total - s.river_to_gw_total) + s.ov_point_vol_total +
-                                     s.superlink_to_chan_total + s.superlink_to_ov_total -
-                                     (s.direct_evap_total + s.discharge_total + s.infil_total + s.chan_vol +
-                                      s.snow_final_volume_run + s.surface_vol + s.superlink_ov_in_total)) *
-                                        100.0 / s.precip_total
-                                  : 0.0;
+    s.surface_balance_error =
+        surface_defined
+            ? (s.precip_total + s.surface_initial_volume + s.chan_initial_volume +
+               s.oland_lake_initial_volume + s.lake_run_initial_volume + s.snow_initial_volume_run +
+               (s.gw_to_river_total - s.river_to_gw_total) + s.ov_point_vol_total +
+               s.superlink_to_chan_total + s.superlink_to_ov_total + edge_in -
+               (s.direct_evap_total + s.discharge_total + s.infil_total + s.chan_vol +
+                s.snow_final_volume_run + s.surface_vol + s.lake_final_volume_run + s.superlink_ov_in_total +
+                edge_out)) *
+                  100.0 / s.precip_total
+            : 0.0;
 }
 
 void line(std::FILE* fp, bool on, const char* format, double value)

@@ -333,6 +333,38 @@ TEST(LumpedChannelInflow, SacramentoSurfaceBalanceCountsTheStoresWater)
     EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
 }
 
+// The channel point inputs and sinks pass the run's edge under the
+// Sacramento store as without it. Its balances left them out: a source of
+// 2 l/s into the channel example's ditch for three hours (21.6 m3) read
+// -5.81 % for the event, -57.6 % for the surface and 5.81 % overall, exit 0.
+TEST(LumpedChannelInflow, SacramentoBalancesCountTheChannelPointInputs)
+{
+    // The sink draws 0.5 l/s from the ditch once the rain has filled it.
+    const struct {
+        const char* points;
+        double sink;
+    } cases[] = {
+        {"NUMPT 1\nPOINT 2 1 0.002\n", 0.0},
+        {"NUMPT 2\nPOINT 2 1 0.002\nPOINT 4 1 0\nNRPDS 1\nINPUT 2000 1 1 12 30 0.002 -0.0005\n", 4.5}};
+    for (const auto& [points, sink] : cases) {
+        SCOPED_TRACE(points);
+        const example_result r =
+            run_example_variant("channel", "channel.prj",
+                                {{"channel.prj", appended("SACRAMENTO sac.par\nCHAN_POINT_INPUT p.pts\n")},
+                                 {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          180")},
+                                 {"sac.par", whole(sacramento)},
+                                 {"p.pts", whole(points)}},
+                                {"channel.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("channel.sum");
+        EXPECT_NEAR(printed_volume(sum, "volume of stream point sources:"), 21.6, 0.05) << sum;
+        EXPECT_NEAR(printed_volume(sum, "volume of stream point sinks:"), sink, 0.05) << sum;
+        EXPECT_NEAR(printed_volume(sum, "mass conservation error:"), 0.0, 1e-4) << sum;
+        EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+        EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
+    }
+}
+
 // A Sacramento run of an hour and a half split from the next by the channel
 // hotstart: the store's release of its last hour is partly on its way when
 // the first run ends. The depth hotstart carries it on its last line, the
