@@ -4,6 +4,7 @@
 // warning, the initial fractions become depths, and the upslope area of
 // every cell is computed for the channel weights.
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,8 @@ struct cgw_card {
     const char* range_text;
 };
 
-constexpr double huge = 1e300;
+// Beyond any finite value, so that only the real bounds refuse a number.
+constexpr double huge = std::numeric_limits<double>::infinity();
 
 // A store of no capacity or a rate above 1 would divide by zero or empty a
 // store below nothing.

@@ -5,6 +5,7 @@
 // the fractions become depths. With TOPO_INDEX the topographic index of
 // every cell is computed for the channel weights.
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,10 @@ struct value_range {
     bool lo_open;
 };
 
-constexpr double huge = 1e300;
-constexpr value_range positive{0.0, huge, true};
+// Beyond any finite value, so that only the real bounds refuse a number.
+constexpr double huge = std::numeric_limits<double>::infinity();
+// Capacities stay finite when added up.
+constexpr value_range capacity{0.0, 1e300, true};
 constexpr value_range non_negative{0.0, huge, false};
 constexpr value_range fraction{0.0, 1.0, false};
 constexpr value_range any_real{-huge, huge, false};
@@ -38,10 +41,10 @@ struct sac_card {
 
 // The 17 parameter cards, with the range each value must lie in.
 const sac_card sac_cards[] = {
-    {"uztwm", &sac_model::uztwm, positive},   {"uzfwm", &sac_model::uzfwm, positive},
+    {"uztwm", &sac_model::uztwm, capacity},   {"uzfwm", &sac_model::uzfwm, capacity},
     {"uzk", &sac_model::uzk, any_real},       {"zperc", &sac_model::zperc, non_negative},
-    {"rexp", &sac_model::rexp, non_negative}, {"lztwm", &sac_model::lztwm, positive},
-    {"lzfsm", &sac_model::lzfsm, positive},   {"lzfpm", &sac_model::lzfpm, positive},
+    {"rexp", &sac_model::rexp, non_negative}, {"lztwm", &sac_model::lztwm, capacity},
+    {"lzfsm", &sac_model::lzfsm, capacity},   {"lzfpm", &sac_model::lzfpm, capacity},
     {"lzsk", &sac_model::lzsk, any_real},     {"lzpk", &sac_model::lzpk, any_real},
     {"pfree", &sac_model::pfree, fraction},   {"saved", &sac_model::saved, non_negative},
     {"uztwc", &sac_model::uztwc, any_real},   {"uzfwc", &sac_model::uzfwc, any_real},
@@ -70,10 +73,15 @@ bool in_range(double v, const value_range& r)
     return (r.lo_open ? v > r.lo : v >= r.lo) && v <= r.hi;
 }
 
-const char* range_text(const value_range& r)
+std::string range_text(double v, const value_range& r)
 {
     if (r.hi <= 1.0)
         return "is not between 0 and 1";
+    if (v > r.hi) {
+        char text[40];
+        std::snprintf(text, sizeof text, "is above %g", r.hi);
+        return text;
+    }
     return r.lo_open ? "is not above 0" : "is negative";
 }
 
@@ -154,7 +162,7 @@ bool read_cards(model_state& s, file_rec& file, sac_model& m)
             return refuse_value(s, file, line_no, sac_cards[card].keyword, value, num_status_text(st));
         if (!in_range(x, sac_cards[card].range))
             return refuse_value(s, file, line_no, sac_cards[card].keyword, value,
-                                range_text(sac_cards[card].range));
+                                range_text(x, sac_cards[card].range).c_str());
         m.*sac_cards[card].slot = x;
         ++seen[card];
         last_line[card] = line_no;

@@ -51,10 +51,15 @@ TEST(ConceptualGwReader, CardsWarningsAndMessages)
     std::string c = cards;
     c.replace(c.find("slow_max 100"), 12, "slow_max -5");
     c.replace(c.find("underflow_percent 0.1"), 21, "underflow_percent 2");
+    // Any negative rate is corrected, however large; it was refused beyond
+    // -1e300 as "above 1".
+    c.replace(c.find("slow_rate 0.01"), 14, "slow_rate -1e305");
     r = read_text("TORVA_CONCEPTUAL_GW\n" + c);
-    EXPECT_FALSE(r.stopped);
-    EXPECT_EQ(r.err, "WARNING:slow_max changed!\nWARNING:underflow_percent changed!\n");
+    EXPECT_FALSE(r.stopped) << r.out;
+    EXPECT_EQ(r.err,
+              "WARNING:slow_max changed!\nWARNING:slow_rate changed!\nWARNING:underflow_percent changed!\n");
     EXPECT_EQ(r.m.slow_max, 10.0);
+    EXPECT_EQ(r.m.slow_rate, 0.01);
     EXPECT_EQ(r.m.underflow_percent, 0.01);
 
     r = read_text("CONCEPTUAL\n" + std::string(cards));

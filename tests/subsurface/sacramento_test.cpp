@@ -89,7 +89,7 @@ TEST(SacramentoReader, ExactMessages)
     cards.replace(cards.find("uzfwc 0"), 7, "uzfwc -0.2");
     cards.replace(cards.find("uzk 0.3"), 7, "uzk 1.5");
     cards.replace(cards.find("lzpk 0.01"), 9, "lzpk -1");
-    cards.replace(cards.find("saved 0"), 7, "saved 90");
+    cards.replace(cards.find("saved 0"), 7, "saved 1e308"); // any finite reserve is clipped
     r = read_text("TORVA_SACRAMENTO\n" + cards);
     EXPECT_FALSE(r.stopped);
     EXPECT_EQ(r.err, "WARNING:uztwc changed!\nWARNING:uzfwc changed!\nWARNING:uzk changed!\n"
@@ -111,6 +111,20 @@ TEST(SacramentoReader, ExactMessages)
     r = read_text("TORVA_SACRAMENTO\n" + cards);
     EXPECT_TRUE(r.stopped);
     EXPECT_NE(r.out.find("of uzfwm on line 3"), std::string::npos) << r.out;
+    // A capacity beyond 1e300 would overflow the zone's total; it was told
+    // "is negative", as were a zperc or rexp beyond 1e300 that the model can use.
+    cards = good_cards;
+    cards.replace(cards.find("lzfsm 50"), 8, "lzfsm 1e301");
+    r = read_text("TORVA_SACRAMENTO\n" + cards);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.out.find("\"1e301\" of lzfsm on line 8 of the Sacramento parameter file "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("p.sac is above 1e+300\n"), std::string::npos) << r.out;
+    cards = good_cards;
+    cards.replace(cards.find("zperc 10"), 8, "zperc 1e308");
+    r = read_text("TORVA_SACRAMENTO\n" + cards);
+    EXPECT_FALSE(r.stopped) << r.out;
+    EXPECT_EQ(r.m.zperc, 1e308);
 }
 
 namespace
