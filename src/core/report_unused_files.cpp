@@ -117,6 +117,12 @@ const unused_file unused_files[] = {
      channel_routed, channel_switch, no_channel},
     {"IN_SED_LOC", [](const project_cards& c) { return c.in_sed_loc_given != 0; }, channel_sediment,
      channel_sediment_switch, "no channel sediment is routed"},
+    // The lumped stores are read and run whatever the routing: without it
+    // what they release stays with them.
+    {"SACRAMENTO", [](const project_cards& c) { return named(c.sacramento); }, channel_routed, channel_switch,
+     "no outflow of the store reaches a channel", "the file is read but"},
+    {"CONCEPTUAL_GW", [](const project_cards& c) { return named(c.conceptual_gw); }, channel_routed,
+     channel_switch, "no outflow of the store reaches a channel", "the file is read but"},
     {"LINKS", [](const project_cards& c) { return named(c.links); }, lumped_links,
      "the conceptual groundwater model on routed channels (CONCEPTUAL_GW and CHAN_EXPLIC)",
      "no cell is weighted to a channel link"},
