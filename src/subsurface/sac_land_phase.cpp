@@ -25,7 +25,8 @@ double per_increment(double k, int n)
 // Percolation into the lower zone: tension water first (less the share
 // going straight to free water), the rest split between the primary and
 // supplementary free stores by their deficits. The primary share is at
-// most the whole, so the supplementary store never loses water.
+// most the whole, so the supplementary store never loses water, and no
+// store is filled beyond its capacity.
 void split_percolation(sac_model& m, double perc)
 {
     double pt = perc * (1.0 - m.pfree);
@@ -49,6 +50,19 @@ void split_percolation(sac_model& m, double perc)
         m.lzfsc = m.lzfsm;
     }
     m.lzfpc += primary;
+    // The primary share may exceed what the primary store has room for:
+    // the excess goes to the supplementary store, then to the tension water.
+    // The percolation was cut to the zone's room, so it fits.
+    if (m.lzfpc > m.lzfpm) {
+        double excess = m.lzfpc - m.lzfpm;
+        m.lzfpc = m.lzfpm;
+        const double to_supplementary = std::min(excess, m.lzfsm - m.lzfsc);
+        if (to_supplementary > 0.0) {
+            m.lzfsc += to_supplementary;
+            excess -= to_supplementary;
+        }
+        m.lztwc += excess;
+    }
 }
 
 } // namespace

@@ -199,6 +199,31 @@ TEST(SacLandPhase, PrimaryShareIsCappedSoTheSupplementaryStoreNeverLosesWater)
     EXPECT_NEAR(m.residual, 0.0, 1e-9);
 }
 
+TEST(SacLandPhase, PrimaryStoreBeyondItsRoomPassesTheExcessOn)
+{
+    // A primary store with less room than its share of the percolation:
+    // the excess fills the supplementary store and the tension water takes
+    // the rest. The tension water (91 of 100 mm) holds above the zone's
+    // ratio net of the 98 mm saved, so nothing moves before the increment;
+    // 1 % of each free store drains (0.98 + 0.198 mm), and all 4.5 mm of free
+    // water percolates, 0.45 to the tension water and 4.05 split, of which
+    // the primary store's share of 4.047 mm met 2.98 mm of room: it held
+    // 101.07 mm of its 100.
+    sac_model m = example_model();
+    m.uzk = 0.5, m.zperc = 1e5, m.rexp = 1, m.pfree = 0.9, m.saved = 98.0;
+    m.lzsk = 0.01, m.lzpk = 0.01, m.lzfsm = 20.0;
+    m.uzfwc = 4.5, m.lztwc = 91.0, m.lzfsc = 19.8, m.lzfpc = 98.0;
+    m.pbase = m.lzfpm * m.lzpk + m.lzfsm * m.lzsk;
+    double et = 0.0;
+    sac_land_phase(m, et, 0.0);
+    EXPECT_NEAR(m.outflow, 0.98 + 0.198, 1e-12);
+    EXPECT_EQ(m.uzfwc, 0.0);
+    EXPECT_EQ(m.lzfpc, 100.0);
+    EXPECT_NEAR(m.lzfsc, 20.0, 1e-12);
+    EXPECT_NEAR(m.lztwc, 20.0 + 4.5 + 91.0 + 19.8 + 98.0 - 1.178 - 20.0 - 20.0 - 100.0, 1e-12);
+    EXPECT_NEAR(m.residual, 0.0, 1e-9);
+}
+
 TEST(SacramentoStep, TotalsKeepDemandAndActualEtApart)
 {
     model_state s;
