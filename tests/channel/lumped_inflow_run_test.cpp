@@ -365,6 +365,23 @@ TEST(LumpedChannelInflow, SacramentoBalancesCountTheChannelPointInputs)
     }
 }
 
+// The overland boundaries pass the run's edge under the Sacramento store
+// too: the strip example's 450 m3 let in through its discharge boundary
+// read -100 % for the surface and 25.17 % overall, exit 0. (Without a
+// channel the store keeps what it releases, which the balance counts.)
+TEST(LumpedChannelInflow, SacramentoBalancesCountTheOverlandBoundaries)
+{
+    const example_result r = run_example_variant(
+        "strip", "strip_bc.prj",
+        {{"strip_bc.prj", appended("SACRAMENTO sac.par\n")}, {"sac.par", whole(sacramento)}},
+        {"strip_bc.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("strip_bc.sum");
+    EXPECT_NEAR(printed_volume(sum, "Volume gained from specified discharge boundary:"), 450.0, 0.01) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
+}
+
 // A Sacramento run of an hour and a half split from the next by the channel
 // hotstart: the store's release of its last hour is partly on its way when
 // the first run ends. The depth hotstart carries it on its last line, the
