@@ -11,6 +11,7 @@ bool alloc_chan_network(chan_reader& r)
     s.uslinks.assign(ld, std::max(r.max_up, 1), 0);
     r.got_xsec.assign(nd, ld, 0);
     r.elev_line.assign(nd, ld, 0);
+    s.lxy_given.assign(nd, ld, 0);
     for (dnode_mat* m : {&s.bel, &s.lnx, &s.lny, &s.bottom, &s.bankfull_dep, &s.sslope, &s.sslope2,
                          &s.max_eros, &s.yp, &s.qp, &s.Fr, &s.qp_vol, &s.qp_vol_sed})
         m->assign(nd, ld, 0.0);

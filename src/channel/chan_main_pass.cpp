@@ -233,6 +233,7 @@ bool main_card(chan_reader& r, const chan_card_def& d, std::string_view& rest, i
         r.elev_line[n][l] = f.line_no;
         return chan_take_real(f, d, rest, 1, s.bel[n][l]);
     case chan_card::x_y:
+        s.lxy_given[n][l] = 1;
         return chan_take_real(f, d, rest, 1, s.lnx[n][l]) && chan_take_real(f, d, rest, 2, s.lny[n][l]);
     case chan_card::bottom_width:
         return chan_take_real(f, d, rest, 1, s.bottom[n][l]);

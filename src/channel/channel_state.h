@@ -138,6 +138,7 @@ struct channel_state {
     dnode_mat bel;          // bed elevation, m
     dnode_mat area;         // flow area, m2
     dnode_mat lnx, lny;     // node point coordinates
+    inode_mat lxy_given;    // 1 where the channel file gives the node point an X_Y line
     dnode_mat bottom;       // trapezoid bottom width, m
     dnode_mat bankfull_dep; // m
     dnode_mat sslope;       // trapezoid side slope (run per rise)

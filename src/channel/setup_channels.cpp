@@ -414,6 +414,7 @@ void setup_channels(model_state& s)
                     channel_cell[static_cast<std::size_t>(g)] = 1;
             }
         stream_network_view net{s.num_links, &s.nx, &s.nx1, &s.ltype, &s.lnx, &s.lny};
+        net.xy_given = &s.lxy_given;
         net.mask = &s.mask;
         net.north = s.grid_north;
         net.west = s.grid_west;

@@ -66,6 +66,9 @@ struct stream_network_view {
     const ivec* link_type = nullptr;
     const dnode_mat* lnx = nullptr;
     const dnode_mat* lny = nullptr;
+    // 1 where the channel file gives the node point an X_Y line; without
+    // it a node point away from (0, 0) counts as given.
+    const inode_mat* xy_given = nullptr;
     // The grid (cell numbers by row and column, its north-west corner and
     // cell size) and, per cell number, whether the grid-stream file lists
     // the cell as a channel cell.

@@ -2,7 +2,8 @@
 // by link and node must name a node of a routed link; a point given by X
 // and Y takes the routed node whose reach (node point n to n + 1 of the
 // channel input file's X_Y lines) passes nearest to it, the node a parent
-// model's crossing at that reach reports. A point farther than a cell from
+// model's crossing at that reach reports; node points without an X_Y line
+// take no part. A point farther than a cell from
 // every channel cell is named on the screen with its distance.
 #include <cmath>
 #include <cstdio>
@@ -29,13 +30,22 @@ double distance_to_reach(double px, double py, double ax, double ay, double bx, 
     return std::hypot(px - (ax + u * dx), py - (ay + u * dy));
 }
 
-// True when some node point of the link was given a position.
-bool has_positions(const stream_network_view& net, int l)
+// True when the channel file gives node point k of link l a position. A
+// node point without one holds (0, 0), which is no place on the channel.
+bool positioned(const stream_network_view& net, int k, int l)
 {
+    if (net.xy_given)
+        return (*net.xy_given)[k][l] != 0;
+    return (*net.lnx)[k][l] != 0.0 || (*net.lny)[k][l] != 0.0;
+}
+
+// The number of node points of the link given a position.
+int positions(const stream_network_view& net, int l)
+{
+    int given = 0;
     for (int k = 1; k <= (*net.node_points)[l]; ++k)
-        if ((*net.lnx)[k][l] != 0.0 || (*net.lny)[k][l] != 0.0)
-            return true;
-    return false;
+        given += positioned(net, k, l) ? 1 : 0;
+    return given;
 }
 
 // True when the cell holding (x, y), or one of the eight around it, is a
@@ -80,6 +90,18 @@ bool locate_stream_bdy_linknodes(xy_input& in, const stream_network_view& net)
     const ivec& nodes = *net.nodes;
     const ivec& points = *net.node_points;
     const ivec& type = *net.link_type;
+    bool by_position = false;
+    for (int k = 0; k < in.num_st_points; ++k)
+        by_position = by_position || !in.stpts[k].explicit_point;
+    // A link placed only in part is placed by those node points alone:
+    // say so, as a point may then fall on a neighbouring reach or link.
+    for (int l = 1; by_position && l <= net.num_links; ++l) {
+        const int given = routed_kind(type[l]) ? positions(net, l) : 0;
+        if (given > 0 && given < points[l])
+            std::printf("Warning: link %d has X_Y positions on %d of its %d node points in the channel input "
+                        "file; the stream xy boundary points given by position are placed by those alone.\n",
+                        l, given, points[l]);
+    }
     for (int k = 0; k < in.num_st_points; ++k) {
         xy_stream_point& p = in.stpts[k];
         if (p.explicit_point) {
@@ -94,12 +116,19 @@ bool locate_stream_bdy_linknodes(xy_input& in, const stream_network_view& net)
         }
         double best = std::numeric_limits<double>::infinity();
         for (int l = 1; l <= net.num_links; ++l) {
-            if (!routed_kind(type[l]) || !has_positions(net, l))
+            if (!routed_kind(type[l]))
                 continue;
             for (int n = 1; n <= nodes[l]; ++n) {
-                const int m = n + 1 <= points[l] ? n + 1 : n;
-                const double d = distance_to_reach(p.x, p.y, (*net.lnx)[n][l], (*net.lny)[n][l],
-                                                   (*net.lnx)[m][l], (*net.lny)[m][l]);
+                // A reach with one end placed is taken as that end alone.
+                int a = n, b = n + 1 <= points[l] ? n + 1 : n;
+                if (!positioned(net, a, l))
+                    a = b;
+                if (!positioned(net, b, l))
+                    b = a;
+                if (!positioned(net, a, l))
+                    continue;
+                const double d = distance_to_reach(p.x, p.y, (*net.lnx)[a][l], (*net.lny)[a][l],
+                                                   (*net.lnx)[b][l], (*net.lny)[b][l]);
                 if (d < best) {
                     best = d;
                     p.link = l;

@@ -24,14 +24,15 @@ namespace
 {
 
 // One trapezoidal link of five nodes; node point k lies at x = 10 (k - 1),
-// y = 15, so node n's reach runs from x = 10 (n - 1) to 10 n.
-std::string one_link(bool positions)
+// y = 15, so node n's reach runs from x = 10 (n - 1) to 10 n. The first
+// `positioned` node points are given their X_Y lines.
+std::string one_link(int positioned)
 {
     std::string net = "TORVA_CHAN\nALPHA 1\nBETA 1\nTHETA 0.5\nLINKS 1\nMAXNODES 6\nCONNECT 1 0 0\nLINK 1\n"
                       "TRAPEZOID\nMANNINGS_N 0.03\nDX 10\nNODES 6\n";
     for (int k = 1; k <= 6; ++k) {
         net += "NODE " + std::to_string(k) + "\nELEV " + std::to_string(100.0 - 0.1 * (k - 1)) + "\n";
-        if (positions)
+        if (k <= positioned)
             net += "X_Y " + std::to_string(10 * (k - 1)) + " 15\n";
         if (k == 1)
             net += "XSEC\nBOTTOM_WIDTH 1\nSIDE_SLOPE 1\nBANKFULL_DEPTH 2\n";
@@ -54,7 +55,7 @@ std::string hydrographs(const std::string& xs, const std::string& ys, const std:
 }
 
 struct StreamBoundary : ChannelProject {
-    bool load_points(const std::string& xy_file, const std::string& ts_file, bool positions = true)
+    bool load_points(const std::string& xy_file, const std::string& ts_file, int positioned = 6)
     {
         std::string cards;
         if (!xy_file.empty()) {
@@ -65,7 +66,7 @@ struct StreamBoundary : ChannelProject {
             file("st.ts", ts_file);
             cards += "XYBDYINPUT_STTIMESERIES st.ts\n";
         }
-        return load_network(one_link(positions), gst, cards);
+        return load_network(one_link(positioned), gst, cards);
     }
 };
 
@@ -104,21 +105,21 @@ TEST_F(StreamBoundary, PointsByPositionTakeTheNearestReachAndExplicitOnesAreChec
 
     struct refusal {
         std::string ts;
-        bool positions;
+        int positioned;
         std::string message;
     } refusals[] = {
-        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nLINKNODE 1 6\nTIMESERIES release\nEND_TS\n", true,
+        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nLINKNODE 1 6\nTIMESERIES release\nEND_TS\n", 6,
          "Error: stream xy boundary point 1: link 1 node 6 is not a node of a routed channel link.\n"},
         {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nLINKNODE 1 4\nTIMESERIES release\nEND_TS\nTORVA_TS\nLINKNODE 2 1\n"
          "TIMESERIES release\nEND_TS\n",
-         true,
+         6,
          "Error: stream xy boundary point 2: link 2 node 1 is not a node of a routed channel link.\n"},
-        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 25 15\nTIMESERIES release\nEND_TS\n", false,
+        {"TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 25 15\nTIMESERIES release\nEND_TS\n", 0,
          "Error: stream xy boundary point 1 at (25.000, 15.000) cannot be placed on the channel network: no "
          "routed link has X_Y node points in the channel input file.\n"},
     };
     for (const refusal& r : refusals) {
-        EXPECT_FALSE(load_points("", r.ts, r.positions)) << r.message;
+        EXPECT_FALSE(load_points("", r.ts, r.positioned)) << r.message;
         EXPECT_TRUE(printed(r.message)) << out;
         EXPECT_FALSE(printed("TORVA placed"));
     }
@@ -142,12 +143,12 @@ TEST_F(StreamBoundary, PointsByPositionTakeTheNearestReachAndExplicitOnesAreChec
          2},
     };
     for (const far_point& f : far_points) {
-        ASSERT_TRUE(load_points("", f.ts, true)) << out;
+        ASSERT_TRUE(load_points("", f.ts)) << out;
         EXPECT_TRUE(printed(f.message)) << out;
         EXPECT_EQ(s->cards.xy_in.stpts[0].node, f.node);
     }
     // A point at the channel is placed without a word.
-    ASSERT_TRUE(load_points("", "TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 25 16\nTIMESERIES release\nEND_TS\n", true));
+    ASSERT_TRUE(load_points("", "TORVA_XY_ST_BDY_TS\nTORVA_TS\nXY 25 16\nTIMESERIES release\nEND_TS\n"));
     EXPECT_FALSE(printed("Warning")) << out;
 
     // Without channel routing the points would feed nothing.
@@ -156,6 +157,38 @@ TEST_F(StreamBoundary, PointsByPositionTakeTheNearestReachAndExplicitOnesAreChec
     EXPECT_TRUE(printed("Error: the stream xy boundary points of XYBDYINPUT_STFLOW need channel routing "
                         "(CHAN_EXPLIC).\n"))
         << out;
+}
+
+// A link with X_Y lines on node points 1 to 3 only: the others, held at
+// (0, 0) in the south-west corner of the grid, drew points near the head
+// (or near that corner) onto node 3's reach toward (0, 0).
+TEST_F(StreamBoundary, NodePointsWithoutPositionsTakeNoPartInThePlacement)
+{
+    struct placement {
+        double x, y;
+        int node;
+    } cases[] = {
+        {3.0, 8.0, 1},   // 7 m below node 1's reach; 4.6 m from the line toward (0, 0)
+        {18.0, 14.0, 2}, // 1 m from node 2's reach; 0.4 m from that line
+        {1.0, 1.0, 1},   // beside (0, 0) itself
+    };
+    std::string xs, ys, qs;
+    for (const placement& c : cases) {
+        xs += "   " + std::to_string(c.x);
+        ys += "   " + std::to_string(c.y);
+        qs += "   1.0";
+    }
+    ASSERT_TRUE(load_points(hydrographs(xs, ys, qs, 3), "", 3)) << out;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(s->cards.xy_in.stpts[k].link, 1) << k;
+        EXPECT_EQ(s->cards.xy_in.stpts[k].node, cases[k].node) << k;
+    }
+    EXPECT_TRUE(printed("Warning: link 1 has X_Y positions on 3 of its 6 node points in the channel input file; "
+                        "the stream xy boundary points given by position are placed by those alone.\n"))
+        << out;
+    // Points given by link and node alone draw no such warning.
+    ASSERT_TRUE(load_points("", "TORVA_XY_ST_BDY_TS\nTORVA_TS\nLINKNODE 1 4\nTIMESERIES release\nEND_TS\n", 3));
+    EXPECT_FALSE(printed("Warning")) << out;
 }
 
 // An outer model's discharge and a named series at one node add up, a
