@@ -2,7 +2,8 @@
 // per line (keyword and value, in any order). Reading stops after the 7th
 // card; a repeated card stops the run, negative values are replaced with a
 // warning, the initial fractions become depths, and the upslope area of
-// every cell is computed for the channel weights.
+// every cell is computed for the channel weights. A slow store started
+// above its capacity is kept, with a warning.
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -41,6 +42,7 @@ const cgw_card cgw_cards[] = {
     {"underflow_percent", &cgw_model::underflow_percent, -huge, huge, ""},
 };
 constexpr int cgw_card_count = sizeof cgw_cards / sizeof cgw_cards[0];
+constexpr int slow_content_card = 4; // its place in cgw_cards
 
 bool stop()
 {
@@ -65,7 +67,7 @@ void correct(double& v, bool wrong, double value, const char* name)
     std::fprintf(stderr, "WARNING:%s changed!\n", name);
 }
 
-bool read_cards(file_rec& file, cgw_model& m)
+bool read_cards(file_rec& file, cgw_model& m, int (&last_line)[cgw_card_count])
 {
     std::string line, first;
     const bool read = read_line_rec(line, file) != 0;
@@ -79,7 +81,6 @@ bool read_cards(file_rec& file, cgw_model& m)
         return stop();
     }
     int seen[cgw_card_count] = {};
-    int last_line[cgw_card_count] = {};
     int count = 0, line_no = 1;
     while (count < cgw_card_count) {
         if (!read_line_rec(line, file)) {
@@ -136,8 +137,17 @@ bool read_cards(file_rec& file, cgw_model& m)
 
 void read_conceptual_gw(model_state& s, file_rec& file, cgw_model& m, dvec& area)
 {
-    if (!read_cards(file, m))
+    int line[cgw_card_count] = {};
+    if (!read_cards(file, m, line))
         return;
+    // The slow store never fills beyond its capacity while the model runs,
+    // so a start above it is most likely a depth given for a share. The
+    // water is kept (a stored file may mean it) and the start is named.
+    if (m.slow_content > 1.0)
+        std::printf("Warning: the conceptual groundwater parameter file %s, line %d: slow_content %g, a share "
+                    "of slow_max above 1, starts the slow store over its capacity; the water is kept, and the "
+                    "store takes no input until it drains below its capacity.\n",
+                    file.name.c_str(), line[slow_content_card], m.slow_content);
     correct(m.slow_max, m.slow_max < 0.0, 10.0, "slow_max");
     correct(m.fast_max, m.fast_max < 0.0, 10.0, "fast_max");
     correct(m.slow_rate, m.slow_rate < 0.0, 0.01, "slow_rate");

@@ -62,6 +62,28 @@ TEST(ConceptualGwReader, CardsWarningsAndMessages)
     EXPECT_EQ(r.m.slow_rate, 0.01);
     EXPECT_EQ(r.m.underflow_percent, 0.01);
 
+    // A slow store started above its capacity (a depth given for a share)
+    // is kept and named; the fast store has no upper limit.
+    c = cards;
+    c.replace(c.find("slow_content 0.5"), 16, "slow_content 50");
+    c.replace(c.find("fast_content 0.1"), 16, "fast_content 3");
+    r = read_text("TORVA_CONCEPTUAL_GW\n" + c);
+    EXPECT_FALSE(r.stopped) << r.out;
+    EXPECT_NE(r.out.find("p.cgw, line 6: slow_content 50, a share of slow_max above 1, starts the slow store over "
+                         "its capacity; the water is kept, and the store takes no input until it drains below its "
+                         "capacity.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.rfind("Warning: the conceptual groundwater parameter file ", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.m.slow_content, 5000.0);
+    EXPECT_EQ(r.m.fast_content, 60.0);
+    double slow_out = 0.0, fast_out = 0.0;
+    congw_reservoir_step(10.0, r.m, slow_out, fast_out);
+    EXPECT_EQ(slow_out, 50.0);
+    EXPECT_EQ(r.m.slow_content, 4950.0);
+    EXPECT_DOUBLE_EQ(r.m.fast_content, 60.0 * 0.8 + 10.0);
+
     r = read_text("CONCEPTUAL\n" + std::string(cards));
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(r.err,
