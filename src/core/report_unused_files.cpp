@@ -7,7 +7,7 @@
 // Input rows are kept out where the file is replaced on purpose rather than
 // forgotten: the mapping table's tables standing for their maps, and the
 // layered-soil and Richards methods, which take the Green-Ampt parameters
-// from their own tables. WATER_TABLE is read with or without groundwater.
+// from their own tables.
 // Output rows are kept out where the file is still written with true values
 // (infiltrated depth, moisture and recharge maps as zeros, the stream-aquifer
 // flux as zeros without exchange, the surface water content at the theta
@@ -140,6 +140,12 @@ const unused_file unused_files[] = {
     // evapotranspiration, and is read with the infiltration maps.
     {"AREA_REDUCTION", [](const project_cards& c) { return c.area_reduction_given && named(c.area_reduction); },
      infiltration, infiltration_switch, "no cell's area is reduced"},
+    // The water table is read with the infiltration maps; without them the
+    // stream and lake beds see every head at 0 m. Under GW_SIMULATION its
+    // own warning says so.
+    {"WATER_TABLE", [](const project_cards& c) { return c.water_table_given && named(c.water_table); },
+     [](const model_state& s) { return infiltration(s) || groundwater(s); }, infiltration_switch,
+     "every head is taken as 0 m"},
     {"PORE_INDEX", [](const project_cards& c) { return c.pore_index_given != 0; }, redistribution,
      "soil water redistribution (INF_REDIST)", "no soil water is redistributed"},
     {"RESIDUAL_SAT", [](const project_cards& c) { return c.residual_sat_given != 0; }, redistribution,

@@ -128,6 +128,17 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
           unread("POROSITY", infiltration, no_infiltration), unread("MOISTURE", infiltration, no_infiltration),
           unread("AREA_REDUCTION", infiltration, "no cell's area is reduced"), "finished event"},
          0},
+        // A static table under a losing stream, no infiltration method: the
+        // beds took every head as 0 m without a word.
+        {"static water table without an infiltration method",
+         "chlake",
+         "chlake.prj",
+         {{"wt.map", whole("north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n"
+                           "99.7 99.7 99.7 99.7 99.7 99.7 99.7\n99.7 99.7 99.7 99.7 99.7 99.7 99.7\n"
+                           "99.7 99.7 99.7 99.7 99.7 99.7 99.7\n")},
+          {"chlake.prj", appended("STREAM_LOSS\nK_RIVER 3.6\nWATER_TABLE wt.map\n")}},
+         {unread("WATER_TABLE", infiltration, "every head is taken as 0 m"), "finished event"},
+         0},
         // With Green-Ampt in place of redistribution the four maps it reads
         // are not reported; only the two it leaves are.
         {"redistribution maps under Green-Ampt",
