@@ -96,5 +96,10 @@ void longterm_channel_clock(model_state& s)
         s.chan_dt_days = s.ov_dt_days;
         s.chan_next = s.ov_next;
         s.chan_routing_active = 0;
+        // Asleep, the channel takes its exchange with a simulated aquifer in
+        // the groundwater steps again, and a gaining reach can wake it.
+        // Between storms no event close clears the wake for such a run.
+        if (s.gw_simulation)
+            s.gw_step_count = 0;
     }
 }

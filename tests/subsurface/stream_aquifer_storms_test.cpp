@@ -88,3 +88,42 @@ TEST(StreamAquiferStorms, EachStormBooksTheExchangeOfItsOwnTime)
     }
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-6) << sum;
 }
+
+// Between storms a gaining reach wakes the sleeping channel each time the
+// table rises over its bed, not only the first time. Long before the storms
+// the table of cell 5 stands 0.3 m over the bed and wakes the routing, then
+// falls away and the channel sleeps again; a head held at 99.5 m at the
+// outlet cell then lifts the table of cell 24 over its bed at about 09:00.
+// Before, the first wake was never cleared and that reach gained 0.24 m3 (the
+// mound's) in place of the 115 m3 the run without the mound gains.
+TEST(StreamAquiferStorms, ARisingTableWakesTheChannelAgainAfterItSlept)
+{
+    auto gained = [](bool mound) {
+        const auto table = [mound](int c) {
+            if (c == 24)
+                return 99.5;
+            return mound && c == 4 ? 100.0 - 0.04 * c + 0.3 : ground(c) - 5.0;
+        };
+        file_edits edits = {
+            {"wt.map", whole(reach_grid(table))},
+            {"bot.map", whole(reach_grid([](int) { return 70.0; }))},
+            {"bnd.map", whole(reach_grid([](int c) { return c == 24 ? 2 : 4; }, "%d"))},
+            {"storms.prj", [](std::string t) {
+                 for (const char* card :
+                      {"OV_CON_TRANS", "CHAN_CON_TRANS", "CHAN_DECAY_COEF", "CHAN_POINT_INPUT"})
+                     t = drop_card(card)(t);
+                 return appended("STREAM_LOSS\nK_RIVER 3.6\nM_RIVER 1.0\nWATER_TABLE wt.map\nGW_SIMULATION\n"
+                                 "AQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\nGW_UNIF_HYCOND 3600.0\n"
+                                 "GW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\n")(
+                     replaced("START_TIME        12 00", "START_TIME        06 00")(t));
+             }}};
+        const example_result r = run_example_variant("channel_tracer", "storms.prj", edits, {"storms.sum"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("storms.sum");
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-3) << sum;
+        return number_after(sum, "Total flux from gw to river=");
+    };
+    const double without = gained(false);
+    EXPECT_GT(without, 100.0);
+    EXPECT_NEAR(gained(true), without, 0.15 * without);
+}
