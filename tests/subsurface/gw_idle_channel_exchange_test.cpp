@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "channel/channel_fixture.h"
@@ -128,5 +129,49 @@ TEST_F(ChannelProject, IdleChannelSeepageTakesTheNodeConstituentWithIt)
         EXPECT_NEAR(m.chan_gw_mass_total[1], -4.0 * lost / 1000.0, 1e-12);
         EXPECT_NEAR(m.chan_gw_mass_event[1], -4.0 * lost / 1000.0, 1e-12);
         EXPECT_NEAR(m.GLOBAL_GW_MASS[1], -4.0 * lost / 1000.0, 1e-12);
+    }
+}
+
+// The stream and lake-bed volumes pending for the aquifer's next solve are
+// booked on every cell the solve takes them from: a river cell a channel
+// lake took (type 7) and a lake cell the lake gave up (its lake mask 0) as
+// well as a river cell and a lake cell. A held cell's solve takes none.
+// Before, only river cells booked stream seepage and only lake cells their
+// bed's, so the water of the other two entered the aquifer unbooked.
+TEST(BookAquiferExchange, BooksEveryCellTheSolveTakesFrom)
+{
+    auto s = std::make_unique<model_state>();
+    model_state& m = *s;
+    m.num_cells = 5;
+    m.stream_loss = m.chan_lakes = m.lake_gw_exchange = 1;
+    m.gwbound.assign(5, 1);
+    m.lake_mask.assign(5, 0);
+    m.gw_chan_exchange.assign(5, 0.0);
+    m.lake_source.assign(5, 0.0);
+    const struct {
+        int type, lake;
+        double chan, bed;
+    } cells[] = {
+        {4, 0, -1.0, 0.0},   // river cell
+        {7, 1, -2.0, -4.0},  // river cell the lake took, with its bed's loss since
+        {7, 1, 0.0, 0.5},    // lake cell, the table above the bed
+        {1, 0, 0.0, -8.0},   // lake cell the lake gave up
+        {2, 0, -16.0, -32.0} // held head: left for the solve that never takes it
+    };
+    for (int i = 1; i <= 5; ++i) {
+        m.gwbound[i] = cells[i - 1].type;
+        m.lake_mask[i] = cells[i - 1].lake;
+        m.gw_chan_exchange[i] = cells[i - 1].chan;
+        m.lake_source[i] = cells[i - 1].bed;
+    }
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass); // nothing new the second time: nothing booked twice
+        book_aquifer_exchange(m);
+        EXPECT_EQ(m.river_to_gw_total, 3.0);
+        EXPECT_EQ(m.gw_to_river_total, 0.0);
+        EXPECT_EQ(m.lake_to_gw_total, 12.0);
+        EXPECT_EQ(m.gw_to_lake_total, 0.5);
+        EXPECT_EQ(m.chan_to_gw_event, 3.0);
+        EXPECT_EQ(m.lake_to_gw_event, 12.0);
     }
 }
