@@ -539,13 +539,14 @@ void global_block(model_state& s, std::FILE* fp, int first)
                 g += value_at(s.chan_qbn_gained_total, k) - value_at(s.chan_qbn_lost_total, k);
             }
         }
+        // The streams' net exchange with the aquifer is printed with its sign
+        // on its own line ("Flux from GW to streams"), so what the streams lose
+        // to it is not also part of the mass out of the system.
         if (s.chan_explicit && (s.water_table || s.stream_loss)) {
-            if (s.GLOBAL_GW_MASS[k] > 0.0) {
+            if (s.GLOBAL_GW_MASS[k] > 0.0)
                 in += s.GLOBAL_GW_MASS[k];
-            } else {
+            else
                 out -= s.GLOBAL_GW_MASS[k];
-                s.GLOBAL_MASS_OUT[k] -= s.GLOBAL_GW_MASS[k];
-            }
         }
         // Net mass the nutrient slot received from the other slots at the
         // land surface (negative: what it gave them).

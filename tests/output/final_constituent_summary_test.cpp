@@ -132,7 +132,8 @@ struct FinalConstituents : SummaryFixture {
 
         // Global: the lakes and channels left 9.75; the soil adds 9, the
         // water 1. In 20 + 4.5 + 5.5 + 1 (soil from groundwater) = 31; out
-        // 4.5 + 0.75 (groundwater loss) + 19.75 + 5.75 = 30.75.
+        // 4.5 + 0.75 (groundwater loss) + 19.75 + 5.75 = 30.75. The loss is
+        // printed as a flux of -0.75 and is not part of the mass out (4.5).
         m.GLOBAL_MASS_FINAL[1] = 9.75;
         m.GLOBAL_MASS_INIT[1] = 20.0;
         m.GLOBAL_POINT_SOURCE[1] = 4.5;
@@ -155,7 +156,7 @@ TEST_F(FinalConstituents, EveryBlockAndItsBalance)
     EXPECT_NEAR(m.OV_MASS_ERROR[1], 0.5 / 12.0 * 100.0, 1e-12);
     EXPECT_NEAR(m.chan_contam_error[1], 0.5 / 8.5 * 100.0, 1e-12);
     EXPECT_DOUBLE_EQ(m.GLOBAL_MASS_FINAL[1], 19.75);
-    EXPECT_DOUBLE_EQ(m.GLOBAL_MASS_OUT[1], 5.25);
+    EXPECT_DOUBLE_EQ(m.GLOBAL_MASS_OUT[1], 4.5);
     EXPECT_NEAR(m.GLOBAL_MASS_CON_ERROR[1], 0.25 / 31.0 * 100.0, 1e-12);
     // No input at all: every error is 0, not a division by zero.
     for (double e :
@@ -197,7 +198,7 @@ TEST_F(FinalConstituents, InfiltrationLeavesTheSystemOnlyWithoutSoilTransport)
     };
     // Without the soil, the infiltration (4) leaves the system and the land
     // mass (2) stays in it in place of the soil mass (9).
-    for (const soil_case c : {soil_case{1, 5.25, 19.75}, soil_case{0, 9.25, 12.75}}) {
+    for (const soil_case c : {soil_case{1, 4.5, 19.75}, soil_case{0, 8.5, 12.75}}) {
         SCOPED_TRACE(c.soil_con_trans);
         SetUp();
         fill();

@@ -52,6 +52,10 @@ const char* const shallow_table = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest:
 //   gave, and where it held less by the time its infiltration had been
 //   taken, the channel still gained all of it (1.1 g made over the
 //   example's own table, -0.0006 percent).
+// The global block's printed lines add up to its final mass: the losing
+// stream's seepage is its negative flux from the ground water and not also
+// part of the mass out of the system (over the example's table 0.87 +
+// 187.50 - 4.07 - 22.52 fell 4.07 kg short of the final 165.86).
 TEST(GroundwaterConstituents, WhatTheSoilAndTheStreamsGainIsCountedOnce)
 {
     const struct {
@@ -86,5 +90,23 @@ TEST(GroundwaterConstituents, WhatTheSoilAndTheStreamsGainIsCountedOnce)
         EXPECT_DOUBLE_EQ(value(global, "Soil mass in from groundwater"), from_table) << global;
         EXPECT_DOUBLE_EQ(value(chan, "Mass gain from overland"), value(ov, "Lateral flow to streams")) << chan;
         EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-4) << global;
+        if (!c.from_table) {
+            ASSERT_LT(aquifer, -1.0) << chan;
+        }
+        // What leaves: the channel's outlet, the land's outlet, the soil's
+        // seepage to the table.
+        const double out =
+            value(section(sum, "Channel Contaminant Transport Summary for Contaminant"), "Outlet mass flux") +
+            value(section(sum, "Overland Constituent Transport Summary for Constituent"),
+                  "Outlet mass flux") +
+            value(soil, "Mass seepage to water table");
+        EXPECT_NEAR(value(global, "Total mass out of system"), out, 0.015) << global;
+        const double added = value(global, "Total initial mass") + value(global, "Point source inputs") +
+                             value(global, "Precipitation inputs") + value(global, "Negative mass cleared") +
+                             value(global, "Flux from GW to streams") +
+                             value(global, "Soil mass in from groundwater") -
+                             value(global, "Total mass out of system") - value(global, "Mass decay loss") -
+                             value(global, "Removed in channels and lakes");
+        EXPECT_NEAR(added, value(global, "Total final Mass"), 0.03) << global;
     }
 }
