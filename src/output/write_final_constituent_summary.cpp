@@ -595,6 +595,8 @@ void global_block(model_state& s, std::FILE* fp, int first)
         std::fprintf(fp, "Flux from GW to streams       %14.2lf \n", s.GLOBAL_GW_MASS[k]);
         if (s.soil_con_trans)
             std::fprintf(fp, "Soil mass in from groundwater %14.2lf \n \n", s.soil_gw_in_mass[k]);
+        else if (s.water_table) // the ground water exfiltrating onto the land
+            std::fprintf(fp, "Exfiltration mass gain        %14.2lf \n \n", s.OV_EXFIL_MASS[k]);
         std::fprintf(fp, "Total mass out of system      %14.2lf \n \n", s.GLOBAL_MASS_OUT[k]);
         if (decays)
             std::fprintf(fp, "Mass decay loss               %14.2lf \n", s.GLOBAL_MASS_DECAY[k]);

@@ -39,6 +39,13 @@ const char* const shallow_table = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest:
                                   "100.08 100.03 99.98 99.93 99.88\n"
                                   "99.98 99.93 99.88 99.83 99.78\n";
 
+// The water table 10 cm above the ground of cell (1, 1), elsewhere 2 cm
+// below it.
+const char* const above_table = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n"
+                                "100.30 100.13 100.08 100.03 99.98\n"
+                                "100.08 100.03 99.98 99.93 99.88\n"
+                                "99.98 99.93 99.88 99.83 99.78\n";
+
 } // namespace
 
 // The soil column takes the tracer in from the land and, over a shallow
@@ -109,4 +116,36 @@ TEST(GroundwaterConstituents, WhatTheSoilAndTheStreamsGainIsCountedOnce)
                              value(global, "Removed in channels and lakes");
         EXPECT_NEAR(added, value(global, "Total final Mass"), 0.03) << global;
     }
+}
+
+// Without the soil column the ground water that exfiltrates brings the
+// table's concentration onto the land. The global block counted that mass
+// among its inputs without printing it, so its lines did not add up: the
+// table 10 cm above the ground of cell (1, 1) at 10,000 mg/L let out
+// 0.30 m3 and its 3.0 kg (the overland block's "Exfiltration mass gain").
+TEST(GroundwaterConstituents, TheExfiltratedMassIsAPrintedInputWithoutTheSoilColumn)
+{
+    std::string table = tracer_table;
+    table.replace(table.find(" 100 0 0 0"), 10, " 10000 0 0 0");
+    const example_result r = run_example_variant(
+        "groundwater", "gw.prj",
+        {{"gw.prj", appended("MAPPING_TABLE tracer.cmt\nOV_CON_TRANS\nCHAN_CON_TRANS\n")},
+         {"gw.prj", replaced("WATER_TABLE        gw_wt.map", "WATER_TABLE        above.map")},
+         {"above.map", whole(above_table)},
+         {"tracer.cmt", whole(table.c_str())},
+         {"tracer.idx", whole(tracer_index)}},
+        {"gw.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    const std::string& sum = r.files.at("gw.sum");
+    const std::string ov = section(sum, "Overland Constituent Transport Summary for Constituent");
+    const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant");
+    const double exfiltrated = value(sum, "Total amount of exfiltration=");
+    ASSERT_GT(exfiltrated, 0.1) << sum;
+    // 10,000 mg/L is 10 kg in each cubic metre.
+    EXPECT_NEAR(value(ov, "Exfiltration mass gain"), 10.0 * exfiltrated, 0.06) << ov;
+    EXPECT_DOUBLE_EQ(value(global, "Exfiltration mass gain"), value(ov, "Exfiltration mass gain")) << global;
+    const double added = value(global, "Total initial mass") + value(global, "Precipitation inputs") +
+                         value(global, "Negative mass cleared") + value(global, "Flux from GW to streams") +
+                         value(global, "Exfiltration mass gain") - value(global, "Total mass out of system");
+    EXPECT_NEAR(added, value(global, "Total final Mass"), 0.03) << global;
 }
