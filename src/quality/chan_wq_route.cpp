@@ -211,7 +211,8 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
 
         // Predictor from the state at the start of the sub-step.
         chan_wq_fluxes(net, s, w.c0, w.K, w.lake_C, h, dt, w.Fa, w.Fda);
-        double lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, h, w.m_it, w.c_it, w.lost);
+        double lowest =
+            chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, h, dt, w.m_it, w.c_it, w.lost);
         double raised = clip(net, w.m_it, w.c_it);
         // Averaged fluxes until the concentrations settle.
         for (;;) {
@@ -229,7 +230,8 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
                     w.Fda[j] = 0.5 * (w.Fd[j] + w.Fda[j]);
                 }
             }
-            lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, h, w.m_it, w.c_it, w.lost);
+            lowest =
+                chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, h, dt, w.m_it, w.c_it, w.lost);
             ++j_count;
             raised = clip(net, w.m_it, w.c_it);
             double change = 0.0;

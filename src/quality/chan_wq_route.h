@@ -93,11 +93,14 @@ void chan_wq_fluxes(const chan_wq_net& net, const model_state& state, const std:
                     std::vector<double>& F, std::vector<double>& Fd);
 
 // Node masses and concentrations after a sub-step h from the start masses
-// m_start and the fluxes; a node of no volume holds nothing (its mass goes to
-// lost). Returns the smallest node mass before any clipping.
+// m_start and the fluxes over a sub-step h of the step dt; a node of no
+// volume holds nothing (its mass goes to lost). A node whose outflow over the
+// sub-step is three times its water or more gives out the settled share of
+// what it gathers, written into its face out in F. Returns the smallest node
+// mass before any clipping.
 double chan_wq_update(const chan_wq_net& net, const model_state& state, const std::vector<double>& area_adt,
-                      const std::vector<double>& m_start, const std::vector<double>& F,
-                      const std::vector<double>& Fd, const std::vector<double>& S, double h,
+                      const std::vector<double>& m_start, std::vector<double>& F,
+                      const std::vector<double>& Fd, const std::vector<double>& S, double h, double dt,
                       std::vector<double>& m, std::vector<double>& c, std::vector<double>& lost);
 
 // Lake masses and concentrations after the sub-step h: the averaged

@@ -160,3 +160,42 @@ TEST(ChanWqRoute, StructurePassesTheMassOfTheNodeAbove)
     EXPECT_GT(below + out, 0.0);
     EXPECT_NEAR(held(*s, w) + out, 1000.0, 1e-9);
 }
+
+TEST(ChanWqRoute, ANodeThatFillsFromDryWithinTheStepPassesOnWhatItGathers)
+{
+    // A ditch of 10 m nodes, dry at the start of a 30 s step, fed by ground
+    // water of 300 g/m3: node n ends holding held[n] m3 and passes out[n] m3
+    // downstream, so the aquifer brings it held[n] + out[n] - out[n-1] m3.
+    // The third node passes 15 times the water it holds, whatever the
+    // sub-step. Water and mass both come in at the same rate all step, so
+    // every node ends at 300 g/m3 and the outlet takes 300 x out[5] g. The
+    // flux iteration could not settle at the third node: it left the nodes
+    // off that concentration, and in a run halved the sub-step down to the
+    // collapse.
+    const double c_gw = 300.0, dt = 30.0, node_dx = 10.0;
+    const double held_end[] = {0.245, 1.452, 0.0659, 0.909, 0.906};
+    const double out[] = {0.6635, 0.1209, 0.9645, 0.9650, 0.9691};
+    auto s = make_wq_network({0}, {0}, 0.0);
+    s->link_dx[1] = node_dx;
+    double brought = 0.0;
+    for (int n = 1; n <= nodes; ++n) {
+        s->area_old[n][1] = 0.0;
+        s->area[n][1] = held_end[n - 1] / node_dx;
+        s->qp_vol[n][1] = out[n - 1];
+    }
+    chan_wq_work& w = prepare(*s, 1, 1, 0.0);
+    for (int n = 1; n <= nodes; ++n) {
+        const double gw = held_end[n - 1] + out[n - 1] - (n > 1 ? out[n - 2] : 0.0);
+        w.S[static_cast<std::size_t>(s->node_dim + n)] = c_gw * gw / dt;
+        brought += c_gw * gw;
+    }
+    ASSERT_EQ(chan_wq_route(s->wq_net, *s, w, dt), 0);
+    for (int n = 1; n <= nodes; ++n) {
+        const std::size_t j = static_cast<std::size_t>(s->node_dim + n);
+        EXPECT_NEAR(w.C[j], c_gw, 1e-6) << n;
+        EXPECT_NEAR(w.M[j], c_gw * held_end[n - 1], 1e-6) << n;
+    }
+    EXPECT_NEAR(w.outlet, c_gw * out[nodes - 1], 1e-6);
+    EXPECT_NEAR(held(*s, w) + w.outlet, brought, 1e-9);
+    EXPECT_EQ(w.removed, 0.0);
+}

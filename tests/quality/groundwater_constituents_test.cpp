@@ -149,3 +149,50 @@ TEST(GroundwaterConstituents, TheExfiltratedMassIsAPrintedInputWithoutTheSoilCol
                          value(global, "Exfiltration mass gain") - value(global, "Total mass out of system");
     EXPECT_NEAR(added, value(global, "Total final Mass"), 0.03) << global;
 }
+
+// A stream over a table 2 cm down gains ground water from the first step;
+// at 30 s steps its nodes, dry at the start of the step, fill within it and
+// pass on up to 15 times the water they hold. The channel takes the aquifer's
+// tracer at its concentration times the water the aquifer gave the streams,
+// and every balance closes. The channel routing stopped in its second step
+// with "The channel water quality routing time step is getting really
+// small", exit 1, at 300 and at 10,000 mg/L.
+TEST(GroundwaterConstituents, AStreamFillingFromTheAquiferWithinAStepCarriesItsTracer)
+{
+    for (const char* conc : {"300", "10000"}) {
+        SCOPED_TRACE(conc);
+        const std::string table = std::string("TORVA_INDEX_MAP_TABLES\n"
+                                              "INDEX_MAP tracer.idx \"Plane\"\n"
+                                              "CONTAMINANT_TRANSPORT\n"
+                                              "NUM_CONTAM 1\n"
+                                              "\"Tracer\" \"Plane\" \"tracer\"\n"
+                                              "PRECIP_CONC 0\n"
+                                              "PARTITION 0\n"
+                                              "NUM_IDS 1\n"
+                                              "ID\n"
+                                              "     1                                                     "
+                                              "                           0 0 0 0 ") +
+                                  conc + " 0 0 0\n";
+        const file_edits edits = {
+            {"gw.prj", replaced("TIMESTEP           5", "TIMESTEP           30")},
+            {"gw.prj", replaced("WATER_TABLE        gw_wt.map", "WATER_TABLE        shallow.map")},
+            {"gw.prj", appended("MAPPING_TABLE tracer.cmt\nOV_CON_TRANS\nCHAN_CON_TRANS\n")},
+            {"shallow.map", whole(shallow_table)},
+            {"tracer.cmt", whole(table)},
+            {"tracer.idx", whole(tracer_index)}};
+        const example_result r = run_example_variant("groundwater", "gw.prj", edits, {"gw.sum"});
+        ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+        const std::string& sum = r.files.at("gw.sum");
+        const std::string chan = section(sum, "Channel Contaminant Transport Summary for Contaminant");
+        const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant");
+        const double water = value(sum, "Total flux from gw to river=");
+        ASSERT_GT(water, 100.0) << sum;
+        const double c = std::stod(conc) / 1000.0; // kg/m3
+        const double gained = value(chan, "Groundwater mass gain/loss");
+        EXPECT_NEAR(gained, water * c, 0.005 + 0.005 * c + 1e-9) << chan;
+        EXPECT_DOUBLE_EQ(value(global, "Flux from GW to streams"), gained) << global;
+        EXPECT_EQ(value(chan, "Removed at dry or neg. nodes"), 0.0) << chan;
+        EXPECT_LT(std::fabs(value(chan, "Dissolved mass balance error")), 1e-4) << chan;
+        EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-4) << global;
+    }
+}
