@@ -84,6 +84,11 @@ void move_clocks_to_next_event(model_state& s, bool peak_below_threshold)
 // step ends at once.
 bool recession_test(model_state& s)
 {
+    // The rain of a file's last period that fell since the last overland
+    // step waits in the bank until the next one brings it: the event stays
+    // open for it, or its summary would leave that rain to the run's totals.
+    if (s.rain_pending_on)
+        return false;
     const bool last = s.event_num == s.num_events;
     if (s.qout < s.event_min_q) {
         if (last) {
