@@ -29,12 +29,14 @@ struct lake_values_view {
 struct linknode_header_times {
     int time_step = 0; // minutes between output times
     int num_steps = 0;
+    int minutes = 0; // the run's length as known at start-up (0 unknown)
     int day = 0, month = 0, year = 0, hour = 0, minute = 0;
 };
 
 // The run's header fields: TIME_STEP the hydrograph interval in minutes,
 // NUM_TS the run's minutes over it (0 when the interval is under a
-// minute), START_TIME the start of the run.
+// minute or the run's length is not known at start-up), START_TIME the
+// start of the run.
 linknode_header_times linknode_run_times(const model_state& s);
 
 // Names at start-up the link/node files (`files`, their cards) whose steps
@@ -46,8 +48,8 @@ void warn_linknode_interval(const model_state& s, const std::string& files, cons
 
 // Writes the kind line (kinds 0..31), NUM_LINKS, TIME_STEP, NUM_TS and
 // START_TIME.
-void write_linknode_header(std::FILE* fp, int kind, int links, int time_step, int num_steps, int day, int month,
-                           int year, int hour, int minute);
+void write_linknode_header(std::FILE* fp, int kind, int links, int time_step, int num_steps, int day,
+                           int month, int year, int hour, int minute);
 
 // Writes one output time: mode 0 the first table, mode 1 the first minus
 // the second, mode 2 the first over the second (0 where the second is at

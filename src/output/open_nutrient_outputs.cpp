@@ -64,7 +64,7 @@ linknode_header_times map_times(const model_state& s)
 {
     linknode_header_times t = linknode_run_times(s);
     t.time_step = static_cast<int>(s.map_freq_steps * s.timestep / 60.0);
-    t.num_steps = t.time_step > 0 ? s.tot_time / t.time_step : 0;
+    t.num_steps = t.time_step > 0 ? t.minutes / t.time_step : 0;
     return t;
 }
 

@@ -1,19 +1,48 @@
 // The headers of the link/node output files.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "core/julian.h"
 #include "core/model_state.h"
 #include "output/linknode_writers.h"
 #include "output/output_steps.h"
+
+namespace
+{
+
+// Minutes the run can last, known at start-up: TOT_TIME (an event run's
+// length, a long-term run's horizon), cut at END_TIME when START_DATE and
+// START_TIME give the run's start.
+// 0 when there is no horizon: a long-term run without TOT_TIME ends with its
+// last event, which no header can know.
+int run_minutes(const model_state& s)
+{
+    int minutes = s.tot_time;
+    if (!s.end_time_on || minutes <= 0)
+        return minutes;
+    // The start is known by now only from START_DATE and START_TIME; a run
+    // without them starts at its first rain event, read later.
+    if (s.run.start_year == 0)
+        return minutes;
+    const double start = julian_date(s.run.start_year, s.run.start_month, s.run.start_day, s.run.start_hour,
+                                     s.run.start_minute, 0.0);
+    // Whole minutes on both sides; the rounding takes the Julian days' error.
+    const double to_end = std::floor((s.end_time_julian - start) * 1440.0 + 1e-3);
+    return to_end < minutes ? static_cast<int>(std::max(to_end, 0.0)) : minutes;
+}
+
+} // namespace
 
 linknode_header_times linknode_run_times(const model_state& s)
 {
     linknode_header_times t;
     t.time_step = static_cast<int>(s.hyd_freq_steps * s.timestep / 60.0);
+    t.minutes = run_minutes(s);
     // A hydrograph interval under a minute gives TIME_STEP 0: no count of
     // steps follows from it.
-    t.num_steps = t.time_step > 0 ? s.tot_time / t.time_step : 0;
+    t.num_steps = t.time_step > 0 ? t.minutes / t.time_step : 0;
     t.day = s.run.start_day;
     t.month = s.run.start_month;
     t.year = s.run.start_year;

@@ -33,8 +33,9 @@ TEST(LinknodeWriters, HeaderFields)
               "TORVA_LINKNODE_STREAM_FLOW\nNUM_LINKS     3\nTIME_STEP     15\nNUM_TS        6\n"
               "START_TIME     7  3 2010  6 30  0\n");
     // A kind outside 0..31 writes no kind line.
-    EXPECT_EQ(written([](std::FILE* fp) { write_linknode_header(fp, 40, 1, 1, 1, 1, 1, 2000, 0, 0); })
-                  .rfind("NUM_LINKS", 0),
+    EXPECT_EQ(written([](std::FILE* fp) {
+                  write_linknode_header(fp, 40, 1, 1, 1, 1, 1, 2000, 0, 0);
+              }).rfind("NUM_LINKS", 0),
               0u);
 }
 
@@ -92,6 +93,49 @@ TEST(LinknodeWriters, AnIntervalOfOtherThanWholeMinutesIsNamed)
     EXPECT_NE(r.files.at("channel.tn").find("TIME_STEP     4\nNUM_TS        6\n"), std::string::npos);
 }
 
+// NUM_TS counts the steps the run will write where that is known at
+// start-up: an END_TIME before TOT_TIME ends the run there, and the header
+// says so. examples/network (120 minutes, HYD_FREQ 5) stopped at 12:30 wrote
+// NUM_TS 24 above 7 steps, and the nutrient channel totals of
+// examples/nutrients (25 minutes, MAP_FREQ 5) stopped at 12:15 NUM_TS 5
+// above 3. Each file now reads as the run of that length by TOT_TIME writes
+// it.
+TEST(LinknodeWriters, TheStepCountStopsAtEndTime)
+{
+    using namespace torva_test;
+    const struct {
+        const char* example;
+        const char* file;
+        const char* end_time;
+        const char* minutes;
+        const char* header;
+        int steps; // TS blocks written
+    } cases[] = {
+        {"network", "network.cdq", "END_TIME 2000 01 01 12 30\n", "30", "TIME_STEP     5\nNUM_TS        6\n",
+         7},
+        {"nutrients", "channel.tn", "END_TIME 2000 06 01 12 15\n", "15", "TIME_STEP     5\nNUM_TS        3\n",
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        const std::string prj =
+            std::string(c.example == std::string("network") ? "network" : "channel") + ".prj";
+        const example_result stopped =
+            run_example_variant(c.example, prj, {{prj, appended(c.end_time)}}, {c.file});
+        const example_result shorter =
+            run_example_variant(c.example, prj, {{prj, set_card("TOT_TIME", c.minutes)}}, {c.file});
+        ASSERT_EQ(stopped.status, 0) << stopped.output;
+        ASSERT_EQ(shorter.status, 0) << shorter.output;
+        const std::string& text = stopped.files.at(c.file);
+        EXPECT_NE(text.find(c.header), std::string::npos) << text.substr(0, 200);
+        int steps = 0;
+        for (std::size_t at = text.find("\nTS "); at != std::string::npos; at = text.find("\nTS ", at + 1))
+            ++steps;
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(text, shorter.files.at(c.file));
+    }
+}
+
 TEST(LinknodeWriters, LakeStructureAndChannelEntries)
 {
     // Link 1 lake (lake 1 at 101.5), link 2 structure, link 3 a channel of two
@@ -118,15 +162,18 @@ TEST(LinknodeWriters, LakeStructureAndChannelEntries)
     second[1][3] = 4.0;
     second[2][3] = 1e-7;
     EXPECT_EQ(written([](std::FILE* fp) {
-                  write_linknode_step(fp, 3, valued, &entries, ltype, 0, first, nullptr, 0, lakes, lake_values);
+                  write_linknode_step(fp, 3, valued, &entries, ltype, 0, first, nullptr, 0, lakes,
+                                      lake_values);
               }),
               "TS    0\n0  -999.999   \n-2  0.25000   \n3   1  2.00000   1  3.00000   0  -999.999   \n\n");
     EXPECT_EQ(written([](std::FILE* fp) {
-                  write_linknode_step(fp, 3, valued, &entries, ltype, 4, first, &second, 2, lakes, lake_values);
+                  write_linknode_step(fp, 3, valued, &entries, ltype, 4, first, &second, 2, lakes,
+                                      lake_values);
               }),
               "TS    4\n-1 101.50000   \n0  -999.999   \n3   1  0.50000   1  0.00000   0  -999.999   \n\n");
     EXPECT_EQ(written([](std::FILE* fp) {
-                  write_linknode_step(fp, 3, valued, nullptr, ltype, 1, first, &second, 1, lakes, lake_values);
+                  write_linknode_step(fp, 3, valued, nullptr, ltype, 1, first, &second, 1, lakes,
+                                      lake_values);
               }),
               "TS    1\n-1 101.50000   \n0  -999.999   \n2   1  -2.00000   1  3.00000   \n\n");
 }
