@@ -115,4 +115,8 @@ void channel_event_start(model_state& s)
             std::printf("Negative Area Computed At Startup for [Node][Link]: [%d][%d] ltype: %d\n", n, l,
                         s.ltype[l]);
     });
+    // What the pipe outlets passed that the channel has not taken yet, which
+    // HIGH_HEAD_RELEASE booked as the last event's.
+    if (s.storm_sewer && s.high_head_release)
+        s.init_chan_vol += superlink_chan_pending(s);
 }

@@ -16,6 +16,11 @@ bool read_superlink_locations(model_state& state);
 // channel time (m3/s), and the totals of those outlets after routing.
 double superlink_chan_inflow(const model_state& state, int link, int node);
 void superlink_chan_totals(model_state& state);
+// The water the 999 outlets passed since the channel last took it (m3): a
+// run or event that ends between a pipe time and the next channel time
+// leaves it on its way. HIGH_HEAD_RELEASE has booked it as gone to the
+// channels already; otherwise the channel step books it when it takes it.
+double superlink_chan_pending(const model_state& state);
 // Seepage between channels and aquifer: fills qriv per node and gst_qriv
 // per grid-stream entry (m2/s, positive into the channel) with STREAM_LOSS,
 // and lake_gw_rate per lake cell when lake beds exchange. 1 when a node

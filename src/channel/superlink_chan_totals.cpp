@@ -1,5 +1,6 @@
 // The pipe network's outlets into channel nodes: the inflow each channel
-// node receives over a channel time, and the totals booked after routing.
+// node receives over a channel time, the totals booked after routing, and
+// what the outlets passed that no channel time has taken yet.
 #include <cmath>
 
 #include "channel/channel_steps.h"
@@ -15,6 +16,15 @@ double superlink_chan_inflow(const model_state& s, int link, int node)
             std::fabs(s.sjunc_to_chan_vol[j]) > 1e-16)
             q += s.sjunc_to_chan_vol[j] / s.superlink_chan_dt;
     return q;
+}
+
+double superlink_chan_pending(const model_state& s)
+{
+    double v = 0.0;
+    for (int j = 1; j <= s.num_sjunc && j <= s.sjunc_to_chan_vol.size(); ++j)
+        if (s.sjunc_inlet_type[j] == 999)
+            v += s.sjunc_to_chan_vol[j];
+    return v;
 }
 
 void superlink_chan_totals(model_state& s)

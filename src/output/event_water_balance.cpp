@@ -3,6 +3,7 @@
 // so a positive error means water was lost; -1 marks an event without input.
 #include <algorithm>
 
+#include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
 #include "core/model_state.h"
 #include "output/state_access.h"
@@ -35,6 +36,10 @@ void event_water_balance(model_state& s)
     }
 
     s.chan_vol = channel_water_volume(s, false);
+    // HIGH_HEAD_RELEASE books what the pipe outlets pass as gone to the
+    // channels at once: what no channel step has taken yet is on its way.
+    if (s.storm_sewer && s.high_head_release)
+        s.chan_vol += superlink_chan_pending(s);
     // The conceptual groundwater store is fed by infiltrated water, which the
     // balance has already let go: what the store gives the channel comes in.
     if (s.sacramento) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
 #include "core/model_state.h"
 #include "hydromet/snow_services.h"
@@ -187,6 +188,16 @@ void surface_and_soil(model_state& s)
     }
 }
 
+// The water of the pipe network at the run's end: what its pipes and
+// manholes hold, and without HIGH_HEAD_RELEASE what its outlets passed
+// toward the channels after the channel's last step (booked as drains to
+// channels only when the channel takes it).
+double drains_final(const model_state& s)
+{
+    return s.superlink_volume_remaining +
+           (s.storm_sewer && !s.high_head_release ? superlink_chan_pending(s) : 0.0);
+}
+
 void channel_totals(model_state& s)
 {
     s.chan_vol = 0.0;
@@ -201,6 +212,10 @@ void channel_totals(model_state& s)
     if (!(s.chan_explicit || s.chan_mesh))
         return;
     s.chan_vol = channel_water_volume(s, s.chan_lakes != 0);
+    // What the pipe outlets passed after the channel's last step is the
+    // channels' once HIGH_HEAD_RELEASE has booked it as theirs.
+    if (s.storm_sewer && s.high_head_release)
+        s.chan_vol += superlink_chan_pending(s);
     if (nc == 0)
         return;
     for_each_routed_node(s, s.chan_lakes != 0, [&](int l, int n, double v) {
@@ -282,7 +297,7 @@ bool global_balance(model_state& s)
         s.bc_out_total = s.slope_bc_out_total + s.head_bc_out_total + s.discharge_bc_out_total;
     }
     s.run_final_storage = s.chan_vol + s.surface_vol + s.soil_final_volume + s.gw_final_volume +
-                          s.snow_final_volume_run + s.lake_final_volume_run + s.superlink_volume_remaining;
+                          s.snow_final_volume_run + s.lake_final_volume_run + drains_final(s);
     s.run_initial_storage = s.surface_initial_volume + s.chan_initial_volume + s.soil_initial_volume_run +
                             s.gw_initial_volume + s.lake_run_initial_volume + s.oland_lake_initial_volume +
                             s.snow_initial_volume_run;
@@ -421,7 +436,7 @@ void sacramento_balance(model_state& s, bool& overall_defined, bool& surface_def
     s.river_to_gw_total = s.sac_river_to_gw;
     s.sac_deep_recharge *= to_m3;
     s.run_final_storage = s.chan_vol + s.surface_vol + s.soil_final_volume + s.gw_final_volume +
-                          s.snow_final_volume_run + s.lake_final_volume_run + s.superlink_volume_remaining;
+                          s.snow_final_volume_run + s.lake_final_volume_run + drains_final(s);
     s.run_initial_storage = s.surface_initial_volume + s.chan_initial_volume + s.soil_initial_volume_run +
                             s.gw_initial_volume + s.lake_run_initial_volume + s.oland_lake_initial_volume +
                             s.snow_initial_volume_run;
@@ -488,7 +503,7 @@ void totals_report(const model_state& s, std::FILE* fp, bool overall_defined, bo
          s.oland_lake_volume);
     std::fprintf(fp, "Final volume in channels=                       %14.2lf\n", s.chan_vol);
     line(fp, s.storm_sewer, "Final volume in drains=                         %14.2lf\n",
-         s.superlink_volume_remaining);
+         drains_final(s));
     line(fp, acct, "Final volume in soil over simple soil depth     %14.2lf\n", s.soil_final_volume);
     line(fp, !acct, "Final volume in soils=                          %14.2lf\n", s.soil_final_volume);
     std::fprintf(fp, "Final volume in groundwater=                    %14.2lf\n", s.gw_final_volume);
@@ -609,7 +624,7 @@ void lakes_drains_dikes(model_state& s, std::FILE* fp)
     if (s.storm_sewer)
         std::fprintf(fp, "Subsurface drain mass bal error m^3=            %14.2lf\n\n",
                      s.superlink_ov_in_total + s.gw_to_tile_total - s.superlink_to_ov_total -
-                         s.superlink_to_chan_total - s.superlink_volume_remaining);
+                         s.superlink_to_chan_total - drains_final(s));
     if (!(s.dike_map_given && s.lowspot_file_given))
         return;
     std::fprintf(fp, "You specifed overland dikes and lowspots \n");

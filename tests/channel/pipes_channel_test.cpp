@@ -142,3 +142,30 @@ TEST(PipesIntoChannel, SacramentoBalancesCountThePipes)
     EXPECT_LT(std::fabs(summary_value(sum, "Mass balance error of surface components =")), 1e-4) << sum;
     EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
+
+TEST(PipesIntoChannel, OutletWaterTheChannelHasNotTakenAtTheEndIsCounted)
+{
+    // An hour of rain under channel steps of 2 s and overland steps of 5 s:
+    // the outlet's discharge wakes the channel on the overland interval, so
+    // its last step comes before the run's end and the pipes' last 2.5
+    // litres wait for it. The run lost them: overall balance 0.003371
+    // percent (and with HIGH_HEAD_RELEASE, which books them as the
+    // channel's at once, the event's balance 0.003277 percent), exit 0.
+    for (const char* extra : {"", "HIGH_HEAD_RELEASE\n"}) {
+        scratch_dir dir("pipes_channel_pending");
+        std::string out;
+        ASSERT_EQ(run_with_pipes(dir, channel_pipes, out, std::string("ST_TIME_STEP 2\n") + extra), 0) << out;
+        std::string prj = read_file(dir.file("channel.prj"));
+        prj.replace(prj.find("RAIN_DURATION     30"), 20, "RAIN_DURATION     60");
+        write_file(dir.file("channel.prj"), prj);
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 '" + torva_exe() +
+                                  "' channel.prj 2>&1",
+                              out),
+                  0)
+            << out;
+        const std::string sum = read_file(dir.file("channel.sum"));
+        EXPECT_GT(summary_value(sum, "Volume of subsurface drains to channels"), 2.0) << sum;
+        EXPECT_LT(std::fabs(summary_value(sum, "mass conservation error:")), 5e-7) << extra << sum;
+        EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 5e-7) << extra << sum;
+    }
+}
