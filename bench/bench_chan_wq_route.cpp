@@ -3,7 +3,10 @@
 // each, 40 links of 25 nodes (1,000 nodes) and ten constituents by
 // default, Courant number 0.6 over the step (two sub-steps) and dispersion.
 // One node of one constituent through one routing step is one node update.
-// The constituents are routed on 1, 2, 4 and all threads.
+// The constituents are routed on 1, 2, 4 and all threads; the step starts
+// no more threads than there are constituents, and routes on one thread a
+// network whose node slots ((links + 1) x (nodes + 1)) times constituents
+// are fewer than 4,096.
 //
 //   torva_bench_chan_wq_route [links] [nodes] [constituents] [steps]
 #include <chrono>

@@ -12,7 +12,6 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
-#include "core/parallel.h"
 #include "quality/chan_route_sources.h"
 #include "quality/chan_route_state.h"
 #include "quality/quality_steps.h"
@@ -22,6 +21,12 @@ namespace
 
 constexpr double seconds_per_day = 86400.0;
 constexpr double kg = 1000.0;
+// Node slots times constituents from which the constituents are routed on
+// threads. A node costs each constituent tens of passes a step (sub-steps
+// times flux iterations), so a team pays far below the 16,384 cells of the
+// one-pass loops (parallel_min_cells): 40 links of 25 nodes with ten
+// constituents route faster on two threads than on one.
+constexpr long route_parallel_min = 4096;
 
 // A step accumulator (g) into its run, event and global totals (kg).
 void book(dvec& dmt, int i, dvec* run, dvec* event, double* global)
@@ -203,8 +208,10 @@ void chan_contam_route_step(model_state& s)
             {s.num_constituents, s.constituent_type.cap, s.chan_outlet_dmt.size(), s.chan_conc.count});
         // No more threads than constituents: a thread without one would
         // still have to reach the closing barrier, which on a busy machine
-        // costs more than the routing of a small network.
-        const int threads = std::max(1, std::min(static_cast<int>(s.wq_work.size()), nc));
+        // costs more than the routing of a small network. Nor more than the
+        // time loop uses now (it drops to one thread on a busy machine).
+        const int threads =
+            std::max(1, std::min({static_cast<int>(s.wq_work.size()), omp_get_max_threads(), nc}));
         route_fault found;
         // Constituent i on a thread's work space; a thread keeps its first
         // fault of each kind.
@@ -237,7 +244,7 @@ void chan_contam_route_step(model_state& s)
                 found.nan_lake_c = mine.nan_lake_c;
             }
         };
-        if (threads > 1 && static_cast<long>(nc) * s.link_node_cells >= parallel_min_cells) {
+        if (threads > 1 && static_cast<long>(nc) * s.link_node_cells >= route_parallel_min) {
 #pragma omp parallel num_threads(threads)
             {
                 chan_wq_work& w = s.wq_work[static_cast<std::size_t>(omp_get_thread_num())];

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/error_state.h"
+#include "core/platform.h"
 #include "input/quality_inputs.h"
 #include "quality/chan_route_sources.h"
 #include "quality/chan_wq_fixture.h"
@@ -222,21 +223,38 @@ TEST(ChanContamRouteStep, StopsOnACollapsingSubStepAndOnNotANumber)
 
 TEST(ChanContamRouteStep, OneAndFourThreadsRouteAlike)
 {
-    auto one = make_route_state({3, 3, 0}, {4, 4, 4}, 300.0, 5);
-    auto four = make_route_state({3, 3, 0}, {4, 4, 4}, 300.0, 5);
+    // A main stem with a tributary joining each of its links: 100 links of
+    // five nodes and eight constituents, enough for the routing to take a
+    // team of four.
+    constexpr int L = 100, nc = 8;
+    std::vector<int> down(L), kinds(L, 4);
+    for (int l = 1; l <= L; ++l) {
+        const int d = l % 2 ? l + 1 : l + 2;
+        down[static_cast<std::size_t>(l - 1)] = d <= L ? d : 0;
+    }
+    const int saved = thread_count();
+    set_thread_count(4);
+    auto one = make_route_state(down, kinds, 300.0, nc);
+    auto four = make_route_state(down, kinds, 300.0, nc);
     ASSERT_TRUE(chan_wq_setup(*one, 1));
     ASSERT_TRUE(chan_wq_setup(*four, 4));
     for (model_state* s : {one.get(), four.get()})
-        for (int i = 1; i <= 5; ++i) {
-            s->chan_node_mass[i][node(*s, 1, i)] = 100.0 * i;
-            s->chan_node_mass[i][node(*s, 2, 1)] = 7.0;
-            s->chan_node_disp[i][node(*s, 2, 2)] = 0.5;
+        for (int i = 1; i <= nc; ++i) {
+            for (int l = i; l <= L; l += 7) {
+                s->chan_node_mass[i][node(*s, l, 1 + (l + i) % nodes)] = 100.0 * i;
+                s->chan_node_disp[i][node(*s, l, 2)] = 0.5;
+            }
+            s->chan_node_mass[i][node(*s, L, nodes)] = 10.0 * i;
         }
     chan_contam_route_step(*one);
     chan_contam_route_step(*four);
-    for (int i = 1; i <= 5; ++i)
-        for (int l = 1; l <= 3; ++l)
+    set_thread_count(saved);
+    for (int i = 1; i <= nc; ++i) {
+        EXPECT_GT(one->chan_outlet_flux_total[i], 0.0) << i;
+        EXPECT_EQ(one->chan_outlet_flux_total[i], four->chan_outlet_flux_total[i]) << i;
+        for (int l = 1; l <= L; ++l)
             for (int n = 1; n <= nodes; ++n)
                 ASSERT_EQ(one->chan_node_mass[i][node(*one, l, n)],
                           four->chan_node_mass[i][node(*four, l, n)]);
+    }
 }
