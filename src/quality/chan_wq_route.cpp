@@ -129,6 +129,7 @@ bool chan_wq_setup(model_state& s, int threads)
             for (std::vector<double>* v : {&w.lake_C, &w.lake_M, &w.lake_S, &w.lake_C_step, &w.lake_M_step,
                                            &w.V, &w.lake_in, &w.lake_out})
                 size_to(*v, lakes);
+            size_to(w.unsettled, links);
         }
     } catch (const std::bad_alloc&) {
         std::printf("Error allocating memory for variable %s\n", "area_adt");
@@ -208,11 +209,12 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
         each_node(net, [&](int j) { w.area_adt[j] += (net.a_new[j] - net.a_old[j]) * f; });
         for (int k = 1; k <= net.lakes; ++k)
             w.V[k] += (net.v_new[k] - net.v_old[k]) * f;
+        chan_wq_mark_unsettled(net, s, w.area_adt, h, dt, w.unsettled);
 
         // Predictor from the state at the start of the sub-step.
         chan_wq_fluxes(net, s, w.c0, w.K, w.lake_C, h, dt, w.Fa, w.Fda);
-        double lowest =
-            chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, h, dt, w.m_it, w.c_it, w.lost);
+        double lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.unsettled, h, dt, w.m_it,
+                                       w.c_it, w.lost);
         double raised = clip(net, w.m_it, w.c_it);
         // Averaged fluxes until the concentrations settle.
         for (;;) {
@@ -230,8 +232,8 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
                     w.Fda[j] = 0.5 * (w.Fd[j] + w.Fda[j]);
                 }
             }
-            lowest =
-                chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, h, dt, w.m_it, w.c_it, w.lost);
+            lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.unsettled, h, dt, w.m_it,
+                                    w.c_it, w.lost);
             ++j_count;
             raised = clip(net, w.m_it, w.c_it);
             double change = 0.0;

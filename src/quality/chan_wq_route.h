@@ -49,6 +49,7 @@ struct chan_wq_work {
     std::vector<double> c_it, m_it, c_prev; // flat: iterates
     std::vector<double> lost;               // flat: mass dropped by an update at a dry node
     std::vector<double> V;                  // per lake: interpolated volume
+    std::vector<char> unsettled;            // per link: marked by chan_wq_mark_unsettled
     // Results of the step beside the vectors.
     std::vector<double> lake_in, lake_out; // per lake: g from and to the channels
     double to_lake = 0.0;                  // g the channels gave to lakes
@@ -92,16 +93,25 @@ void chan_wq_fluxes(const chan_wq_net& net, const model_state& state, const std:
                     const std::vector<double>& K, const std::vector<double>& lake_C, double h, double dt,
                     std::vector<double>& F, std::vector<double>& Fd);
 
+// Marks (per link, 1 or 0) the routed links holding a node whose outflow
+// over the sub-step h of the step dt is three times its water or more, at
+// the interpolated areas of the sub-step.
+void chan_wq_mark_unsettled(const chan_wq_net& net, const model_state& state,
+                            const std::vector<double>& area_adt, double h, double dt,
+                            std::vector<char>& links);
+
 // Node masses and concentrations after a sub-step h from the start masses
 // m_start and the fluxes over a sub-step h of the step dt; a node of no
 // volume holds nothing (its mass goes to lost). A node whose outflow over the
 // sub-step is three times its water or more gives out the settled share of
-// what it gathers, written into its face out in F. Returns the smallest node
-// mass before any clipping.
+// what it gathers, written into its face out in F; only the links marked by
+// chan_wq_mark_unsettled for the sub-step are searched for such nodes.
+// Returns the smallest node mass before any clipping.
 double chan_wq_update(const chan_wq_net& net, const model_state& state, const std::vector<double>& area_adt,
                       const std::vector<double>& m_start, std::vector<double>& F,
-                      const std::vector<double>& Fd, const std::vector<double>& S, double h, double dt,
-                      std::vector<double>& m, std::vector<double>& c, std::vector<double>& lost);
+                      const std::vector<double>& Fd, const std::vector<double>& S,
+                      const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
+                      std::vector<double>& c, std::vector<double>& lost);
 
 // Lake masses and concentrations after the sub-step h: the averaged
 // advective masses of the faces into and out of each lake and its source

@@ -13,7 +13,9 @@
 // bring it there. Such a node gives out at once the value the iteration
 // would settle on: of what it gathers, the share its outflow is of its water
 // and outflow together; its face out carries exactly that, so the mass the
-// next node takes is the mass this one gave.
+// next node takes is the mass this one gave. Such nodes are rare: the links
+// that hold one are marked once a sub-step, and only those are searched in
+// the updates of its flux iteration.
 #include <algorithm>
 
 #include "core/model_state.h"
@@ -25,15 +27,69 @@ namespace
 constexpr double tiny = 1e-16;
 constexpr double unsettled = 3.0; // outflow over water held beyond which the iteration diverges
 
+// The water the face out of node n (flat j) of link l takes from the node
+// over the sub-step; 0 for a last node that gives out only at the outlet of
+// another link, and for one above a structure, which passes on its own
+// discharge.
+double water_out(const chan_wq_net& net, const model_state& s, int l, int n, int j, double h, double dt)
+{
+    const int nx = net.nodes[l];
+    const bool face_out = n < nx || s.dslink[l] >= 1 || l == net.links;
+    const bool own_out = face_out && (n < nx || s.dslink[l] < 1 || net.kind[s.dslink[l]] != wq_structure);
+    return own_out ? net.qv[j] * h / dt : 0.0;
+}
+
 } // namespace
+
+void chan_wq_mark_unsettled(const chan_wq_net& net, const model_state& s, const std::vector<double>& area_adt,
+                            double h, double dt, std::vector<char>& links)
+{
+    // A link is searched node by node only when a cheaper test lets a node
+    // through: h / dt taken once puts qv * h / dt within a few units of its
+    // last place, far inside the margin of the cut.
+    const double r = h / dt;
+    const double cut = unsettled * (1.0 - 1e-12);
+    for (int l = 1; l <= net.links; ++l) {
+        links[l] = 0;
+        if (net.kind[l] != wq_routed)
+            continue;
+        const int base = net.node_dim * l;
+        const double dx = net.dx[l];
+        int maybe = 0;
+        for (int n = 1; n <= net.nodes[l]; ++n)
+            maybe |= net.qv[base + n] * r >= cut * (area_adt[base + n] * dx);
+        if (!maybe)
+            continue;
+        for (int n = 1; n <= net.nodes[l]; ++n) {
+            const int j = base + n;
+            const double V = area_adt[j] * dx;
+            if (V >= tiny && water_out(net, s, l, n, j, h, dt) >= unsettled * V)
+                links[l] = 1;
+        }
+    }
+}
 
 double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::vector<double>& area_adt,
                       const std::vector<double>& m_start, std::vector<double>& F,
-                      const std::vector<double>& Fd, const std::vector<double>& S, double h, double dt,
-                      std::vector<double>& m, std::vector<double>& c, std::vector<double>& lost)
+                      const std::vector<double>& Fd, const std::vector<double>& S,
+                      const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
+                      std::vector<double>& c, std::vector<double>& lost)
 {
     const int nd = net.node_dim;
     double lowest = 0.0;
+    // The node's new mass; a node of no volume holds none.
+    const auto hold = [&](int j, double mass, double V) {
+        if (V < tiny) {
+            lost[j] = mass;
+            m[j] = 0.0;
+            c[j] = 0.0;
+        } else {
+            lost[j] = 0.0;
+            m[j] = mass;
+            c[j] = mass / V;
+            lowest = std::min(lowest, mass);
+        }
+    };
     for (int l = 1; l <= net.links; ++l) {
         if (net.kind[l] != wq_routed)
             continue;
@@ -49,19 +105,34 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
             in_F += F[j];
             in_Fd += Fd[j];
         }
+        // A last node without a downstream link gives out only at the
+        // outlet, the last link's; the routing books what leaves there.
+        const bool last_out = s.dslink[l] >= 1 || l == net.links;
+        if (!unsettled_links[l]) {
+            // No node of the link passes on three times its water or more;
+            // every node but the last gives out through its face.
+            for (int n = 1; n < nx; ++n) {
+                const int j = base + n;
+                const double out_F = F[j], out_Fd = Fd[j];
+                hold(j, m_start[j] + (in_Fd - out_Fd + S[j]) * h + (in_F - out_F), area_adt[j] * dx);
+                in_F = out_F;
+                in_Fd = out_Fd;
+            }
+            if (nx >= 1) {
+                const int j = base + nx;
+                const double out_F = last_out ? F[j] : 0.0;
+                const double out_Fd = last_out ? Fd[j] : 0.0;
+                hold(j, m_start[j] + (in_Fd - out_Fd + S[j]) * h + (in_F - out_F), area_adt[j] * dx);
+            }
+            continue;
+        }
         for (int n = 1; n <= nx; ++n) {
             const int j = base + n;
-            // A last node without a downstream link gives out only at the
-            // outlet, the last link's; the routing books what leaves there.
-            const bool face_out = n < nx || s.dslink[l] >= 1 || l == net.links;
+            const bool face_out = n < nx || last_out;
             double out_F = face_out ? F[j] : 0.0;
             const double out_Fd = face_out ? Fd[j] : 0.0;
             const double V = area_adt[j] * dx;
-            // The water the face out takes from this node; a structure
-            // below passes on its own discharge.
-            const bool own_out =
-                face_out && (n < nx || s.dslink[l] < 1 || net.kind[s.dslink[l]] != wq_structure);
-            const double q = own_out ? net.qv[j] * h / dt : 0.0;
+            const double q = water_out(net, s, l, n, j, h, dt);
             if (V >= tiny && q >= unsettled * V) {
                 const double gathered = m_start[j] + (in_Fd - out_Fd + S[j]) * h + in_F;
                 if (gathered > 0.0) {
@@ -69,17 +140,7 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
                     F[j] = out_F;
                 }
             }
-            const double mass = m_start[j] + (in_Fd - out_Fd + S[j]) * h + (in_F - out_F);
-            if (V < tiny) {
-                lost[j] = mass;
-                m[j] = 0.0;
-                c[j] = 0.0;
-            } else {
-                lost[j] = 0.0;
-                m[j] = mass;
-                c[j] = mass / V;
-                lowest = std::min(lowest, mass);
-            }
+            hold(j, m_start[j] + (in_Fd - out_Fd + S[j]) * h + (in_F - out_F), V);
             in_F = out_F;
             in_Fd = out_Fd;
         }

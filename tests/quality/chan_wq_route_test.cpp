@@ -199,3 +199,40 @@ TEST(ChanWqRoute, ANodeThatFillsFromDryWithinTheStepPassesOnWhatItGathers)
     EXPECT_NEAR(held(*s, w) + w.outlet, brought, 1e-9);
     EXPECT_EQ(w.removed, 0.0);
 }
+
+TEST(ChanWqRoute, OnlyLinksWithANodePassingThreeTimesItsWaterAreMarked)
+{
+    // Link 1 (five nodes of 5 m2 x 100 m, 500 m3 each) flows into link 2;
+    // one node of link 1 passes q = qv h / dt over the sub-step, the others
+    // nothing. It is marked from q = 3 x 500 m3 on, q rounded as the
+    // update rounds it.
+    struct mark_case {
+        const char* name;
+        int below_kind; // ltype of link 2
+        int node;
+        double qv, h, dt, node_area;
+        char marked;
+    };
+    const mark_case cases[] = {
+        {"just below three times its water", 0, 3, 1499.999, 60.0, 60.0, area, 0},
+        {"three times its water", 0, 3, 1500.0, 60.0, 60.0, area, 1},
+        // qv h / dt is 1500 m3, where qv x (h / dt) rounds below it.
+        {"three times its water over 23.7 s of 30", 0, 3, 1898.73417721519, 23.7, 30.0, area, 1},
+        {"one unit in the last place less", 0, 3, 1898.7341772151897, 23.7, 30.0, area, 0},
+        {"a node without water", 0, 3, 1500.0, 60.0, 60.0, 0.0, 0},
+        {"the last node, into a channel", 0, nodes, 1500.0, 60.0, 60.0, area, 1},
+        {"the last node, above a structure", 64, nodes, 1e6, 60.0, 60.0, area, 0},
+    };
+    for (const mark_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = make_wq_network({2, 0}, {0, c.below_kind}, 0.0);
+        s->qp_vol[c.node][1] = c.qv;
+        chan_wq_work& w = prepare(*s, 1, 1, 0.0);
+        w.area_adt.assign(w.area_adt.size(), area);
+        w.area_adt[static_cast<std::size_t>(s->node_dim + c.node)] = c.node_area;
+        w.unsettled.assign(w.unsettled.size(), 1);
+        chan_wq_mark_unsettled(s->wq_net, *s, w.area_adt, c.h, c.dt, w.unsettled);
+        EXPECT_EQ(w.unsettled[1], c.marked);
+        EXPECT_EQ(w.unsettled[2], 0);
+    }
+}
