@@ -597,7 +597,16 @@ void read_run_parameters(model_state& s, const std::string& project_path)
 
     if (c.kz_input_given || c.kz_fluxes) {
         s.kz_input_flag = c.kz_input_given;
-        if (c.kz_input_given && s.run.map_type != 4 && file_rec_open(kz_inflow_file, c.kz_input, "w")) {
+        if (c.kz_input_given && s.run.map_type != 4) {
+            // The KZ model reads its inflow from this file: a run that cannot
+            // write it stops, as it does for its other outputs.
+            if (!file_rec_open(kz_inflow_file, c.kz_input, "w")) {
+                std::printf("Error: Unable to open the KZ inflow file [%s] (KZ_INPUT) for writing.\n",
+                            c.kz_input.c_str());
+                error_set(err_stop);
+                error_state.raised = 1;
+                return;
+            }
             std::fprintf(kz_inflow_file.fp, "  output from %s\n", "TORVA");
             std::fprintf(kz_inflow_file.fp, "\n");
             std::fprintf(kz_inflow_file.fp, "    JDAY     QIN\n");

@@ -145,6 +145,10 @@ TEST(KzCoupling, SetUpWarningsAndErrors)
          1},
         {"flux file that does not open", "1 1\n0 0\n", "0\n", base + "KZ_SEGMENT_FLUXES nofolder/kz.flx\n",
          "Error: Unable to open the KZ internal flux output file [nofolder/kz.flx].\n", 1},
+        // The inflow file that could not be opened was passed over and the
+        // run went on without it, exit 0.
+        {"inflow file that does not open", "0 0\n0 0\n", "0\n", "KZ_INPUT nofolder/kz.in\n",
+         "Error: Unable to open the KZ inflow file [nofolder/kz.in] (KZ_INPUT) for writing.\n", 1},
     };
     for (const kz_case& c : cases) {
         scratch_dir dir("kzbad");
