@@ -259,14 +259,15 @@ void clear_calibration_peaks(model_state& s)
     }
 }
 
-// Water on the surface at the event's start, for the runs that can hold
-// some; the overland lakes count their running volumes.
+// Water on the surface at the event's start; the overland lakes count their
+// running volumes. Any run can carry water from one event into the next (a
+// host's jump to its next storm, ponds a long-term run leaves), so it is
+// measured always; only the runs built to hold surface water between events
+// count it as the event's rain for the rain counters.
 void initial_surface_volume(model_state& s)
 {
     const bool carried = s.inf_richards == 1 || s.gw_simulation || s.soil_water_acct || s.overland_lake_on ||
                          s.wetlands_on || s.cards.ov_init_depth_given || s.cards.init_elev_head_given;
-    if (!carried)
-        return;
     const int n = std::min(s.num_cells, s.ov_depth.size());
     const double area = s.gridsize * s.gridsize;
     const bool lakes = s.overland_lake_on && s.oland_lake_new.size() >= n && s.ground_elev.size() >= n;
@@ -275,7 +276,7 @@ void initial_surface_volume(model_state& s)
         if (!(lakes && s.oland_lake_new[j] > 0))
             volume += s.ov_depth[j] * area * cell_open_fraction(s, j);
     s.init_surface_vol = volume;
-    if (volume > 1e-6) {
+    if (carried && volume > 1e-6) {
         s.awaiting_rain = 0;
         s.event_rain_sum = volume;
     }

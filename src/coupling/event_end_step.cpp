@@ -118,6 +118,9 @@ void exchange_with_host(model_state& s)
                 !exchange_moisture_bounds_known(s, s.moist_from_zebo_name))
                 return;
             bound_exchange_moisture(s);
+            // Green-Ampt keeps its suction term from the moisture it was
+            // given; the next storm takes it from the moisture read back.
+            s.psi_dtheta_ready = 0;
         }
         if (s.rough_from_zebo) {
             if (!read_exchange_grid(s, s.rough_from_zebo_name, "roughness", 2, s.dist_rough))

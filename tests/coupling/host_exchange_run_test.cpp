@@ -3,6 +3,7 @@
 // model through the "exchange/" folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -207,4 +208,34 @@ TEST(HostExchangeRun, AConductivityReadBackOutOfRangeStopsTheRunNamingTheFile)
                          "(cm/h) -2"))
         << p.log;
     EXPECT_FALSE(p.logged("event  2 elapsed")) << p.log;
+}
+
+// A jump to the next storm starts it from the water the first left on the
+// plot (337.0 m3 ponded), and the Green-Ampt suction of the second storm
+// follows the soil moisture the co-run model hands back. The second
+// storm's balance read -44.94 percent, the ponded water uncounted, and a
+// moisture of 0.40 read back ran off as the example's 0.15 does (77.6 m3).
+TEST(HostExchangeRun, TheNextStormStartsFromThePondedWaterAndTheMoistureReadBack)
+{
+    plot p;
+    write_file(p.dir.file("exchange/same.asc"), moisture_grid("0.15"));
+    write_file(p.dir.file("exchange/wet.asc"), moisture_grid("0.40"));
+    double discharge[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(p.run(std::string("MOIST_FROM_ZEBO ") + (k == 0 ? "same.asc\n" : "wet.asc\n")), 0) << p.log;
+        const std::string sum = read_file(p.dir.file("infil.sum"));
+        const std::string mark = "TORVA EVENT RUNOFF SIMULATION SUMMARY";
+        const size_t second = sum.find(mark, sum.find(mark) + 1);
+        ASSERT_NE(second, std::string::npos) << sum;
+        const std::string first_event = sum.substr(0, second), second_event = sum.substr(second);
+        const double left = number_after(first_event, "volume remaining on surface:");
+        EXPECT_GT(left, 300.0) << first_event;
+        EXPECT_DOUBLE_EQ(number_after(second_event, "initial volume of overland flow:"), left);
+        for (const std::string* event : {&first_event, &second_event})
+            EXPECT_LT(std::fabs(number_after(*event, "mass conservation error:")), 1e-4) << *event;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+        discharge[k] = number_after(second_event, "volume of discharge:");
+    }
+    // The wetter soil takes in less of the second storm.
+    EXPECT_GT(discharge[1], discharge[0] + 50.0) << discharge[0] << " " << discharge[1];
 }
