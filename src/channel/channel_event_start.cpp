@@ -84,7 +84,11 @@ void channel_event_start(model_state& s)
     const bool hotstart_kept = s.chan_events_started++ == 0 && s.chan_hotstart_read;
     // Only at the run's first step has the channel not yet run.
     const bool first = s.clock_passes == 1;
-    if ((!carried || first) && !hotstart_kept) {
+    const bool emptied = (!carried || first) && !hotstart_kept;
+    // What a later event clears leaves the run, booked as such; at the run's
+    // first step the channel's water is not yet the run's.
+    const double before = emptied && !first ? channel_water_volume(s, false) : 0.0;
+    if (emptied) {
         for (int l = 1; l <= s.num_links; ++l) {
             for (int n = 1; n <= s.nx[l]; ++n) {
                 s.qp[n][l] = 0.0;
@@ -115,6 +119,8 @@ void channel_event_start(model_state& s)
             std::printf("Negative Area Computed At Startup for [Node][Link]: [%d][%d] ltype: %d\n", n, l,
                         s.ltype[l]);
     });
+    if (emptied && !first && std::isfinite(before - s.init_chan_vol))
+        s.chan_emptied_total += before - s.init_chan_vol;
     // What the pipe outlets passed that the channel has not taken yet, which
     // HIGH_HEAD_RELEASE booked as the last event's.
     if (s.storm_sewer && s.high_head_release)

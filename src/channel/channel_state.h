@@ -277,6 +277,9 @@ struct channel_state {
     double lake_point_source_total = 0.0;
     double lake_point_sink_total = 0.0;
     double lake_evap_total = 0.0;
+    // Water a later event's start cleared from the channels of a run that
+    // does not carry it between events, m3: it leaves the run.
+    double chan_emptied_total = 0.0;
     // Channel step and routing.
     dnode_mat qlat;         // lateral inflow per metre of channel, m2/s
     dnode_mat area_old;     // node areas at the start of the channel time

@@ -306,8 +306,8 @@ bool global_balance(model_state& s)
     // A nested model's boundary heads add water to the aquifer or take it.
     double in = s.precip_total + s.gw_boundary_flux_total + s.ov_point_vol_total + s.chan_point_total +
                 s.bc_in_total + s.cgw_to_chan_total + s.xy_gw_gain_total;
-    double out = s.discharge_total + s.evap_total + s.bc_out_total + s.lake_evap_total + s.stream_point_sink_total +
-                 s.xy_gw_loss_total;
+    double out = s.discharge_total + s.evap_total + s.bc_out_total + s.lake_evap_total +
+                 s.stream_point_sink_total + s.xy_gw_loss_total + s.chan_emptied_total;
     // The stream and lake-bed exchange leaves the run only without the
     // aquifer; with it, the water moves between two stores of the run. An
     // aquifer that no soil column feeds is never solved: its table stays
@@ -341,7 +341,7 @@ bool global_balance(model_state& s)
         // What the channel point inputs withdraw leaves the surface too.
         const double leaving = s.river_to_gw_total + s.lake_to_gw_total + s.direct_evap_total +
                                s.discharge_total + s.infil_total + s.bc_out_total + s.lake_evap_total +
-                               s.superlink_ov_in_total + s.stream_point_sink_total + f;
+                               s.superlink_ov_in_total + s.stream_point_sink_total + s.chan_emptied_total + f;
         s.surface_balance_error =
             (s.surface_initial_volume + s.chan_initial_volume + s.lake_run_initial_volume +
              s.oland_lake_initial_volume + s.snow_initial_volume_run + inputs - leaving) *
@@ -444,7 +444,8 @@ void sacramento_balance(model_state& s, bool& overall_defined, bool& surface_def
     // ET and the discharge: the channel and lake point inputs and sinks, the
     // boundaries, the lakes' evaporation and a conceptual groundwater store.
     const double edge_in = s.chan_point_total + s.bc_in_total + s.cgw_to_chan_total;
-    const double edge_out = s.stream_point_sink_total + s.bc_out_total + s.lake_evap_total;
+    const double edge_out =
+        s.stream_point_sink_total + s.bc_out_total + s.lake_evap_total + s.chan_emptied_total;
     const double total_in = s.precip_total + s.run_initial_storage + edge_in;
     overall_defined = total_in > 0.0;
     s.overall_balance_error =
@@ -547,6 +548,8 @@ void totals_report(const model_state& s, std::FILE* fp, bool overall_defined, bo
     line(fp, s.conceptual_gw, "Total conceptual groundwater to channels=       %14.2lf\n",
          s.cgw_to_chan_total);
     std::fprintf(fp, "Total amount of discharge=                      %14.2lf\n", s.discharge_total);
+    line(fp, s.chan_emptied_total != 0.0, "Volume emptied from channels at event starts=   %14.2lf\n",
+         s.chan_emptied_total);
     line(fp, s.stream_loss, "Total flux from river to gw=                    %14.2lf\n", s.river_to_gw_total);
     line(fp, s.stream_loss && s.water_table, "Total flux from gw to river=                    %14.2lf\n",
          s.gw_to_river_total);

@@ -239,3 +239,37 @@ TEST(HostExchangeRun, TheNextStormStartsFromThePondedWaterAndTheMoistureReadBack
     // The wetter soil takes in less of the second storm.
     EXPECT_GT(discharge[1], discharge[0] + 50.0) << discharge[0] << " " << discharge[1];
 }
+
+// A host's jump to the next storm starts the channel empty: what the first
+// storm left in the ditch leaves the run, and the summary books it. It went
+// without a line: examples/channel under two storms an hour and a half
+// apart lost the 2.22 m3 its ditch held, overall balance 2.96 percent,
+// exit 0.
+TEST(HostExchangeRun, TheChannelWaterAJumpClearsLeavesTheRunOnItsOwnLine)
+{
+    const std::string storms = "EVENT first\nNRGAG 1\nNRPDS 2\nCOORD 25.0 15.0 \"Gauge A\"\n"
+                               "RATES 2000 6 1 12 0 50.0\nRATES 2000 6 1 12 30 0.0\n"
+                               "EVENT second\nNRGAG 1\nNRPDS 2\nCOORD 25.0 15.0 \"Gauge A\"\n"
+                               "RATES 2000 6 1 14 0 50.0\nRATES 2000 6 1 14 30 0.0\n";
+    const example_result r = run_example_variant(
+        "channel", "channel.prj",
+        {{"channel.prj", replaced("PRECIP_UNIF", "PRECIP_FILE c.pre")},
+         {"channel.prj", replaced("RAIN_INTENSITY    50.0\n", "")},
+         {"channel.prj", replaced("RAIN_DURATION     30\n", "")},
+         {"channel.prj", replaced("START_DATE        2000 01 01", "START_DATE 2000 06 01")},
+         {"channel.prj", appended("QNT\nZEBO zebo.ctl\n")},
+         {"c.pre", whole(storms)},
+         {"exchange/zebo.ctl", whole("")}},
+        {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("channel.sum");
+    const std::string mark = "TORVA EVENT RUNOFF SIMULATION SUMMARY";
+    const size_t second = sum.find(mark, sum.find(mark) + 1);
+    ASSERT_NE(second, std::string::npos) << sum;
+    const double left = number_after(sum.substr(0, second), "final volume in channels (cu. m):");
+    EXPECT_GT(left, 1.0) << sum;
+    EXPECT_EQ(number_after(sum.substr(second), "initial volume in channels:"), 0.0);
+    EXPECT_NEAR(number_after(sum, "Volume emptied from channels at event starts="), left, 0.051) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Mass balance error of surface components =")), 1e-4) << sum;
+}
