@@ -356,19 +356,23 @@ void timeseries_output_step(model_state& s)
     if (s.long_term)
         s.output_time = long_term_time(s);
 
-    const double kz_day = s.cur_yday + s.cur_hour / 24.0 + s.cur_minute / 1440.0;
-    if (s.kz_input_flag && kz_inflow_file.fp)
-        std::fprintf(kz_inflow_file.fp, "%-8.1lf %-7.1f\n", kz_day, static_cast<double>(static_cast<float>(s.qout)));
-    // The flux file counts its days from its first row: the day of the
-    // year alone would turn back at a new year, so the days of the years
-    // since the run's start are added (a whole number, so a run within one
-    // year writes the same days).
-    if (s.kz_coupling && s.cards.kz_fluxes) {
-        int y0 = 0, mo = 0, d = 0, h = 0, mi = 0;
+    // The KZ files count their days on over a new year: the day of the
+    // year alone would turn back, so the days of the years since the run's
+    // start are added (a whole number, so a run within one year writes the
+    // days of its year). The flux file counts from its first row.
+    const bool kz_inflow = s.kz_input_flag && kz_inflow_file.fp;
+    const bool kz_fluxes = s.kz_coupling && s.cards.kz_fluxes;
+    if (kz_inflow || kz_fluxes) {
+        const double kz_day = s.cur_yday + s.cur_hour / 24.0 + s.cur_minute / 1440.0;
+        int y0 = 0, mo = 0, d = 0, hr = 0, mi = 0;
         double sec = 0.0;
-        calendar_from_julian(s.time_origin, y0, mo, d, h, mi, sec);
+        calendar_from_julian(s.time_origin, y0, mo, d, hr, mi, sec);
         const double years = julian_date(s.cur_year, 1, 1, 0, 0, 0.0) - julian_date(y0, 1, 1, 0, 0, 0.0);
-        kz_write_fluxes(*s.kz_coupling, kz_day + years);
+        if (kz_inflow)
+            std::fprintf(kz_inflow_file.fp, "%-8.1lf %-7.1f\n", kz_day + years,
+                         static_cast<double>(static_cast<float>(s.qout)));
+        if (kz_fluxes)
+            kz_write_fluxes(*s.kz_coupling, kz_day + years);
     }
     write_outlet_hydrograph(s);
     write_outlet_sediment(s);

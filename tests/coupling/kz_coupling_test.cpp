@@ -100,21 +100,31 @@ TEST(KzCoupling, WholeRunsWriteTheInflowAndFluxFiles)
     EXPECT_EQ(std::count(flux.begin(), flux.end(), '\n'), 1 + 31);
 }
 
-// The day column counts on over a new year: the same run started ten
+// The day columns count on over a new year: the same run started ten
 // minutes before midnight on 31 December wrote -363.993 (day 1 less the
-// 365 of 1999) from its eleventh row, where the noon run writes 1.007.
+// 365 of 1999) from its eleventh row, where the noon run writes 1.007; its
+// inflow file turned back from 366.0 to 1.0 at midnight.
 TEST(KzCoupling, TheDayCountGoesOnOverANewYear)
 {
-    const std::string cards = "KZ_FLUXES\nKZ_SEGMENT_MAP seg.map\nKZ_SEGMENT_FLUXES kz.flx\n";
-    std::string flux[2];
+    const std::string cards = "KZ_INPUT kz.in\nKZ_FLUXES\nKZ_SEGMENT_MAP seg.map\nKZ_SEGMENT_FLUXES kz.flx\n";
+    std::string flux[2], inflow;
     for (int k = 0; k < 2; ++k) {
         scratch_dir dir(k == 0 ? "kz_noon" : "kz_new_year");
         write_file(dir.file("seg.map"), std::string(grid_header) + "0 2\n0 3\n");
         run_tiny(dir, cards + (k == 0 ? "" : "START_DATE 1999 12 31\nSTART_TIME 23 50\n"));
         flux[k] = read_file(dir.file("kz.flx"));
+        inflow = read_file(dir.file("kz.in"));
     }
     EXPECT_NE(flux[1].find("\n1.007     "), std::string::npos) << flux[1];
     EXPECT_EQ(flux[1], flux[0]);
+    // Day 365 of 1999 at 23:50 and the first 20 minutes of 2000 all read
+    // 366.0 with one decimal.
+    EXPECT_EQ(std::count(inflow.begin(), inflow.end(), '\n'), 3 + 31) << inflow;
+    size_t rows = 0;
+    for (size_t at = inflow.find("\n366.0    "); at != std::string::npos;
+         at = inflow.find("\n366.0    ", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 31u) << inflow;
 }
 
 TEST(KzCoupling, SetUpWarningsAndErrors)
