@@ -97,6 +97,7 @@ int TrajrepSearch(int argc, char** argv, pest_control& pc, const toolbox_names& 
         if (r == 1) {
             start = rank[1];
         } else {
+            start = 0;
             double farthest = 0.0;
             for (int pos = 1; pos <= positions; ++pos) {
                 const int cand = rank[pos];
@@ -116,6 +117,22 @@ int TrajrepSearch(int argc, char** argv, pest_control& pc, const toolbox_names& 
                         start = cand;
                     }
                 }
+            }
+            // Candidates that lie on the recorded points: the best-ranked of
+            // them, never the start of an earlier search again.
+            for (int pos = 1; pos <= positions && start == 0; ++pos)
+                if (!used[rank[pos]] && !failed[rank[pos]])
+                    start = rank[pos];
+            // Every candidate has started a search (or failed): another
+            // search would repeat one made.
+            if (start == 0) {
+                std::printf("Every one of the %d best-ranked samples that may start a search has started one "
+                            "or failed: the strategy ends after %d searches.\n",
+                            positions, r - 1);
+                std::fprintf(tr_rec, " No sample is left to start inversion run number %d: each of the %d "
+                                     "best-ranked samples has started a search or failed.\n\n",
+                             r, positions);
+                break;
             }
         }
         if (failed[start]) {

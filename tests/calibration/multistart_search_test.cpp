@@ -353,6 +353,24 @@ TEST_F(MultistartSearchTest, TrajectoryRepulsionStopsAfterOneSearchWithZeroRunsW
         << text;
 }
 
+// More searches allowed than samples drawn: once every sample has started
+// a search the strategy ends, rather than search again from the last start.
+TEST_F(MultistartSearchTest, TrajectoryRepulsionEndsWhenEverySampleHasStartedASearch)
+{
+    pc.critical_distance = 0.01;
+    const trajrep_settings s{'Y', 99u, 2, 4, 5, 0.01};
+    std::string text;
+    ASSERT_EQ(run_trajrep(s, text), 0) << text;
+    const auto blocks = rows(text, "x");
+    ASSERT_EQ(blocks.size(), 2u) << text;
+    EXPECT_NE(blocks[0].first, blocks[1].first);
+    EXPECT_NE(text.find(" No sample is left to start inversion run number 3: each of the 2 best-ranked samples "
+                        "has started a search or failed.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("RESULTS OF GLOBAL SEARCH PROCESS"), std::string::npos);
+}
+
 // MLSL on the two minima: the searches end in both, the record's summary
 // counts them, and the strategy stops by the Bayesian rule once the reduced
 // sample is large enough for two minima (Nr >= 16 with gamma 0.5).
