@@ -293,10 +293,15 @@ int montecarlo::run()
             keep_caller_inputs({});
             return 0;
         }
-        if (!calib_trial_failed(cost))
-            ++scored;
+        const bool failed = calib_trial_failed(cost);
         log_run(cost);
-        if (k == 0 || std::fabs(best_cost) > std::fabs(cost)) {
+        // A run that scored nothing is never the best while one that ran is:
+        // its 999999.99 would beat a real cost above that.
+        const bool better = failed ? scored == 0 && k == 0
+                                   : scored == 0 || std::fabs(best_cost) > std::fabs(cost);
+        if (!failed)
+            ++scored;
+        if (better) {
             best_cost = cost;
             for (int i = 1; i <= nparams; ++i)
                 best[static_cast<std::size_t>(i)] = samples[static_cast<std::size_t>(i)];

@@ -89,7 +89,8 @@ int SCEIN(sce_ctx& ctx, file_rec& control);
 // invalid number of complexes.
 int sce_check_settings(sce_ctx& ctx);
 int sce_read_observations(sce_ctx& ctx);
-// One model run through the calibration trial; the absolute cost.
+// One model run through the calibration trial; the absolute cost, or
+// +infinity for a trial that scored nothing, which ranks after every cost.
 double sce_evaluate(sce_ctx& ctx, const double* x);
 // The search: the number of trials made, or -1 when it cannot start or a
 // trial stopped it (stopped).

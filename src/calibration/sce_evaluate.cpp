@@ -8,8 +8,10 @@
 #include "core/proc_group.h"
 
 // The search minimises the absolute cost: a cost of -1 (nothing weighted)
-// counts as 1, a failed trial as 999999.99. Once a run has refused to
-// overwrite a file of the calibration, no other runs.
+// counts as 1. A failed trial ranks after every trial that ran, whatever
+// its cost: as 999999.99 it would beat a real cost above that and draw the
+// search into the parameters where the model fails. Once a run has refused
+// to overwrite a file of the calibration, no other runs.
 double sce_evaluate(sce_ctx& ctx, const double* x)
 {
     if (ctx.stopped)
@@ -21,7 +23,8 @@ double sce_evaluate(sce_ctx& ctx, const double* x)
         return calib_fail_value;
     }
     ctx.objective.write_results(group_ctx.rank, group_ctx.member, group_ctx.group_id);
-    if (!calib_trial_failed(cost))
-        ++ctx.trials_scored;
+    if (calib_trial_failed(cost))
+        return HUGE_VAL;
+    ++ctx.trials_scored;
     return std::fabs(cost);
 }

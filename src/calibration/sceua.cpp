@@ -45,7 +45,7 @@ struct search {
     int ngs;
     int npt;
     int icall = 1;
-    double bestf = 99999999.0;
+    double bestf = HUGE_VAL;
     std::vector<double> bound;  // upper - lower
     std::vector<double> unit;   // spread of uniform points
     std::vector<double> spread; // population std / bound
@@ -107,10 +107,17 @@ void sce_get_point(search& s, int kind, const std::vector<double>& d, const doub
     }
 }
 
+// A criterion as the logs give it: a failed trial, ranked as +infinity,
+// shows the cost of a failed trial.
+double shown(double f)
+{
+    return std::isinf(f) ? calib_fail_value : f;
+}
+
 void log_line(sce_ctx& ctx, int number, double value, double bestf, const double* x)
 {
     std::FILE* f = ctx.log_file.fp;
-    std::fprintf(f, "%-5d  %9.4lf %9.4lf  : ", number, value, bestf);
+    std::fprintf(f, "%-5d  %9.4lf %9.4lf  : ", number, shown(value), shown(bestf));
     for (int j = 1; j <= ctx.nopt; ++j)
         std::fprintf(f, " %le", x[j]);
     std::fprintf(f, "\n");
@@ -366,7 +373,8 @@ void write_loop_report(search& s, int loop, double best, double worst)
     if (!f)
         return;
     const int nopt = s.nopt;
-    std::fprintf(f, "%5d %5d   %5d %10.3lf %10.3lf %10.3lf\n", loop, s.icall, s.ngs, best, worst, s.gnrng);
+    std::fprintf(f, "%5d %5d   %5d %10.3lf %10.3lf %10.3lf\n", loop, s.icall, s.ngs, shown(best), shown(worst),
+                 s.gnrng);
     for (int j = 1; j <= std::min(nopt, 8); ++j)
         std::fprintf(f, "%10.3lf ", ctx.bestx[static_cast<std::size_t>(j)]);
     std::fprintf(f, "\n");
@@ -378,7 +386,7 @@ void write_loop_report(search& s, int loop, double best, double worst)
     if (ctx.iprint == 1) {
         std::fprintf(f, " POPULATION AT LOOP %d\n", loop);
         for (int i = 1; i <= s.npt; ++i) {
-            std::fprintf(f, "%10.5lf ", s.pop.f[static_cast<std::size_t>(i)]);
+            std::fprintf(f, "%10.5lf ", shown(s.pop.f[static_cast<std::size_t>(i)]));
             for (int j = 1; j <= std::min(nopt, 8); ++j)
                 std::fprintf(f, "%10.5lf ", s.pop.row(i)[j]);
             std::fprintf(f, "\n");
@@ -494,7 +502,9 @@ int SCEUA(sce_ctx& ctx)
             history[20] = best;
             if (loop >= ctx.kstop + 1) {
                 const double h = history[20 - ctx.kstop];
-                if (ctx.pcento > std::fabs(h - best) / (std::fabs(h + best) * 0.5)) {
+                // A best that is still a failed trial has not changed either.
+                const bool still_failed = std::isinf(h) && std::isinf(best);
+                if (still_failed || ctx.pcento > std::fabs(h - best) / (std::fabs(h + best) * 0.5)) {
                     if (out) {
                         std::fprintf(out,
                                      " *** OPTIMIZATION TERMINATED BECAUSE THE CRITERION VALUE HAS NOT\n");
@@ -516,7 +526,7 @@ int SCEUA(sce_ctx& ctx)
     }
     if (out) {
         std::fprintf(out, " *** PRINT THE FINAL PARAMETER ESTIMATE AND ITS CRITERION VALUE ***\n");
-        std::fprintf(out, "%lf ", s.pop.f[1]);
+        std::fprintf(out, "%lf ", shown(s.pop.f[1]));
         for (int j = 1; j <= s.nopt; ++j)
             std::fprintf(out, "%le ", ctx.bestx[static_cast<std::size_t>(j)]);
         std::fprintf(out, "\n");

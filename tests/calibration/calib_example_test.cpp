@@ -104,6 +104,29 @@ TEST(CalibExample, SceCalibratesTheKnownRoughness)
               read_file(first.file("0000_sce_log_file.txt")));
 }
 
+// A trial whose run stopped on an error (a negative roughness) ranks after
+// every trial that ran, also where the real costs exceed the failure cost of
+// 999999.99 (weights of 1e11): the search still finds 0.05, not a roughness
+// the model refused.
+TEST(CalibExample, SceRanksAFailedTrialAfterCostsAboveTheFailureCost)
+{
+    scratch_dir dir("calib_sce_failed");
+    copy_example(dir);
+    edit_file(dir, "sce.in", "0.08 0.02 0.15", "0.08 -0.05 0.15");
+    edit_file(dir, "calib.obs", "0.020552 1.0 52.387893 1.0", "0.020552 1e11 52.387893 1e11");
+    std::string out;
+    ASSERT_EQ(run_in(dir, "-c sce.in", out), 0) << out;
+    double best = 0.0;
+    ASSERT_EQ(std::sscanf(read_file(dir.file("0000_sce_best.out")).c_str(),
+                          "The best results of the SCE calibration %*d runs:\n%le", &best),
+              1);
+    EXPECT_NEAR(best, 0.05, 0.05 * 0.02);
+    // The log gives each failed trial its cost, and the loop reports a cost.
+    const std::string log = read_file(dir.file("0000_sce_log_file.txt"));
+    EXPECT_NE(log.find("999999.9900"), std::string::npos) << log;
+    EXPECT_EQ(log.find("inf"), std::string::npos) << log;
+}
+
 // Twenty samples: twenty runs and log lines, values inside the bounds, and
 // best.out holding the run of smallest absolute cost.
 TEST(CalibExample, MonteCarloTwentyRuns)

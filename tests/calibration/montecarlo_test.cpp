@@ -107,7 +107,8 @@ TEST_F(MonteCarlo, BestIsSmallestAbsoluteCostAndFixedParametersStay)
 }
 
 // One run is the best whatever its cost; a run that failed (the failure
-// cost) is no result, and runs that all failed leave no best set.
+// cost) is no result, never the best beside one that ran, and runs that all
+// failed leave no best set.
 TEST_F(MonteCarlo, OneRunIsTheBestWhateverItsCost)
 {
     scripted_costs = {99999.5};
@@ -124,9 +125,11 @@ TEST_F(MonteCarlo, OneRunIsTheBestWhateverItsCost)
         << screen;
     EXPECT_FALSE(torva_test::file_exists(dir.file("best.out")));
 
-    scripted_costs = {999999.99, 4.0};
-    run(3, "0 1\n0 1\n0 1\n", result);
+    // A failed run is no best either beside runs that cost more than it.
+    scripted_costs = {999999.99, 4e6, 999999.99, 3e6};
+    run(4, "0 1\n0 1\n0 1\n", result);
     EXPECT_EQ(result, 1);
+    EXPECT_EQ(read_file(dir.file("best.out")).substr(0, 17), "3000000.000000:  ");
 }
 
 TEST_F(MonteCarlo, RefusedInputsMakeNoRunsAndNoReport)
