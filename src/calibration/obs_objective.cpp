@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "core/error_state.h"
@@ -402,12 +403,23 @@ double obs_objective::calc_log_error(const std::vector<double>& peaks,
 double obs_objective::calc_cost(const std::vector<double>& peaks, const std::vector<double>& volumes,
                                 int rank) const
 {
-    if (peaks.empty() || volumes.empty())
-        return calib_fail_value;
     file_rec log;
     if (!(logs_unopened & 1) && !file_rec_open(log, rank_log_name(rank, "_cost.out"), "a"))
         logs_unopened |= 1;
     std::FILE* f = log.fp;
+    // A trial without a cost still closes its block, so that the log keeps
+    // one block per trial, in the order of the trials.
+    bool mid_line = false; // a peak's text waits for its volume's
+    const auto failed = [f, &mid_line](const std::string& why) {
+        if (f) {
+            std::fprintf(f, "%s%s\ncost: %lf\n", mid_line ? "\n" : "", why.c_str(), calib_fail_value);
+            dashes(f, 79);
+        }
+        return calib_fail_value;
+    };
+    if (peaks.empty() || volumes.empty())
+        return failed("No simulated values: the model run stopped on an error or stored fewer entries than "
+                      "observed.");
     double sum = 0.0;
     int points = 0;
     for (int i = 1; i <= nevents; ++i) {
@@ -415,9 +427,10 @@ double obs_objective::calc_cost(const std::vector<double>& peaks, const std::vec
         if (counts(peak_weight[k])) {
             const double p = sim(peaks, i);
             if (no_value(p))
-                return calib_fail_value; // the record closes the log
+                return failed("The simulated peak of entry " + std::to_string(i) + " has no value.");
             if (f)
                 std::fprintf(f, "p:%lf, %lf  ", p, p - obs_peak[k]);
+            mid_line = true;
             const double rel = obs_peak[k] > 1e-16 ? (p - obs_peak[k]) / obs_peak[k] : p - obs_peak[k];
             sum += std::fabs(rel * peak_weight[k]);
             ++points;
@@ -425,11 +438,12 @@ double obs_objective::calc_cost(const std::vector<double>& peaks, const std::vec
         if (counts(volume_weight[k])) {
             const double v = sim(volumes, i);
             if (no_value(v))
-                return calib_fail_value;
+                return failed("The simulated volume of entry " + std::to_string(i) + " has no value.");
             if (f) {
                 std::fprintf(f, "v:%lf, %lf  ", v, v - obs_volume[k]);
                 std::fprintf(f, "\n");
             }
+            mid_line = false;
             const double rel = obs_volume[k] > 0.0 ? (v - obs_volume[k]) / obs_volume[k] : v - obs_volume[k];
             sum += std::fabs(rel * volume_weight[k]);
             ++points;
@@ -475,8 +489,6 @@ double obs_objective::calc_max_volume(const std::vector<double>& volumes) const
 void obs_objective::write_obs_log(const std::vector<double>& peaks, const std::vector<double>& volumes,
                                   int rank) const
 {
-    if (peaks.empty() || volumes.empty())
-        return;
     file_rec log;
     if (logs_unopened & 2)
         return;
@@ -486,6 +498,13 @@ void obs_objective::write_obs_log(const std::vector<double>& peaks, const std::v
     }
     std::FILE* f = log.fp;
     dashes(f, 55);
+    // One table per trial: a trial without values says so in its place.
+    if (peaks.empty() || volumes.empty()) {
+        std::fprintf(f, "No simulated values: the model run stopped on an error or stored fewer entries than "
+                        "observed.\n\n\n");
+        file_rec_close(log);
+        return;
+    }
     std::fprintf(f,
                  "Event\tWeight\tObs Peak   \tSim Peak    \tDiff        \tWeight\tObs Vol     \tSim Vol     "
                  "\tDiff\n");

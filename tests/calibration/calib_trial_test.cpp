@@ -144,8 +144,11 @@ TEST_F(CalibTrial, FailedRunsAndMismatchedCountsGetTheFailureCost)
     text.erase(text.find("START_DATE"), text.find("HYD_FREQ") - text.find("START_DATE"));
     write_file(project, text);
     EXPECT_EQ(trial(obj, 0.05), 999999.99);
-    EXPECT_FALSE(file_exists(dir.file("0000_0_obs.log")));
-    EXPECT_FALSE(file_exists(dir.file("0000_0_cost.out")));
+    const std::string none = "No simulated values: the model run stopped on an error or stored fewer entries "
+                             "than observed.\n";
+    EXPECT_EQ(read_file(dir.file("0000_0_obs.log")), std::string(55, '-') + "\n" + none + "\n\n");
+    EXPECT_EQ(read_file(dir.file("0000_0_cost.out")),
+              none + "cost: 999999.990000\n" + std::string(79, '-') + "\n");
 
     // Two list entries for one trial value: refused before the run.
     make_project();

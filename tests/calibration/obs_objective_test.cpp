@@ -235,6 +235,43 @@ TEST_F(ObsObjective, AllWeightsZeroWriteNoCostLines)
     EXPECT_EQ(read_file(dir.file("0_cost.out")), "");
 }
 
+// A trial without values (a run that stopped) or with an entry of no value
+// still closes its block in both logs: block k stays trial k, as the line
+// of trial k in results_all.out.
+TEST_F(ObsObjective, TrialsWithoutACostKeepTheirBlocksInTheLogs)
+{
+    observe("2\n10 1 100 0\n20 1 400 1\n");
+    const double x[2] = {0, 1.0};
+    const std::vector<double> peaks = {0, 12, 18, 0};
+    const std::vector<double> volumes = {0, 110, 300, 0};
+    obj.evaluate(peaks, volumes, 0, 1, x);
+    EXPECT_EQ(obj.evaluate({}, {}, 0, 1, x), 999999.99);
+    EXPECT_EQ(obj.evaluate({0, 12, 18, 0}, {0, 110, -999.99, 0}, 0, 1, x), 999999.99);
+    obj.evaluate(peaks, volumes, 0, 1, x);
+
+    const std::string good = "p:12.000000, 2.000000  p:18.000000, -2.000000  v:300.000000, -100.000000  \n"
+                             "Total Points: 3\ncost: 0.550000\n" +
+                             std::string(79, '-') + "\n";
+    EXPECT_EQ(read_file(dir.file("0_cost.out")),
+              good +
+                  "No simulated values: the model run stopped on an error or stored fewer entries than "
+                  "observed.\ncost: 999999.990000\n" +
+                  std::string(79, '-') +
+                  "\np:12.000000, 2.000000  p:18.000000, -2.000000  \nThe simulated volume of entry 2 has no "
+                  "value.\ncost: 999999.990000\n" +
+                  std::string(79, '-') + "\n" + good);
+    const std::string obs_log = read_file(dir.file("0_obs.log"));
+    const std::string head = std::string(55, '-') + "\n";
+    std::vector<std::string> blocks;
+    for (std::size_t at = obs_log.find(head); at != std::string::npos; at = obs_log.find(head, at + 1))
+        blocks.push_back(obs_log.substr(at + head.size(), obs_log.find(head, at + 1) - at - head.size()));
+    ASSERT_EQ(blocks.size(), 4u) << obs_log;
+    EXPECT_EQ(blocks[1], "No simulated values: the model run stopped on an error or stored fewer entries than "
+                         "observed.\n\n\n");
+    EXPECT_NE(blocks[2].find("-999.99"), std::string::npos) << blocks[2];
+    EXPECT_EQ(blocks[0], blocks[3]);
+}
+
 TEST_F(ObsObjective, ReaderRefusesBadFiles)
 {
     struct bad {
