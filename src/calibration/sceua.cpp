@@ -373,8 +373,8 @@ void write_loop_report(search& s, int loop, double best, double worst)
     if (!f)
         return;
     const int nopt = s.nopt;
-    std::fprintf(f, "%5d %5d   %5d %10.3lf %10.3lf %10.3lf\n", loop, s.icall, s.ngs, shown(best), shown(worst),
-                 s.gnrng);
+    std::fprintf(f, "%5d %5d   %5d %10.3lf %10.3lf %10.3lf\n", loop, s.icall, s.ngs, shown(best),
+                 shown(worst), s.gnrng);
     for (int j = 1; j <= std::min(nopt, 8); ++j)
         std::fprintf(f, "%10.3lf ", ctx.bestx[static_cast<std::size_t>(j)]);
     std::fprintf(f, "\n");

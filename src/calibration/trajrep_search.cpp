@@ -129,8 +129,9 @@ int TrajrepSearch(int argc, char** argv, pest_control& pc, const toolbox_names& 
                 std::printf("Every one of the %d best-ranked samples that may start a search has started one "
                             "or failed: the strategy ends after %d searches.\n",
                             positions, r - 1);
-                std::fprintf(tr_rec, " No sample is left to start inversion run number %d: each of the %d "
-                                     "best-ranked samples has started a search or failed.\n\n",
+                std::fprintf(tr_rec,
+                             " No sample is left to start inversion run number %d: each of the %d "
+                             "best-ranked samples has started a search or failed.\n\n",
                              r, positions);
                 break;
             }

@@ -364,9 +364,10 @@ TEST_F(MultistartSearchTest, TrajectoryRepulsionEndsWhenEverySampleHasStartedASe
     const auto blocks = rows(text, "x");
     ASSERT_EQ(blocks.size(), 2u) << text;
     EXPECT_NE(blocks[0].first, blocks[1].first);
-    EXPECT_NE(text.find(" No sample is left to start inversion run number 3: each of the 2 best-ranked samples "
-                        "has started a search or failed.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(" No sample is left to start inversion run number 3: each of the 2 best-ranked samples "
+                  "has started a search or failed.\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("RESULTS OF GLOBAL SEARCH PROCESS"), std::string::npos);
 }

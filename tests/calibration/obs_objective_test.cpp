@@ -266,8 +266,9 @@ TEST_F(ObsObjective, TrialsWithoutACostKeepTheirBlocksInTheLogs)
     for (std::size_t at = obs_log.find(head); at != std::string::npos; at = obs_log.find(head, at + 1))
         blocks.push_back(obs_log.substr(at + head.size(), obs_log.find(head, at + 1) - at - head.size()));
     ASSERT_EQ(blocks.size(), 4u) << obs_log;
-    EXPECT_EQ(blocks[1], "No simulated values: the model run stopped on an error or stored fewer entries than "
-                         "observed.\n\n\n");
+    EXPECT_EQ(blocks[1],
+              "No simulated values: the model run stopped on an error or stored fewer entries than "
+              "observed.\n\n\n");
     EXPECT_NE(blocks[2].find("-999.99"), std::string::npos) << blocks[2];
     EXPECT_EQ(blocks[0], blocks[3]);
 }
