@@ -65,6 +65,22 @@ bool parse_whole_number(const std::string& text, long& value)
     return true;
 }
 
+// The request body as text of the page: its markup characters escaped, so
+// that a request cannot put markup or script into the page it is echoed in.
+void echo_request(const char* body)
+{
+    for (const char* c = body; *c; ++c) {
+        switch (*c) {
+        case '&': std::fputs("&amp;", stdout); break;
+        case '<': std::fputs("&lt;", stdout); break;
+        case '>': std::fputs("&gt;", stdout); break;
+        case '"': std::fputs("&quot;", stdout); break;
+        case '\'': std::fputs("&#39;", stdout); break;
+        default: std::putchar(*c);
+        }
+    }
+}
+
 void start_web_page()
 {
     web_mode = true;
@@ -78,7 +94,7 @@ void start_web_page()
         length >= 0 && length <= 1024) {
         std::vector<char> body(static_cast<size_t>(length) + 1, '\0');
         if (length > 0 && std::fgets(body.data(), static_cast<int>(length) + 1, platform_request_stream()))
-            std::fputs(body.data(), stdout);
+            echo_request(body.data());
     } else {
         std::printf("<P>Error in invocation - wrong FORM probably.");
     }

@@ -267,6 +267,14 @@ TEST(ProgramEntry, WebModeWrapsTheOutputAndEchoesTheRequest)
     EXPECT_EQ(run_command("printf 'name=value&more\\nsecond line\\n' | CONTENT_LENGTH=8 " + link, out), 0);
     EXPECT_EQ(out, page_head + "name=val" + usage_text + "</P></body>\n");
 
+    // The request is echoed as text: its markup never reaches the page as markup.
+    EXPECT_EQ(
+        run_command("printf '<script>alert(\"x\")</script>&b=\\047' | CONTENT_LENGTH=31 " + link + " -h x",
+                    out),
+        0);
+    EXPECT_EQ(out,
+              page_head + "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&amp;b=&#39;" + "</P></body>\n");
+
     EXPECT_EQ(run_command("printf 'abc' | CONTENT_LENGTH=12x " + link + " -h x", out), 0);
     EXPECT_EQ(out, page_head + "<P>Error in invocation - wrong FORM probably." + "</P></body>\n");
 
