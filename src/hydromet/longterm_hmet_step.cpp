@@ -3,6 +3,7 @@
 // evaporates the channel lakes, advances the frozen-ground index and runs
 // the hourly snow melt. When the data end the run ends, unless the last
 // rain event is still under way.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -165,18 +166,26 @@ void longterm_hmet_step(model_state& s)
         else
             print_moisture_line(s);
         s.hmet_air_temp = evapo_trans(s);
-        // An hour of grids in which no cell has a wind or a humidity gives
-        // the station none: the lakes do not evaporate then.
-        if (s.chan_lakes && !hmet_no_data(s.hmet_wind) && !hmet_no_data(s.hmet_rel_hum))
-            lake_evaporation(s, s.hmet_wind, s.hmet_air_temp, s.hmet_rel_hum);
-        s.hmet_last = s.current_time;
-        s.hmet_call_count += 1;
         // One record per hour, on the weather's whole hours: from a start
         // between them the first hour ends at the next one.
         double hour_end = 0.0;
         s.hmet_next = hour_end_after(s.current_time, s.time_tol, hour_end)
                           ? hour_end
                           : next_on_phase(s, s.hmet_next, s.hmet_dt_days);
+        // The lakes lose the part of the hour the run covers: none at an
+        // END_TIME on the hour, the rest of the hour from a start between
+        // whole hours, so a run split there by its hotstarts evaporates as
+        // the whole run. An hour of grids in which no cell has a wind or a
+        // humidity gives the station none: the lakes do not evaporate then.
+        double until = s.hmet_next;
+        if (s.end_time_on && s.end_time_julian < until)
+            until = s.end_time_julian;
+        const double hours = std::min(1.0, (until - s.current_time) * 24.0);
+        if (s.chan_lakes && until - s.current_time > s.time_tol && !hmet_no_data(s.hmet_wind) &&
+            !hmet_no_data(s.hmet_rel_hum))
+            lake_evaporation(s, s.hmet_wind, s.hmet_air_temp, s.hmet_rel_hum, hours);
+        s.hmet_last = s.current_time;
+        s.hmet_call_count += 1;
     }
     update_cfgi(s);
     hourly_snow_step(s, t_snow);

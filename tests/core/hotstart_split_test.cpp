@@ -441,6 +441,87 @@ TEST(HotstartSplit, ALongTermRunRestartedFromItsSoilMoistureHotstartEndsAsTheWho
     }
 }
 
+// A channel lake evaporates the part of each hour the run covers: the hour
+// that begins at an END_TIME on the hour is not taken, and a run that starts
+// or stops between whole hours takes the part of the hour it runs, so a run
+// split by its hotstarts evaporates as the whole. examples/chlake run
+// long-term, dry from 12:00 (its one storm at 20:00), its pond's rating
+// given one area of 10,000 m2 at every stage: each hour at 20 deg C, 50 %
+// and 5 knots takes E below. A run stopped at 14:00 took three hours (the
+// third at its END_TIME) and the run that goes on from 14:00 took that hour
+// again; a restart at 13:30 took a whole hour for its first half hour.
+TEST(HotstartSplit, AChannelLakeEvaporatesThePartOfEachHourTheRunCovers)
+{
+    scratch_dir dir("lake_evaporation_split");
+    copy_example(std::string(TORVA_EXAMPLES) + "/chlake", dir.path());
+    const auto grid = [&](const char* name, const char* value) {
+        std::string text = "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n";
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 7; ++c)
+                text += std::string(c ? " " : "") + value;
+            text += "\n";
+        }
+        write_file(dir.file(name), text);
+    };
+    const char* maps[][2] = {{"p.alb", "0.2"}, {"p.con", "0.01"}, {"p.cap", "30.0"}, {"p.por", "0.45"},
+                             {"p.pin", "0.2"}, {"p.res", "0.09"}, {"p.moi", "0.3"}};
+    for (const auto& m : maps)
+        grid(m[0], m[1]);
+    std::string hmet;
+    for (int hour = 0; hour < 24; ++hour)
+        hmet += "2000 1 1 " + std::to_string(hour) + " 29.92 50 2 5 68 0.0 0.0\n";
+    write_file(dir.file("p.hmet"), hmet);
+    write_file(dir.file("p.pre"), "EVENT late storm\nNRGAG 1\nNRPDS 2\nCOORD 35.0 15.0 \"hill\"\n"
+                                  "RATES 2000 1 1 20 0 10.0\nRATES 2000 1 1 20 30 0.0\n");
+    std::string chn = read_file(dir.file("chlake.chn"));
+    for (const char* row :
+         {"99.0    0.0   100.0", "99.5   60.0   150.0", "100.0 150.0   200.0", "101.0 500.0   500.0"}) {
+        const std::size_t at = chn.find(row);
+        ASSERT_NE(at, std::string::npos) << row;
+        const std::string line(row);
+        chn.replace(at, line.size(), line.substr(0, line.rfind(' ')) + " 10000.0");
+    }
+    write_file(dir.file("chlake.chn"), chn);
+    std::string project = read_file(dir.file("chlake.prj"));
+    for (const char* card : {"TOT_TIME", "PRECIP_UNIF", "RAIN_INTENSITY", "RAIN_DURATION"}) {
+        const std::size_t at = project.find("\n" + std::string(card));
+        ASSERT_NE(at, std::string::npos) << card;
+        project.erase(at + 1, project.find('\n', at + 1) - at);
+    }
+    project += "LONG_TERM\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nPRECIP_FILE p.pre\nHMET_KTR p.hmet\n"
+               "ET_CALC_DEARDORFF\nALBEDO p.alb\nINF_REDIST\nCONDUCTIVITY p.con\nCAPILLARY p.cap\n"
+               "POROSITY p.por\nPORE_INDEX p.pin\nRESIDUAL_SAT p.res\nMOISTURE p.moi\n"
+               "SOIL_MOIST_DEPTH 0.5\nQUIET\n";
+    // (10^4 / 10^6)^-0.05 x 0.000169 x w (km/day) x (1 - 0.5) x e_sat(20 deg C)
+    // / 24 x 10^4 / 100 m3 an hour.
+    const double w = 5 * 0.514444 * 86.4;
+    const double e_sat = 6.11 * std::exp(17.3 * 20.0 / (20.0 + 237.3));
+    const double hourly = std::pow(0.01, -0.05) * 0.000169 * w * 0.5 * e_sat / 24.0 * 100.0;
+    ASSERT_NEAR(hourly, 2.31, 0.01);
+    const struct {
+        const char* start;
+        const char* end;
+        double hours;
+    } runs[] = {
+        {"12 00", "2000 01 01 14 00", 2.0}, // took 3
+        {"14 00", "2000 01 01 16 00", 2.0}, // the part after it: the whole to 16:00 takes 4
+        {"12 00", "2000 01 01 16 00", 4.0}, // took 5
+        {"12 00", "2000 01 01 13 30", 1.5}, // took 2
+        {"13 30", "2000 01 01 16 00", 2.5}, // took 3
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(r.start) + " to " + r.end);
+        std::string text = split_card(project, "START_TIME", r.start);
+        write_file(dir.file("run.prj"), text + "END_TIME " + r.end + "\n");
+        std::string out;
+        ASSERT_EQ(split_run(dir, "run.prj", out), 0) << out;
+        const std::string sum = read_file(dir.file("chlake.sum"));
+        EXPECT_NEAR(split_value(sum, "Volume of lake evap="), r.hours * hourly, 0.006);
+        EXPECT_NEAR(split_value(sum, "Perennial lake mass bal error m^3="), 0.0, 0.006);
+        EXPECT_LT(std::fabs(split_value(sum, "Overall mass balance error =")), 1e-4) << "percent";
+    }
+}
+
 // examples/longterm split at noon of 2 July, between its storms, when the
 // sun draws most: the first run stopped at END_TIME, the second started there
 // (START_DATE and START_TIME) from its soil-moisture hotstart. Each

@@ -17,8 +17,9 @@ void read_lowspot_file(file_rec& file, const std::string& name, int& count,
 // into the water-surface elevations of lakes 1..expected.
 void read_lake_file(file_rec& file, int kind, int expected, std::vector<ov_lake>& lakes);
 
-// One hour of evaporation from every channel lake, then the lakes' extent.
-void lake_evaporation(model_state& state, double wind, double air_temp, double rel_hum);
+// The evaporation of `hours` (at most one) of an hour's weather from every
+// channel lake, then the lakes' extent.
+void lake_evaporation(model_state& state, double wind, double air_temp, double rel_hum, double hours = 1.0);
 
 // Brings every channel lake's stage, area and flooded cells in line with
 // its volume, in lake order.
