@@ -1,14 +1,18 @@
 // The channel clock of a long-term run between storms: once the network
 // holds less than 1 % of the event's rain, a lake above its lowest stage
 // keeps the channel on a step of at most a minute, a gaining stream on the
-// groundwater step, and otherwise a drained network (outlet below 1e-6 m3/s)
-// sleeps on the overland clock until a surface, pipe or groundwater step
-// or a point input wakes it.
+// groundwater step, and otherwise a drained network (below 1e-6 m3/s through
+// its outlet, out or in) sleeps on the overland clock until a surface, pipe
+// or groundwater step, a point input or a held outlet's moving depth series
+// wakes it.
+#include <cmath>
+
 #include "channel/chan_point_input.h"
 #include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
 #include "core/model_state.h"
 #include "coupling/coupling_services.h"
+#include "input/time_series.h"
 
 namespace
 {
@@ -39,6 +43,17 @@ bool point_inputs_flow(const model_state& s)
     return r.in > 0.0 || r.out > 0.0;
 }
 
+// True while a held outlet's BOUND_TS series gives the outlet node, at time
+// t, another depth than it holds: water then comes in or goes out through
+// the outlet, which only the routing passes.
+bool held_outlet_moves(const model_state& s, double t)
+{
+    const int L = s.num_links;
+    if (!s.head_bound || !s.bound_series || L < 1 || !routed_link(s, L) || s.nx[L] < 1)
+        return false;
+    return std::fabs(ts_value_at(t, s.bound_series) - s.chan_depth[s.nx[L]][L]) > 1e-9;
+}
+
 } // namespace
 
 void longterm_channel_wake(model_state& s)
@@ -50,10 +65,11 @@ void longterm_channel_wake(model_state& s)
     // parent's flood that comes between storms would never lift.
     if (!s.xy_stream_q.empty())
         apply_st_xy_bdy(s.cards.xy_in, s.xy_stream_q, s.current_time);
-    if (!point_inputs_flow(s))
+    if (!point_inputs_flow(s) && !held_outlet_moves(s, s.current_time))
         return;
-    // The inputs flow since the last base step at the latest: the channel
-    // time that starts now routes what they brought over that step.
+    // The inputs flow (or the held outlet moves) since the last base step at
+    // the latest: the channel time that starts now routes what they brought
+    // over that step.
     const double now = s.current_time;
     s.chan_routing_active = 1;
     s.dry_chan_steps = 0;
@@ -92,7 +108,7 @@ void longterm_channel_clock(model_state& s)
         s.chan_dt = at_most_a_minute(s.gw_dt);
         s.chan_dt_days = s.gw_dt / 86400.0;
         s.chan_next = now + s.chan_dt_days;
-    } else if (s.qout < 1e-6 && !point_inputs_flow(s)) {
+    } else if (std::fabs(s.qout) < 1e-6 && !point_inputs_flow(s) && !held_outlet_moves(s, now + s.dt_days)) {
         s.chan_dt_days = s.ov_dt_days;
         s.chan_next = s.ov_next;
         s.chan_routing_active = 0;

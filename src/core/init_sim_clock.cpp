@@ -284,8 +284,9 @@ void init_sim_clock(model_state& s)
         }
         // A run that starts with water in its channels (a channel hotstart)
         // routes them from its start, between storms too, as the run it
-        // goes on from did.
-        if (s.chan_hotstart_read && s.chan_initial_volume > 0.0) {
+        // goes on from did; so does a run whose outlet is held, which fills
+        // the network or follows its depth series from the start.
+        if ((s.chan_hotstart_read && s.chan_initial_volume > 0.0) || s.head_bound) {
             s.chan_routing_active = 1;
             s.chan_last = now;
             s.chan_next = now + s.chan_dt_days;

@@ -14,6 +14,7 @@
 
 #include "channel/channel_steps.h"
 #include "core/model_state.h"
+#include "input/time_series.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -119,6 +120,8 @@ TEST(LongTermChannelClock, BranchesBetweenStorms)
         {"event run", [](model_state& s) { s.long_term = 0; }, 30.0, untouched_days, now + untouched_days, 1,
          0},
         {"point input flowing into the drained network", point_input, 30.0, untouched_days,
+         now + untouched_days, 1, 1},
+        {"held outlet letting water in", [](model_state& s) { s.qout = -2e-6; }, 30.0, untouched_days,
          now + untouched_days, 1, 1},
     };
     for (const clock_case& c : cases) {
@@ -278,5 +281,72 @@ TEST(LongTermChannelClock, PointInputBetweenStormsIsRouted)
     const double left = summary_value(sum, "Final volume in channels=");
     EXPECT_NEAR(point, 360.0, 0.01);
     EXPECT_NEAR(lateral + point, discharge + left, 0.02);
+    EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
+}
+
+// A held outlet's depth series that moves wakes the sleeping network, and
+// keeps awake a network it is about to move at the next base step; level
+// with the series, the network sleeps on.
+TEST(LongTermChannelClock, HeldOutletSeriesWakesTheSleepingNetwork)
+{
+    time_series tide;
+    tide.times = {now - 1.0, now + 0.1, now + 0.2};
+    tide.values = {0.0, 0.0, 0.3};
+    tide.count = 3;
+    const auto held = [&](double at) {
+        auto s = dry_spell();
+        s->dt_days = 10.0 / 86400.0;
+        s->current_time = at;
+        s->head_bound = 1;
+        s->bound_series = &tide;
+        s->chan_depth.assign(2, 1, 0.0);
+        return s;
+    };
+    auto s = held(now);
+    longterm_channel_clock(*s);
+    ASSERT_EQ(s->chan_routing_active, 0);
+    longterm_channel_wake(*s);
+    EXPECT_EQ(s->chan_routing_active, 0);
+    s->current_time = now + 0.15;
+    longterm_channel_wake(*s);
+    EXPECT_EQ(s->chan_routing_active, 1);
+    EXPECT_DOUBLE_EQ(s->chan_next, now + 0.15);
+    EXPECT_DOUBLE_EQ(s->chan_last, now + 0.15 - 10.0 / 86400.0);
+
+    // The series leaves the node's depth within the next base step.
+    s = held(now + 0.1);
+    longterm_channel_clock(*s);
+    EXPECT_EQ(s->chan_routing_active, 1);
+}
+
+// A long-term run whose outlet is held routes from its start: a tide of
+// 0.2 m at the outlet node from 02:00 to 03:00 on 1 July, before the first
+// storm at 06:00, fills the link level with it, 15.675 m3 (depths of 0.1,
+// 0.15 and 0.2 m over its three nodes of 30 m, 1 m wide with 1:1 sides),
+// which the storm starts with. The channel clock waited for the storm, and
+// the storm started with the node still at the run's first depth of 0 m.
+TEST(LongTermChannelClock, HeldOutletSeriesFillsTheNetworkBeforeTheFirstStorm)
+{
+    scratch_dir dir("ltchan_tide");
+    write_longterm_channel_project(dir);
+    write_file(dir.file("tide.ts"), "TORVA_TS\ntide\nABSOLUTE\n1998 7 1 0 0 0.0\n1998 7 1 2 0 0.0\n"
+                                    "1998 7 1 3 0 0.2\n1998 7 4 0 0 0.2\nEND_TS\n");
+    std::string prj = read_file(dir.file("longterm.prj"));
+    const std::size_t end = prj.find("1998 07 02 12 00");
+    ASSERT_NE(end, std::string::npos);
+    prj.replace(end, 16, "1998 07 01 06 30");
+    write_file(dir.file("longterm.prj"), prj + "TIME_SERIES_FILE tide.ts\nHEAD_BOUND\nBOUND_TS tide\n");
+    std::string out;
+    ASSERT_EQ(
+        run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=2 '" + torva_exe() + "' longterm.prj 2>&1",
+                    out),
+        0)
+        << out;
+    const std::string sum = read_file(dir.file("longterm.sum"));
+    const std::size_t event = sum.find("initial volume in channels:");
+    ASSERT_NE(event, std::string::npos);
+    double initial = -1.0;
+    ASSERT_EQ(std::sscanf(sum.c_str() + event, "initial volume in channels: %lf", &initial), 1);
+    EXPECT_NEAR(initial, 15.675, 0.06);
     EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
 }
