@@ -284,9 +284,11 @@ void init_sim_clock(model_state& s)
         }
         // A run that starts with water in its channels (a channel hotstart)
         // routes them from its start, between storms too, as the run it
-        // goes on from did; so does a run whose outlet is held, which fills
-        // the network or follows its depth series from the start.
-        if ((s.chan_hotstart_read && s.chan_initial_volume > 0.0) || s.head_bound) {
+        // goes on from did; so does a run whose network something feeds from
+        // the start (a held outlet filling it or following its depth series,
+        // the point-input file, a nested model's stream points), which
+        // sleeps at once when nothing flows and wakes when it does.
+        if ((s.chan_hotstart_read && s.chan_initial_volume > 0.0) || s.chan_routing_active) {
             s.chan_routing_active = 1;
             s.chan_last = now;
             s.chan_next = now + s.chan_dt_days;

@@ -258,30 +258,37 @@ TEST(LongTermChannelClock, ChannelDrainsAfterTheStormThenSleepsUntilTheNext)
 
 // A point input that flows while the drained channel sleeps between the
 // storms (0.1 m3/s over the first night's hour from 00:00) is routed: it was
-// neither taken nor booked, 360 m3 gone without a word.
+// neither taken nor booked, 360 m3 gone without a word. So is one that flows
+// before the first storm (the same hour at 02:00 on 1 July), which the
+// channel clock, waiting for that storm, passed over as well.
 TEST(LongTermChannelClock, PointInputBetweenStormsIsRouted)
 {
-    scratch_dir dir("ltchan_point");
-    write_longterm_channel_project(dir);
-    write_file(dir.file("night.pts"), "NUMPT 1\nPOINT 1 1 0.0\nNRPDS 2\nINPUT 1998 7 2 0 0\n0.1\n"
-                                      "INPUT 1998 7 2 1 0\n0.0\n");
-    write_file(dir.file("longterm.prj"),
-               read_file(dir.file("longterm.prj")) + "CHAN_POINT_INPUT   night.pts\n");
-    std::string out;
-    ASSERT_EQ(
-        run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=2 '" + torva_exe() + "' longterm.prj 2>&1",
-                    out),
-        0)
-        << out;
+    for (const char* day : {"2", "1"}) {
+        SCOPED_TRACE(std::string("1998 7 ") + day);
+        scratch_dir dir("ltchan_point");
+        write_longterm_channel_project(dir);
+        const std::string hour = *day == '2' ? " 0 0" : " 2 0";
+        const std::string end = *day == '2' ? " 1 0" : " 3 0";
+        write_file(dir.file("night.pts"), std::string("NUMPT 1\nPOINT 1 1 0.0\nNRPDS 2\nINPUT 1998 7 ") +
+                                              day + hour + "\n0.1\nINPUT 1998 7 " + day + end + "\n0.0\n");
+        write_file(dir.file("longterm.prj"),
+                   read_file(dir.file("longterm.prj")) + "CHAN_POINT_INPUT   night.pts\n");
+        std::string out;
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=2 '" + torva_exe() +
+                                  "' longterm.prj 2>&1",
+                              out),
+                  0)
+            << out;
 
-    const std::string sum = read_file(dir.file("longterm.sum"));
-    const double point = summary_value(sum, "Total channel point sources=");
-    const double lateral = summary_value(sum, "Total lateral inflow into channels=");
-    const double discharge = summary_value(sum, "Total amount of discharge=");
-    const double left = summary_value(sum, "Final volume in channels=");
-    EXPECT_NEAR(point, 360.0, 0.01);
-    EXPECT_NEAR(lateral + point, discharge + left, 0.02);
-    EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
+        const std::string sum = read_file(dir.file("longterm.sum"));
+        const double point = summary_value(sum, "Total channel point sources=");
+        const double lateral = summary_value(sum, "Total lateral inflow into channels=");
+        const double discharge = summary_value(sum, "Total amount of discharge=");
+        const double left = summary_value(sum, "Final volume in channels=");
+        EXPECT_NEAR(point, 360.0, 0.01);
+        EXPECT_NEAR(lateral + point, discharge + left, 0.02);
+        EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
+    }
 }
 
 // A held outlet's depth series that moves wakes the sleeping network, and
