@@ -289,6 +289,7 @@ void precip_apply_step(model_state& s)
     const int ov_lakes = static_cast<int>(s.oland_lakes.size()) - 1;
     const bool snow = s.long_term && s.snow_swe.size() >= n && s.snow_scf.size() >= n;
     const bool cell_temps = s.hmet_ascii || orog_hmet_on(s);
+    const bool snowfall = snow && s.snowfall_cell.size() >= n;
 
     // Snow the correction factor adds to the gauges' catch (m3): it falls
     // on the snowpack, so it is precipitation too.
@@ -450,12 +451,16 @@ void precip_apply_step(model_state& s)
                 }
             }
             const int type = boundary ? s.boundary_type[i] : 0;
+            if (snowfall)
+                s.snowfall_cell[i] = 0;
             if (type == 2 || type == 3 || type == 9) {
                 // The head boundary takes the rain (booked below).
             } else if (on_lake) {
                 // The overland lake took this cell's rain above.
             } else if (snow && air_temp(s, i, cell_temps) <= s.snow_temp_threshold + 1e-16) {
                 s.snow_present = 1;
+                if (snowfall)
+                    s.snowfall_cell[i] = 1;
                 s.snow_swe[i] += s.snow_scf[i] * d;
                 snow_correction += (s.snow_scf[i] - 1.0) * d * area;
             } else {

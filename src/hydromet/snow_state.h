@@ -8,6 +8,9 @@
 
 struct snow_state {
     dvec snow_swe; // m per cell
+    // Per cell, 1 where the last rain step's precipitation fell as snow:
+    // it reached the pack, not the ground, and splashes no soil.
+    ivec snowfall_cell;
     double snow_param_a = 0.0;
     double snow_param_b = 0.0;
     double snow_param_c = 0.0;

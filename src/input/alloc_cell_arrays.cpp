@@ -181,6 +181,7 @@ void alloc_cell_arrays(model_state& s)
         dv(s.pet_rate, "pet_rate");
         dv(s.et_rate, "et_rate");
         dv(s.snow_swe, "snow_swe");
+        iv(s.snowfall_cell, "snowfall_cell");
         dv(s.snow_depth_in, "snow_depth_in");
         dc(s.Melt_Waves, 6, 3, "Melt_Waves");
         dm(s.sn_stat, 23, "sn_stat");

@@ -184,8 +184,11 @@ double cell_value(const dvec& v, int i, double fallback)
 // just applied: past the canopy with interception; with a precipitation
 // file the interval's mean, since the period step has already loaded the
 // rate of the period that starts now (or cleared it when the rain ended).
+// None where it fell as snow: the pack took it.
 double splash_rain_rate(const model_state& s, int k)
 {
+    if (s.snowfall_cell.size() >= k && s.snowfall_cell[k])
+        return 0.0;
     if (s.interception && s.ri_eff.size() >= k)
         return s.ri_eff[k];
     if (s.precip_file_on && s.rain_applied_at == s.current_time && s.rain_step_rate.size() >= k)
