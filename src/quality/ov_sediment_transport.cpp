@@ -574,7 +574,12 @@ void ov_sediment_book_step(model_state& s)
     const int nc = s.sed.num_sed;
     const double area = s.gridsize * s.gridsize;
     const bool adjust = s.cards.adjust_elev_given && area > 0.0;
-    const bool keep = s.soil_con_trans != 0;
+    // The step's eroded and deposited volumes are booked here and cleared,
+    // unless the sediment-bound constituent step takes them later in this
+    // time step (the soil's sorbed mass) and clears them itself. Kept with
+    // no step to clear them, they grew over the run and every step booked
+    // their running sums again.
+    const bool keep = s.soil_con_trans && s.sediment_contam && s.ov_con_trans && s.num_constituents >= 1;
     const bool net = t.ov_qsvol.rows() >= n;
     parallel_for(1, n + 1, n >= parallel_min_cells, [&](int j) {
         double* dep = s.ov_sed_vol_deposited[j];
