@@ -13,6 +13,7 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "quality/chan_sediment.h"
+#include "quality/sediment_block.h"
 #include "quality/sed_contam.h"
 
 namespace
@@ -203,6 +204,12 @@ void chan_lateral_sediment(model_state& s, double dt)
     const int attached = attached_count(s);
     const bool working_volumes =
         attached > 0 && s.ov_sed_vol_susp.rows() >= s.num_cells && s.ov_sed_vol_susp.cols() >= n;
+    // The deposits a channel takes leave the cell's ground: its net
+    // deposition (NET_SED_VOLUME) and, with ADJUST_ELEV, its elevation fall
+    // by them, as they rose when the sediment settled there.
+    const bool net = t.ov_qsvol.rows() >= s.num_cells && t.ov_qsvol.cols() >= n;
+    const double area = s.gridsize * s.gridsize;
+    const bool adjust = s.cards.adjust_elev_given && area > 0.0 && s.ground_elev.size() >= s.num_cells;
     for (int m = 1; m <= s.gst_ncells; ++m) {
         // Each entry takes its share of the volumes the cell held before its
         // first entry: of what is left, the entry's share of what is left.
@@ -254,6 +261,12 @@ void chan_lateral_sediment(model_state& s, double dt)
                 }
                 v.suspended -= b;
                 v.deposited -= d;
+                if (net) {
+                    t.ov_qsvol[c][i] -= d;
+                    t.ov_qsvol[c][0] -= d;
+                }
+                if (adjust)
+                    s.ground_elev[c] -= d / area;
                 // The attached phase's own copy of the suspended volume.
                 if (working_volumes) {
                     double* susp = s.ov_sed_vol_susp[c];

@@ -151,6 +151,11 @@ struct step_view {
     bool outlet_down = false;
     bool outlet_elsewhere = false;
     bool lakes = false; // channel lakes with their wash-load arrays
+    // The sand settling at a lake's edge is laid on the ground outside the
+    // settling pass: its net deposition and, with ADJUST_ELEV, its
+    // elevation are raised where it lands.
+    dmat* net = nullptr;
+    bool adjust = false;
 };
 
 // The channel lake covering cell k, 0 outside lakes (or without them).
@@ -339,6 +344,12 @@ void face_transfer(step_view& w, int k, int src, int rcv, int side, double sign,
             s.sed_vol_overland_to_lake[0][m] += v;
             if (s.sand[m]) {
                 to[m].deposited += v;
+                if (w.net) {
+                    (*w.net)[rcv][m] += v;
+                    (*w.net)[rcv][0] += v;
+                }
+                if (w.adjust)
+                    s.ground_elev[rcv] += v / (w.dx * w.dx);
                 s.event_lake_depo_in[rcv_lake] += v;
                 s.event_lake_depo_in[0] += v;
                 s.tot_lake_depo_in[rcv_lake] += v;
@@ -534,6 +545,9 @@ void ov_sediment_transport(model_state& s, double dt)
                 s.ovr_flow_block && s.ov_block_frac.size() >= s.num_cells};
     w.lakes = s.chan_lakes && !s.SS_conc_vol_lake.empty() && !s.sed_vol_overland_to_lake.empty() &&
               s.lake_mask.size() >= s.num_cells;
+    if (t.ov_qsvol.rows() >= s.num_cells && t.ov_qsvol.cols() >= s.sed.num_sed)
+        w.net = &t.ov_qsvol;
+    w.adjust = s.cards.adjust_elev_given && s.gridsize > 0.0;
     const int n = w.n;
     const int outlet = s.outlet_cell;
     if (!s.chan_explicit && outlet >= 1 && outlet <= n) {

@@ -387,6 +387,50 @@ TEST(ErosionChannelExample, AdjustedBedsDropByTheSandTheChannelLost)
     }
 }
 
+// ADJUST_ELEV moves the ground by what the land gained and lost: over the
+// plane it falls by the eroded less the deposited volume of the summary.
+// What settled in a channel cell and the channel took from it stayed on
+// the ground, so the ditch row of examples/erosion_channel rose 0.066 to
+// 0.131 mm and the ground fell by 0.0045 m3 where the land lost 0.0490 m3
+// to the ditch; the sand settling at the pond's edge never reached the
+// ground (0.0196 m3 that the summary counts as deposited on its cells), and
+// the pond project's ground fell by 0.0687 m3 where the land lost 0.0890.
+TEST(ErosionChannelExample, AdjustedGroundFallsByWhatTheLandLost)
+{
+    struct project {
+        const char* prj;
+        const char* ele;
+        const char* sum;
+        int cells;
+    };
+    for (const project& p : {project{"erosion_channel.prj", "erosion_channel.ele", "erosion_channel.sum", 15},
+                             project{"erosion_lake.prj", "erosion_lake.ele", "erosion_lake.sum", 21}}) {
+        SCOPED_TRACE(p.prj);
+        const example_result r = run_example_variant(
+            "erosion_channel", p.prj, {{p.prj, appended("ADJUST_ELEV adj.ele\n")}}, {p.sum, "adj.ele"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at(p.sum);
+        const std::string run = sum.substr(sum.rfind("Overland Sediment Summary"));
+        double gained = 0.0;
+        for (const char* k : {"1", "2", "3"}) {
+            gained += summary_value(run, std::string("Total sediment ") + k + " deposited on surface:");
+            gained -= summary_value(run, std::string("Total sediment ") + k + " eroded from surface:");
+        }
+        EXPECT_LT(gained, -0.04) << run;
+        const auto before = rows_of(read_file(std::string(TORVA_EXAMPLES) + "/erosion_channel/" + p.ele));
+        const auto after = rows_of(r.files.at("adj.ele")); // the header lines hold no rows
+        ASSERT_EQ(after.size(), before.size());
+        double change = 0.0;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            ASSERT_EQ(after[i].size(), before[i].size());
+            for (std::size_t j = 0; j < after[i].size(); ++j)
+                change += (after[i][j] - before[i][j]) * 100.0;
+        }
+        // Cells of 100 m2, each elevation printed to 1e-6 m.
+        EXPECT_NEAR(change, gained, p.cells * 0.5e-6 * 100.0) << r.files.at("adj.ele");
+    }
+}
+
 // A restart after ADJUST_CHANNEL_BED: the beds move at the event's close,
 // at the run's end, so the run routes the same water as without the card,
 // and the next run, which reads the beds of the channel file, must get the
