@@ -12,6 +12,12 @@ inline bool grid_cell_active(const imat& mask, int r, int c)
     return r <= mask.rows() && c <= mask.cols() && mask[r][c] != 0;
 }
 
+// One header line, "LABEL VALUE": the value as "%9.2lf" when two decimals
+// give it back exactly, otherwise with the fewest decimals that do, so a
+// grid of cells such as 0.025 or 9.259 m, or with edges such as
+// 4500100.125, keeps its place and size.
+void write_grid_header_real(std::FILE* fp, const char* label, double value);
+
 // The ASCII grid layout the model also reads: north, south, east, west,
 // rows and cols headers, then the rows with 0 outside the watershed.
 void write_grass_ascii_grid(std::FILE* fp, const imat& mask, double north, double south, double east,

@@ -10,9 +10,9 @@ void write_esri_ascii_grid(std::FILE* fp, const imat& mask, double north, double
     const double yll = (north < south ? north : south) + 0.5 * cell_size;
     std::fprintf(fp, "ncols \t%d\n", cols);
     std::fprintf(fp, "nrows \t%d\n", rows);
-    std::fprintf(fp, "xllcenter %9.2lf\n", xll);
-    std::fprintf(fp, "yllcenter %9.2lf\n", yll);
-    std::fprintf(fp, "cellsize %9.2lf\n", cell_size);
+    write_grid_header_real(fp, "xllcenter", xll);
+    write_grid_header_real(fp, "yllcenter", yll);
+    write_grid_header_real(fp, "cellsize", cell_size);
     std::fprintf(fp, "NODATA_value -9999.99\n");
     // Each value as "%6.4lf ".
     text_writer out(fp);

@@ -1,14 +1,30 @@
 // Writes a cell array as an ASCII grid of the kind the model reads.
+#include <charconv>
+#include <cstdlib>
+
 #include "output/grid_writers.h"
 #include "output/text_writer.h"
+
+void write_grid_header_real(std::FILE* fp, const char* label, double value)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    if (std::strtod(text, nullptr) != value) {
+        const std::to_chars_result r =
+            std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed);
+        if (r.ec == std::errc())
+            *r.ptr = '\0';
+    }
+    std::fprintf(fp, "%s %9s\n", label, text);
+}
 
 void write_grass_ascii_grid(std::FILE* fp, const imat& mask, double north, double south, double east,
                             double west, int rows, int cols, const double* values)
 {
-    std::fprintf(fp, "north: %9.2lf\n", north);
-    std::fprintf(fp, "south: %9.2lf\n", south);
-    std::fprintf(fp, "east: %9.2lf\n", east);
-    std::fprintf(fp, "west: %9.2lf\n", west);
+    write_grid_header_real(fp, "north:", north);
+    write_grid_header_real(fp, "south:", south);
+    write_grid_header_real(fp, "east:", east);
+    write_grid_header_real(fp, "west:", west);
     std::fprintf(fp, "rows: %5d\n", rows);
     std::fprintf(fp, "cols: %5d\n", cols);
     // Each value as "%lf ".

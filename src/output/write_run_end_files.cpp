@@ -123,10 +123,10 @@ bool write_satsource_grid(model_state& s)
         return false;
     }
     std::FILE* fp = f.fp;
-    std::fprintf(fp, "north: %9.2lf\n", s.grid_north);
-    std::fprintf(fp, "south: %9.2lf\n", s.grid_south);
-    std::fprintf(fp, "east: %9.2lf\n", s.grid_east);
-    std::fprintf(fp, "west: %9.2lf\n", s.grid_west);
+    write_grid_header_real(fp, "north:", s.grid_north);
+    write_grid_header_real(fp, "south:", s.grid_south);
+    write_grid_header_real(fp, "east:", s.grid_east);
+    write_grid_header_real(fp, "west:", s.grid_west);
     std::fprintf(fp, "rows: %5d\n", s.grid_rows);
     std::fprintf(fp, "cols: %5d\n", s.grid_cols);
     int k = 0;

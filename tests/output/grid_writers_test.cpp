@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "output/grid_writers.h"
@@ -80,4 +81,34 @@ TEST(GridWriters, NoActiveCellAndWideValues)
                   write_esri_ascii_grid(fp, one, 1, 0, 1, 0, 1, 1, wide, 1.0);
               }).find("\n123456789.5000 \n"),
               std::string::npos);
+}
+
+// Header values that two decimals cannot hold are written whole, so a reader
+// puts the grid where the run has it: a flume of 2.5 cm cells was written
+// with "cellsize 0.03" (20 % too large) and edges such as 4500100.125 came
+// back 5 mm off. Values of two decimals keep their "%9.2lf" text.
+TEST(GridWriters, HeaderValuesReadBackAsTheRunHoldsThem)
+{
+    small_grid g;
+    const std::string flume = "ncols \t3\nnrows \t2\nxllcenter    0.0125\nyllcenter    0.0125\n"
+                              "cellsize     0.025\nNODATA_value";
+    EXPECT_EQ(written([&](std::FILE* fp) {
+                  write_esri_ascii_grid(fp, g.mask, 0.05, 0.0, 0.075, 0.0, 2, 3, g.values, 0.025);
+              }).substr(0, flume.size()),
+              flume);
+    const std::string edges =
+        "north: 4500100.125\nsouth: 4500000.125\neast: 300100.375\nwest: 300000.375\nrows:";
+    EXPECT_EQ(written([&](std::FILE* fp) {
+                  write_grass_ascii_grid(fp, g.mask, 4500100.125, 4500000.125, 300100.375, 300000.375, 2, 3,
+                                         g.values);
+              }).substr(0, edges.size()),
+              edges);
+
+    // Every value reads back to the same double, however it was formed.
+    for (const double v : {9.259, 0.5 * 9.259 + 504.0, 1e-7, -0.004, 1234567.89, 0.1 + 0.2, -0.0}) {
+        const std::string text = written([&](std::FILE* fp) { write_grid_header_real(fp, "north:", v); });
+        ASSERT_EQ(text.substr(0, 7), "north: ") << text;
+        ASSERT_EQ(text.back(), '\n') << text;
+        EXPECT_EQ(std::strtod(text.c_str() + 7, nullptr), v) << text;
+    }
 }
