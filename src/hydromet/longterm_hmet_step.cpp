@@ -112,12 +112,29 @@ void print_moisture_line(model_state& s)
     }
 }
 
+// A run that stops at END_TIME between whole hours melts its energy-balance
+// snow over the part of the hour it ran, by the hour's record, as its soil
+// books that part's evapotranspiration: a run continued from its hotstarts
+// there melts nothing before its start, so the two parts melt the whole
+// run's hour.
+void end_time_snow_step(model_state& s)
+{
+    if (!s.eb_snow || !s.snow_present || !s.end_time_on || s.hmet_next == hmet_done ||
+        s.current_time < s.end_time_julian - s.time_tol || s.current_time - s.snow_mark <= s.time_tol)
+        return;
+    hourly_snow_step(s, (s.current_time - s.hmet_last) * 86400.0);
+}
+
 } // namespace
 
 void longterm_hmet_step(model_state& s)
 {
-    if (!s.long_term || !process_due(s, s.hmet_next))
+    if (!s.long_term)
         return;
+    if (!process_due(s, s.hmet_next)) {
+        end_time_snow_step(s);
+        return;
+    }
     const double t_snow = (s.current_time - s.hmet_last) * 86400.0; // since the last hour, s
     // Records up to the one dated at the START_DATE are passed over once per
     // run; with the first record an hour after the start (the start is

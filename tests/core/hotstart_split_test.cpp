@@ -1559,7 +1559,10 @@ TEST(HotstartSplit, ALongTermRunFromAWetHotstartRoutesFromItsStartWithOrWithoutA
 // 3.90 m3 over the nine cells of 900 m2. Run to 04:00 it melts four hours,
 // and split at 02:00 (the second part started from the snow the first ended
 // with) two in each part. The first hour melted an hour before the start:
-// 19.52 m3 in the run to 04:00, 23.42 m3 in its two parts.
+// 19.52 m3 in the run to 04:00, 23.42 m3 in its two parts. Split at 01:30,
+// the first part melts its last half hour at its END_TIME: it stopped with
+// that half hour unmelted, and the two parts ended with 1.96 m3 more snow
+// than the run made whole.
 TEST(HotstartSplit, EnergyBalanceSnowMeltsNothingBeforeTheStart)
 {
     const double hour_melt = 3.857 / 80.0 / 100.0 * 9 * 900.0; // m3
@@ -1577,11 +1580,18 @@ TEST(HotstartSplit, EnergyBalanceSnowMeltsNothingBeforeTheStart)
     };
     const auto whole = melted("00 00", "0.02", "04 00");
     EXPECT_NEAR(whole.first - whole.second, 4 * hour_melt, 0.01);
-    const auto first = melted("00 00", "0.02", "02 00");
-    EXPECT_NEAR(first.first - first.second, 2 * hour_melt, 0.01);
-    char swe[32];
-    std::snprintf(swe, sizeof swe, "%.8f", first.second / (9 * 900.0));
-    const auto second = melted("02 00", swe, "04 00");
-    EXPECT_NEAR(second.first - second.second, 2 * hour_melt, 0.01);
-    EXPECT_NEAR(second.second, whole.second, 0.01);
+    const struct {
+        const char* at;
+        double hours; // before the split
+    } splits[] = {{"02 00", 2.0}, {"01 30", 1.5}};
+    for (const auto& split : splits) {
+        SCOPED_TRACE(split.at);
+        const auto first = melted("00 00", "0.02", split.at);
+        EXPECT_NEAR(first.first - first.second, split.hours * hour_melt, 0.01);
+        char swe[32];
+        std::snprintf(swe, sizeof swe, "%.8f", first.second / (9 * 900.0));
+        const auto second = melted(split.at, swe, "04 00");
+        EXPECT_NEAR(second.first - second.second, (4.0 - split.hours) * hour_melt, 0.01);
+        EXPECT_NEAR(second.second, whole.second, 0.01);
+    }
 }
