@@ -5,7 +5,9 @@
 // (eroded as a negative running total, suspended, deposited, and exported
 // at the outlet); what leaves the watershed lands in cell 0 and is booked
 // at the outlet.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -201,6 +203,19 @@ double splash_rain_rate(const model_state& s, int k)
     return cell_value(s.rain_rate, k, 0.0);
 }
 
+// The water the rain falls into on cell k: an overland lake keeps its water
+// as its stage, the depth of the cells it holds reading 0, so a lake cell's
+// is the lake's water over its ground.
+double splash_depth(const model_state& s, int k)
+{
+    if (s.overland_lake_on && s.oland_lake_new.size() >= k && s.oland_lake_new[k] > 0) {
+        const std::size_t lake = static_cast<std::size_t>(s.oland_lake_new[k]);
+        if (lake < s.oland_lakes.size())
+            return std::max(s.ov_depth[k], s.oland_lakes[lake].stage - s.ground_elev[k]);
+    }
+    return s.ov_depth[k];
+}
+
 // Pass 1 for one cell: slopes, splash, outflow magnitude, capacity and flow
 // detachment.
 void detach_pass(step_view& w, int k)
@@ -243,7 +258,7 @@ void detach_pass(step_view& w, int k)
         t.cell_tally[k], s.ov_sed_vol_eroded[k], &s.sed_fract[k][0][1], s.sed_fract.dim3() + 1, w.nc,
         channel};
     const double Ks = s.splash_K[k] > tiny ? s.splash_K[k] : 60.0;
-    ov_splash_detach(cell, I, h, Ks, a, b, w.dt, A);
+    ov_splash_detach(cell, I, splash_depth(s, k), Ks, a, b, w.dt, A);
 
     double W = 0.0;
     const double qx = s.ov_qx[k];
