@@ -418,8 +418,16 @@ int read_rain_event(file_rec& rec, model_state& s, bool count_pass)
                                             "before: its radar grid would cover a period of no length.");
             if (replace_on && !replace_pairs_in_line(line))
                 return 0;
+            // One grid file a line: a missing name or a word after it is a
+            // line the reader would take only in part.
             std::string name;
-            pop_token(line, name);
+            if (!pop_token(line, name))
+                return refuse_event(rec, s, "Line no. " + std::to_string(l) + " names no radar grid file.");
+            if (std::string extra; pop_token(line, extra))
+                return refuse_event(rec, s, "Line no. " + std::to_string(l) + " holds \"" +
+                                                printable(extra.substr(0, 40), true) + "\" after the radar grid "
+                                                "file " + name + ": a RADAR line names one file (quote a name "
+                                                "with blanks).");
             s.radar_filenames.push_back(name);
             continue;
         }

@@ -222,6 +222,22 @@ TEST(PrecipLeftovers, StopWithStatusOneNamingTheFileAndTheCause)
                      {"Error: precipitation file longterm.pre, event 1 (\"radar\"): A data line (\"RADAR\") "
                       "follows the 2 data lines that NRPDS gives: NRPDS must count every data line of the "
                       "event."}),
+            // A word after a radar grid's name was passed over, and a line
+            // without a name stopped only when the run opened "" with
+            // neither the file nor the line named.
+            leftover("word after a radar grid's name",
+                     {{pre, whole("EVENT radar\nNRGAG FILES\nNRPDS 2\nRADAR 1998 7 3 6 0 r.asc\n"
+                                  "RADAR 1998 7 3 18 0 r.asc 5.0\n")},
+                      {"r.asc", radar("0", "0", "100")}},
+                     {"Error: precipitation file longterm.pre, event 1 (\"radar\"): Line no. 2 holds \"5.0\" "
+                      "after the radar grid file r.asc: a RADAR line names one file (quote a name with "
+                      "blanks)."}),
+            leftover("radar line without a grid",
+                     {{pre, whole("EVENT radar\nNRGAG FILES\nNRPDS 2\nRADAR 1998 7 3 6 0 r.asc\n"
+                                  "RADAR 1998 7 3 18 0\n")},
+                      {"r.asc", radar("0", "0", "100")}},
+                     {"Error: precipitation file longterm.pre, event 1 (\"radar\"): Line no. 2 names no radar "
+                      "grid file."}),
             leftover("more values than gauges on the last line",
                      {{pre, replaced("GAGES 1998 7 3 18 0  24.0", "GAGES 1998 7 3 18 0  24.0 5.0")}},
                      {named + "The number \"5.0\" follows the last data line: the line holds more values than "
