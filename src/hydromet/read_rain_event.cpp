@@ -27,17 +27,53 @@ int stop_event()
     return 0;
 }
 
-// The line that follows the file's own message: the file, the event and
-// what is wrong.
-void name_fault(const file_rec& rec, const model_state& s, const std::string& cause)
+// "precipitation file NAME, event N ("TITLE")", the event's title trimmed.
+std::string event_named(const file_rec& rec, const model_state& s)
 {
     std::string title = s.event_title;
     while (!title.empty() && (title.back() == '\n' || title.back() == '\r' || title.back() == ' '))
         title.pop_back();
     while (!title.empty() && title.front() == ' ')
         title.erase(0, 1);
-    std::printf("Error: precipitation file %s, event %d (\"%s\"): %s\n", rec.name.c_str(), s.event_word_count,
-                title.c_str(), cause.c_str());
+    return "precipitation file " + rec.name + ", event " + std::to_string(s.event_word_count) + " (\"" + title +
+           "\")";
+}
+
+// The line that follows the file's own message: the file, the event and
+// what is wrong.
+void name_fault(const file_rec& rec, const model_state& s, const std::string& cause)
+{
+    std::printf("Error: %s: %s\n", event_named(rec, s).c_str(), cause.c_str());
+}
+
+// A value above 0 where the line's type takes none (the first GAGES line,
+// the last RATES line) is rain that never falls: named once, on the screen
+// and in the summary, as the events are counted.
+void name_unused_values(const file_rec& rec, const model_state& s, const std::vector<double>& values, int gauges,
+                        int lines)
+{
+    const bool gages = s.precip_gages != 0;
+    if (!gages && !s.precip_rates)
+        return;
+    const int l = gages ? 1 : lines;
+    for (int g = 1; g <= gauges; ++g) {
+        const double v = values[static_cast<std::size_t>(l - 1) * static_cast<std::size_t>(gauges) +
+                                static_cast<std::size_t>(g - 1)];
+        if (v <= 0.0)
+            continue;
+        char text[768];
+        std::snprintf(text, sizeof text,
+                      "Warning: %s: line no. %d gives gage %d the %s %g, which is not used: %s Write 0 there.\n",
+                      event_named(rec, s).c_str(), l, g, gages ? "depth" : "rate", v,
+                      gages ? "a GAGES value is the depth fallen since the line before, and the first line has "
+                              "none before it."
+                            : "a RATES value holds until the next line, and the event's rain ends at its last "
+                              "line.");
+        std::fputs(text, stdout);
+        if (s.summary_file.fp)
+            std::fputs(text, s.summary_file.fp);
+        return;
+    }
 }
 
 // The file ends inside an event: the line that follows the file's own
@@ -540,6 +576,8 @@ int read_rain_event(file_rec& rec, model_state& s, bool count_pass)
         return 1;
     }
 
+    if (count_pass)
+        name_unused_values(rec, s, values, gauges, lines);
     row_array_resize(s.rain_rows, gauges + 1, lines + 1, 0.0);
     if (s.rain_rows.count < gauges || s.rain_rows.width < lines)
         return 0; // reported by the resize

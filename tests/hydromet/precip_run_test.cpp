@@ -310,3 +310,46 @@ TEST(PrecipLeftovers, FileEndingInsideAnEventNamesWhere)
                  named + "data line no. 2 of the 2 that NRPDS gives, before the value of gage 2."),
     });
 }
+
+// A depth on the first GAGES line or a rate on the last RATES line falls in
+// no period: the run goes on with the rain of the periods (examples/longterm
+// brings 12 mm over its 8,100 m2 by noon, 97.20 m3) and names the value it
+// drops, where it was passed over without a word.
+TEST(PrecipLeftovers, UnusedValuesAreNamedAndTheRainIsThePeriods)
+{
+    const std::string pre = "longterm.pre";
+    const std::string named =
+        "Warning: precipitation file longterm.pre, event 1 (\"a day of drizzle on the third day\"): ";
+    const struct {
+        const char* label;
+        file_edit edit;
+        std::string warning;
+    } cases[] = {
+        {"depth on the first GAGES line",
+         {pre, replaced("GAGES 1998 7 3 6 0   0.0", "GAGES 1998 7 3 6 0   5.0")},
+         named + "line no. 1 gives gage 1 the depth 5, which is not used: a GAGES value is the depth fallen "
+                 "since the line before, and the first line has none before it. Write 0 there."},
+        {"rate on the last RATES line",
+         {pre, whole("EVENT a day of drizzle on the third day\nNRGAG 2\nNRPDS 2\nCOORD 45.0 45.0 A\n"
+                     "COORD 15.0 15.0 B\nRATES 1998 7 3 6 0 2.0 2.0\nRATES 1998 7 3 18 0 0 2.5\n")},
+         named + "line no. 2 gives gage 2 the rate 2.5, which is not used: a RATES value holds until the next "
+                 "line, and the event's rain ends at its last line. Write 0 there."},
+        {"the example's own file", {pre, replaced("GAGES", "GAGES")}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const example_result r = run_example_variant("longterm", "longterm.prj", {c.edit}, {"longterm.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("longterm.sum");
+        if (c.warning.empty()) {
+            EXPECT_EQ(r.output.find("which is not used"), std::string::npos) << r.output;
+        } else {
+            EXPECT_NE(r.output.find(c.warning), std::string::npos) << r.output;
+            EXPECT_NE(sum.find(c.warning), std::string::npos);
+        }
+        // 12 mm by noon over the 8,100 m2, the dropped value bringing none.
+        const std::size_t at = sum.find("Total amount of precip=");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NEAR(std::stod(sum.substr(at + 23, 40)), 97.20, 0.005);
+    }
+}
