@@ -49,10 +49,11 @@ void lake_totals(model_state& s)
     }
 }
 
-// The direct evaporation since the last event close.
+// The direct evaporation since the last event close (or, under Richards
+// columns, since the last event start).
 void last_direct_evaporation(model_state& s)
 {
-    if (!(s.long_term && s.soil_water_acct))
+    if (!(s.long_term && (s.soil_water_acct || s.inf_richards)))
         return;
     const int n = std::min(s.num_cells, s.direct_evap.size());
     const double area = s.gridsize * s.gridsize;

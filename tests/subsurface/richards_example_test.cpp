@@ -711,6 +711,28 @@ TEST(RichardsExample, PondsOnHalfBlockedCellsEvaporateOverTheirOpenPart)
     EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 0.02) << sum;
 }
 
+// The slowed plot stopped by END_TIME in the dry evening after its first
+// storm ponded: the water its ponds evaporated since the storm began is
+// booked with the run's direct evaporation, as the next storm's start books
+// it. It was left out, so the surface balance stood open with the overall
+// one closed.
+TEST(RichardsExample, ARunStoppedBetweenStormsBooksThePondsEvaporation)
+{
+    scratch_dir dir("richards_stopped_between_storms");
+    set_up_long_term(dir, "1998 06 01", "END_TIME 1998 06 01 20 00\n");
+    std::string tab = read_file(dir.file("richards.tab"));
+    for (std::size_t at = tab.find("33.984"); at != std::string::npos; at = tab.find("33.984"))
+        tab.replace(at, 6, "0.5");
+    write_file(dir.file("richards.tab"), tab);
+
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    EXPECT_GT(value_after(sum, "Total direct evaporation="), 0.0) << sum;
+    EXPECT_LT(std::fabs(value_after(sum, "Mass balance error of surface components =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+}
+
 // The plot with the 40 cm sand layer at the column's foot starting
 // saturated (0.287) under the dry sand above: with free drainage the
 // saturated block is put under tension in its first sub-step with no
