@@ -75,11 +75,19 @@ void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, a
 // After a sweep of one direction over dt, keeps a held cell from lifting an
 // overland lake above its held surface and the lakes' outflow faces from
 // giving more than a lake holds above its initial stage (see
-// limit_lake_outflow.cpp). give and take are work arrays of lakes + 1
+// limit_lake_outflow.cpp). With meet_level, a cell beside a lake also keeps
+// no more than brings it and the falling lake to one level, for a route that
+// covers the step in one pass. give and take are work arrays of lakes + 1
 // values.
 void limit_olake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double dt,
                          double* q, double* depth, double* change, double* qsum, const double* olake_dv,
-                         double* give, double* take, ade_sweep_result& r, int lakes);
+                         double* give, double* take, ade_sweep_result& r, int lakes, bool meet_level);
+
+// Sets the stage each overland lake's faces see before a sweep: its stage
+// less the water the sweeps before took from it within the step, no lower
+// than its initial stage; a rising lake keeps its stage until the lake step
+// spreads it.
+void follow_falling_olakes(const model_state& s, ade_state& st, const ade_grid& g);
 
 // ADE (OVERTYPE 2): sub-steps of both sweeps until the step is covered;
 // false after a stop.

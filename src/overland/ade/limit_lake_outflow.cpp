@@ -178,7 +178,7 @@ void limit_lake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, a
 // water, ending it at -5,254 m3 under a held stage.
 void limit_olake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double dt,
                          double* q, double* depth, double* change, double* qsum, const double* olake_dv,
-                         double* give, double* take, ade_sweep_result& r, int lakes)
+                         double* give, double* take, ade_sweep_result& r, int lakes, bool meet_level)
 {
     if (!g.olake || !g.olakes)
         return;
@@ -193,13 +193,24 @@ void limit_olake_outflow(const ade_grid& g, const std::vector<int>& lake_cells, 
         take[k] = 0.0;
     }
     each_face([&](int k, int f, int c, double toward) {
-        const double a = toward * q[f] * dt;
+        double a = toward * q[f] * dt;
+        const ov_lake& lake = g.olakes[k];
         if (a > 0.0) {
+            if (meet_level && !g.fixed_head(c) && !g.lake_cell(c) && lake.num_cells > 0) {
+                // The lake falls as it gives: the cell keeps no more than
+                // brings it and the lake to one level.
+                const double open = cell_open_area(g, c);
+                const double share = open / (lake.num_cells * area);
+                const double above =
+                    ((g.z[c] + depth[c] - g.olake_stage(k)) * open + a * share) / (1.0 + share);
+                const double x = std::min({a, above, depth[c] * open});
+                cut_lake_face(g, f, c, x, dt, q, depth, change, qsum, r);
+                a = toward * q[f] * dt;
+            }
             give[k] += a;
             return;
         }
         double in = -a;
-        const ov_lake& lake = g.olakes[k];
         if (in > 0.0 && g.fixed_head(c) && !g.lake_cell(c) && lake.num_cells > 0) {
             const double open = lake.num_cells * area;
             const double level =

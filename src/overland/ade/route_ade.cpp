@@ -177,27 +177,6 @@ bool next_sub_step(ade_state& st, double& dt, double& remaining)
     return remaining <= 0.0;
 }
 
-// An overland lake's faces see its stage fall with the water the sweeps
-// before took from it within the step, down to its initial stage, so that a
-// lake its outflow has drained stops giving; a rising lake keeps its stage
-// until the lake step spreads it.
-void follow_falling_olakes(const ade_route& r)
-{
-    const ade_grid& g = r.g;
-    if (!g.olake || !g.olake_level)
-        return;
-    double* level = r.st.olake_level.data();
-    const double area = g.dx * g.dx;
-    for (int k = 1; k <= r.s.num_oland_lakes; ++k) {
-        const ov_lake& lake = g.olakes[k];
-        if (lake.num_cells <= 0)
-            continue;
-        const double gained = lake.volume_in + lake.step_rain + r.st.olake_dv[static_cast<size_t>(k)];
-        const double at = lake.stage + gained / (lake.num_cells * area);
-        level[k] = std::min(lake.stage, std::max(lake.stage_init, at));
-    }
-}
-
 // Both directions' sweeps of one sub-step, each followed by the channel
 // lakes' outflow limits and the lake books. False when a sweep failed: the
 // step starts again with half the sub-step and half the Courant factor.
@@ -208,7 +187,7 @@ bool sweep_sub_step(const ade_route& r, double& dt, bool last, step_sums& sums)
     model_state& s = r.s;
     const bool solved = !st.stiff.cells.empty();
     for (int k = 0; k < 2; ++k) {
-        follow_falling_olakes(r);
+        follow_falling_olakes(s, st, g);
         const ade_direction d = r.dirs[k];
         double* q = d == ade_x ? r.qx : r.qy;
         double* qsum = d == ade_x ? r.qx_sum : r.qy_sum;
@@ -227,7 +206,7 @@ bool sweep_sub_step(const ade_route& r, double& dt, bool last, step_sums& sums)
         limit_lake_outflow(g, st.lake_cells, d, dt, q, r.depth, change, qsum, s.lake_volume.data(),
                            st.lake_dv.data(), st.lake_give.data(), st.lake_take.data(), res, s.num_lakes);
         limit_olake_outflow(g, st.lake_cells, d, dt, q, r.depth, change, qsum, st.olake_dv.data(),
-                            st.olake_give.data(), st.olake_take.data(), res, s.num_oland_lakes);
+                            st.olake_give.data(), st.olake_take.data(), res, s.num_oland_lakes, false);
         sums.add(res);
         if (res.status > st.shrink)
             st.shrink = res.status;
@@ -318,6 +297,26 @@ void book_step(const ade_route& r, double planned)
 }
 
 } // namespace
+
+// An overland lake's faces see its stage fall with the water the sweeps
+// before took from it within the step, down to its initial stage, so that a
+// lake its outflow has drained stops giving; a rising lake keeps its stage
+// until the lake step spreads it.
+void follow_falling_olakes(const model_state& s, ade_state& st, const ade_grid& g)
+{
+    if (!g.olake || !g.olake_level)
+        return;
+    double* level = st.olake_level.data();
+    const double area = g.dx * g.dx;
+    for (int k = 1; k <= s.num_oland_lakes; ++k) {
+        const ov_lake& lake = g.olakes[k];
+        if (lake.num_cells <= 0)
+            continue;
+        const double gained = lake.volume_in + lake.step_rain + st.olake_dv[static_cast<size_t>(k)];
+        const double at = lake.stage + gained / (lake.num_cells * area);
+        level[k] = std::min(lake.stage, std::max(lake.stage_init, at));
+    }
+}
 
 bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums)
 {

@@ -1,8 +1,13 @@
 // ADE-PC routing of one overland step: per direction, a predictor with the
 // discharges of the current depths and a corrector with the mean of those
 // and the discharges of the predicted depths, over the whole step; the
-// outlet drains half its discharge after each, and the lakes are booked
-// once at the end.
+// outlet drains half its discharge after each. The lakes' faces are limited
+// and booked after each corrector as the ADE sweeps' are: a lake gives no
+// more than it holds above its initial stage, a held cell lifts it no higher
+// than its surface, a cell beside it keeps no more than brings the two to one
+// level (the whole step in one pass overshot that level, and the water came
+// back over the next steps), and the next direction sees its stage fall with
+// what the first took.
 #include "core/model_state.h"
 #include "overland/ade/ade_route.h"
 
@@ -30,8 +35,12 @@ void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step,
     const int o = g.outlet;
     const double f_o = drains ? outlet_blocked_fraction(g) : 0.0;
     const ade_direction dirs[2] = {s.sweep_order == 1 ? ade_x : ade_y, s.sweep_order == 1 ? ade_y : ade_x};
+    const bool lakes = has_lakes(g);
+    if (lakes)
+        clear_lake_changes(s, g, st);
     for (const ade_direction d : dirs) {
         double* q = d == ade_x ? qx : qy;
+        follow_falling_olakes(s, st, g);
         ade_face_fluxes(g, depth, d, q);
         ++st.sweeps;
         ade_pc_predictor(g, d, tau, q, depth, change, pred);
@@ -43,7 +52,15 @@ void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step,
         ade_pc_save(g, d, q, q_first);
         ade_face_fluxes(g, pred, d, q);
         ade_pc_average(g, d, q, q_first);
-        sums.add(ade_pc_corrector(g, d, tau, q, depth, change));
+        ade_sweep_result res = ade_pc_corrector(g, d, tau, q, depth, change);
+        limit_lake_outflow(g, st.lake_cells, d, step, q, depth, change, nullptr, s.lake_volume.data(),
+                           st.lake_dv.data(), st.lake_give.data(), st.lake_take.data(), res, s.num_lakes);
+        limit_olake_outflow(g, st.lake_cells, d, step, q, depth, change, nullptr, st.olake_dv.data(),
+                            st.olake_give.data(), st.olake_take.data(), res, s.num_oland_lakes, true);
+        sums.add(res);
+        if (lakes)
+            lake_accounting(g, st.lake_cells, d, step, q, st.lake_dv.data(), s.lake_in_dv.data(),
+                            s.lake_out_dv.data(), st.olake_dv.data());
         if (drains) {
             const double h = depth[o];
             const double half_q = 0.5 * ade_outlet_discharge(g, h);
@@ -60,11 +77,6 @@ void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step,
         }
     }
 
-    if (has_lakes(g)) {
-        clear_lake_changes(s, g, st);
-        for (const ade_direction d : dirs)
-            lake_accounting(g, st.lake_cells, d, step, d == ade_x ? qx : qy, st.lake_dv.data(),
-                            s.lake_in_dv.data(), s.lake_out_dv.data(), st.olake_dv.data());
+    if (lakes)
         apply_lake_changes(s, g, st);
-    }
 }
