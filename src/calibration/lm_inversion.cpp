@@ -20,6 +20,42 @@
 namespace
 {
 
+// A resumed search repeats the iteration it was stopped in, whose table the
+// stopped search may already have written: the sensitivity file is cut back
+// to before that table, so that it holds each iteration once.
+int drop_repeated_sensitivities(std::FILE* sen, const std::string& path, int iteration)
+{
+    errno = 0;
+    if (std::fflush(sen) != 0) {
+        report_cannot_write(path, errno);
+        return 1;
+    }
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        report_cannot_write(path, errno);
+        return 1;
+    }
+    std::string text;
+    char buf[4096];
+    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        text.append(buf, got);
+    std::fclose(in);
+    const std::string head = " OPTIMISATION ITERATION NO.\t" + std::to_string(iteration) + " ----->\n";
+    std::size_t at = text.rfind("\n" + head);
+    if (at != std::string::npos)
+        ++at;
+    else if (text.compare(0, head.size(), head) == 0)
+        at = 0;
+    else
+        return 0;
+    errno = 0;
+    if (ftruncate(fileno(sen), static_cast<off_t>(at)) != 0) {
+        report_cannot_write(path, errno);
+        return 1;
+    }
+    return 0;
+}
+
 enum class lm_variant { plain, repelled, mlsl };
 
 // A 1-based matrix released with its owner.
@@ -612,7 +648,9 @@ int lm_search::run()
     bool leave = false;
     for (bool first = true; first || st.iteration <= pc.noptmax; first = false) {
         if (first && restart && st.iteration == 0) {
-            const int rc = ReadRestartFile(st, pc, names);
+            int rc = ReadRestartFile(st, pc, names);
+            if (rc == 0)
+                rc = drop_repeated_sensitivities(sen, names.sen, st.iteration);
             if (rc != 0)
                 return rc;
             if (static_cast<int>(st.phi_history.size()) < std::max(pc.noptmax, st.iteration) + 2)

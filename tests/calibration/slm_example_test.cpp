@@ -12,6 +12,7 @@
 
 #include "calibration/slm_record_reading.h"
 #include "support/example_copy.h"
+#include "support/golden_compare.h"
 #include "support/test_support.h"
 
 namespace
@@ -106,6 +107,11 @@ TEST(SlmExample, RecoversTheRoughnessAndResumesAfterAStop)
     EXPECT_EQ(results_table(resumed), results_table(rec));
     EXPECT_EQ(total_model_calls(resumed), total_model_calls(rec));
     EXPECT_FALSE(file_exists(stopped.file("case.rst")));
+    // The third iteration's table, written before the stop and again on
+    // resuming, stands once: the file is the uninterrupted search's.
+    EXPECT_EQ(torva_test::golden_difference(read_file(dir.file("case.sen")), read_file(stopped.file("case.sen")),
+                                            {}),
+              "");
 }
 
 // From n = 0.251 the plane's flows hardly change with n, so the first
