@@ -1,11 +1,13 @@
 // Timed driver of the ADE overland routing on a synthetic sloping grid of
 // 1,000 x 1,000 cells. Prints cell updates per second (one cell of one
-// directional sweep is one update) at 1, 2, 4 and all threads.
+// directional sweep is one update) at 1, 2, 4 and all threads. "pc" runs
+// the predictor-corrector form (OVERTYPE 3), one pass a direction a step.
 //
-//   torva_bench_ade [rows] [cols] [steps]
+//   torva_bench_ade [rows] [cols] [steps] [pc]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,15 +22,18 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int cols = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int steps = argc > 3 ? std::atoi(argv[3]) : 10;
-    const double step = 10.0; // overland step, s
-    if (rows < 1 || cols < 1 || steps < 1) {
-        std::printf("usage: torva_bench_ade [rows] [cols] [steps]\n");
+    const bool pc = argc > 4 && std::strcmp(argv[4], "pc") == 0;
+    // Overland step, s: the predictor-corrector form has no stability
+    // control, and the mound needs short steps.
+    const double step = pc ? 1.0 : 10.0;
+    if (rows < 1 || cols < 1 || steps < 1 || (argc > 4 && !pc) || argc > 5) {
+        std::printf("usage: torva_bench_ade [rows] [cols] [steps] [pc]\n");
         return 1;
     }
-    auto s = make_bench_grid(rows, cols, 2);
+    auto s = make_bench_grid(rows, cols, pc ? 3 : 2);
     const int cores = processor_count();
-    std::printf("ADE overland routing, %d x %d cells, %d steps of %.0f s, %d processors\n", rows, cols, steps,
-                step, cores);
+    std::printf("%s overland routing, %d x %d cells, %d steps of %.0f s, %d processors\n", pc ? "ADE-PC" : "ADE",
+                rows, cols, steps, step, cores);
     std::printf("threads  sweeps  seconds  cell-updates/s\n");
 
     std::vector<int> counts = {1, 2, 4};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "overland/ade/ade_face_discharge.h"
 #include "overland/ade/ade_route.h"
 #include "overland/surface_state.h"
 
