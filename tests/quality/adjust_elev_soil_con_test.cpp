@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "quality/contaminant_example_files.h"
 #include "support/example_variant.h"
 #include "support/test_support.h"
 
@@ -19,20 +20,7 @@ using namespace torva_test;
 namespace
 {
 
-const char* const erosion_tables =
-    "SEDIMENTS\n"
-    "NUM_SED 3\n"
-    "NAME                                    SG    D(mm)  FB  OUTPUT\n"
-    "clay                                    2.65 0.002 0.0 clay.out\n"
-    "silt                                    2.65 0.03 0.0 silt.out\n"
-    "sand                                    2.65 0.25 0.0 sand.out\n"
-    "SOIL_EROSION_PROPS Soils\n"
-    "NUM_IDS 1\n"
-    "NUM_SED 3\n"
-    "ID   DESCRIPTION   SPLASH  DETACH_COEF  DETACH_EXP  DETACH_CRIT  SED_K  CLAY  SILT  SAND\n"
-    "     1                                                                                60 0.00002 1.0 "
-    "0.5 "
-    "1.0 0.2 0.5 0.3\n";
+const auto* const erosion_tables = contaminant_example::erosion_tables;
 
 // The sum of a grid's values after its six header lines.
 double grid_sum(const std::string& grid)

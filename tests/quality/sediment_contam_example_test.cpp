@@ -26,19 +26,7 @@ namespace
 
 const auto& example_files = contaminant_example::files;
 
-const char* const erosion_tables = "SEDIMENTS\n"
-                                   "NUM_SED 3\n"
-                                   "NAME                                    SG    D(mm)  FB  OUTPUT\n"
-                                   "clay                                    2.65 0.002 0.0 clay.out\n"
-                                   "silt                                    2.65 0.03 0.0 silt.out\n"
-                                   "sand                                    2.65 0.25 0.0 sand.out\n"
-                                   "SOIL_EROSION_PROPS Soils\n"
-                                   "NUM_IDS 1\n"
-                                   "NUM_SED 3\n"
-                                   "ID   DESCRIPTION   SPLASH  DETACH_COEF  DETACH_EXP  DETACH_CRIT  SED_K  "
-                                   "CLAY  SILT  SAND\n"
-                                   "     1                                                                   "
-                                   "             60 0.00002 1.0 0.5 1.0 0.2 0.5 0.3\n";
+const auto* const erosion_tables = contaminant_example::erosion_tables;
 
 const char* const erosion_cards = "SOIL_EROSION    3\n"
                                   "SAND_SIZE       0.0625\n"
