@@ -18,6 +18,7 @@
 #include "quality/chan_sediment.h"
 #include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
+#include "subsurface/subsurface_steps.h"
 
 namespace
 {
@@ -412,11 +413,12 @@ void event_start_step(model_state& s)
     clear_constituent_event(s);
     richards_event_start(s);
     // What the store released and the channel has not yet taken is still on
-    // its way below ground: the channel takes it in this event.
+    // its way below ground: the channel takes it in this event. So is what
+    // infiltrated since the store's last step, which its next step takes.
     if (s.sacramento)
         s.sac_subsurface_start_event =
             (s.sac.uztwc + s.sac.uzfwc + s.sac.lztwc + s.sac.lzfsc + s.sac.lzfpc) * s.sac_area / 1000.0 +
-            lumped_release_pending(s.sac_release);
+            lumped_release_pending(s.sac_release) + sac_input_pending(s);
 
     event_start_depths(s);
     reset_event_infiltration(s);

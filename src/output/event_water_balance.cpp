@@ -8,6 +8,7 @@
 #include "core/model_state.h"
 #include "output/state_access.h"
 #include "output/summary_writers.h"
+#include "subsurface/subsurface_steps.h"
 
 double balance_error_pct(double in, double out, double threshold)
 {
@@ -44,10 +45,11 @@ void event_water_balance(model_state& s)
     // balance has already let go: what the store gives the channel comes in.
     if (s.sacramento) {
         // Counting, as at the event's start, what the store released and the
-        // channel has not yet taken.
+        // channel has not yet taken, and what infiltrated since its last
+        // step (an event that closes between its hourly steps).
         s.sac_subsurface_end_event =
             (s.sac.uztwc + s.sac.uzfwc + s.sac.lztwc + s.sac.lzfsc + s.sac.lzfpc) * s.sac_area / 1000.0 +
-            lumped_release_pending(s.sac_release);
+            lumped_release_pending(s.sac_release) + sac_input_pending(s);
         // The ET the store gave, and what evaporated from ponds during the
         // event (taken from the surface, which the balance counts).
         s.et_volume_event += s.sac_aet_event;

@@ -13,6 +13,7 @@
 #include "output/summary_writers.h"
 #include "overland/lakes/olake_extent.h"
 #include "quality/chan_sed_contam.h"
+#include "subsurface/subsurface_steps.h"
 #include "subsurface/groundwater.h"
 
 namespace
@@ -429,7 +430,9 @@ void sacramento_balance(model_state& s, bool& overall_defined, bool& surface_def
     // end, as in the event balances.
     s.soil_initial_volume_run = (init[0] + init[2]) * to_m3;
     s.gw_initial_volume = (init[1] + init[4] + init[3]) * to_m3 + s.sac_release_start;
-    s.soil_final_volume = (s.sac.uztwc + s.sac.lztwc) * to_m3;
+    // What infiltrated since the store's last step is on its way into its
+    // upper zone: a run that ends between the hourly steps still holds it.
+    s.soil_final_volume = (s.sac.uztwc + s.sac.lztwc) * to_m3 + sac_input_pending(s);
     s.gw_final_volume =
         (s.sac.lzfsc + s.sac.uzfwc + s.sac.lzfpc) * to_m3 + lumped_release_pending(s.sac_release);
     // The store's ET and what evaporated from ponds on the surface.

@@ -33,3 +33,11 @@ void sacramento_step(model_state& s)
     s.sac_baseflow_event += m.outflow * to_m3;
     s.sac_inf_mark = s.sac_inf_acc;
 }
+
+double sac_input_pending(const model_state& s)
+{
+    if (!s.sacramento)
+        return 0.0;
+    const double n = s.num_cells > 0 ? s.num_cells : 1;
+    return (s.sac_inf_acc - s.sac_inf_mark) / n * s.sac_area;
+}

@@ -153,6 +153,42 @@ std::string rain_event(const char* name, int day)
            " 12 0 0.0\nGAGES 1998 7 " + d + " 13 0 20.0\n";
 }
 
+// Ninety minutes of rain on the channel example's loam under the Sacramento
+// store, the run ending with it at 13:30: the store takes what infiltrated
+// at its hourly steps, so the half hour's infiltration since its 13:00 step
+// is on its way into it when the run ends. The balances left that water
+// out: 55.80 m3 infiltrated, the store took 42.6, and the event's balance
+// read 2.961037 % lost and the run's -2.961037 %, exit 0.
+TEST(LumpedChannelInflow, SacramentoBalancesCountWhatInfiltratedSinceTheStoresLastStep)
+{
+    const auto grid = [](const char* value) {
+        std::string g = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+        for (int r = 0; r < 3; ++r)
+            g += std::string(value) + " " + value + " " + value + " " + value + " " + value + "\n";
+        return g;
+    };
+    const example_result r = run_example_variant(
+        "channel", "channel.prj",
+        {{"channel.prj", appended("SACRAMENTO sac.par\nGREEN_AMPT\nCONDUCTIVITY k.map\nCAPILLARY hc.map\n"
+                                  "POROSITY por.map\nMOISTURE m0.map\n")},
+         {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          90")},
+         {"channel.prj", replaced("RAIN_DURATION     30", "RAIN_DURATION     90")},
+         {"sac.par", whole(sacramento)},
+         {"k.map", whole(grid("1.0"))},
+         {"hc.map", whole(grid("10"))},
+         {"por.map", whole(grid("0.45"))},
+         {"m0.map", whole(grid("0.2"))}},
+        {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("channel.sum");
+    // What the grid let in beyond what the store's steps took.
+    EXPECT_GT(printed_volume(sum, "Total amount of infiltration=") - printed_volume(sum, "Volume of precip="), 10.0)
+        << sum;
+    EXPECT_NEAR(printed_volume(sum, "mass conservation error:"), 0.0, 1e-4) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+    EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
+}
+
 // A long-term run given a START_DATE after its first weather record parked
 // the store's clock at that record: the store never ran, and gave the
 // channel 0.00 m3. Started at 06:00 from weather that begins at midnight,
