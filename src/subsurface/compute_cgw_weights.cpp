@@ -32,6 +32,15 @@ void compute_cgw_weights(model_state& s)
             std::printf("%d  link  %d area %8.2lf \n", c, s.con_link[c], s.upslope_area[c]);
             amax = std::max(amax, s.upslope_area[c]);
         }
+    // The link map's channel cells scale the weights: with none, every
+    // weight is 0 and the store's discharge would stay with it unseen.
+    if (!(amax > 0.0)) {
+        std::printf("Error: the link map %s gives no cell a channel link (all its values are 0): the "
+                    "conceptual groundwater store's discharge would reach no channel.\n",
+                    s.links_name.c_str());
+        error_set(err_stop);
+        return;
+    }
 
     // Largest, smallest and second value of each link's entry areas.
     std::vector<double> lmax(L + 1, 0.0), lmin(L + 1, 0.0), own_min(L + 1, 0.0), second(L + 1, 0.0);

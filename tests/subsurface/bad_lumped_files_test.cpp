@@ -84,6 +84,11 @@ TEST(BadLumpedFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "(0 for "
          "none, 1 to 1).\n"},
         {"link map cut short", cgw(conceptual, "0 0 0 0 0\n0 0 0 0 0\n"), "links.map"},
+        // Every weight was 0: the store's discharge stayed with it and none
+        // reached the ditch, every balance 0, exit 0.
+        {"link map without a channel cell", cgw(conceptual, "0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n"),
+         "Error: the link map links.map gives no cell a channel link (all its values are 0): the conceptual "
+         "groundwater store's discharge would reach no channel.\n"},
     };
     for (const auto& c : cases)
         expect_variant({c.label, "channel", "channel.prj", c.edits, {c.message}});
