@@ -13,8 +13,8 @@
 #include "output/summary_writers.h"
 #include "overland/lakes/olake_extent.h"
 #include "quality/chan_sed_contam.h"
-#include "subsurface/subsurface_steps.h"
 #include "subsurface/groundwater.h"
+#include "subsurface/subsurface_steps.h"
 
 namespace
 {

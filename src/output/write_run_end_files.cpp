@@ -29,6 +29,7 @@
 #include "output/state_access.h"
 #include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
+#include "subsurface/subsurface_steps.h"
 
 namespace
 {
@@ -349,16 +350,24 @@ void lumped_stores_not_kept(const model_state& s)
     };
     if (s.sacramento) {
         const sac_model& m = s.sac;
+        // Nor what infiltrated since the stores' last hourly step, which a
+        // run that ends between the steps leaves on its way into them.
+        const double waiting = sac_input_pending(s);
+        const std::string unstepped =
+            waiting > 0.005 ? text_format(" Nor do they hold the %.2lf m3 infiltrated since the stores' last "
+                                          "hourly step, which their next step would have taken in.",
+                                          waiting)
+                            : std::string();
         reader_echo(
             s, echo_rule::always,
             text_format("Warning: the hotstarts of this run (%s) hold no Sacramento stores: a run started "
                         "from them fills them again from the parameter file %s. This run ended them at "
                         "uztwc %.6lf, uzfwc %.6lf, lztwc %.6lf, lzfsc %.6lf and lzfpc %.6lf (%.2lf mm; "
-                        "%.2lf mm at its start).\n",
+                        "%.2lf mm at its start).%s\n",
                         names.c_str(), s.sacramento_name.c_str(), share(m.uztwc, m.uztwm),
                         share(m.uzfwc, m.uzfwm), share(m.lztwc, m.lztwm), share(m.lzfsc, m.lzfsm),
                         share(m.lzfpc, m.lzfpm), m.uztwc + m.uzfwc + m.lztwc + m.lzfsc + m.lzfpc,
-                        s.sac_initial_storage));
+                        s.sac_initial_storage, unstepped.c_str()));
     }
     if (s.conceptual_gw) {
         const cgw_model& m = s.cgw;

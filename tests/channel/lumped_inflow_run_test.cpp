@@ -158,7 +158,8 @@ std::string rain_event(const char* name, int day)
 // at its hourly steps, so the half hour's infiltration since its 13:00 step
 // is on its way into it when the run ends. The balances left that water
 // out: 55.80 m3 infiltrated, the store took 42.6, and the event's balance
-// read 2.961037 % lost and the run's -2.961037 %, exit 0.
+// read 2.961037 % lost and the run's -2.961037 %, exit 0. No hotstart holds
+// that water: the warning on the stores' end contents names it.
 TEST(LumpedChannelInflow, SacramentoBalancesCountWhatInfiltratedSinceTheStoresLastStep)
 {
     const auto grid = [](const char* value) {
@@ -170,7 +171,7 @@ TEST(LumpedChannelInflow, SacramentoBalancesCountWhatInfiltratedSinceTheStoresLa
     const example_result r = run_example_variant(
         "channel", "channel.prj",
         {{"channel.prj", appended("SACRAMENTO sac.par\nGREEN_AMPT\nCONDUCTIVITY k.map\nCAPILLARY hc.map\n"
-                                  "POROSITY por.map\nMOISTURE m0.map\n")},
+                                  "POROSITY por.map\nMOISTURE m0.map\nWRITE_CHAN_HOTSTART part\n")},
          {"channel.prj", replaced("TOT_TIME          60", "TOT_TIME          90")},
          {"channel.prj", replaced("RAIN_DURATION     30", "RAIN_DURATION     90")},
          {"sac.par", whole(sacramento)},
@@ -182,8 +183,10 @@ TEST(LumpedChannelInflow, SacramentoBalancesCountWhatInfiltratedSinceTheStoresLa
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& sum = r.files.at("channel.sum");
     // What the grid let in beyond what the store's steps took.
-    EXPECT_GT(printed_volume(sum, "Total amount of infiltration=") - printed_volume(sum, "Volume of precip="), 10.0)
-        << sum;
+    const double waiting =
+        printed_volume(sum, "Total amount of infiltration=") - printed_volume(sum, "Volume of precip=");
+    EXPECT_GT(waiting, 10.0) << sum;
+    EXPECT_NEAR(printed_volume(r.output, "Nor do they hold the "), waiting, 0.06) << r.output;
     EXPECT_NEAR(printed_volume(sum, "mass conservation error:"), 0.0, 1e-4) << sum;
     EXPECT_NEAR(printed_volume(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
     EXPECT_NEAR(printed_volume(sum, "Mass balance error of surface components ="), 0.0, 1e-4) << sum;
