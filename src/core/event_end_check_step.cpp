@@ -136,6 +136,7 @@ void event_end_check_step(model_state& s)
     // and outputs after the time asked for.
     // Between the events of a long-term run (or before the first) no event
     // is open: the last one has had its summary, and there is none to close.
+    // The analyzers hear of this stop as the run's end, not an event's.
     if (s.end_time_on && s.current_time >= s.end_time_julian - s.time_tol) {
         if (!s.long_term || s.event_active) {
             s.run_ended = 1;
@@ -154,6 +155,7 @@ void event_end_check_step(model_state& s)
     if ((s.long_term || s.qnt_mode) && s.event_active && (s.rain_state == 0 || s.rain_state == 3) &&
         !recession_test(s))
         return;
-    if (s.run_ended)
+    // The overland step closes an event run whose runoff is complete.
+    if (s.run_ended || s.event_done)
         notify_analyzers(s, analyzer_event_end);
 }

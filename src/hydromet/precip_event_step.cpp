@@ -90,6 +90,7 @@ void precip_event_step(model_state& s)
     // open, so the open event is the one still active.
     const bool open = s.explicit_start ? s.event_active != 0 : s.events_done < s.event_num;
     if (s.long_term && open) {
+        notify_analyzers(s, analyzer_event_end);
         s.event_done = 1;
         event_summary_step(s);
         if (run_stopped())

@@ -96,6 +96,67 @@ TEST(AnalyzerFiles, ReportTheDepthsAreasAndFlowsTheRunWrites)
     }
 }
 
+// Every event that ends on its own has its "e" report, at the time its
+// summary gives. Only an event run ending at its TOT_TIME, or a long-term
+// event whose outlet receded, reported: examples/channel over a soil that
+// takes its ten minutes of rain ("Runoff is complete" at 12:10:05), and
+// examples/channel_tracer's storms.prj with its second storm at 12:40 while
+// the first still drained, each closed an event with its summary and no
+// report (exit 0).
+TEST(AnalyzerFiles, EveryEventClosedHasItsEndReport)
+{
+    const auto plot = [](const std::string& v) {
+        std::string g = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+        for (int r = 0; r < 3; ++r)
+            g += v + " " + v + " " + v + " " + v + " " + v + "\n";
+        return whole(g);
+    };
+    const std::string watch = "2DS flow e >= 0 s\n";
+    const struct {
+        const char* label;
+        const char* example;
+        const char* project;
+        const char* summary;
+        file_edits edits;
+        std::size_t summaries;         // the events the summary closes
+        std::vector<std::string> ends; // the times of the reports, in order
+    } cases[] = {
+        {"runoff complete", "channel", "channel.prj", "channel.sum",
+         {{"k.map", plot("10")},
+          {"hc.map", plot("5")},
+          {"por.map", plot("0.4")},
+          {"m0.map", plot("0.1")},
+          {"channel.prj", replaced("RAIN_DURATION     30", "RAIN_DURATION     10")},
+          {"channel.prj", appended("GREEN_AMPT\nCONDUCTIVITY k.map\nCAPILLARY hc.map\nPOROSITY por.map\n"
+                                   "MOISTURE m0.map\nANALYZERS watch.txt\n")},
+          {"watch.txt", whole(watch)}},
+         1, {"12:10: 5"}},
+        {"closed by the next storm", "channel_tracer", "storms.prj", "storms.sum",
+         {{"storms.pre", replaced("RATES 2000 1 1 14 0 0.1\nRATES 2000 1 1 14 10 0.0",
+                                  "RATES 2000 1 1 12 40 0.1\nRATES 2000 1 1 12 50 0.0")},
+          {"storms.prj", appended("ANALYZERS watch.txt\n")},
+          {"watch.txt", whole(watch)}},
+         2, {"12:40: 0", "13:21:50"}},
+    };
+    for (const auto& c : cases) {
+        const example_result r = run_example_variant(c.example, c.project, c.edits, {c.summary});
+        ASSERT_EQ(r.status, 0) << c.label << "\n" << r.output;
+        const std::string& sum = r.files.at(c.summary);
+        std::size_t summaries = 0;
+        for (std::size_t at = sum.find("SIMULATION SUMMARY"); at != std::string::npos;
+             at = sum.find("SIMULATION SUMMARY", at + 1))
+            ++summaries;
+        EXPECT_EQ(summaries, c.summaries) << c.label;
+        std::size_t at = 0;
+        for (const std::string& t : c.ends) {
+            at = r.output.find("flow at the end of an event at 01-01-2000, " + t + ": ", at);
+            ASSERT_NE(at, std::string::npos) << c.label << " " << t << "\n" << r.output;
+            ++at;
+        }
+        EXPECT_EQ(r.output.find("flow at the end of an event", at), std::string::npos) << c.label;
+    }
+}
+
 TEST(BadAnalyzerFiles, StopBeforeTheRunNamingTheLineAndTheCause)
 {
     const struct {
