@@ -35,6 +35,14 @@ bool take_numbers(const std::string& line, int skip, int count, double* values)
     return true;
 }
 
+// One row of a series the run wrote, whole: a location row holds 13
+// characters a location, past the common readers' line length from about
+// 1,900 locations on.
+bool read_row(std::FILE* fp, std::string& line)
+{
+    return read_bounded_line(fp, line) == line_read::read;
+}
+
 } // namespace
 
 bool write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* locations, const ivec& loc_links,
@@ -54,7 +62,7 @@ bool write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* loc
     bool whole = true;
     for (int i = 1; i <= count; ++i) {
         double q = 0.0;
-        if (!read_line_fp(line, outlet) || !take_numbers(line, 1, 1, &q)) {
+        if (!read_row(outlet, line) || !take_numbers(line, 1, 1, &q)) {
             std::printf("Error: the outlet hydrograph holds %d of the %d rows of the run; the companion "
                         "hydrograph file has only those.\n",
                         i - 1, count);
@@ -72,7 +80,7 @@ bool write_vks_hydrograph_file(std::FILE* outlet, std::FILE* out, std::FILE* loc
     int rows = 0;
     for (; rows < count; ++rows) {
         std::vector<double> row(static_cast<std::size_t>(n));
-        if (!read_line_fp(line, locations) || !take_numbers(line, 1, n, row.data())) {
+        if (!read_row(locations, line) || !take_numbers(line, 1, n, row.data())) {
             std::printf("Error: row %d of the location hydrograph does not hold the %d discharges of the "
                         "locations; the location blocks end there.\n",
                         rows + 1, n);
