@@ -63,6 +63,9 @@ class logical_OP
     bool test_eq(double t);
     // The report of the last test to the file and/or the screen.
     void report(unsigned print_flags, int mask, std::FILE* file) const;
+    // False when the bound array holds no value for the network's nodes:
+    // such a test would never report.
+    bool holds_network() const { return state && bound(); }
 
     const model_state* state = nullptr;
     double eval_time = 0.0;

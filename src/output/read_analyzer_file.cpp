@@ -62,6 +62,19 @@ unsigned trigger_bit(char c)
     }
 }
 
+// An analyzer of an array the run keeps no channel nodes in would be set up
+// and never report: it is refused, with the reason.
+bool refuse_without_network(const model_state& s, const char* kind, const std::string& variable)
+{
+    const char* reason = !s.chan_explicit || s.num_links < 1
+                             ? "this run routes no channels (CHAN_EXPLIC)"
+                         : std::string(kind) == "1DS" ? "this run routes no constituents in its channels (CHAN_CON_TRANS)"
+                                                      : "this run keeps no such array for its channel nodes";
+    std::printf("Error: the %s analyzer variable %s looks at the channel network's nodes, and %s.\n", kind,
+                variable.c_str(), reason);
+    return false;
+}
+
 unsigned action_bit(char c)
 {
     switch (c) {
@@ -253,6 +266,8 @@ bool stanalyzer_2dst::create_logic(model_state& s, const std::string& variable)
         return false;
     }
     test->bind(s, target, variable);
+    if (!test->holds_network())
+        return refuse_without_network(s, "2DS", variable);
     logic = std::move(test);
     return true;
 }
@@ -309,6 +324,8 @@ bool stanalyzer_1dst::create_logic(model_state& s, const std::string& variable)
         }
         auto test = std::make_unique<st1d_logical_OP>();
         test->bind(s, &s.chan_point_conc, k, variable);
+        if (!test->holds_network())
+            return refuse_without_network(s, "1DS", variable);
         logic = std::move(test);
         return true;
     } else if (name.compare(0, 8, "qlatconc") == 0) {
@@ -328,6 +345,8 @@ bool stanalyzer_1dst::create_logic(model_state& s, const std::string& variable)
     }
     auto test = std::make_unique<st1d_logical_OP>();
     test->bind(s, rows, k, variable);
+    if (!test->holds_network())
+        return refuse_without_network(s, "1DS", variable);
     logic = std::move(test);
     return true;
 }

@@ -494,23 +494,31 @@ TEST(OutputNames, AnOutputNamedLikeAMapGridStopsTheRun)
 {
     struct grid_case {
         std::string label;
+        std::string example, project;
         file_edits edits;
         std::string message;
     };
     const std::vector<grid_case> cases = {
         {"a hydrograph",
+         "maps",
+         "maps.prj",
          {{"maps.prj", set_card("OUTLET_HYDRO", "grids/depth.0002.asc")}},
          "Error: the map of card DEPTH at map time 2, grids/depth.0002.asc, and the output of card OUTLET_HYDRO, "
          "grids/depth.0002.asc, are one file ("},
+        // The analyzer looks at a channel: the maps of examples/channel.
         {"an analyzer's file",
-         {{"watch.txt", whole("2DS depth e > 0.0 fc grids/rain.0003.asc\n")},
-          {"maps.prj", appended("ANALYZERS watch.txt\n")}},
+         "channel",
+         "channel.prj",
+         {{"grids/README", whole("")},
+          {"watch.txt", whole("2DS depth e > 0.0 fc grids/rain.0003.asc\n")},
+          {"channel.prj", set_card("MAP_FREQ", "5")},
+          {"channel.prj", appended("MAP_TYPE 0\nDEPTH grids\nDIS_RAIN grids\nANALYZERS watch.txt\n")}},
          "Error in the analyzer file watch.txt, line 1: its output file \"grids/rain.0003.asc\" and the map of card "
          "DIS_RAIN at map time 3, grids/rain.0003.asc, are one file: one would overwrite the other. Give each "
          "output its own name.\n"},
     };
     for (const grid_case& c : cases) {
-        const example_result r = run_example_variant("maps", "maps.prj", c.edits, {"grids/depth.0001.asc"});
+        const example_result r = run_example_variant(c.example, c.project, c.edits, {"grids/depth.0001.asc"});
         EXPECT_EQ(r.status, 1) << c.label << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.label << "\n" << r.output;
         EXPECT_EQ(r.output.find("Running...."), std::string::npos) << c.label << "\n" << r.output;

@@ -190,6 +190,36 @@ TEST(BadAnalyzerFiles, StopBeforeTheRunNamingTheLineAndTheCause)
     for (const auto& c : cases)
         expect_variant({c.text, "channel", "channel.prj", analyzers(c.text), {c.message}});
 
+    // An analyzer of channel nodes that the run does not keep would never
+    // report: examples/tiny (no channel), examples/contaminant (a tracer on
+    // the land alone) and examples/channel_tracer without CHAN_CON_TRANS said
+    // "Set up 1 analyzers..." and printed nothing more, exit 0.
+    const struct {
+        const char* label;
+        const char* example;
+        const char* project;
+        file_edits edits;
+        std::string message;
+    } unkept[] = {
+        {"no channel", "tiny", "tiny.prj",
+         {{"tiny.prj", appended("ANALYZERS watch.txt\n")}, {"watch.txt", whole("2DS depth S >= 0 s\n")}},
+         "Error: the 2DS analyzer variable depth looks at the channel network's nodes, and this run routes no "
+         "channels (CHAN_EXPLIC).\n"},
+        {"constituents on the land alone", "contaminant", "contam.prj",
+         {{"contam.prj", appended("ANALYZERS watch.txt\n")}, {"watch.txt", whole("1DS conc_1 S >= 0 s\n")}},
+         "Error: the 1DS analyzer variable conc_1 looks at the channel network's nodes, and this run routes no "
+         "channels (CHAN_EXPLIC).\n"},
+        {"constituents not routed in the channel", "channel_tracer", "tracer.prj",
+         {{"tracer.prj", replaced("CHAN_CON_TRANS\n", "")},
+          {"tracer.prj", appended("ANALYZERS watch.txt\n")},
+          {"watch.txt", whole("1DS mass_1 S >= 0 s\n")}},
+         "Error: the 1DS analyzer variable mass_1 looks at the channel network's nodes, and this run routes no "
+         "constituents in its channels (CHAN_CON_TRANS).\n"},
+    };
+    for (const auto& c : unkept)
+        expect_variant({c.label, c.example, c.project, c.edits,
+                        {c.message, "Error in the analyzer file watch.txt, line 1: the variable"}});
+
     // A sound file, and one that cannot be opened, let the run go on.
     const example_result good = with_analyzers("# deep water\n2DS depth S > 5.0 s\nQBN_OV x S < 1 s\n");
     EXPECT_EQ(good.status, 0) << good.output;
