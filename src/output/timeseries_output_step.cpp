@@ -166,9 +166,9 @@ void write_channel_locations(model_state& s, int on, file_rec& file, const dnode
 }
 
 // The stream-aquifer exchange at the IN_GWFLUX_LOCATION nodes, m3/s
-// positive into the channel: the seepage summed over the groundwater steps
-// of the interval, averaged over its h steps; each sum starts again after
-// it is written. Without stream-aquifer exchange the flux is 0.
+// positive into the channel: the exchange of the groundwater steps of the
+// interval over the interval's length; each sum starts again after it is
+// written. Without stream-aquifer exchange the flux is 0.
 void write_gwflux_locations(model_state& s, int h)
 {
     std::FILE* fp = s.out_gwflux_location_file.fp;
@@ -179,7 +179,7 @@ void write_gwflux_locations(model_state& s, int h)
     const bool summed = !s.av_qriv.empty();
     for (int k = 1; k <= s.num_gwflux_locations; ++k) {
         const int l = s.gwflink[k], n = s.gwfnode[k];
-        const double q = summed ? s.av_qriv[n][l] / h * s.link_dx[l] : 0.0;
+        const double q = summed ? s.av_qriv[n][l] / (h * s.timestep) * s.link_dx[l] : 0.0;
         std::fprintf(fp, "%12.6lf ", q * factor);
     }
     std::fprintf(fp, "\n");

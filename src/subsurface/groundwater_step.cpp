@@ -272,10 +272,13 @@ void groundwater_step(model_state& s)
         if (run_stopped())
             return;
     }
+    // The exchange over the step (m3 per metre of link), so that a row of
+    // the flux series is the interval's exchange over its length whatever
+    // the groundwater step.
     if (s.stream_loss && s.av_qriv)
         for (int l = 1; l <= s.num_links; ++l)
             for (int k = 1; k <= s.og_nx1[l]; ++k)
-                s.av_qriv[k][l] += s.qriv[k][l];
+                s.av_qriv[k][l] += s.qriv[k][l] * dt;
     s.gw_last = s.current_time;
     s.gw_next = next_on_phase(s, s.gw_next, s.gw_dt_days);
 }

@@ -187,10 +187,10 @@ TEST(TimeseriesOutput, ChannelSedimentRows)
     EXPECT_EQ(files[3], "   90.00000000          12.5000\n");
 }
 
-// The stream-aquifer flux rows: the seepage summed over the interval's
-// groundwater steps, averaged over its steps and scaled by the node spacing;
-// a node listed twice shows its flux twice, and every sum starts again after
-// the row.
+// The stream-aquifer flux rows: the seepage of the interval's groundwater
+// steps (m3 per metre of link) over the interval's length, scaled by the
+// node spacing; a node listed twice shows its flux twice, and every sum
+// starts again after the row.
 TEST(TimeseriesOutput, GroundwaterFluxRowsAverageTheIntervalAndClearTheSums)
 {
     torva_test::scratch_dir dir("gwflux");
@@ -198,12 +198,14 @@ TEST(TimeseriesOutput, GroundwaterFluxRowsAverageTheIntervalAndClearTheSums)
     ASSERT_TRUE(file_rec_open(s->out_gwflux_location_file, dir.file("gwflux.out"), "w"));
     s->in_gwflux_location_given = 1;
     s->hyd_freq_steps = 2;
+    s->timestep = 5.0;
     s->step_count = 4;
     s->elapsed_min = 30.0;
     s->link_dx.assign(1, 10.0);
     s->av_qriv.assign(3, 1, 0.0);
-    s->av_qriv[2][1] = 0.002;
-    s->av_qriv[3][1] = -0.001;
+    // 0.001 and -0.0005 m3/s a metre over the interval's 10 s.
+    s->av_qriv[2][1] = 0.01;
+    s->av_qriv[3][1] = -0.005;
     s->num_gwflux_locations = 3;
     s->gwflink.assign(3, 1);
     s->gwfnode.assign(3, 0);

@@ -211,6 +211,68 @@ TEST(GroundwaterExample, TheStreamSeepsIntoTheAquiferOnce)
     EXPECT_NEAR(seeped, static_seeped, 0.05) << sum;
 }
 
+// The flux rows of a long-term run are the exchange of each ten minutes
+// over its length, whatever the groundwater step and across the start of an
+// event. The example made long-term with its table raised above the bed, so
+// that the aquifer feeds the stream from the start (storms at 02:00 and
+// 08:00, a row every 10 minutes, every node listed): the rows times their
+// 600 s give the summary's total. Before its first storm the run steps the
+// aquifer every GW_TIMESTEP and the rows summed the steps' rates over the
+// interval's 120 base steps, so at 60 s they showed a twelfth of the flow
+// (237.35 m3 of 314.49 in all), and the start of each storm cleared the sum
+// within its interval, leaving that row 1/120 of its neighbours (306.41 of
+// 314.58 at 5 s).
+TEST(GroundwaterExample, LongTermFluxRowsAddUpToTheExchange)
+{
+    std::string table = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    for (int r = 0; r < 3; ++r)
+        table += "99.30 99.25 99.20 99.15 99.10\n";
+    const std::string storm = "NRGAG 1\nNRPDS 2\nCOORD 20.0 20.0 \"plot\"\n";
+    const std::string rain = "EVENT first\n" + storm + "RATES 1998 7 1 2 0 30.0\nRATES 1998 7 1 3 0 0.0\n" +
+                             "EVENT second\n" + storm + "RATES 1998 7 1 8 0 30.0\nRATES 1998 7 1 9 0 0.0\n";
+    std::string albedo = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    for (int r = 0; r < 3; ++r)
+        albedo += "0.2 0.2 0.2 0.2 0.2\n";
+    for (const char* gw_step : {"60", "5"}) {
+        SCOPED_TRACE(std::string("GW_TIMESTEP ") + gw_step);
+        file_edits edits = {{"gw_wt.map", whole(table)},
+                            {"every_node.loc", whole("5\n1 1\n1 2\n1 3\n1 4\n1 5\n")},
+                            {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/longterm/longterm.hmet"))},
+                            {"lt.pre", whole(rain)},
+                            {"alb.map", whole(albedo)},
+                            {"gw.prj", set_card("IN_GWFLUX_LOCATION", "every_node.loc")},
+                            {"gw.prj", set_card("GW_TIMESTEP", gw_step)},
+                            {"gw.prj", set_card("START_DATE", "1998 07 01")},
+                            {"gw.prj", set_card("START_TIME", "00 00")}};
+        for (const char* card : {"TOT_TIME", "PRECIP_UNIF", "RAIN_INTENSITY", "RAIN_DURATION"})
+            edits.push_back({"gw.prj", drop_card(card)});
+        edits.push_back({"gw.prj", appended("LONG_TERM\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                                            "END_TIME 1998 07 01 12 00\nHMET_KTR lt.hmet\nPRECIP_FILE lt.pre\n"
+                                            "ET_CALC_DEARDORFF\nALBEDO alb.map\nEVENT_MIN_Q 0.0001\n")});
+        const example_result r = run_example_variant("groundwater", "gw.prj", edits, {"gw.sum", "gw.gfl"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("gw.sum");
+        const double gained = summary_value(sum, "Total flux from gw to river=");
+        ASSERT_GT(gained, 100.0) << sum;
+
+        const auto rows = rows_of(r.files.at("gw.gfl"));
+        ASSERT_EQ(rows.size(), 73u); // 00:00 to 12:00
+        std::vector<double> flux; // m3/s over the five nodes, a row
+        for (const auto& row : rows) {
+            ASSERT_EQ(row.size(), 6u);
+            flux.push_back(row[1] + row[2] + row[3] + row[4] + row[5]);
+        }
+        double total = 0.0;
+        for (double q : flux)
+            total += 600.0 * q;
+        EXPECT_NEAR(total, gained, 0.01 * gained) << sum;
+        // The rows at the storms' starts (02:00 and 08:00) are as full as
+        // the rows beside them.
+        for (int at : {12, 48})
+            EXPECT_NEAR(flux[at], flux[at + 1], 0.1 * flux[at + 1]) << "row " << at;
+    }
+}
+
 // GW_SIMULATION with plain Green-Ampt, or with no infiltration scheme: no
 // soil column hands water to the aquifer, so its heads are never solved and
 // the water table stays where it was. The stream's seepage of each
