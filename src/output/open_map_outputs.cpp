@@ -2,6 +2,8 @@
 // loop allocates nothing.
 #include "output/output_steps.h"
 
+#include <cstdio>
+
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "output/map_kinds.h"
@@ -75,6 +77,13 @@ void open_map_outputs(model_state& s)
                                                  map_kind_dataset_name(kind), s.grid_rows, s.grid_cols, whole);
             if (!opened)
                 return; // code 59 with the file name is pending
+            // No step writes the contaminant concentration kind: its file
+            // would be taken for the maps of a run in which nothing moved.
+            if (kind == map_kind_contam_conc)
+                std::printf("Warning: OV_CON_MAP writes no maps: its dataset %s holds its header and end marker "
+                            "only. ALL_CONTAM_OUTPUT writes each contaminant's concentration and mass maps "
+                            "(NAME.conc and NAME.mass, NAME its output name in the contaminant table).\n",
+                            k.prefix->c_str());
         }
     }
     if (s.cards.snow_temp_given) {

@@ -49,6 +49,35 @@ TEST(DatasetEnds, TheContaminantDatasetsEndWithTheirMarker)
     }
 }
 
+// OV_CON_MAP opens its dataset and no step writes into it: the file holds
+// its header and end marker whatever the contaminants do, and the run says
+// so at start-up, naming the maps ALL_CONTAM_OUTPUT writes. examples/
+// contaminant with OV_CON_MAP ovcon.dat and MAP_TYPE 1 left a dataset of no
+// step without a word (exit 0), where its land held 97.9 and 60.3 g of its
+// two contaminants at 30 minutes (ALL_CONTAM_OUTPUT's mass maps).
+TEST(DatasetEnds, TheContaminantConcentrationDatasetSaysItHoldsNoMap)
+{
+    for (int binary = 0; binary <= 1; ++binary) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        const example_result r = run_example_variant(
+            "contaminant", "contam.prj",
+            {{"contam.prj", appended(std::string("OV_CON_MAP ovcon.dat\nMAP_TYPE ") + (binary ? "2" : "1") +
+                                     "\nMAP_FREQ 10\n")}},
+            {"ovcon.dat"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("Warning: OV_CON_MAP writes no maps: its dataset ovcon.dat holds its header and "
+                                "end marker only. ALL_CONTAM_OUTPUT writes each contaminant's"),
+                  std::string::npos)
+            << r.output;
+        ASSERT_TRUE(r.files.count("ovcon.dat"));
+        const dataset d = read_dataset(r.files.at("ovcon.dat"), binary);
+        EXPECT_EQ(d.error, "");
+        EXPECT_TRUE(d.ended);
+        EXPECT_EQ(d.object_id, 1020);
+        EXPECT_EQ(d.steps.size(), 0u);
+    }
+}
+
 // A hydrograph that the disk cannot take stops the ten hours of
 // examples/tiny on an error: its 60 lines a hour pass the 4000 bytes that
 // the files may hold in the fourth hour (19 bytes a line), while the depth
