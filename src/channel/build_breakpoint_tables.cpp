@@ -42,18 +42,33 @@ double crossing(const double* x, const double* y, int k, double w, bool opening)
     return x[k - 1] + (w - y[k - 1]) * (x[k] - x[k - 1]) / dy;
 }
 
+// One wet segment between the water's edges at stations start and end; its
+// inner points run from s+1 to e-1. A segment wet at the section's first
+// point (from_first) or still wet at its last (to_last) meets a vertical
+// wall there, as two equal stations would make: the bed next to the wall
+// holds a trapezoid to the wall's depth, and the wall is wetted.
 void add_segment(const double* x, const double* y, int s, double start, int e, double end, double w,
-                 level_props& p)
+                 bool from_first, bool to_last, level_props& p)
 {
     p.top_width += end - start;
-    p.area += (x[s + 1] - start) * (w - y[s + 1]) / 2.0;
-    p.perimeter += std::hypot(x[s + 1] - start, w - y[s + 1]);
-    for (int k = s + 2; k <= e - 1; ++k) {
+    const int a = from_first ? s : s + 1; // first point under the water
+    const int b = to_last ? e : e - 1;    // last point under the water
+    if (from_first) {
+        p.perimeter += w - y[a];
+    } else {
+        p.area += (x[a] - start) * (w - y[a]) / 2.0;
+        p.perimeter += std::hypot(x[a] - start, w - y[a]);
+    }
+    for (int k = a + 1; k <= b; ++k) {
         p.area += (x[k] - x[k - 1]) * ((w - y[k]) + (w - y[k - 1])) / 2.0;
         p.perimeter += std::hypot(x[k] - x[k - 1], y[k] - y[k - 1]);
     }
-    p.area += (end - x[e - 1]) * (w - y[e - 1]) / 2.0;
-    p.perimeter += std::hypot(end - x[e - 1], w - y[e - 1]);
+    if (to_last) {
+        p.perimeter += w - y[b];
+    } else {
+        p.area += (end - x[b]) * (w - y[b]) / 2.0;
+        p.perimeter += std::hypot(end - x[b], w - y[b]);
+    }
 }
 
 // Properties of points 1..m (x, y 1-based) at water level w: one scan
@@ -63,6 +78,7 @@ level_fail section_level(const double* x, const double* y, int m, double w, bool
 {
     p = level_props{};
     bool wet = y[1] <= w;
+    bool from_first = wet;
     int segments = wet ? 1 : 0;
     int s = 1, opener = 1;
     double start = x[1];
@@ -77,12 +93,12 @@ level_fail section_level(const double* x, const double* y, int m, double w, bool
             start = crossing(x, y, k, w, true);
             wet = true;
         } else if (wet && y[k] >= w && k != opener) {
-            add_segment(x, y, s, start, k, crossing(x, y, k, w, false), w, p);
-            wet = false;
+            add_segment(x, y, s, start, k, crossing(x, y, k, w, false), w, from_first, false, p);
+            wet = from_first = false;
         }
     }
     if (wet)
-        add_segment(x, y, s, start, m, x[m], w, p);
+        add_segment(x, y, s, start, m, x[m], w, from_first, true, p);
     return level_fail::none;
 }
 

@@ -119,6 +119,33 @@ TEST(BreakpointTables, ClosedFormShapes)
          [](double h) { return h * (2 + h); },
          [](double h) { return 2 + 2 * h; },
          [r2](double h) { return 2 + 2 * r2 * h; }},
+        // Water above the lower bank's end stands against a vertical wall at
+        // that end, as the top width has it: the bank's last stretch holds a trapezoid
+        // and the wall is wetted. It was a triangle from the point before,
+        // which cut 0.25 m2 at the top here.
+        {"right bank ending 0.5 m low",
+         {{0, 1}, {1, 0}, {2, 0}, {3, 0.5}},
+         [](double h) { return h <= 0.5 ? h + 1.5 * h * h : 2 * h + h * h / 2 - 0.25; },
+         [](double h) { return h <= 0.5 ? 1 + 3 * h : 2 + h; },
+         [r2](double h) {
+             return h <= 0.5 ? 1 + r2 * h + std::sqrt(5.0) * h : 1 + r2 * h + std::sqrt(1.25) + h - 0.5;
+         }},
+        {"left bank ending 0.5 m low",
+         {{0, 0.5}, {1, 0}, {2, 0}, {3, 1}},
+         [](double h) { return h <= 0.5 ? h + 1.5 * h * h : 2 * h + h * h / 2 - 0.25; },
+         [](double h) { return h <= 0.5 ? 1 + 3 * h : 2 + h; },
+         [r2](double h) {
+             return h <= 0.5 ? 1 + r2 * h + std::sqrt(5.0) * h : 1 + r2 * h + std::sqrt(1.25) + h - 0.5;
+         }},
+        // A V and, past its right bank, a pocket that the section's end cuts
+        // at 0.5 m: above that the pocket holds a triangle against the wall
+        // (its old closing triangle ran from the bank top and had a negative
+        // area).
+        {"V with a pocket at the end",
+         {{0, 1}, {1, 0}, {2, 1}, {3, 0.5}},
+         [](double h) { return h * h + (h > 0.5 ? (h - 0.5) * (h - 0.5) : 0.0); },
+         [](double h) { return 2 * h + (h > 0.5 ? 2 * h - 1 : 0.0); },
+         [r2](double h) { return 2 * r2 * h + (h > 0.5 ? (h - 0.5) * (std::sqrt(5.0) + 1) : 0.0); }},
     };
     for (const closed_form& f : shapes) {
         SCOPED_TRACE(f.name);
@@ -174,9 +201,9 @@ TEST(BreakpointTables, FlatPieceAtLevel)
     bp_link erodible({{{0, 0}, {1, 1}, {2, 1}, {3, 0}}}, {1}, 1, 1, 8 | 2);
     ASSERT_TRUE(erodible.ok) << erodible.out;
     EXPECT_DOUBLE_EQ(erodible.c.xtw[1][1], 2.0); // 0..1 and 2..3
-    // The segment left open at the section's end closes with the triangle
-    // from its last inner point, which lies at the level here.
-    EXPECT_DOUBLE_EQ(erodible.c.xarea[1][1], 0.5);
+    // Both ends lie under the level, each half a triangle against its wall.
+    EXPECT_DOUBLE_EQ(erodible.c.xarea[1][1], 1.0);
+    EXPECT_DOUBLE_EQ(erodible.c.xp[1][1], 2.0 * std::sqrt(2.0) + 2.0);
 }
 
 TEST(BreakpointTables, FiftyIslandsStop)

@@ -232,22 +232,25 @@ TEST(BadInputMessages, ALowSpotGivenTwiceSaysSo)
                    checks);
 }
 
-// A break-point section of two points holds no water between two banks:
-// the channel's sub-step falls to nothing in the first step, and the stop
-// names the node that last cut it (it named nothing before).
-TEST(BadInputMessages, ATooSmallChannelStepNamesItsNode)
+// A break-point section of two points, its bed at its first station and a
+// bank rising from it: the water stands against a wall at the bed's
+// station, as a half V, and the network routes it with its balance closed.
+// Its depth table had a negative area at the levels below 0.62 m (-0.95 m2
+// at 5 cm, the water's edge taken at the bank's top), and the run stopped on
+// a sub-step cut to nothing at link 4, node 1, its area below zero (exit 1).
+TEST(BadInputMessages, ATwoPointSectionHoldsWaterAgainstAWallAtItsBed)
 {
     const example_result r = run_example_variant(
         "network", "network.prj",
         {{"network.chn", replaced("NPAIRS 5\nNUM_INTERP 20\nX1 0.0 101.25\nX1 1.5 100.40\nX1 2.0 100.25\nX1 "
                                   "2.5 100.40\nX1 4.0 101.25\n",
                                   "NPAIRS 2\nNUM_INTERP 20\nX1 2.0 100.25\nX1 4.0 101.25\n")}},
-        {});
-    EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("The channel routing time step is getting really small\nless than 1/1000 of a second\n"
-                            "Reduce the model time step and/or MAX_COURANT_NUMBER (default=0.04) \nProgram "
-                            "stopped.\n  (the sub-step was last cut at link 4, node 1: its cross-sectional area "
-                            "fell below zero)\n"),
-              std::string::npos)
-        << r.output;
+        {"network.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("fell below zero"), std::string::npos) << r.output;
+    const std::string& sum = r.files.at("network.sum");
+    const std::string label = "Overall mass balance error =";
+    const std::size_t at = sum.find(label);
+    ASSERT_NE(at, std::string::npos) << sum;
+    EXPECT_NEAR(std::stod(sum.substr(at + label.size())), 0.0, 1e-6) << sum;
 }
