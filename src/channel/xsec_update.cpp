@@ -35,6 +35,16 @@ struct segment {
     int last;
 };
 
+// Lowers each point to the lowest new elevation of the points that stood
+// above it, so that the order of the elevations is kept.
+void level_deposit(const std::vector<double>& y0, std::vector<double>& y, int m)
+{
+    for (int k = 1; k <= m; ++k)
+        for (int j = 1; j <= m; ++j)
+            if (y0[j] > y0[k] && y[j] < y[k])
+                y[k] = y[j];
+}
+
 // Updates node i of link l; false when the run must stop.
 bool update_node(model_state& s, int l, int i, std::vector<double>& x, std::vector<double>& y,
                  std::vector<double>& y0)
@@ -115,6 +125,13 @@ bool update_node(model_state& s, int l, int i, std::vector<double>& x, std::vect
                 const double f = std::min(1.0, (y0[k] - ymin) / D);
                 y[k] = y0[k] - (1.0 - (erosion ? f : std::sqrt(std::max(f, 0.0)))) * dz;
             }
+        }
+        // A deposit lifts the lowest points most, but a point never ends
+        // above one that stood higher: the sand settles level across the
+        // low points instead of heaping the thalweg above its sides.
+        if (!erosion)
+            level_deposit(y0, y, m);
+        for (const segment& sg : wet) {
             for (int k = sg.first + 1; k <= sg.last; ++k) {
                 A += ((y0[k] - y[k]) + (y0[k - 1] - y[k - 1])) * (x[k] - x[k - 1]) / 2.0 * dx;
                 P += std::hypot(x[k] - x[k - 1], y[k] - y[k - 1]);

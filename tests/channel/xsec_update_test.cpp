@@ -147,3 +147,52 @@ TEST_F(XsecUpdate, AChangeDeeperThanTheSectionIsCutToItsDepth)
     EXPECT_FALSE(error_state.raised);
     EXPECT_NEAR(s->new_bel[1][1], 10.0, 1e-4);
 }
+
+// A deposit on a section with points just above its thalweg: the 7 points
+// of a 2 m channel 0.5 m deep on a 10 m spacing, 3 m3 of bed laid down.
+// The lowest points rise the most, but none ends above a point that stood
+// higher: the thalweg, lifted by the whole change, stood 3.8 cm above the
+// points beside it (0.278 m against 0.240) in a heap the sand cannot make.
+// Now the three low points settle level, and the area between the two
+// profiles times the spacing is the deposit.
+TEST_F(XsecUpdate, ADepositKeepsTheOrderOfTheSectionsPoints)
+{
+    const double x[] = {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0, 4.0 / 3.0, 5.0 / 3.0, 2.0};
+    const double y[] = {0.5, 1.0 / 6.0, 0.14 / 3.0, 0.0, 0.14 / 3.0, 1.0 / 6.0, 0.5};
+    const int m = 7;
+    s->sed.adjust_channel_bed = true;
+    s->numpairs[1] = m;
+    s->ht_spc[1] = 0.05;
+    s->xbp_lnn.assign(1, 1, m, 0.0);
+    s->ybp_lnn.assign(1, 1, m, 0.0);
+    for (int k = 1; k <= m; ++k) {
+        s->xbp_lnn[1][1][k] = x[k - 1];
+        s->ybp_lnn[1][1][k] = y[k - 1];
+    }
+    s->max_yp[1][1] = 0.5;
+    s->link_dx[1] = 10.0;
+    for (int n = 1; n <= 10; ++n)
+        s->xp[n][1] = 0.4 + 0.32 * n;
+    for (auto* table : {&s->xarea, &s->xtw, &s->xk})
+        table->assign(10, 1, 0.0);
+    sand(101.8); // 1.8 m3 of sand, 3 m3 of bed with porosity 0.4
+    xsec_update(*s);
+    ASSERT_FALSE(error_state.raised);
+    double laid = 0.0, lowest = 1.0;
+    for (int k = 1; k <= m; ++k) {
+        const double yk = s->ybp_lnn[1][1][k];
+        EXPECT_GE(yk, y[k - 1]) << "point " << k;
+        lowest = std::min(lowest, yk);
+        for (int j = 1; j <= m; ++j)
+            if (y[j - 1] > y[k - 1]) {
+                EXPECT_GE(s->ybp_lnn[1][1][j], yk) << "point " << j << " stood above point " << k;
+            }
+        if (k > 1)
+            laid += ((yk - y[k - 1]) + (s->ybp_lnn[1][1][k - 1] - y[k - 2])) * (x[k - 1] - x[k - 2]) / 2.0;
+    }
+    EXPECT_NEAR(laid * 10.0, 3.0, 3.0 * 1e-5);
+    EXPECT_DOUBLE_EQ(s->ybp_lnn[1][1][3], s->ybp_lnn[1][1][4]);
+    EXPECT_DOUBLE_EQ(s->ybp_lnn[1][1][5], s->ybp_lnn[1][1][4]);
+    EXPECT_GT(lowest, 0.14 / 3.0); // the deposit covers the low points
+    EXPECT_DOUBLE_EQ(s->bel[1][1], lowest);
+}
