@@ -30,6 +30,9 @@ bool erodible_breakpoint(const model_state& s, int l)
     return (s.ltype[l] & 8) && (s.ltype[l] & 2);
 }
 
+// A wet stretch of a section: points first+1..last move; first is the dry
+// point before it, or 0 for a stretch wet from the section's first point
+// (which then moves too, as the last point of a stretch wet to the end does).
 struct segment {
     int first;
     int last;
@@ -105,7 +108,7 @@ bool update_node(model_state& s, int l, int i, std::vector<double>& x, std::vect
                 std::printf("it if necessary and try again.\n");
                 return false;
             }
-            wet.push_back({std::max(1, k - 1), m});
+            wet.push_back({k - 1, m});
             open = true;
             opened_at = k;
         } else if (open && k != opened_at && y0[k] >= w) {
@@ -132,7 +135,7 @@ bool update_node(model_state& s, int l, int i, std::vector<double>& x, std::vect
         if (!erosion)
             level_deposit(y0, y, m);
         for (const segment& sg : wet) {
-            for (int k = sg.first + 1; k <= sg.last; ++k) {
+            for (int k = std::max(sg.first, 1) + 1; k <= sg.last; ++k) {
                 A += ((y0[k] - y[k]) + (y0[k - 1] - y[k - 1])) * (x[k] - x[k - 1]) / 2.0 * dx;
                 P += std::hypot(x[k] - x[k - 1], y[k] - y[k - 1]);
             }

@@ -196,3 +196,29 @@ TEST_F(XsecUpdate, ADepositKeepsTheOrderOfTheSectionsPoints)
     EXPECT_GT(lowest, 0.14 / 3.0); // the deposit covers the low points
     EXPECT_DOUBLE_EQ(s->bel[1][1], lowest);
 }
+
+// A section whose lowest point is its first, against the wall at its first
+// station, erodes as its mirror image does: 100 m3 off a one-sided V 10 m
+// deep and 20 m wide lowers the bed point by 0.1 m (the area 10 dz m2 over
+// 100 m), the point halfway up by 0.05 m. The first point never moved, so
+// the bed of the first stayed put while its mirror's fell 0.1 m.
+TEST_F(XsecUpdate, ASectionErodesAsItsMirrorImage)
+{
+    const double rising[] = {0.0, 5.0, 10.0}, falling[] = {10.0, 5.0, 0.0};
+    for (const double* y : {rising, falling}) {
+        SetUp();
+        s->sed.adjust_channel_bed = true;
+        for (auto* table : {&s->xarea, &s->xtw, &s->xk})
+            table->assign(10, 1, 0.0);
+        for (int k = 1; k <= 3; ++k)
+            s->ybp_lnn[1][1][k] = y[k - 1];
+        sand(40.0); // 100 m3 eroded
+        xsec_update(*s);
+        ASSERT_FALSE(error_state.raised);
+        const bool first_low = y == rising;
+        EXPECT_NEAR(s->new_bel[1][1], -0.1, 1e-5) << (first_low ? "bed first" : "bed last");
+        EXPECT_NEAR(s->ybp_lnn[1][1][first_low ? 1 : 3], -0.1, 1e-5);
+        EXPECT_NEAR(s->ybp_lnn[1][1][2], 4.95, 1e-5);
+        EXPECT_EQ(s->ybp_lnn[1][1][first_low ? 3 : 1], 10.0);
+    }
+}
