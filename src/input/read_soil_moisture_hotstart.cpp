@@ -18,8 +18,11 @@ namespace
 
 // Layers 1 and 2 of a layered-soil cell hold the accounting column, so the
 // column's content goes to both: the column starts with the water the last
-// run left in it. A content beyond a layer 1's porosity or below its residual
-// water puts what that layer cannot hold (or lacks) in layer 2.
+// run left in it. A layer the content would take past its porosity or below
+// its residual water stays at that limit and the other layer takes the
+// difference, so the two hold the content over both. A content below both
+// residuals together stays in both layers, as a table's initial content
+// below them does.
 void layered_column_content(model_state& s, int i, double theta)
 {
     const int t = s.soiltype[i];
@@ -27,10 +30,19 @@ void layered_column_content(model_state& s, int i, double theta)
         return;
     const soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(t)];
     const double d1 = r.depth[0], d2 = r.depth[1];
-    const double th1 = std::min(std::max(theta, r.residual_sat[0]), r.porosity[0]);
-    double th2 = theta;
-    if (d2 > 1e-16)
-        th2 = std::min(std::max(theta + (theta - th1) * d1 / d2, r.residual_sat[1]), r.porosity[1]);
+    const double* res = r.residual_sat;
+    const double* por = r.porosity;
+    double th1 = std::min(theta, por[0]);
+    double th2 = std::min(theta, por[1]);
+    const double water = theta * (d1 + d2);
+    if (d1 > 1e-16 && d2 > 1e-16 && water >= res[0] * d1 + res[1] * d2 && water <= por[0] * d1 + por[1] * d2) {
+        th1 = std::min(std::max(theta, res[0]), por[0]);
+        th2 = (water - th1 * d1) / d2;
+        if (th2 > por[1] || th2 < res[1]) {
+            th2 = th2 > por[1] ? por[1] : res[1];
+            th1 = (water - th2 * d2) / d1;
+        }
+    }
     s.THETA_ML[i][1] = th1;
     s.THETA_ML[i][2] = th2;
 }

@@ -735,33 +735,49 @@ TEST(HotstartSplit, ALongTermRunOnLayeredSoilRestartedFromItsSoilMoistureKeepsTh
     }
 }
 
-// A layered soil's hotstart content is its column's, so it may lie above
-// the top layer's porosity up to that of layers 1 and 2 together: on
-// examples/layered (0.45 over 0.46, 10 and 20 cm) 0.455 fills the loam and
-// puts the rest in the clay loam, (0.45 x 0.1 + 0.4575 x 0.2) m x 10,000 m2;
-// 0.46 lies above the column's 0.456667.
-TEST(HotstartSplit, ALayeredSoilHotstartFillsTheColumnOfBothLayers)
+// A layered soil's hotstart content is its column's: the two layers start
+// with the content over both, each within its residual water and porosity
+// where the column's water allows. On examples/layered (a loam 10 cm, 0.05
+// to 0.45, over 20 cm of clay loam, 0.08 to 0.46; 10,000 m2) 0.455 fills the
+// loam and puts the rest in the clay loam, (0.45 x 0.1 + 0.4575 x 0.2) m;
+// 0.075 leaves the clay loam at its residual and the loam at 0.065, and 0.06,
+// below the 0.07 of both residuals, stays in both: the content over the
+// column, 0.3 m. Over a clay loam of porosity 0.40, 0.41 fills it and leaves
+// 0.43 in the loam. Each layer took the content, the clay loam held to its
+// range, so the column started with 235, 220 and 1210 m3. 0.46 lies above the
+// column's 0.456667.
+TEST(HotstartSplit, ALayeredSoilHotstartPutsItsContentInTheColumnOfBothLayers)
 {
-    const auto grid = [](const char* value) {
+    const auto grid = [](const std::string& value) {
         std::string text = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
         for (int r = 0; r < 10; ++r) {
             for (int c = 0; c < 10; ++c)
-                text += std::string(value) + " ";
+                text += value + " ";
             text += "\n";
         }
         return text;
     };
-    for (const char* content : {"0.455", "0.46"}) {
-        SCOPED_TRACE(content);
-        const example_result r = run_example_variant(
-            "layered", "layered.prj",
-            {{"h.smh", whole(grid(content))}, {"layered.prj", appended("READ_SM_HOTSTART h.smh\n")}},
-            {"layered.sum"});
-        if (std::string(content) == "0.455") {
+    struct content_case {
+        std::string content;
+        double clay_loam_porosity;
+        double volume; // m3, or < 0 when refused
+    };
+    const std::vector<content_case> cases = {
+        {"0.455", 0.46, 1365.0}, {"0.075", 0.46, 225.0}, {"0.06", 0.46, 180.0},
+        {"0.41", 0.40, 1230.0},  {"0.46", 0.46, -1.0},
+    };
+    for (const content_case& c : cases) {
+        SCOPED_TRACE(c.content);
+        file_edits edits = {{"h.smh", whole(grid(c.content))},
+                            {"layered.prj", appended("READ_SM_HOTSTART h.smh\n")}};
+        if (c.clay_loam_porosity != 0.46)
+            edits.push_back({"layered.tab", replaced("0.2  0.20 21.0 0.46", "0.2  0.20 21.0 0.40")});
+        const example_result r = run_example_variant("layered", "layered.prj", edits, {"layered.sum"});
+        if (c.volume >= 0.0) {
             ASSERT_EQ(r.status, 0) << r.output;
-            EXPECT_NEAR(
-                split_value(r.files.at("layered.sum"), "Initial volume in soil over simple soil depth"),
-                1365.0, 0.005);
+            const std::string& sum = r.files.at("layered.sum");
+            EXPECT_NEAR(split_value(sum, "Initial volume in soil over simple soil depth"), c.volume, 0.005);
+            EXPECT_LT(std::fabs(split_value(sum, "Overall mass balance error =")), 1e-4) << "percent";
         } else {
             EXPECT_EQ(r.status, 1);
             EXPECT_NE(
