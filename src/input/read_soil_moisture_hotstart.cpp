@@ -35,7 +35,8 @@ void layered_column_content(model_state& s, int i, double theta)
     double th1 = std::min(theta, por[0]);
     double th2 = std::min(theta, por[1]);
     const double water = theta * (d1 + d2);
-    if (d1 > 1e-16 && d2 > 1e-16 && water >= res[0] * d1 + res[1] * d2 && water <= por[0] * d1 + por[1] * d2) {
+    if (d1 > 1e-16 && d2 > 1e-16 && water >= res[0] * d1 + res[1] * d2 &&
+        water <= por[0] * d1 + por[1] * d2) {
         th1 = std::min(std::max(theta, res[0]), por[0]);
         th2 = (water - th1 * d1) / d2;
         if (th2 > por[1] || th2 < res[1]) {

@@ -47,7 +47,9 @@ void write_soil_moisture_rows(model_state& s)
         } else if (layers) {
             const double d = top_layer_of(s, c);
             const double z = s.soil_depth[c];
-            if (d > z) // a column of no depth holds no water
+            // A column no deeper than its top layer is one layer, with no
+            // lower layer to divide by; a column of no depth holds no water.
+            if (z <= d)
                 std::fprintf(fp, "%12.6lf %12.6lf ", z > 0.0 ? s.soil_water_top[c] / z : 0.0, 999.99);
             else
                 std::fprintf(fp, "%12.6lf %12.6lf ", s.soil_water_top[c] / d, s.soil_water_low[c] / (z - d));

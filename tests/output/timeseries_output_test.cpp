@@ -138,6 +138,43 @@ TEST(TimeseriesOutput, WellLevelRowsGiveTheHeadsOfTheListedCells)
     EXPECT_EQ(torva_test::read_file(dir.file("wells.out")), "   30.00000000    12.345679     0.000000 \n");
 }
 
+// The soil-water series of a long-term accounting column gives its top and
+// lower layer contents; a column no deeper than its top layer (10 cm here)
+// has one layer, written with 999.99 for the lower one. A column exactly as
+// deep as its top layer (SOIL_MOIST_DEPTH equal to TOP_LAYER_DEPTH, or a
+// layered soil of no second layer) wrote "-nan" there, its lower water over
+// no thickness.
+TEST(TimeseriesOutput, SoilWaterRowsGiveOneLayerToAColumnNoDeeperThanItsTopLayer)
+{
+    torva_test::scratch_dir dir("theta");
+    auto s = std::make_unique<model_state>();
+    ASSERT_TRUE(file_rec_open(s->out_theta_location_file, dir.file("theta.out"), "w"));
+    s->in_theta_location_given = 1;
+    s->long_term = 1;
+    s->soil_water_acct = 1;
+    s->output_time = 1998.5;
+    s->top_layer_depth = 10.0;
+    s->num_cells = 4;
+    const double depth[] = {30.0, 10.0, 5.0, 0.0}, top[] = {2.0, 3.0, 1.0, 0.0}, low[] = {4.0, 0.0, 0.0, 0.0};
+    for (dvec* v : {&s->soil_depth, &s->soil_water_top, &s->soil_water_low})
+        v->assign(4, 0.0);
+    s->num_theta_cells = 4;
+    s->cell_loc.assign(4, 0);
+    for (int i = 1; i <= 4; ++i) {
+        s->soil_depth[i] = depth[i - 1];
+        s->soil_water_top[i] = top[i - 1];
+        s->soil_water_low[i] = low[i - 1];
+        s->cell_loc[i] = i;
+    }
+    write_soil_moisture_rows(*s);
+    file_rec_close(s->out_theta_location_file);
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "%16.8lf %12.6lf %12.6lf %12.6lf %12.6lf %12.6lf %12.6lf %12.6lf %12.6lf \n", 1998.5, 0.2,
+                  0.2, 0.3, 999.99, 0.2, 999.99, 0.0, 999.99);
+    EXPECT_EQ(torva_test::read_file(dir.file("theta.out")), expected);
+}
+
 // With channel sediment the outlet row carries the wash load of each fine
 // class and the sand entries, the TSS row the outlet node's concentration,
 // and the location series the node discharges by class and the node's
