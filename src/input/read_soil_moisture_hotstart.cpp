@@ -20,28 +20,34 @@ namespace
 // column's content goes to both: the column starts with the water the last
 // run left in it. A layer the content would take past its porosity or below
 // its residual water stays at that limit and the other layer takes the
-// difference, so the two hold the content over both. A content below both
-// residuals together stays in both layers, as a table's initial content
-// below them does.
+// difference, so the two hold the content over the column: layers 1 and 2,
+// or down to a water table within them. A content below both residuals
+// together stays in both layers, as a table's initial content below them
+// does.
 void layered_column_content(model_state& s, int i, double theta)
 {
     const int t = s.soiltype[i];
     if (t < 0 || t >= soil_type_count)
         return;
     const soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(t)];
-    const double d1 = r.depth[0], d2 = r.depth[1];
     const double* res = r.residual_sat;
     const double* por = r.porosity;
+    double column = r.depth[0] + r.depth[1];
+    if (s.water_table && s.ground_elev.size() >= i && s.elevgw.size() >= i)
+        column = std::min(column, std::max(0.0, (s.ground_elev[i] - s.elevgw[i]) * 100.0));
+    const double d1 = std::min(column, r.depth[0]), d2 = column - d1;
     double th1 = std::min(theta, por[0]);
     double th2 = std::min(theta, por[1]);
-    const double water = theta * (d1 + d2);
-    if (d1 > 1e-16 && d2 > 1e-16 && water >= res[0] * d1 + res[1] * d2 &&
-        water <= por[0] * d1 + por[1] * d2) {
+    // The grid's six decimals may put a full or dry column a rounding past
+    // its limit.
+    const double lo = res[0] * d1 + res[1] * d2, hi = por[0] * d1 + por[1] * d2, rounding = 1e-6 * column;
+    if (d1 > 1e-16 && d2 > 1e-16 && theta * column >= lo - rounding && theta * column <= hi + rounding) {
+        const double water = std::min(std::max(theta * column, lo), hi);
         th1 = std::min(std::max(theta, res[0]), por[0]);
         th2 = (water - th1 * d1) / d2;
         if (th2 > por[1] || th2 < res[1]) {
             th2 = th2 > por[1] ? por[1] : res[1];
-            th1 = (water - th2 * d2) / d1;
+            th1 = std::min(std::max((water - th2 * d2) / d1, res[0]), por[0]); // within its roundings
         }
     }
     s.THETA_ML[i][1] = th1;

@@ -743,8 +743,10 @@ TEST(HotstartSplit, ALongTermRunOnLayeredSoilRestartedFromItsSoilMoistureKeepsTh
 // 0.075 leaves the clay loam at its residual and the loam at 0.065, and 0.06,
 // below the 0.07 of both residuals, stays in both: the content over the
 // column, 0.3 m. Over a clay loam of porosity 0.40, 0.41 fills it and leaves
-// 0.43 in the loam. Each layer took the content, the clay loam held to its
-// range, so the column started with 235, 220 and 1210 m3. 0.46 lies above the
+// 0.43 in the loam. Over a water table 0.2 m down the column holds 10 cm of
+// each layer: 0.455 fills both, 0.455 x 0.2 m. Each layer took the content
+// over both layers' whole thickness, the clay loam held to its range, so the
+// column started with 235, 220, 1210 and 907.5 m3. 0.46 lies above the
 // column's 0.456667.
 TEST(HotstartSplit, ALayeredSoilHotstartPutsItsContentInTheColumnOfBothLayers)
 {
@@ -760,18 +762,23 @@ TEST(HotstartSplit, ALayeredSoilHotstartPutsItsContentInTheColumnOfBothLayers)
     struct content_case {
         std::string content;
         double clay_loam_porosity;
-        double volume; // m3, or < 0 when refused
+        const char* table; // water table elevation, or null (the ground lies at 100 m)
+        double volume;     // m3, or < 0 when refused
     };
     const std::vector<content_case> cases = {
-        {"0.455", 0.46, 1365.0}, {"0.075", 0.46, 225.0}, {"0.06", 0.46, 180.0},
-        {"0.41", 0.40, 1230.0},  {"0.46", 0.46, -1.0},
+        {"0.455", 0.46, nullptr, 1365.0}, {"0.075", 0.46, nullptr, 225.0}, {"0.06", 0.46, nullptr, 180.0},
+        {"0.41", 0.40, nullptr, 1230.0},  {"0.455", 0.46, "99.8", 910.0},  {"0.46", 0.46, nullptr, -1.0},
     };
     for (const content_case& c : cases) {
-        SCOPED_TRACE(c.content);
+        SCOPED_TRACE(std::string(c.content) + (c.table ? " over a water table" : ""));
         file_edits edits = {{"h.smh", whole(grid(c.content))},
                             {"layered.prj", appended("READ_SM_HOTSTART h.smh\n")}};
         if (c.clay_loam_porosity != 0.46)
             edits.push_back({"layered.tab", replaced("0.2  0.20 21.0 0.46", "0.2  0.20 21.0 0.40")});
+        if (c.table) {
+            edits.push_back({"wt.map", whole(grid(c.table))});
+            edits.push_back({"layered.prj", appended("WATER_TABLE wt.map\n")});
+        }
         const example_result r = run_example_variant("layered", "layered.prj", edits, {"layered.sum"});
         if (c.volume >= 0.0) {
             ASSERT_EQ(r.status, 0) << r.output;
