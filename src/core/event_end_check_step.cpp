@@ -36,11 +36,14 @@ bool channel_above(const model_state& s, double q_min)
 }
 
 // Between events only the hourly work runs: the surface clocks wait for the
-// next event's start.
+// next event's start, and the surface sleeps, so that what wakes a sleeping
+// surface between storms (snowmelt, a boundary's inflow, an outer run's
+// depths) wakes it.
 void move_clocks_to_next_event(model_state& s, bool peak_below_threshold)
 {
     if (s.event_num >= s.num_events)
         return;
+    s.surface_active = 0;
     const double e = event_start_time(s, s.event_num + 1);
     s.ov_next = e;
     s.ov_last = e - s.ov_dt_days;

@@ -140,3 +140,48 @@ TEST(XyDepthsLongTerm, AStreamPointWakesASleepingChannel)
     EXPECT_GT(number_after(sum, "Total amount of discharge="), 0.0);
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4);
 }
+
+// A long-term event that ends once its outlet has receded puts the surface to
+// sleep till the next storm, whatever the soil, so that a boundary's inflow
+// between storms wakes it: examples/soilwater (3 x 3 cells of 30 m) under
+// 60 mm/h from 06:00 to 07:00 on 1 June, which runs off and ponds, fed
+// 0.005 m3/s on a corner cell from 12:01 to 13:00 (with ramps of a minute,
+// 18 m3). On its redistribution soil the plot took the 18 m3; on a layered
+// soil (examples/layered's table) the event's end at 07:00 had moved the
+// surface clocks to the next storm with the surface still marked awake, so
+// nothing woke it and the inflow was never applied: 0.00 m3 gained, balance
+// 0, exit 0.
+TEST(XyDepthsLongTerm, ABoundaryInflowBetweenStormsWakesTheSurfaceOverEitherSoil)
+{
+    const std::string grid = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    char rows[256];
+    std::snprintf(rows, sizeof rows, "%-6d%-80s%s\n%-6d%-80s%s\n", 1, "none", "0 0", 2, "inflow", "5 1");
+    const std::string tables =
+        std::string("\nTIME_SERIES_INDEX\nNUM_IDS 1\nID    NAME\n1     inflow\n\n"
+                    "OVERLAND_BOUNDARY \"Boundaries\"\nNUM_IDS 2\nID    DESCRIPTION\n") +
+        rows;
+    const std::string cards = "TIME_SERIES_FILE bc.ts\nOV_BOUNDARY\nEND_TIME 1998 06 01 20 00\n";
+    const file_edits common = {
+        {"bc.idx", whole(grid + "2 1 1\n1 1 1\n1 1 1\n")},
+        {"bc.ts", whole("TORVA_TS\ninflow\nABSOLUTE\n1998 6 1 12 0 0\n1998 6 1 12 1 0.005\n"
+                        "1998 6 1 13 0 0.005\n1998 6 1 13 1 0\nEND_TS\n")},
+        {"soilwater.cmt", replaced("Soils\n", "Soils\nINDEX_MAP  bc.idx  \"Boundaries\"\n")},
+        {"soilwater.cmt", appended(tables)},
+        {"soilwater.pre", replaced("RATES 1998 6 1 6 0 20.0", "RATES 1998 6 1 6 0 60.0")},
+        {"soilwater.prj", appended(cards)}};
+    file_edits layered = common;
+    layered.push_back({"s.map", whole(grid + "1 1 1\n1 1 1\n1 1 1\n")});
+    layered.push_back({"s.tab", whole(read_file(std::string(TORVA_EXAMPLES) + "/layered/layered.tab"))});
+    layered.push_back({"soilwater.prj", replaced("INF_REDIST", "INF_LAYERED_SOIL\nSOIL_TYPE_MAP s.map\n"
+                                                               "SOIL_LAYER_INPUT_FILE s.tab")});
+    layered.push_back({"soilwater.prj", drop_card("SOIL_MOIST_DEPTH")});
+    layered.push_back({"soilwater.prj", drop_card("TOP_LAYER_DEPTH")});
+    for (const file_edits* edits : std::vector<const file_edits*>{&common, &layered}) {
+        SCOPED_TRACE(edits == &layered ? "layered" : "redistribution");
+        const example_result r = run_example_variant("soilwater", "soilwater.prj", *edits, {"soilwater.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("soilwater.sum");
+        EXPECT_NEAR(number_after(sum, "Volume gained from specified discharge boundary:"), 18.0, 0.01) << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+    }
+}
