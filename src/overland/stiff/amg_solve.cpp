@@ -6,10 +6,57 @@
 #include <cmath>
 #include <type_traits>
 
+#include <omp.h>
+
 #include "overland/stiff/amg.h"
 
 namespace
 {
+
+// The threads of one GCR iteration. On a machine of several threads the
+// iteration runs in a single parallel region: every thread runs the same
+// code, the loops over a level of amg_parallel's size are shared out
+// statically among them (each ending at the barrier a parallel loop of its
+// own would end at), and the work of smaller levels is done by one thread
+// while the others wait. A barrier costs the threads less than a region of
+// their own for each of an iteration's dozen loops: on 4 threads the
+// floodplain's solves take about a fifth less time.
+// With `on` false (one thread, or one thread's share of the work) every
+// loop runs on the calling thread.
+struct team {
+    bool on = false;
+    int sums = 0; // block sums taken so far in the region (see block_sums)
+};
+
+// A team shares out the loops of the levels that a parallel loop of their
+// own would (smaller levels lose more at the barriers than the threads
+// gain: sharing those from 4,096 or 8,192 nodes on, the floodplain's solves
+// took 16 to 40 % longer on 4 threads).
+inline bool team_shares(int m)
+{
+    return amg_parallel(m);
+}
+
+// body(i) for i in [first, last): shared out among the team, or on the
+// calling thread. Every thread of the team leaves it once all are done,
+// unless `wait` is false.
+template <bool wait = true, class F> inline void team_for(const team& t, int first, int last, F&& body)
+{
+    if (!t.on) {
+        for (int i = first; i < last; ++i)
+            body(i);
+        return;
+    }
+    if (wait) {
+#pragma omp for schedule(static)
+        for (int i = first; i < last; ++i)
+            body(i);
+    } else {
+#pragma omp for schedule(static) nowait
+        for (int i = first; i < last; ++i)
+            body(i);
+    }
+}
 
 // Symmetric Gauss-Seidel sweeps of the coarsest level when it is too large
 // to be factored (its nodes are then mostly dominant ones).
@@ -90,7 +137,7 @@ template <class F> inline void with_width(const amg_level& lv, F&& f)
 // coarse correction, whose x is still without it (see cycle); the first
 // colour reads its neighbours with it added, and the second, reading only
 // the first, needs it nowhere.
-void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false,
+void sweep(const team& t, amg_level& lv, bool forward, bool from_zero, bool after_sweep = false,
            const double* correction = nullptr)
 {
     const int m = lv.m;
@@ -102,8 +149,7 @@ void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false
     // From zero, the first colour reads no node, and with two colours the
     // second reads only the first: x need not be cleared first.
     if (from_zero && colours > 2)
-        std::fill_n(x, m, 0.0);
-    const bool threads = amg_parallel(m);
+        team_for(t, 0, m, [&](int i) { x[i] = 0.0; });
     with_width(lv, [&](auto w) {
         constexpr int W = decltype(w)::value;
         for (int k = after_sweep ? 1 : 0; k < colours; ++k) {
@@ -112,7 +158,7 @@ void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false
             const int hi = lv.colour_ptr[static_cast<size_t>(c) + 1];
             if (from_zero && k == 0) {
                 // Every neighbour is still 0.
-                parallel_for(lo, hi, threads, [&](int q) {
+                team_for(t, lo, hi, [&](int q) {
                     const int i = nodes[q];
                     x[i] = b[i] * inv[i];
                 });
@@ -123,13 +169,13 @@ void sweep(amg_level& lv, bool forward, bool from_zero, bool after_sweep = false
                 const auto corrected = [&](int j) {
                     return j != m && agg[j] >= 0 ? x[j] + correction[agg[j]] : x[j];
                 };
-                parallel_for(lo, hi, threads, [&](int q) {
+                team_for(t, lo, hi, [&](int q) {
                     const int i = nodes[q];
                     x[i] = (b[i] - products_of<W>(lv, corrected, i)) * inv[i];
                 });
                 continue;
             }
-            parallel_for(lo, hi, threads, [&](int q) {
+            team_for(t, lo, hi, [&](int q) {
                 const int i = nodes[q];
                 x[i] = (b[i] - products<W>(lv, x, i)) * inv[i];
             });
@@ -144,12 +190,12 @@ template <int W> inline double residual_at(const amg_level& lv, int i)
            products<W>(lv, lv.x.data(), i);
 }
 
-void residual(amg_level& lv)
+void residual(const team& t, amg_level& lv)
 {
     double* r = lv.r.data();
     with_width(lv, [&](auto w) {
         constexpr int W = decltype(w)::value;
-        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) { r[i] = residual_at<W>(lv, i); });
+        team_for(t, 0, lv.m, [&](int i) { r[i] = residual_at<W>(lv, i); });
     });
 }
 
@@ -173,21 +219,35 @@ double residual0(amg_system& amg)
     return worst;
 }
 
+// Most sums a block_sums takes.
+constexpr int most_sums = 3;
+
 // Runs part(lo, hi) over the fixed blocks of m nodes, each returning S
 // sums over its nodes, and adds the blocks' sums in order: the same bits on
 // any number of threads. The passes that change vectors also take the sums
 // that follow them, so that a vector is read once where it would be read
-// twice.
-template <int S, class Part> std::array<double, S> block_sums(amg_system& amg, int m, Part&& part)
+// twice. In a team every thread adds the blocks' sums up itself, and the
+// blocks' sums alternate between the two halves of amg.partial: a thread
+// writes into a half only after the barrier of the sums before, which no
+// thread reaches before it has read that half the time before.
+template <int S, class Part> std::array<double, S> block_sums(team& t, amg_system& amg, int m, Part&& part)
 {
+    static_assert(S <= most_sums, "amg.partial holds most_sums a block");
     const int blocks = amg_blocks(m);
-    amg.partial.resize(static_cast<size_t>(S) * static_cast<size_t>(blocks));
-    double* sums = amg.partial.data();
-    parallel_for(0, blocks, amg_parallel(m), [&](int k) {
+    std::array<double, S> total{};
+    if (!t.on) {
+        for (int k = 0; k < blocks; ++k) {
+            const std::array<double, S> s = part(k * amg_block, std::min(m, (k + 1) * amg_block));
+            for (int q = 0; q < S; ++q)
+                total[static_cast<size_t>(q)] += s[static_cast<size_t>(q)];
+        }
+        return total;
+    }
+    double* sums = amg.partial.data() + (t.sums++ % 2) * (amg.partial.size() / 2);
+    team_for(t, 0, blocks, [&](int k) {
         const std::array<double, S> s = part(k * amg_block, std::min(m, (k + 1) * amg_block));
         std::copy_n(s.data(), S, sums + static_cast<size_t>(S) * k);
     });
-    std::array<double, S> total{};
     for (int k = 0; k < blocks; ++k)
         for (int q = 0; q < S; ++q)
             total[static_cast<size_t>(q)] += sums[static_cast<size_t>(S) * k + q];
@@ -212,18 +272,19 @@ template <int S> std::array<double, S> apply_dots(const amg_level& lv, const dou
     return s;
 }
 
-void solve_coarsest(amg_system& amg, amg_level& lv)
+void solve_coarsest(const team& t, amg_system& amg, amg_level& lv)
 {
     const int m = lv.m;
     if (!amg.coarsest_direct) {
-        sweep(lv, true, true);
-        sweep(lv, false, false, true);
+        sweep(t, lv, true, true);
+        sweep(t, lv, false, false, true);
         for (int s = 1; s < coarsest_sweeps; ++s) {
-            sweep(lv, true, false, true);
-            sweep(lv, false, false, true);
+            sweep(t, lv, true, false, true);
+            sweep(t, lv, false, false, true);
         }
         return;
     }
+    // A level solved directly is too small for a team (see cycle).
     const double* a = amg.lu.data();
     double* x = lv.x.data();
     std::copy_n(lv.b.data(), m, x);
@@ -241,21 +302,15 @@ void solve_coarsest(amg_system& amg, amg_level& lv)
     }
 }
 
-// One cycle on level l: x of the level from its b.
-void cycle(amg_system& amg, int l)
+void cycle(team& t, amg_system& amg, int l);
+
+// The coarse correction of a cycle on level l: level l + 1's x from level
+// l's residual.
+void coarse_correction(team& t, amg_system& amg, int l)
 {
-    amg_level& lv = amg.level[static_cast<size_t>(l)];
-    if (l + 1 >= amg.levels) {
-        solve_coarsest(amg, lv);
-        return;
-    }
-    sweep(lv, true, true);
-    for (int k = 1; k < (l == 0 ? finest_pre_sweeps : 1); ++k)
-        sweep(lv, k % 2 == 0, false, true);
-    residual(lv);
+    const amg_level& lv = amg.level[static_cast<size_t>(l)];
     amg_level& c = amg.level[static_cast<size_t>(l) + 1];
     const int mc = c.m;
-    const bool threads = amg_parallel(mc);
     const size_t nc = static_cast<size_t>(mc) + 1;
     {
         // The coarse right-hand side, the sums of the residual over the
@@ -264,29 +319,31 @@ void cycle(amg_system& amg, int l)
         const int* mem = lv.members.data();
         const double* r = lv.r.data();
         double* rc = c.b.data();
-        parallel_for(0, mc, threads, [&](int k) {
+        team_for(t, 0, mc, [&](int k) {
             double s = 0.0;
             for (int q = mptr[k]; q < mptr[k + 1]; ++q)
                 s += r[mem[q]];
             rc[k] = s;
         });
     }
-    cycle(amg, l + 1);
+    cycle(t, amg, l + 1);
     if (l + 2 < amg.levels) {
         // K-cycle (on every level, which keeps its cost linear in the
         // nodes while each level quarters them): the coarse correction is
         // improved by minimal-residual steps with the coarse cycle as their
         // preconditioner.
-        c.v1.resize(nc);
-        c.w1.resize(nc);
+        if (!t.on) { // a team's are sized before its region
+            c.v1.resize(nc);
+            c.w1.resize(nc);
+        }
         double* v1 = c.v1.data();
         double* w1 = c.w1.data();
         double* x = c.x.data();
         double* b = c.b.data(); // the restricted residual, until the second step
         const double* rc = b;
-        std::copy_n(x, nc, v1);
+        team_for(t, 0, mc + 1, [&](int k) { v1[k] = x[k]; });
         // w1 = A v1 with w1 . w1 and w1 . rc, and rc . rc.
-        const std::array<double, 3> first = block_sums<3>(amg, mc, [&](int lo, int hi) {
+        const std::array<double, 3> first = block_sums<3>(t, amg, mc, [&](int lo, int hi) {
             const std::array<double, 2> d = apply_dots<2>(c, v1, w1, {w1, rc}, lo, hi);
             double r2 = 0.0;
             for (int k = lo; k < hi; ++k)
@@ -300,18 +357,19 @@ void cycle(amg_system& amg, int l)
             // The residual left: rr - alpha1^2 rho1.
             const double left = rr - alpha1 * alpha1 * rho1;
             if (left > kcycle_enough * kcycle_enough * rr) {
-                parallel_for(0, mc, threads, [&](int k) { b[k] = rc[k] - alpha1 * w1[k]; });
-                cycle(amg, l + 1);
+                team_for(t, 0, mc, [&](int k) { b[k] = rc[k] - alpha1 * w1[k]; });
+                cycle(t, amg, l + 1);
                 // The second direction is the cycle's x itself.
-                c.w2.resize(nc);
+                if (!t.on)
+                    c.w2.resize(nc);
                 double* v2 = x;
                 double* w2 = c.w2.data();
-                const double beta = block_sums<1>(amg, mc, [&](int lo, int hi) {
+                const double beta = block_sums<1>(t, amg, mc, [&](int lo, int hi) {
                                         return apply_dots<1>(c, v2, w2, {w1}, lo, hi);
                                     })[0] /
                                     rho1;
                 // v2, w2 made orthogonal to v1, w1, with w2 . w2 and w2 . b.
-                const std::array<double, 2> second = block_sums<2>(amg, mc, [&](int lo, int hi) {
+                const std::array<double, 2> second = block_sums<2>(t, amg, mc, [&](int lo, int hi) {
                     std::array<double, 2> d{};
                     for (int k = lo; k < hi; ++k) {
                         v2[k] -= beta * v1[k];
@@ -323,11 +381,38 @@ void cycle(amg_system& amg, int l)
                 });
                 const double rho2 = second[0];
                 const double alpha2 = rho2 > 0.0 ? second[1] / rho2 : 0.0;
-                parallel_for(0, mc, threads, [&](int k) { x[k] = alpha1 * v1[k] + alpha2 * v2[k]; });
+                team_for(t, 0, mc, [&](int k) { x[k] = alpha1 * v1[k] + alpha2 * v2[k]; });
             } else {
-                parallel_for(0, mc, threads, [&](int k) { x[k] = alpha1 * v1[k]; });
+                team_for(t, 0, mc, [&](int k) { x[k] = alpha1 * v1[k]; });
             }
         }
+    }
+}
+
+// One cycle on level l: x of the level from its b. A team's thread runs it
+// only on a level it shares out.
+void cycle(team& t, amg_system& amg, int l)
+{
+    amg_level& lv = amg.level[static_cast<size_t>(l)];
+    if (l + 1 >= amg.levels) {
+        solve_coarsest(t, amg, lv);
+        return;
+    }
+    sweep(t, lv, true, true);
+    for (int k = 1; k < (l == 0 ? finest_pre_sweeps : 1); ++k)
+        sweep(t, lv, k % 2 == 0, false, true);
+    residual(t, lv);
+    amg_level& c = amg.level[static_cast<size_t>(l) + 1];
+    if (t.on && !team_shares(c.m)) {
+        // The coarser levels are all too small to share out: one thread
+        // takes the whole correction from them.
+#pragma omp single
+        {
+            team one;
+            coarse_correction(one, amg, l);
+        }
+    } else {
+        coarse_correction(t, amg, l);
     }
     // The coarse correction, x += xc of each node's aggregate. On a level
     // of two colours (level 0 of a grid) the backward sweep's first colour
@@ -339,14 +424,31 @@ void cycle(amg_system& amg, int l)
         const int* agg = lv.agg.data();
         const double* xc = c.x.data();
         double* x = lv.x.data();
-        parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) {
+        team_for(t, 0, lv.m, [&](int i) {
             if (agg[i] >= 0)
                 x[i] += xc[agg[i]];
         });
     }
-    sweep(lv, false, false, false, two_colours ? c.x.data() : nullptr);
+    sweep(t, lv, false, false, false, two_colours ? c.x.data() : nullptr);
     for (int k = 1; k < (l == 0 ? finest_post_sweeps : 1); ++k)
-        sweep(lv, k % 2 == 1, false, true);
+        sweep(t, lv, k % 2 == 1, false, true);
+}
+
+// What a team's region must find sized, as no thread of it can size it:
+// the blocks' sums of level 0 (the largest) in two halves, and the
+// K-cycle's vectors of the levels large enough for the team.
+void size_for_team(amg_system& amg)
+{
+    amg.partial.resize(2 * static_cast<size_t>(most_sums) * static_cast<size_t>(amg_blocks(amg.level[0].m)));
+    for (int l = 1; l + 1 < amg.levels; ++l) {
+        amg_level& c = amg.level[static_cast<size_t>(l)];
+        if (!team_shares(c.m))
+            break;
+        const size_t nc = static_cast<size_t>(c.m) + 1;
+        c.v1.resize(nc);
+        c.w1.resize(nc);
+        c.w2.resize(nc);
+    }
 }
 
 } // namespace
@@ -389,6 +491,11 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
 
     if (amg.pool.size() < static_cast<size_t>(amg_pool_slots))
         amg.pool.resize(amg_pool_slots);
+    // A team on several threads for a system large enough for them (not
+    // when the caller already runs on a team's threads).
+    const bool team_up = threads && omp_get_max_threads() > 1 && !omp_in_parallel();
+    if (team_up)
+        size_for_team(amg);
     int kept = 0; // directions kept
     int next = 0; // the slot of the new one: the oldest when all are kept
     bool converged = false;
@@ -401,12 +508,11 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
         // The cycle writes its result, the new direction, as level 0's x:
         // it is given the direction's vector for it (the one it replaces),
         // its entry for "no node" 0 (the vector may hold values of a larger
-        // system or other work), and the solution's back after it.
+        // system or other work), and the solution's back after the
+        // iteration.
         zk[static_cast<size_t>(m)] = 0.0;
         std::swap(lv.x, zk);
-        cycle(amg, 0);
-        std::swap(lv.x, zk);
-        double* z = zk.data();
+        double* z = lv.x.data();
         double* w = wk.data();
         // w = A z made orthogonal to the kept directions' images, one after
         // the other; each pass takes the product with the next image (or,
@@ -417,46 +523,75 @@ bool amg_solve(amg_system& amg, double tol, int max_iterations, bool residual_cu
             if (i != next)
                 order[count++] = i;
         const auto image = [&](int t) { return amg.pool[2 * static_cast<size_t>(order[t]) + 1].data(); };
-        std::array<double, 2> sums{};
-        if (count == 0) {
-            sums = block_sums<2>(amg, m, [&](int lo, int hi) { return apply_dots<2>(lv, z, w, {w, res}, lo, hi); });
-        } else {
-            double beta = block_sums<1>(amg, m, [&](int lo, int hi) {
-                return apply_dots<1>(lv, z, w, {image(0)}, lo, hi);
-            })[0];
-            for (int t = 0; t < count; ++t) {
-                const double* zi = amg.pool[2 * static_cast<size_t>(order[t])].data();
-                const double* wi = image(t);
-                const bool last = t + 1 == count;
-                const double* wn = last ? w : image(t + 1);
-                sums = block_sums<2>(amg, m, [&](int lo, int hi) {
-                    std::array<double, 2> d{};
-                    for (int j = lo; j < hi; ++j) {
-                        z[j] -= beta * zi[j];
-                        w[j] -= beta * wi[j];
-                        d[0] += w[j] * wn[j];
-                        if (last)
-                            d[1] += w[j] * res[j];
-                    }
-                    return d;
-                });
-                beta = sums[0];
+        bool stepped = false;
+        double worst = 0.0;
+        const auto iterate = [&](team& t) {
+            cycle(t, amg, 0);
+            std::array<double, 2> sums{};
+            if (count == 0) {
+                sums = block_sums<2>(t, amg, m,
+                                     [&](int lo, int hi) { return apply_dots<2>(lv, z, w, {w, res}, lo, hi); });
+            } else {
+                double beta = block_sums<1>(t, amg, m, [&](int lo, int hi) {
+                    return apply_dots<1>(lv, z, w, {image(0)}, lo, hi);
+                })[0];
+                for (int k = 0; k < count; ++k) {
+                    const double* zi = amg.pool[2 * static_cast<size_t>(order[k])].data();
+                    const double* wi = image(k);
+                    const bool last = k + 1 == count;
+                    const double* wn = last ? w : image(k + 1);
+                    sums = block_sums<2>(t, amg, m, [&](int lo, int hi) {
+                        std::array<double, 2> d{};
+                        for (int j = lo; j < hi; ++j) {
+                            z[j] -= beta * zi[j];
+                            w[j] -= beta * wi[j];
+                            d[0] += w[j] * wn[j];
+                            if (last)
+                                d[1] += w[j] * res[j];
+                        }
+                        return d;
+                    });
+                    beta = sums[0];
+                }
             }
+            const double norm2 = sums[0];
+            if (!(norm2 > 0.0) || !std::isfinite(norm2))
+                return;
+            const double alpha = sums[1] / norm2;
+            const double inv = 1.0 / std::sqrt(norm2);
+            // The step along the direction, which is then kept normalised
+            // in the image; the largest |residual| left, a value that is not
+            // a number counted as infinite.
+            double mine = 0.0;
+            team_for<false>(t, 0, m, [&](int j) {
+                sol[j] += alpha * z[j];
+                res[j] -= alpha * w[j];
+                z[j] *= inv;
+                w[j] *= inv;
+                const double v = std::fabs(res[j]);
+                mine = v <= mine ? mine : (v == v ? v : HUGE_VAL);
+            });
+#pragma omp critical(amg_solve_worst)
+            {
+                worst = mine <= worst ? worst : mine;
+                stepped = true;
+            }
+        };
+        if (team_up) {
+#pragma omp parallel
+            {
+                team t;
+                t.on = true;
+                iterate(t);
+            }
+        } else {
+            team t;
+            iterate(t);
         }
-        const double norm2 = sums[0];
-        if (!(norm2 > 0.0) || !std::isfinite(norm2))
+        std::swap(lv.x, zk);
+        if (!stepped)
             break;
-        const double alpha = sums[1] / norm2;
-        const double inv = 1.0 / std::sqrt(norm2);
-        // The step along the direction, which is then kept normalised in
-        // the image.
-        amg.residual = parallel_max(0, m, threads, [&](int j) {
-            sol[j] += alpha * z[j];
-            res[j] -= alpha * w[j];
-            z[j] *= inv;
-            w[j] *= inv;
-            return std::fabs(res[j]);
-        });
+        amg.residual = worst;
         if (amg.residual <= tol) {
             converged = true;
             break;
