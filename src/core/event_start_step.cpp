@@ -346,16 +346,16 @@ bool under_lake(const model_state& s, int j)
 // what the last run left there. The surface water the first event starts
 // with is the run's initial surface water, in the run's balance as in
 // the event's. Runs whose surface water carries over (Richards, groundwater,
-// point sources, redistribution) keep their depths.
+// point sources, redistribution) keep the depths they hold: their wetland
+// cells are filled to the wetland's depth, never drained to it.
 void event_start_depths(model_state& s)
 {
-    if (s.inf_richards || s.gw_simulation || s.cards.ov_point_source_given || s.inf_redist)
-        return;
     const int n = s.num_cells;
     if (!s.wetlands_on || s.events_done != 0 || s.wetland_mask.size() < n || s.ov_depth.size() < n ||
         s.ground_elev.size() < n)
         return;
-    const bool carried = s.cards.ov_init_depth_given || s.cards.init_elev_head_given;
+    const bool keeps = s.inf_richards || s.gw_simulation || s.cards.ov_point_source_given || s.inf_redist;
+    const bool carried = keeps || s.cards.ov_init_depth_given || s.cards.init_elev_head_given;
     const bool from_hotstart = s.cards.ov_init_depth_given;
     const int count = static_cast<int>(s.wetland_props.size()) - 1;
     const double area = s.gridsize * s.gridsize;
@@ -368,7 +368,9 @@ void event_start_depths(model_state& s)
         if (wetland && from_hotstart)
             continue;
         if (wetland && !under_lake(s, j)) {
-            const double depth = s.wetland_props[static_cast<std::size_t>(w)].initial_depth;
+            double depth = s.wetland_props[static_cast<std::size_t>(w)].initial_depth;
+            if (keeps)
+                depth = std::max(depth, s.ov_depth[j]);
             added += (depth - s.ov_depth[j]) * area * cell_open_fraction(s, j);
             s.ov_depth[j] = depth;
         } else if (!carried) {

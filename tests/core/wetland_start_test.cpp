@@ -182,3 +182,46 @@ TEST(WetlandStart, AWetlandUnderALakeAddsNoWaterOfItsOwn)
         EXPECT_LT(std::fabs(overall_error(sum)), 1e-4) << "percent";
     }
 }
+
+// Runs whose surface water carries over between events (redistribution,
+// Richards columns, an aquifer) start with the wetland's water too: one
+// wetland cell of 100 m2, 0.1 m deep, is 10 m3 on the surface at the start.
+// They started it dry, the wetland's depth read and dropped: examples/redist
+// with the wetland on ten cells read 0.00 m3 on its surface where
+// GREEN_AMPT in its place reads 100 m3.
+TEST(WetlandStart, RunsThatCarryTheirSurfaceWaterStartWithTheWetlandsWater)
+{
+    struct process_case {
+        const char* example;
+        const char* project;
+        const char* mask_head; // the example's grid header
+        const char* cells;     // the wetland map's rows
+    };
+    const process_case cases[] = {
+        {"redist", "redist.prj", "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n",
+         "1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+         "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+         "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"},
+        {"richards", "richards.prj", "north: 30.00\nsouth: 0.00\neast: 30.00\nwest: 0.00\nrows: 3\ncols: 3\n",
+         "1 0 0\n0 0 0\n0 0 0\n"},
+        {"groundwater", "gw.prj", "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n",
+         "1 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n"},
+    };
+    for (const process_case& c : cases) {
+        const std::string sum_name =
+            std::string(c.project).substr(0, std::string(c.project).size() - 4) + ".sum";
+        const example_result r = run_example_variant(c.example, c.project,
+                                                     {{"wet.cmt", whole(wetland_table("wet.idx"))},
+                                                      {"wet.idx", whole(std::string(c.mask_head) + c.cells)},
+                                                      {c.project, appended("MAPPING_TABLE wet.cmt\n")}},
+                                                     {sum_name});
+        ASSERT_EQ(r.status, 0) << c.example << r.output;
+        const std::string& sum = r.files.at(sum_name);
+        EXPECT_NEAR(number_after(sum, "Initial volume on surface="), 10.0, 0.005) << c.example;
+        EXPECT_LT(std::fabs(number_after(sum, "Mass balance error of surface components =")), 1e-4)
+            << c.example << " percent";
+        // The aquifer's solve leaves some 1e-3 m3 in its 44,000 m3 under a
+        // ponded cell, as it does with the same water from a hotstart.
+        EXPECT_LT(std::fabs(overall_error(sum)), 1e-5) << c.example << " percent";
+    }
+}
