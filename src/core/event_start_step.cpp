@@ -15,6 +15,7 @@
 #include "core/run_steps.h"
 #include "hydromet/snow_services.h"
 #include "overland/lakes/olake_extent.h"
+#include "overland/overland_steps.h"
 #include "quality/chan_sediment.h"
 #include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
@@ -360,11 +361,15 @@ void event_start_depths(model_state& s)
     const int count = static_cast<int>(s.wetland_props.size()) - 1;
     const double area = s.gridsize * s.gridsize;
     double added = 0.0;
+    bool lowered = false;
     for (int j = 1; j <= n; ++j) {
         const int w = s.wetland_mask[j];
         const bool wetland = w > 0 && w <= count;
-        if (wetland)
-            s.ground_elev[j] -= s.wetland_props[static_cast<std::size_t>(w)].elevation_offset;
+        if (wetland) {
+            const double offset = s.wetland_props[static_cast<std::size_t>(w)].elevation_offset;
+            s.ground_elev[j] -= offset;
+            lowered = lowered || offset != 0.0;
+        }
         if (wetland && from_hotstart)
             continue;
         if (wetland && !under_lake(s, j)) {
@@ -379,6 +384,10 @@ void event_start_depths(model_state& s)
         }
     }
     s.surface_initial_volume += added;
+    // The explicit scheme's faces fall by the ground slopes of start-up:
+    // they follow the lowered ground too.
+    if (lowered)
+        compute_cell_slopes(s);
 }
 
 // The Green-Ampt event depths start from zero at every event, so a long-term

@@ -36,6 +36,44 @@ double overall_error(const std::string& sum)
     return number_after(sum, "Overall mass balance error =");
 }
 
+// examples/layered (10 x 10 cells of 100 m2) run long-term under the June
+// weather of examples/soilwater and two storms of 20 mm a day apart, with a
+// wetland map of the 3 x 3 cells in its middle (wet.idx); the edits given
+// add the mapping table and its cards.
+file_edits long_term_layered(const file_edits& more)
+{
+    std::string head = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+    std::string albedo = head, index = head;
+    for (int r = 1; r <= 10; ++r) {
+        for (int c = 1; c <= 10; ++c) {
+            albedo += "0.2 ";
+            index += (r >= 4 && r <= 6 && c >= 4 && c <= 6) ? "1 " : "0 ";
+        }
+        albedo += "\n";
+        index += "\n";
+    }
+    file_edits edits = {
+        {"alb.map", whole(albedo)},
+        {"wet.idx", whole(index)},
+        {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/soilwater/soilwater.hmet"))},
+        {"lt.pre", whole("EVENT first\nNRGAG 1\nNRPDS 2\nCOORD 50.0 50.0 \"plot\"\n"
+                         "RATES 1998 6 1 6 0 20.0\nRATES 1998 6 1 7 0 0.0\n"
+                         "EVENT second\nNRGAG 1\nNRPDS 2\nCOORD 50.0 50.0 \"plot\"\n"
+                         "RATES 1998 6 2 12 0 20.0\nRATES 1998 6 2 13 0 0.0\n")},
+        {"layered.prj", drop_card("TOT_TIME")},
+        {"layered.prj", drop_card("PRECIP_UNIF")},
+        {"layered.prj", drop_card("RAIN_INTENSITY")},
+        {"layered.prj", drop_card("RAIN_DURATION")},
+        {"layered.prj", set_card("START_DATE", "1998 06 01")},
+        {"layered.prj", set_card("START_TIME", "00 00")},
+        {"layered.prj", appended("LONG_TERM\nEND_TIME 1998 06 02 18 00\nLATITUDE 40.0\nLONGITUDE -105.0\n"
+                                 "GMT -7\nHMET_KTR lt.hmet\nPRECIP_FILE lt.pre\nET_CALC_DEARDORFF\n"
+                                 "ALBEDO alb.map\nHYD_FREQ 60\nQUIET\n")},
+    };
+    edits.insert(edits.end(), more.begin(), more.end());
+    return edits;
+}
+
 } // namespace wetland_start
 
 using namespace wetland_start;
@@ -101,37 +139,11 @@ TEST(WetlandStart, ARunSplitByItsOverlandHotstartKeepsTheWetlandsWater)
 // dropped what the other cells held: the run's balance read -7.3 percent.
 TEST(WetlandStart, LaterEventsOfALongTermRunStartFromTheWaterTheLastOneLeft)
 {
-    std::string head = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n";
-    std::string albedo = head, index = head;
-    for (int r = 1; r <= 10; ++r) {
-        for (int c = 1; c <= 10; ++c) {
-            albedo += "0.2 ";
-            index += (r >= 4 && r <= 6 && c >= 4 && c <= 6) ? "1 " : "0 ";
-        }
-        albedo += "\n";
-        index += "\n";
-    }
-    const example_result r = run_example_variant(
-        "layered", "layered.prj",
-        {{"alb.map", whole(albedo)},
-         {"wet.idx", whole(index)},
-         {"wet.cmt", whole(wetland_table("wet.idx"))},
-         // The June weather of examples/soilwater.
-         {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/soilwater/soilwater.hmet"))},
-         {"lt.pre", whole("EVENT first\nNRGAG 1\nNRPDS 2\nCOORD 50.0 50.0 \"plot\"\n"
-                          "RATES 1998 6 1 6 0 20.0\nRATES 1998 6 1 7 0 0.0\n"
-                          "EVENT second\nNRGAG 1\nNRPDS 2\nCOORD 50.0 50.0 \"plot\"\n"
-                          "RATES 1998 6 2 12 0 20.0\nRATES 1998 6 2 13 0 0.0\n")},
-         {"layered.prj", drop_card("TOT_TIME")},
-         {"layered.prj", drop_card("PRECIP_UNIF")},
-         {"layered.prj", drop_card("RAIN_INTENSITY")},
-         {"layered.prj", drop_card("RAIN_DURATION")},
-         {"layered.prj", set_card("START_DATE", "1998 06 01")},
-         {"layered.prj", set_card("START_TIME", "00 00")},
-         {"layered.prj", appended("LONG_TERM\nEND_TIME 1998 06 02 18 00\nLATITUDE 40.0\nLONGITUDE -105.0\n"
-                                  "GMT -7\nHMET_KTR lt.hmet\nPRECIP_FILE lt.pre\nET_CALC_DEARDORFF\n"
-                                  "ALBEDO alb.map\nHYD_FREQ 60\nQUIET\nMAPPING_TABLE wet.cmt\n")}},
-        {"layered.sum"});
+    const example_result r =
+        run_example_variant("layered", "layered.prj",
+                            long_term_layered({{"wet.cmt", whole(wetland_table("wet.idx"))},
+                                               {"layered.prj", appended("MAPPING_TABLE wet.cmt\n")}}),
+                            {"layered.sum"});
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string& sum = r.files.at("layered.sum");
     EXPECT_NEAR(number_after(sum, "Initial volume on surface="), 90.0, 0.005);
@@ -223,5 +235,36 @@ TEST(WetlandStart, RunsThatCarryTheirSurfaceWaterStartWithTheWetlandsWater)
         // The aquifer's solve leaves some 1e-3 m3 in its 44,000 m3 under a
         // ponded cell, as it does with the same water from a hotstart.
         EXPECT_LT(std::fabs(overall_error(sum)), 1e-5) << c.example << " percent";
+    }
+}
+
+// A wetland sunk 0.2 m by its elevation offset into a level examples/tiny
+// (ground 100.0 m), 0.1 m deep: its surface lies 0.1 m below the dry ground
+// around it, so its water stays. Under OVERTYPE explicit its faces fell by
+// the ground slopes of start-up, taken before the offset: the wetland
+// drained as if it stood on the plane, to 0.020 m in 30 minutes, and
+// 2.3 m3 left at the outlet, where the alternating-direction schemes keep
+// the 10 m3.
+TEST(WetlandStart, AWetlandSunkByItsOffsetKeepsItsWaterUnderEveryScheme)
+{
+    const std::string head = "north: 30.00\nsouth: 0.00\neast: 40.00\nwest: 0.00\nrows: 3\ncols: 4\n";
+    for (const char* scheme : {"explicit", "ade", "ade-pc"}) {
+        const example_result r = run_example_variant(
+            "tiny", "tiny.prj",
+            {{"flat.ele",
+              whole(head + "100.0 100.0 100.0 100.0\n100.0 100.0 100.0 100.0\n100.0 100.0 100.0 100.0\n")},
+             {"wet.idx", whole(head + "0 0 0 0\n0 1 0 0\n0 0 0 0\n")},
+             {"wet.cmt",
+              whole("TORVA_INDEX_MAP_TABLES\nINDEX_MAP wet.idx Wet\nWETLAND_PROPERTIES Wet\nNUM_IDS 1\nID\n" +
+                    table_row(1, "100 20 8.64 20 8.64 0.2 200"))},
+             {"tiny.prj", set_card("ELEVATION", "flat.ele")},
+             {"tiny.prj", set_card("RAIN_INTENSITY", "0.001")},
+             {"tiny.prj", appended(std::string("MAPPING_TABLE wet.cmt\nOVERTYPE ") + scheme + "\n")}},
+            {"tiny.sum"});
+        ASSERT_EQ(r.status, 0) << scheme << r.output;
+        const std::string& sum = r.files.at("tiny.sum");
+        EXPECT_NEAR(number_after(sum, "Final volume on surface="), 10.0, 0.005) << scheme;
+        EXPECT_NEAR(number_after(sum, "Total amount of discharge="), 0.0, 0.005) << scheme;
+        EXPECT_LT(std::fabs(overall_error(sum)), 1e-4) << scheme << " percent";
     }
 }
