@@ -338,50 +338,44 @@ bool under_lake(const model_state& s, int j)
            (s.overland_lake_on && s.oland_lake_new.size() >= n && s.oland_lake_new[j] > 0);
 }
 
-// Ponded water at the run's first event: a wetland cell starts at its
-// wetland's depth, every other cell dry, and the wetland's elevation offset
-// lowers the ground; a wetland cell under a lake holds the lake's water
-// alone, as every lake cell. Later events of a long-term run start from the
-// water the last one left, on the wetlands as on every other cell. A run started
-// from an overland hotstart takes its wetlands' water from it, which holds
-// what the last run left there. The surface water the first event starts
-// with is the run's initial surface water, in the run's balance as in
-// the event's. Runs whose surface water carries over (Richards, groundwater,
-// point sources, redistribution) keep the depths they hold: their wetland
-// cells are filled to the wetland's depth, never drained to it.
+// Ponded water at the run's first event: a wetland cell starts with its
+// wetland's depth, and the wetland's elevation offset lowers the ground; a
+// wetland cell under a lake holds the lake's water alone, as every lake
+// cell. Water already on the land stays, as it is in the books: what a
+// boundary, an XY depth or snowmelt brought onto a long-term run's land
+// before its first storm (on a wetland, on top of the wetland's own water),
+// what the runs that carry their surface water (Richards, groundwater,
+// redistribution) hold, and an INIT_ELEV_HEAD flood, under which a wetland
+// cell fills to its depth. An overland hotstart gives the wetland cells the
+// water the last run left there. Later events of a long-term run start from
+// the water the last one left, on the wetlands as on every other cell. The
+// water the wetlands add is the run's initial surface water, in the run's
+// balance as in the event's.
 void event_start_depths(model_state& s)
 {
     const int n = s.num_cells;
     if (!s.wetlands_on || s.events_done != 0 || s.wetland_mask.size() < n || s.ov_depth.size() < n ||
         s.ground_elev.size() < n)
         return;
-    const bool keeps = s.inf_richards || s.gw_simulation || s.cards.ov_point_source_given || s.inf_redist;
-    const bool carried = keeps || s.cards.ov_init_depth_given || s.cards.init_elev_head_given;
     const bool from_hotstart = s.cards.ov_init_depth_given;
+    const bool flood = s.cards.init_elev_head_given != 0;
     const int count = static_cast<int>(s.wetland_props.size()) - 1;
     const double area = s.gridsize * s.gridsize;
     double added = 0.0;
     bool lowered = false;
     for (int j = 1; j <= n; ++j) {
         const int w = s.wetland_mask[j];
-        const bool wetland = w > 0 && w <= count;
-        if (wetland) {
-            const double offset = s.wetland_props[static_cast<std::size_t>(w)].elevation_offset;
-            s.ground_elev[j] -= offset;
-            lowered = lowered || offset != 0.0;
-        }
-        if (wetland && from_hotstart)
+        if (w <= 0 || w > count)
             continue;
-        if (wetland && !under_lake(s, j)) {
-            double depth = s.wetland_props[static_cast<std::size_t>(w)].initial_depth;
-            if (keeps)
-                depth = std::max(depth, s.ov_depth[j]);
-            added += (depth - s.ov_depth[j]) * area * cell_open_fraction(s, j);
-            s.ov_depth[j] = depth;
-        } else if (!carried) {
-            added -= s.ov_depth[j] * area * cell_open_fraction(s, j);
-            s.ov_depth[j] = 0.0;
-        }
+        const wetland_rec& rec = s.wetland_props[static_cast<std::size_t>(w)];
+        s.ground_elev[j] -= rec.elevation_offset;
+        lowered = lowered || rec.elevation_offset != 0.0;
+        if (from_hotstart || under_lake(s, j))
+            continue;
+        const double held = s.ov_depth[j];
+        const double depth = flood ? std::max(rec.initial_depth, held) : held + rec.initial_depth;
+        added += (depth - s.ov_depth[j]) * area * cell_open_fraction(s, j);
+        s.ov_depth[j] = depth;
     }
     s.surface_initial_volume += added;
     // The explicit scheme's faces fall by the ground slopes of start-up:

@@ -152,6 +152,43 @@ TEST(WetlandStart, LaterEventsOfALongTermRunStartFromTheWaterTheLastOneLeft)
     EXPECT_LT(std::fabs(overall_error(sum)), 1e-4) << "percent";
 }
 
+// The long-term run above with 0.1 m3/s coming in at its north-west cell
+// (type 5) from 05:01 to 05:59, 354 m3 before its first storm at 06:00. The
+// first event kept the wetlands' water and dropped what the inflow had left
+// on the other cells: it started with 90.0 m3 on the surface and the run's
+// initial volume on the surface read -94.16 m3, the balance closed on it
+// (exit 0); without the wetlands the first event starts with 167.1 m3.
+TEST(WetlandStart, WaterBroughtBeforeALongTermRunsFirstStormStays)
+{
+    const std::string cmt =
+        "TORVA_INDEX_MAP_TABLES\nINDEX_MAP wet.idx Wet\nINDEX_MAP bc.idx Bnd\nWETLAND_PROPERTIES Wet\n"
+        "NUM_IDS 1\nID\n" +
+        table_row(1, "100 200 1 300 1 0.2 0") +
+        "TIME_SERIES_INDEX\nNUM_IDS 1\nID    NAME\n1     inflow\nOVERLAND_BOUNDARY Bnd\nNUM_IDS 2\nID\n" +
+        table_row(1, "0 0") + table_row(2, "5 1");
+    std::string bc = "north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n2";
+    for (int k = 2; k <= 100; ++k)
+        bc += k % 10 == 1 ? "\n1" : " 1";
+    const example_result r = run_example_variant(
+        "layered", "layered.prj",
+        long_term_layered({{"wet.cmt", whole(cmt)},
+                           {"bc.idx", whole(bc + "\n")},
+                           {"bc.ts", whole("TORVA_TS\ninflow\nABSOLUTE\n1998 6 1 5 0 0.0\n1998 6 1 5 1 0.1\n"
+                                           "1998 6 1 5 59 0.1\n1998 6 1 6 0 0.0\nEND_TS\n")},
+                           {"layered.prj", appended("MAPPING_TABLE wet.cmt\nTIME_SERIES_FILE bc.ts\n"
+                                                    "OV_BOUNDARY\n")}}),
+        {"layered.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("layered.sum");
+    EXPECT_NEAR(number_after(sum, "Initial volume on surface="), 90.0, 0.005);
+    EXPECT_NEAR(number_after(sum, "Volume gained from specified discharge boundary:"), 354.0, 0.005);
+    // The first event starts with the wetlands' 90 m3 and what the inflow
+    // left on the land.
+    EXPECT_GT(number_after(sum, "initial volume of overland flow:"), 200.0);
+    EXPECT_LT(std::fabs(number_after(sum, "Mass balance error of surface components =")), 1e-4) << "percent";
+    EXPECT_LT(std::fabs(overall_error(sum)), 1e-4) << "percent";
+}
+
 // A wetland on a cell that a lake covers at the start holds the lake's
 // water, not its own initial depth on top of it: that depth was booked in
 // the run's initial surface water and then stood uncounted under the lake.

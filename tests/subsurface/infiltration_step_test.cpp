@@ -258,16 +258,17 @@ TEST_F(InfiltrationStep, EventStartClearsTheEventDepthsAndSetsWetlands)
     // The offset lowered the ground at the first event only.
     EXPECT_EQ(s->ground_elev[2], 100.0);
 
-    // The run's first event: the wetland cell starts at its wetland's depth
-    // on the lowered ground, the others dry, and the run's initial surface
-    // water is what the event starts with (0.3 m on 100 m2).
+    // The run's first event, with 0.2 m on every cell that a boundary
+    // brought before it (in the books): that water stays, the wetland's own
+    // 0.3 m lies on top of it on the lowered ground, and the run's initial
+    // surface water takes the wetland's 30 m3 (0.3 m on 100 m2).
     s->events_done = 0;
     s->current_time = s->next_event_time = day0 + minute;
-    s->surface_initial_volume = 3 * 0.2 * 100.0;
+    s->surface_initial_volume = 0.0;
     event_start_step(*s);
-    EXPECT_EQ(s->ov_depth[1], 0.0);
-    EXPECT_EQ(s->ov_depth[2], 0.3);
-    EXPECT_EQ(s->ov_depth[3], 0.0);
+    EXPECT_EQ(s->ov_depth[1], 0.2);
+    EXPECT_NEAR(s->ov_depth[2], 0.5, 1e-15);
+    EXPECT_EQ(s->ov_depth[3], 0.2);
     EXPECT_EQ(s->ground_elev[2], 99.5);
     EXPECT_NEAR(s->surface_initial_volume, 30.0, 1e-9);
 }
