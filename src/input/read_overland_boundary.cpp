@@ -8,6 +8,7 @@
 #include "core/model_state.h"
 #include "input/mapping_table.h"
 #include "input/mapping_table_checks.h"
+#include "input/reader_echo.h"
 #include "input/spatial_inputs.h"
 #include "input/time_series.h"
 
@@ -70,6 +71,49 @@ bool series_ids_usable(const model_state& s)
             return false;
     }
     return true;
+}
+
+// Whether a cell of the given types lies beside cell i (its four sides).
+bool beside(const model_state& s, int i, int type_a, int type_b)
+{
+    const int row = s.cell_row[i];
+    const int col = s.cell_col[i];
+    const int steps[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
+    for (const auto& d : steps) {
+        const int r = row + d[0];
+        const int c = col + d[1];
+        if (r < 1 || c < 1 || r > s.mask.rows() || c > s.mask.cols())
+            continue;
+        const int j = s.mask[r][c];
+        if (j >= 1 && j <= s.num_cells && (s.boundary_type[j] == type_a || s.boundary_type[j] == type_b))
+            return true;
+    }
+    return false;
+}
+
+// A rating-curve cell (types 6 and 7) exchanges with the receiving cells
+// (type 99) beside it alone: one without a receiver moves no water, and a
+// receiver without one receives none. Both are named, as the run goes on
+// without them.
+void name_lone_rating_cells(const model_state& s)
+{
+    for (int i = 1; i <= s.num_cells; ++i) {
+        const int type = s.boundary_type[i];
+        if ((type == 6 || type == 7) && !beside(s, i, 99, 99))
+            reader_echo(
+                s, echo_rule::always,
+                text_format("Warning: cell %d (row %d, column %d), of overland boundary type %d in table "
+                            "OVERLAND_BOUNDARY, has no receiving cell (type 99) beside it: it moves no "
+                            "water.\n",
+                            i, s.cell_row[i], s.cell_col[i], type));
+        else if (type == 99 && !beside(s, i, 6, 7))
+            reader_echo(
+                s, echo_rule::always,
+                text_format("Warning: cell %d (row %d, column %d), a receiving cell (type 99) in table "
+                            "OVERLAND_BOUNDARY, has no cell of type 6 or 7 beside it: it receives no "
+                            "water.\n",
+                            i, s.cell_row[i], s.cell_col[i]));
+    }
 }
 
 } // namespace
@@ -139,4 +183,6 @@ void read_overland_boundary(model_state& s)
         if (cell >= 1 && cell <= n)
             s.boundary_type[cell] = 9;
     }
+    if (table)
+        name_lone_rating_cells(s);
 }
