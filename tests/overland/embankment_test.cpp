@@ -168,6 +168,33 @@ TEST_F(Embankment, WeirFlowOverALowSpot)
     EXPECT_EQ(in, 0.0);
 }
 
+// An overland lake on cell 1 (ground 100.0), its stage 100.51 m, 0.01 m
+// above a gap of 1.5 cells' width (15 m) with its crest at 100.5 m: the weir
+// passes 1.48 x 15 x 0.01^1.5 = 0.0222 m3/s, 13.32 m3 in 600 s, where the
+// lake holds 1.0 m3 above the crest. It gave the whole 13.32 m3, falling
+// 0.12 m below the crest it spills over; it now gives the 1.0 m3 and stops
+// at the crest, as a cell does.
+TEST_F(Embankment, AnOverlandLakeGivesNoMoreThanItsWaterAboveTheCrest)
+{
+    auto s = diked_pair(spot(1, 2, 1.5, 100.5));
+    build_cell_connectivity(*s);
+    s->overland_lake_on = 1;
+    s->oland_lake_new.assign(2, 0);
+    s->oland_lake_new[1] = 1;
+    s->oland_lakes.assign(2, ov_lake{});
+    ov_lake& lake = s->oland_lakes[1];
+    lake.num_cells = 1;
+    lake.stage = 100.51;
+    lake.stage_init = 100.0;
+    lake.volume = 51.0;
+    double out = 0.0;
+    double in = 0.0;
+    embankment_flow(*s, 600.0, out, in);
+    EXPECT_NEAR(s->lowspots[1].discharge, 1.48 * 15.0 * std::pow(0.01, 1.5), 1e-12);
+    EXPECT_NEAR(lake.volume_in, -1.0, 1e-9);
+    EXPECT_NEAR(s->ov_depth[2], 0.01, 1e-11);
+}
+
 TEST_F(Embankment, ALowSpotPassesNoMoreThanBringsBothSidesLevel)
 {
     // Cell 1 (ground 100.0) holds 1 m; a gap of 1.5 cells' width with its

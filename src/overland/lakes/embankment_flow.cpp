@@ -83,6 +83,21 @@ double level_volume(double high, double low, double src_area, double dst_area)
     return (high - low) * src_area * dst_area / (src_area + dst_area);
 }
 
+// The water overland lake k holds above the crest: over each of its cells,
+// its stage above the higher of the cell's ground and the crest, and what
+// came in or fell on it within the step. A lake gives a low spot no more,
+// as a cell gives no more than its water above the crest.
+double olake_above_crest(const model_state& s, int k, double crest, double area)
+{
+    const ov_lake& lake = s.oland_lakes[static_cast<size_t>(k)];
+    double above = lake.volume_in + lake.step_rain;
+    const int n = std::min({s.num_cells, s.oland_lake_new.size(), s.ground_elev.size()});
+    for (int i = 1; i <= n; ++i)
+        if (s.oland_lake_new[i] == k)
+            above += std::max(0.0, lake.stage - std::max(s.ground_elev[i], crest)) * area;
+    return std::max(0.0, above);
+}
+
 } // namespace
 
 void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
@@ -123,9 +138,10 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
 
         // The source gives what it can.
         if (const int lk = olake_of(s, src)) {
-            // A lake gives at most its water above its initial stage.
+            // A lake gives at most its water above its initial stage and
+            // above the crest.
             ov_lake& lake = s.oland_lakes[static_cast<size_t>(lk)];
-            vol = std::min(vol, olake_spare_water(lake));
+            vol = std::min({vol, olake_spare_water(lake), olake_above_crest(s, lk, crest, area)});
             lake.volume_in -= vol;
         } else if (const int lk = clake_of(s, src)) {
             vol = std::min(vol, s.lake_volume[lk]);
