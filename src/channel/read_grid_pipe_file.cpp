@@ -278,6 +278,15 @@ int read_grid_pipe_file(model_state& s, file_rec& rec, const std::vector<superli
             }
             if (!g.ends(rest, "SPIPE"))
                 return -9;
+            // An inactive cell lies outside the aquifer: a leaky pipe under
+            // it has no ground water to take there.
+            const int pipe_row = sl.otc_pipe.empty() ? node : sl.otc_pipe[static_cast<size_t>(node)];
+            if (s.gw_simulation && gnum <= s.gwbound.size() && s.gwbound[gnum] == 5 &&
+                sl.pipes[static_cast<size_t>(pipe_row)].conductivity > 0.0)
+                std::printf("Warning: grid-pipe file %s, line %d: leaky pipe %d of superlink %d lies under row %d, "
+                            "column %d, which the groundwater boundary map makes inactive (type 5): it takes no "
+                            "ground water there.\n",
+                            g.path.c_str(), g.line_no, node, link, s.cell_row[gnum], s.cell_col[gnum]);
             pipe_share& sh = shares[std::make_pair(link, node)];
             sh.sum += pct;
             sh.first = sh.first ? sh.first : g.line_no;

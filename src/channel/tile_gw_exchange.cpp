@@ -44,6 +44,14 @@ pipe_entry entry_at(const model_state& s, int gc, int e)
     return p;
 }
 
+// A cell the groundwater boundary map makes inactive lies outside the
+// aquifer: its head is no water a drain could take, and no store would
+// give what the drain took.
+bool inactive(const model_state& s, int cell)
+{
+    return s.gw_simulation && cell <= s.gwbound.size() && s.gwbound[cell] == 5;
+}
+
 void drain_error(int code, const char* text, const pipe_entry& p)
 {
     std::printf(text, p.link, p.node, p.a);
@@ -91,7 +99,7 @@ int tile_gw_exchange(model_state& s, double /*dt*/)
     for (int gc = 1; gc <= cells && !first; ++gc)
         for (int e = 1; e <= s.gpi_ncellsingrid[gc]; ++e) {
             const pipe_entry p = entry_at(s, gc, e);
-            if (p.surface < head[p.cell]) {
+            if (p.surface < head[p.cell] && !inactive(s, p.cell)) {
                 first = gc;
                 break;
             }
@@ -101,6 +109,8 @@ int tile_gw_exchange(model_state& s, double /*dt*/)
     for (int gc = first; gc <= cells; ++gc)
         for (int e = 1; e <= s.gpi_ncellsingrid[gc]; ++e) {
             const pipe_entry p = entry_at(s, gc, e);
+            if (inactive(s, p.cell))
+                continue;
             // With HIGH_HEAD_RELEASE a superlink whose upstream manhole stands
             // above its ground takes in no ground water (its inflow would not
             // enter the network), so the aquifer gives none either.

@@ -121,11 +121,16 @@ TEST(TileDrainExample, AquiferFeedsTheDrainsWithClosedBalances)
 {
     // All cells ordinary, and the first drain's cell under a fixed head
     // (its drain then draws through the boundary; the estimate of the
-    // boundary flux leaves the aquifer a residual of its own).
+    // boundary flux leaves the aquifer a residual of its own), or inactive
+    // (outside the aquifer: its two pipes take nothing there, with a
+    // warning each; they took 3.61 m3 that no store gave, overall balance
+    // -0.069 percent, exit 0).
     const char* const boundaries[] = {"1 1 1 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n",
-                                      "1 1 2 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n"};
+                                      "1 1 2 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n",
+                                      "1 1 5 1 1 1\n1 1 1 1 1 1\n1 1 1 1 1 1\n"};
     for (const char* bnd : boundaries) {
         const bool fixed = std::string(bnd).find('2') != std::string::npos;
+        const bool inactive = std::string(bnd).find('5') != std::string::npos;
         SCOPED_TRACE(bnd);
         scratch_dir dir("tile_gw");
         write_column_maps(dir);
@@ -138,6 +143,12 @@ TEST(TileDrainExample, AquiferFeedsTheDrainsWithClosedBalances)
         std::string out;
         ASSERT_EQ(run(dir, out), 0) << out;
         const std::string sum = read_file(dir.file("pipes.sum"));
+        for (const char* line : {"line 13: leaky pipe 1", "line 14: leaky pipe 2"})
+            EXPECT_EQ(out.find(std::string("Warning: grid-pipe file pipes.gpi, ") + line +
+                               " of superlink 1 lies under row 1, column 3, which the groundwater boundary map "
+                               "makes inactive (type 5): it takes no ground water there.\n") != std::string::npos,
+                      inactive)
+                << out;
 
         const double tile = summary_value(sum, "Volume of groundwater to tile drains");
         EXPECT_GT(tile, 1.0) << sum;
