@@ -3,12 +3,14 @@
 // receives the steady drain-spacing inflow of Hooghoudt, with the
 // equivalent depth by Moody's formulas (SUPERLINK_DRAINMOD 1) or by the
 // series expression.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "channel/channel_steps.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "subsurface/groundwater.h"
 
 namespace
 {
@@ -52,6 +54,14 @@ bool inactive(const model_state& s, int cell)
     return s.gw_simulation && cell <= s.gwbound.size() && s.gwbound[cell] == 5;
 }
 
+// An ordinary cell of a simulated aquifer: its drains take what its table
+// holds above them, which the aquifer's next solve takes out.
+bool drains_aquifer(const model_state& s, int cell)
+{
+    return s.gw_simulation && cell <= s.gwbound.size() && s.gwbound[cell] != 2 && s.gwbound[cell] != 5 &&
+           cell <= s.vol_tile_grid.size() && cell <= s.gw_porosity.size();
+}
+
 void drain_error(int code, const char* text, const pipe_entry& p)
 {
     std::printf(text, p.link, p.node, p.a);
@@ -89,7 +99,7 @@ double tile_drain_inflow(int moody, double k, double spacing, double diameter, d
     return 2.0 * (k / half) * (2.0 * e * rise + rise * rise) / 3600.0 * share;
 }
 
-int tile_gw_exchange(model_state& s, double /*dt*/)
+int tile_gw_exchange(model_state& s, double dt)
 {
     const int cells = s.gpi_ncells;
     if (cells <= 0 || !s.elevgw || !s.bottom_elev || !s.ground_elev)
@@ -132,8 +142,17 @@ int tile_gw_exchange(model_state& s, double /*dt*/)
                             p);
                 return 1;
             }
-            const double q = tile_drain_inflow(s.superlink_drainmod, k, spacing, s.diameter[p.link][p.pipe],
-                                               b, rise, s.gpi_pct[gc][e] * s.dx[p.link][p.pipe]);
+            double q = tile_drain_inflow(s.superlink_drainmod, k, spacing, s.diameter[p.link][p.pipe], b, rise,
+                                         s.gpi_pct[gc][e] * s.dx[p.link][p.pipe]);
+            // The head stays until the aquifer's next solve: over the steps
+            // until then the cell's drains take no more than its table holds
+            // above the water in the pipe, else the solve would draw the
+            // table below the drain.
+            if (drains_aquifer(s, p.cell) && dt > 0.0 && q > 0.0) {
+                const double room = aquifer_water_above(s, p.cell, head[p.cell], p.surface) -
+                                    s.vol_tile_grid[p.cell] - dt * s.Q_tile_grid[p.cell];
+                q = std::min(q, std::max(room, 0.0) / dt);
+            }
             if (std::isnan(q)) {
                 drain_error(err_tile_nan,
                             "\n NaN error in groundwater tile exchange: Link %d Node %d Comp Node %d", p);

@@ -180,6 +180,48 @@ TEST(TileDrainExample, AquiferFeedsTheDrainsWithClosedBalances)
     }
 }
 
+TEST(TileDrainExample, DrainsTakeOnlyTheWaterAboveThem)
+{
+    // Walls of 5,000,000 cm/h: each pipe step's inflow, at the head of the
+    // aquifer's last solve, is more than the table holds above the drain.
+    // The drains drew the aquifer down to its bottom (90.03 m at cells
+    // (1, 2) and (1, 3), 8.7 m below the pipes) and took 1,353.94 m3; the
+    // table under each drain now ends no lower than the lowest pipe inverts
+    // under its cell, worked from the nodes' depths: the ground less the
+    // mean burial of the pipe's two nodes.
+    scratch_dir dir("tile_above");
+    write_column_maps(dir);
+    write_file(dir.file("bot.map"), constant_map("90"));
+    write_file(dir.file("bnd.map"), constant_map("1"));
+    write_project(dir, 1.2,
+                  std::string(column_cards) +
+                      "GW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                      "GW_UNIF_POROSITY 0.3\nGW_UNIF_HYCOND 36.0\nGW_TIMESTEP 60\n",
+                  "5000000");
+    std::string out;
+    ASSERT_EQ(run(dir, out), 0) << out;
+    const std::string sum = read_file(dir.file("pipes.sum"));
+    std::istringstream grid(read_file(dir.file("hotstart_file")));
+    std::string line;
+    for (int k = 0; k < 6; ++k)
+        std::getline(grid, line);
+    double head[3][6] = {};
+    for (auto& row : head)
+        for (double& h : row)
+            ASSERT_TRUE(grid >> h);
+    // Burials: nodes 1 to 4 at 1.50, 1.53, 1.47 and 1.55 m; pipe k between
+    // nodes k and k + 1.
+    const struct {
+        int row, col;
+        double invert;
+    } drains[] = {{1, 2, 100.25 - 1.515}, {1, 3, 100.20 - 1.515}, {2, 4, 100.05 - 1.51}, {3, 5, 100.05 - 1.51}};
+    for (const auto& d : drains)
+        EXPECT_GE(head[d.row - 1][d.col - 1], d.invert - 1e-6) << d.row << "," << d.col << "\n" << sum;
+    EXPECT_GT(summary_value(sum, "Volume of groundwater to tile drains"), 5.0) << sum;
+    EXPECT_LT(summary_value(sum, "Volume of groundwater to tile drains"), 50.0) << sum;
+    expect_overall_residual_is_the_drains(sum, 0.0);
+}
+
 TEST(TileDrainExample, SurchargedManholeWithReleaseTakesNoGroundWater)
 {
     // Pipes of 1 cm under 500 mm/h: the manhole stands above its rim and,
