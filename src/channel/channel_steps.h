@@ -25,8 +25,11 @@ double superlink_chan_pending(const model_state& state);
 // per grid-stream entry (m2/s, positive into the channel) with STREAM_LOSS,
 // and lake_gw_rate per lake cell when lake beds exchange. 1 when a node
 // gains from the aquifer, 2 when only wet nodes lose, else 0 (also after a
-// break-point table error, reported).
-int stream_gw_exchange(model_state& state);
+// break-point table error, reported). With a horizon (s), the time the
+// rates will run before the aquifer's next solve, a gaining entry over a
+// simulated aquifer gives no more over it than its cell's table holds above
+// the water surface, less what the cell gave since that solve.
+int stream_gw_exchange(model_state& state, double horizon = 0.0);
 // The lake-bed exchange of dt seconds at the rates stream_gw_exchange left
 // in lake_gw_rate: every flooded cell of a lake with a bed (MLAKE) adds
 // rate x dt x dx to its lake's volume (booked as lake inflow or outflow)

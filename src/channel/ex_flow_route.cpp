@@ -352,7 +352,7 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
         // Seepage of the sub-step (and the lake-bed rates) from the stages
         // at its start.
         if (exchange) {
-            status = stream_gw_exchange(s);
+            status = stream_gw_exchange(s, dt_sub);
             if (run_stopped())
                 return -1;
         }

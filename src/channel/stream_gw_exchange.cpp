@@ -10,6 +10,7 @@
 #include "channel/channel_steps.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "subsurface/groundwater.h"
 
 namespace
 {
@@ -96,7 +97,7 @@ bool table_width(const model_state& s, int t, double y, double& p)
 
 } // namespace
 
-int stream_gw_exchange(model_state& s)
+int stream_gw_exchange(model_state& s, double horizon)
 {
     if (s.lake_gw_exchange == 1)
         lake_beds(s);
@@ -147,8 +148,15 @@ int stream_gw_exchange(model_state& s)
     if (!marked)
         return 0;
 
+    // The head stays until the aquifer's next solve: over the horizon a
+    // gaining cell gives no more than its table holds above the water in the
+    // channel once what it gave since that solve has left, else the solve
+    // would draw the table below the reach that took the water.
+    const bool capped = horizon > 0.0 && heads_by_type && s.gw_chan_exchange.size() >= s.num_cells &&
+                        s.gw_porosity.size() >= s.num_cells;
     int result = 0;
-    for (int gc = 1; gc <= s.gst_ncells; ++gc)
+    for (int gc = 1; gc <= s.gst_ncells; ++gc) {
+        double given = 0.0; // by the cell's entries before this one, m3
         for (int e = 1; e <= s.gst_ncellsingrid[gc]; ++e) {
             const int link = s.gst_link[gc][e], node = s.gst_node[gc][e], cell = s.gst_gnum[gc][e];
             if (!takes_part(s, link, node))
@@ -185,6 +193,12 @@ int stream_gw_exchange(model_state& s)
                 else if (h <= w || h - aquifer_bottom(s, cell) >= 0.01)
                     q = h < s.ground_elev[cell] || h >= w ? (k / m) * (h - w) * p : 0.0;
             }
+            const double per_rate = s.link_dx[link] * s.gst_pct[gc][e] * horizon; // m3 per unit of q
+            if (capped && q > 0.0 && per_rate > 0.0) {
+                const double room = std::fmax(aquifer_room_above(s, cell, w) - given, 0.0);
+                q = std::fmin(q, room / per_rate);
+                given += q * per_rate;
+            }
             s.gst_qriv[gc][e] = q;
             double& node_q = s.qriv[node][link];
             node_q += s.gst_pct[gc][e] * q;
@@ -200,5 +214,6 @@ int stream_gw_exchange(model_state& s)
             else if (result != 1 && node_q < 0.0 && d > 0.0)
                 result = 2;
         }
+    }
     return result;
 }

@@ -146,11 +146,11 @@ int tile_gw_exchange(model_state& s, double dt)
                                          s.gpi_pct[gc][e] * s.dx[p.link][p.pipe]);
             // The head stays until the aquifer's next solve: over the steps
             // until then the cell's drains take no more than its table holds
-            // above the water in the pipe, else the solve would draw the
-            // table below the drain.
+            // above the water in the pipe once the water queued for that
+            // solve (theirs included) has come in, else the solve would draw
+            // the table below the drain.
             if (drains_aquifer(s, p.cell) && dt > 0.0 && q > 0.0) {
-                const double room = aquifer_water_above(s, p.cell, head[p.cell], p.surface) -
-                                    s.vol_tile_grid[p.cell] - dt * s.Q_tile_grid[p.cell];
+                const double room = aquifer_room_above(s, p.cell, p.surface) - dt * s.Q_tile_grid[p.cell];
                 q = std::min(q, std::max(room, 0.0) / dt);
             }
             if (std::isnan(q)) {

@@ -135,14 +135,14 @@ double aquifer_volume(const model_state& s)
                         [&](int i) { return aquifer_cell_volume(s, i, s.elevgw[i]); });
 }
 
-double aquifer_water_above(const model_state& s, int i, double head, double level)
+double aquifer_room_above(const model_state& s, int i, double level)
 {
-    if (!(head > level))
-        return 0.0;
-    double v = aquifer_cell_volume(s, i, head) - aquifer_cell_volume(s, i, level);
-    if (s.soil_water_acct && !s.inf_richards)
-        v -= wetted_zone_volume(s, i, level) - wetted_zone_volume(s, i, head);
-    return std::max(v, 0.0);
+    const double head = s.elevgw[i];
+    const bool column = s.soil_water_acct && !s.inf_richards;
+    const auto held = [&](double h) {
+        return aquifer_cell_volume(s, i, h) + (column ? wetted_zone_volume(s, i, h) : 0.0);
+    };
+    return std::max(held(head) + queued_volume(s, i) - held(std::min(level, head)), 0.0);
 }
 
 double aquifer_settled_head(const model_state& s, int i)

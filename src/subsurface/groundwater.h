@@ -68,10 +68,11 @@ double node_storage(const model_state& state, int c, int j);
 double aquifer_cell_volume(const model_state& state, int i, double head);
 // The sum of aquifer_cell_volume over all cells; 0 without groundwater.
 double aquifer_volume(const model_state& state);
-// The water (m3) cell i's aquifer gives as its table falls from head to
-// level: its volume between the two, less what the wetted zone under the
-// accounting column keeps of it; 0 when level is not below head.
-double aquifer_water_above(const model_state& state, int i, double head, double level);
+// The water (m3) cell i's aquifer can still give above the level once the
+// water queued for its next solve has come in: its volume between the two
+// heads, less what the wetted zone under the accounting column keeps of it;
+// 0 when none stands above the level.
+double aquifer_room_above(const model_state& state, int i, double level);
 // The head of cell i under the accounting column once the water queued for
 // the aquifer's next solve has come in (the column's drainage, the wetted
 // zone's water a moving table handed over, the exchange with the drains,

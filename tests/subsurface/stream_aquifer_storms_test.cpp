@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,4 +127,57 @@ TEST(StreamAquiferStorms, ARisingTableWakesTheChannelAgainAfterItSlept)
     const double without = gained(false);
     EXPECT_GT(without, 100.0);
     EXPECT_NEAR(gained(true), without, 0.15 * without);
+}
+
+// A gaining reach takes no more from the aquifer between two of its steps
+// than the table holds above the water in the channel: its heads stay until
+// the next step, so over a long step the exchange at the starting head ran
+// on while the table fell. From 06:00 with GW_TIMESTEP 3600 the lower reach
+// gained 1,664.00 m3 where 60 s steps give it 629.13 m3, and drew the table
+// of cells 20 and 24 to 98.48 and 98.43 m, 0.76 and 0.65 m below their beds
+// (99.24 and 99.08 m), exit 0. The hourly steps now gain 611.95 m3 (60 s
+// steps 628.85) and leave the tables 2 cm under the beds, as 60 s steps do:
+// the water the falling table leaves in the soil reaches the aquifer a step
+// late.
+TEST(StreamAquiferStorms, AGainingReachTakesOnlyTheWaterAboveItsSurface)
+{
+    struct run {
+        double gained = 0.0;
+        std::vector<double> heads;
+    };
+    auto with_step = [](const char* step) {
+        file_edits edits = reach_over_aquifer();
+        edits.push_back({"storms.prj", [step](std::string t) {
+                             for (const char* card :
+                                  {"OV_CON_TRANS", "CHAN_CON_TRANS", "CHAN_DECAY_COEF", "CHAN_POINT_INPUT"})
+                                 t = drop_card(card)(t);
+                             t = set_card("GW_TIMESTEP", step)(t);
+                             return appended("GW_WELL_LEVEL st.wel\nOUT_WELL_LOCATION wl.loc\n")(
+                                 replaced("START_TIME        12 00", "START_TIME        06 00")(t));
+                         }});
+        edits.push_back({"wl.loc", whole("2\n1 20\n1 24\n")});
+        const example_result r =
+            run_example_variant("channel_tracer", "storms.prj", edits, {"storms.sum", "st.wel"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("storms.sum");
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+        run out;
+        out.gained = number_after(sum, "Total flux from gw to river=");
+        const std::string& wel = r.files.at("st.wel");
+        const std::size_t last = wel.rfind('\n', wel.size() - 2);
+        std::istringstream row(wel.substr(last == std::string::npos ? 0 : last + 1));
+        double v = 0.0;
+        row >> v; // the time
+        while (row >> v)
+            out.heads.push_back(v);
+        return out;
+    };
+    const run fine = with_step("60");
+    const run hourly = with_step("3600");
+    EXPECT_GT(fine.gained, 300.0);
+    EXPECT_NEAR(hourly.gained, fine.gained, 0.15 * fine.gained);
+    ASSERT_EQ(hourly.heads.size(), 2u);
+    const double beds[] = {100.0 - 0.04 * 19, 100.0 - 0.04 * 23}; // nodes 20 and 24
+    for (int k = 0; k < 2; ++k)
+        EXPECT_GT(hourly.heads[static_cast<std::size_t>(k)], beds[k] - 0.05) << k;
 }
