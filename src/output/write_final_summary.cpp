@@ -256,8 +256,8 @@ void snow_total(model_state& s)
         s.snow_final_volume_run += sum_melt_packets(0, n, s.Melt_Waves, k, "ALL") * s.gridsize * s.gridsize;
 }
 
-// The water the drains, the soil column, the channels and the lakes have
-// already received at run end but the aquifer gives up only at its next
+// The water the drains, the soil column, the channels, the lakes and the
+// land have already received at run end but the aquifer gives up only at its next
 // solve (negative: still to leave; under a fixed head, still to enter
 // through the boundary). Inactive cells never take part in the solve, nor
 // hand over to the soil under a fixed head; the channel and lake-bed
@@ -272,8 +272,13 @@ double aquifer_queued_volume(const model_state& s)
     const bool tiles = s.storm_sewer && s.tile_drains && s.vol_tile_grid.size() >= n;
     const bool channels = s.chan_explicit && s.gw_chan_exchange.size() >= n;
     const bool lakes = s.chan_lakes && s.lake_gw_exchange == 1 && s.lake_source.size() >= n;
+    const bool exfil = s.exfil_cell_depth.size() >= n;
     double v = 0.0;
     for (int i = 1; i <= n; ++i) {
+        // What came out onto the land since the last solve, which the
+        // aquifer gives at the next (a held or inactive cell's boundary).
+        if (exfil)
+            v -= s.exfil_cell_depth[i] * area;
         if (s.gwbound[i] == 5)
             continue;
         if (unsat && s.gwbound[i] != 2)

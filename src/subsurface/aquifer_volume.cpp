@@ -67,9 +67,10 @@ double wetted_zone_volume(const model_state& s, int i, double head)
     return below > 0.0 ? below * s.gw_inf_redist_theta[i] * s.gridsize * s.gridsize : 0.0;
 }
 
-// The water (m3) that cell i's column, wetted zone, drains, channel and
-// lake have handed to the aquifer (negative: taken from it) since its last
-// solve, which the aquifer takes in at its next.
+// The water (m3) that cell i's column, wetted zone, drains, channel, lake
+// and land have handed to the aquifer (negative: taken from it, as what came
+// out onto the land) since its last solve, which the aquifer takes in at
+// its next.
 double queued_volume(const model_state& s, int i)
 {
     const int n = s.num_cells;
@@ -85,6 +86,8 @@ double queued_volume(const model_state& s, int i)
         v -= s.gw_chan_exchange[i];
     if (s.chan_lakes && s.lake_gw_exchange == 1 && s.lake_source.size() >= n)
         v -= s.lake_source[i];
+    if (s.exfil_cell_depth.size() >= n)
+        v -= s.exfil_cell_depth[i] * area;
     return v;
 }
 

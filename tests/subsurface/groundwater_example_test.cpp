@@ -1148,3 +1148,53 @@ TEST(GroundwaterExample, TableEndingAStepAtTheGroundSettles)
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 2e-5) << sum;
     }
 }
+
+// The pond example run long-term from 06:00 over an aquifer whose table
+// (99.9 m) stands above the ground of the two east cells of its lower row:
+// they let ground water out onto the land at every soil step, and the
+// aquifer gives it at its next hourly step. A run ending between two of
+// them counts what came out since the last as the aquifer's still to give,
+// as the drains' and the channels' water. Ended at 06:30, the land held the
+// 1.49 m3 that came out while the aquifer kept it (overall balance -0.0047
+// percent, exit 0); ended at 07:00 it closed.
+TEST(GroundwaterExample, ExfiltrationBetweenAquiferStepsCountsAtTheRunsEnd)
+{
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n";
+    const auto uniform = [&](const char* v) {
+        std::string g = header;
+        for (int r = 0; r < 3; ++r)
+            g += std::string(v) + " " + v + " " + v + " " + v + " " + v + " " + v + " " + v + "\n";
+        return g;
+    };
+    const std::string from = std::string(TORVA_EXAMPLES) + "/channel_tracer/";
+    std::string prj = read_file(std::string(TORVA_EXAMPLES) + "/chlake/chlake.prj");
+    for (const char* card :
+         {"TOT_TIME", "PRECIP_UNIF", "RAIN_INTENSITY", "RAIN_DURATION", "START_TIME", "HYD_FREQ", "MAP_FREQ"})
+        prj = drop_card(card)(prj);
+    for (const char* end : {"06 30", "07 00"}) {
+        SCOPED_TRACE(end);
+        file_edits edits = {
+            {"chlake.prj",
+             whole(prj + "START_TIME 06 00\nEND_TIME 2000 01 01 " + end +
+                   "\nLONG_TERM\nHYD_FREQ 10\nMAP_FREQ 600\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                   "PRECIP_FILE storms.pre\nHMET_KTR storms.hmet\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
+                   "INF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY hc.map\nPOROSITY por.map\nMOISTURE m0.map\n"
+                   "PORE_INDEX pi.map\nRESIDUAL_SAT rs.map\nSOIL_MOIST_DEPTH 1.0\nTOP_LAYER_DEPTH 0.2\n"
+                   "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                   "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 3600\n")},
+            {"storms.hmet", whole(read_file(from + "storms.hmet"))},
+            {"storms.pre", whole(replaced("COORD 20.0 500.0", "COORD 35.0 15.0")(read_file(from + "storms.pre")))},
+        };
+        const char* const maps[][2] = {{"alb.map", "0.2"}, {"k.map", "20.0"}, {"hc.map", "11.0"},
+                                       {"por.map", "0.45"}, {"m0.map", "0.15"}, {"pi.map", "0.25"},
+                                       {"rs.map", "0.05"}, {"wt.map", "99.9"}, {"bot.map", "50.0"},
+                                       {"bnd.map", "1"}};
+        for (const auto& m : maps)
+            edits.push_back({m[0], whole(uniform(m[1]))});
+        const example_result r = run_example_variant("chlake", "chlake.prj", edits, {"chlake.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("chlake.sum");
+        EXPECT_GT(summary_value(sum, "Total amount of exfiltration="), 1.0) << sum;
+        EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-5) << sum;
+    }
+}
