@@ -73,6 +73,17 @@ int read_ov_rating_curves(const std::string& table_file, std::vector<ov_bc_cell>
                 }
             rows.push_back({id, name});
         }
+        // A curve past the count would be left out without a word.
+        if (const int extra = line_after_table(table, [](const std::string& line) {
+                int id = 0;
+                std::string field;
+                return table_row_id(line, id, field) == num_status::ok;
+            })) {
+            std::printf("Error: table RATINGCURVES of the mapping table file %s, line %d: a row follows the last "
+                        "of its rows (NUM_IDS %d).\n",
+                        table_file.c_str(), extra, static_cast<int>(k));
+            return refuse_curves();
+        }
     }
     // Every cell of type 6 or 7 exchanges its water through its curve.
     for (int i = 1; i <= n; ++i) {

@@ -48,5 +48,18 @@ int read_ts_index_table(const std::string& table_file)
         ts_index_list.push_front({id, series, name});
         std::fputs(series ? "Success!\n" : "Failure, table not found.\n", stdout);
     }
+    // A row past the count would be left out without a word.
+    if (const int extra = line_after_table(file, [](const std::string& line) {
+            int id = 0;
+            std::string field;
+            return table_row_id(line, id, field) == num_status::ok;
+        })) {
+        std::printf("Error: table TIME_SERIES_INDEX of the mapping table file %s, line %d: a row follows the last "
+                    "of its rows (NUM_IDS %d).\n",
+                    table_file.c_str(), extra, static_cast<int>(n));
+        error_set(err_stop);
+        report_error(error_state);
+        return 0;
+    }
     return 1;
 }

@@ -97,6 +97,10 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "Error: row 2 of table TIME_SERIES_INDEX in the mapping table file strip_bc.cmt gives the ID 1 a "
          "second "
          "time.\n"},
+        {"series row past NUM_IDS",
+         {{"strip_bc.cmt", replaced("     1 upstream_inflow\n", "     1 upstream_inflow\n     2 upstream_inflow\n")}},
+         "Error: table TIME_SERIES_INDEX of the mapping table file strip_bc.cmt, line 7: a row follows the last of "
+         "its rows (NUM_IDS 1).\n"},
         {"series ID 0",
          {{"strip_bc.cmt", replaced("5 1\n", "5 0\n")}},
          "Error: cell 1 (row 1, column 1), of overland boundary type 5 in table OVERLAND_BOUNDARY, gives the "
@@ -159,6 +163,16 @@ TEST(BadSeriesFiles, StopBeforeTheRunNamingTheFileAndTheCause)
           {"curves.es", whole(curve)}},
          "Error: row 2 of table RATINGCURVES in the mapping table file strip_bc.cmt gives the ID 3 a second "
          "time.\n"},
+        {"rating curve past NUM_IDS",
+         {{"strip_bc.cmt",
+           [&](std::string t) {
+               return rating_cells("RATINGCURVES\nNUM_IDS 1\nID  NAME\n     3 spill\n     4 weir\n")(
+                   replaced("5 1\n", "6 3\n")(t));
+           }},
+          {"strip_bc.prj", appended("ELEV_SERIES_FILE curves.es\n")},
+          {"curves.es", whole(curve)}},
+         "Error: table RATINGCURVES of the mapping table file strip_bc.cmt, line 11: a row follows the last of "
+         "its rows (NUM_IDS 1).\n"},
         {"elevation series file empty",
          {{"strip_bc.prj", appended("ELEV_SERIES_FILE curves.es\n")},
           {"curves.es", whole("")}},
