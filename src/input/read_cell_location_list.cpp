@@ -81,7 +81,7 @@ void read_cell_location_list(model_state& s)
         int row = 0, col = 0;
         if (!take(in, name, i, row_field, row) || !take(in, name, i, col_field, col))
             return;
-        const int cell = listed_cell_number(s, name, i, row, col);
+        const int cell = listed_cell_number(s, name, in.line(), i, row, col);
         if (cell == 0)
             return;
         s.cell_loc[i] = cell;

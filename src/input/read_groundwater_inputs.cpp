@@ -192,7 +192,7 @@ bool read_static_flux_table(model_state& s, const std::string& name, const std::
                 return false;
             }
         }
-        const int cell = listed_cell_number(s, name, i, row, col);
+        const int cell = listed_cell_number(s, name, in.line(), i, row, col);
         if (cell == 0) {
             file_rec_close(table);
             return false;
@@ -407,7 +407,7 @@ void read_well_level_list(model_state& s)
         }
         if (s.well_row[i] > s.rows || s.well_column[i] > s.cols ||
             s.mask[s.well_row[i]][s.well_column[i]] < 1) {
-            listed_cell_number(s, name, i, s.well_row[i], s.well_column[i]);
+            listed_cell_number(s, name, in.line(), i, s.well_row[i], s.well_column[i]);
             return;
         }
     }

@@ -69,9 +69,11 @@ TEST_F(GroundwaterInputs, StaticFluxTableIsReadStrictly)
         const char* text;
         const char* message;
     } cases[] = {
-        {"1\n5 3 8.64\n", "Error: entry 1 of flux.tab, row 5 column 3, lies outside the grid of 3 rows and 4 columns.\n"},
-        {"1\n2 0 8.64\n", "Error: entry 1 of flux.tab, row 2 column 0, lies outside the grid of 3 rows and 4 columns.\n"},
-        {"1\n1 1 8.64\n", "Error: entry 1 of flux.tab, row 1 column 1, lies outside the watershed.\n"},
+        {"1\n5 3 8.64\n", "Error: file flux.tab, line 2, entry 1: row 5 column 3 lies outside the grid of 3 rows and 4 "
+                          "columns.\n"},
+        {"1\n2 0 8.64\n", "Error: file flux.tab, line 2, entry 1: row 2 column 0 lies outside the grid of 3 rows and 4 "
+                          "columns.\n"},
+        {"1\n1 1 8.64\n", "Error: file flux.tab, line 2, entry 1: row 1 column 1 lies outside the watershed.\n"},
         {"1\n2 3 8.64x\n", "Error: file flux.tab, line 2, entry 1: the flux \"8.64x\" is not a number.\n"},
         {"1\n2 3 inf\n", "Error: file flux.tab, line 2, entry 1: the flux \"inf\" is not finite.\n"},
         {"1\n2 3.5 1\n", "Error: file flux.tab, line 2, entry 1: the column \"3.5\" is not a whole number.\n"},

@@ -124,6 +124,13 @@ TEST(LocationDocsExample, PointsOutsideTheWatershedOrTheGridAreRefused)
          "groundwater",
          "gw.prj",
          {{"gw.msk", replaced("1 1 1 1 1\n", "0 1 1 1 1\n")}, {"gw_wells.loc", whole("2\n2 3\n1 1\n")}},
-         {"Error: entry 2 of gw_wells.loc, row 1 column 1, lies outside the watershed.\n"}},
+         {"Error: file gw_wells.loc, line 3, entry 2: row 1 column 1 lies outside the watershed.\n"}},
+        // Entries may spread over lines: the line is that of the column.
+        {"well outside the grid",
+         "groundwater",
+         "gw.prj",
+         {{"gw_wells.loc", whole("2\n2 3\n\n4\n3\n")}},
+         {"Error: file gw_wells.loc, line 5, entry 2: row 4 column 3 lies outside the grid of 3 rows and 5 "
+          "columns.\n"}},
     });
 }

@@ -330,8 +330,8 @@ TEST_F(SoilInputs, SoilMoistureLocationsLieInTheWatershedAndTheirColumns)
                      "is more than the 4 characters left in the file can hold.\n"},
         {"2\n1 2\n3 1\n1 3\n", "Error: file th.loc, line 4: \"1\" follows the last of the 2 entries the file "
                                 "announces.\n"},
-        {"1\n4 1\n", "Error: entry 1 of th.loc, row 4 column 1, lies outside the grid of 3 rows and 4 columns.\n"},
-        {"1\n1 1\n", "Error: entry 1 of th.loc, row 1 column 1, lies outside the watershed.\n"},
+        {"1\n4 1\n", "Error: file th.loc, line 2, entry 1: row 4 column 1 lies outside the grid of 3 rows and 4 columns.\n"},
+        {"1\n1 1\n", "Error: file th.loc, line 2, entry 1: row 1 column 1 lies outside the watershed.\n"},
         {"1\n1 x\n", "Error: file th.loc, line 2, entry 1: the column \"x\" is not a number.\n"},
     };
     for (const auto& c : refused) {
