@@ -21,6 +21,7 @@ constexpr int max_levels = 30000;
 constexpr int max_segments = 49; // wet segments at one level
 constexpr double min_spacing = 0.0001;
 constexpr double max_spacing = 1.0;
+constexpr double spacing_tol = 1e-9; // relative, of a section's rise
 
 enum class level_fail { none, islands, flat_opening };
 
@@ -143,12 +144,18 @@ bool table_from_points(channel_state& c, int t, const double* x, const double* y
     const double ymin = *lo;
     const double d = (*hi - ymin) / n;
     c.ht_spc[t] = d;
-    if (checks && (d < min_spacing || d > max_spacing)) {
+    // The counts of levels that space them 0.0001 to 1 m apart. The rise is a
+    // difference of elevations, off by a few ulps (99.0 - 98.7 is
+    // 0.29999999999999716), so the bounds give it a relative tolerance: a
+    // count meant to give exactly the end spacing is taken.
+    const double rise = *hi - ymin;
+    const double fewest = std::ceil(rise * (1.0 - spacing_tol) / max_spacing);
+    const double most = std::floor(rise * (1.0 + spacing_tol) / min_spacing);
+    if (checks && (rise <= 0.0 || n < fewest || n > most)) {
         std::printf(
             "\n\nError: The interpolation distance [%6.5lf] produced by the number of interpolation points "
             "[%d]\nfor table %d in link %d is invalid. (Range is 0.0001 to 1.0)\n",
             d, n, ordinal, link);
-        const double rise = *hi - ymin;
         if (rise <= 0.0)
             name_section(
                 in, ordinal,
@@ -161,8 +168,7 @@ bool table_from_points(channel_state& c, int t, const double* x, const double* y
                 text_format("cross-section %d rises %g m from its lowest to its highest X1 point, so "
                             "NUM_INTERP %d sets its depth levels %g m apart; they must be 0.0001 to 1 m "
                             "apart: give NUM_INTERP %.0f to %.0f",
-                            ordinal, rise, n, d, std::ceil(rise / max_spacing - 1e-9),
-                            std::min(std::floor(rise / min_spacing + 1e-9), double(max_levels))));
+                            ordinal, rise, n, d, std::max(fewest, 1.0), std::min(most, double(max_levels))));
         chan_stop();
         return false;
     }

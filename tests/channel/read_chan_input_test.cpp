@@ -252,6 +252,11 @@ TEST_F(ChannelProject, RefusedNetworks)
          "rises 2 m from its lowest to its highest X1 point, so NUM_INTERP 1 sets its depth levels 2 m "
          "apart; they must be 0.0001 to 1 m apart: give NUM_INTERP 2 to 20000.\n",
          "NUM_INTERP 10\nX1 0 1", "NUM_INTERP 1\nX1 0 1"},
+        {"spacing a hair below 0.0001 m", "NUM_INTERP 10\nX1 0 2\nX1 1 0\nX1 2 2\n",
+         "NUM_INTERP 3001\nX1 0 99.0\nX1 1 98.7\nX1 2 99.0\n",
+         "Error in the channel input file c.chn, line 54, card NPAIRS (link 2, node 3): cross-section 2 rises "
+         "0.3 m from its lowest to its highest X1 point, so NUM_INTERP 3001 sets its depth levels 9.99667e-05 m "
+         "apart; they must be 0.0001 to 1 m apart: give NUM_INTERP 1 to 3000.\n"},
         {"flat section", "X1 0 2\nX1 1 0\nX1 2 2\n", "X1 0 2\nX1 1 2\nX1 2 2\n",
          "Error in the channel input file c.chn, line 54, card NPAIRS (link 2, node 3): every X1 point of "
          "cross-section 2 lies at 2 m; a section needs points lower than its banks.\n"},
@@ -351,6 +356,19 @@ TEST_F(ChannelProject, RefusedNetworks)
         EXPECT_TRUE(printed(c.message)) << out;
         EXPECT_EQ(error_state.raised, 1);
     }
+}
+
+// A section 0.3 m deep by its elevations (99.0 - 98.7 is 0.29999999999999716
+// in floating point): 3000 levels space it 0.0001 m apart, the finest spacing
+// taken (the table of node 3), and the most the refusal of 3001 offers
+// (RefusedNetworks).
+TEST_F(ChannelProject, SectionSpacingAtTheFinestLimit)
+{
+    ASSERT_TRUE(load_network(edited(full_network, "NUM_INTERP 10\nX1 0 2\nX1 1 0\nX1 2 2\n",
+                                    "NUM_INTERP 3000\nX1 0 99.0\nX1 1 98.7\nX1 2 99.0\n")))
+        << out;
+    EXPECT_EQ(s->numhts[3], 3000);
+    EXPECT_NEAR(s->ht_spc[3], 1e-4, 1e-15);
 }
 
 TEST_F(ChannelProject, StructureCardsWithoutStructureLink)
