@@ -37,19 +37,31 @@ constexpr double hotstart_stage_tolerance = 1e-6; // m
 
 // The depth hotstart's last line: what the Sacramento and the conceptual
 // groundwater stores had released and the channel had not taken when it was
-// written (m3). The channel takes it at its first step; a store this run
-// does not have cannot give it, which is said. False when the line is
-// refused (reported).
+// written (m3), and, in files that keep them, the seconds from then to each
+// store's next hourly step. With those the stores go on on their hour: the
+// step the writing run took at its end is not taken again, and what it
+// released reaches the channel over the rest of its hour. Without them the
+// channel takes the release at its first step and the stores step at the
+// run's start. A store this run does not have cannot give its release,
+// which is said. False when the line is refused (reported).
 bool restore_lumped_release(model_state& s, const file_rec& f, int line_number, std::string_view rest)
 {
-    static const char* const names[] = {"Sacramento release", "conceptual groundwater release"};
-    double v[2];
-    std::string fault = named_line_values(rest, names, 2, 0, v);
+    static const char* const names[] = {"Sacramento release", "conceptual groundwater release",
+                                        "seconds to the Sacramento step", "seconds to the conceptual groundwater step"};
+    int count = 0;
+    std::string_view words = rest;
+    for (std::string word; pop_token(words, word);)
+        ++count;
+    count = count > 2 ? 4 : 2;
+    double v[4] = {0.0, 0.0, -1.0, -1.0};
+    std::string fault = named_line_values(rest, names, count, 0, v);
     if (fault.empty() && std::feof(f.fp))
         fault = "the file ends inside this line, without its line end: it was cut short (every line of a "
                 "hotstart ends with a line end)";
     if (fault.empty() && (v[0] < 0.0 || v[1] < 0.0))
         fault = "a release is negative";
+    if (fault.empty() && count == 4 && !(v[2] >= 0.0 && v[2] <= 3600.0 && v[3] >= 0.0 && v[3] <= 3600.0))
+        fault = "the seconds to a store's next step lie outside 0 to 3600, its hour";
     if (!fault.empty()) {
         std::printf("Error: line %d of the channel hotstart file %s (%s): %s.\n", line_number, f.name.c_str(),
                     lumped_release_keyword, fault.c_str());
@@ -59,12 +71,18 @@ bool restore_lumped_release(model_state& s, const file_rec& f, int line_number, 
     const struct {
         bool on;
         lumped_release& release;
+        double& next;
         const char* store;
         const char* card;
-    } stores[] = {{s.sacramento != 0, s.sac_release, "Sacramento", "SACRAMENTO"},
-                  {s.conceptual_gw != 0, s.cgw_release, "conceptual groundwater", "CONCEPTUAL_GW"}};
+    } stores[] = {{s.sacramento != 0, s.sac_release, s.sac_hotstart_next, "Sacramento", "SACRAMENTO"},
+                  {s.conceptual_gw != 0, s.cgw_release, s.cgw_hotstart_next, "conceptual groundwater",
+                   "CONCEPTUAL_GW"}};
     for (int k = 0; k < 2; ++k) {
-        if (stores[k].on) {
+        if (stores[k].on && v[k + 2] > 0.0) {
+            // The latest release, on its way over the rest of the store's hour.
+            stores[k].release.left += v[k];
+            stores[k].next = v[k + 2];
+        } else if (stores[k].on) {
             stores[k].release.carry += v[k];
         } else if (v[k] > 0.0) {
             reader_echo(s, echo_rule::always,

@@ -201,6 +201,15 @@ void init_sim_clock(model_state& s)
     if (s.sacramento) {
         s.sac_dt_days = 1.0 / 24.0;
         s.sac_next = now;
+        // Continued from a channel hotstart whose run took the step due at
+        // its end: the next step is an hour after that one, and its release
+        // reaches the channel at its rate until then.
+        if (s.sac_hotstart_next > 0.0) {
+            s.sac_next = now + s.sac_hotstart_next / seconds_per_day;
+            s.sac_to_chan = s.sac_release.left / s.sac_hotstart_next;
+            const sac_model& m = s.sac;
+            s.sac_initial_storage = m.uzfwc + m.uztwc + m.lztwc + m.lzfsc + m.lzfpc;
+        }
     }
     if (s.conceptual_gw) {
         s.cgw_dt_days = 1.0 / 24.0;
@@ -208,6 +217,10 @@ void init_sim_clock(model_state& s)
         // record (or a host's later event) is past sim_start_jd, and a clock
         // parked there never falls due.
         s.cgw_next = now;
+        if (s.cgw_hotstart_next > 0.0) {
+            s.cgw_next = now + s.cgw_hotstart_next / seconds_per_day;
+            s.cgw_to_chan = s.cgw_release.left / s.cgw_hotstart_next;
+        }
     }
 
     // Infiltration.

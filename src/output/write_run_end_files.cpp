@@ -555,10 +555,18 @@ bool write_channel_hotstart_temp(model_state& s)
         }
     }
     // What the lumped stores released for the channel and it has not yet
-    // taken: the next run's channel takes it at its first step.
-    if (s.sacramento || s.conceptual_gw)
-        std::fprintf(dht, "%s %lf %lf\n", lumped_release_keyword, lumped_release_pending(s.sac_release),
-                     lumped_release_pending(s.cgw_release));
+    // taken, and the seconds to each store's next step: a run continued
+    // from here takes the stores' next step on their hour, not again at its
+    // start (0 for a store this run does not have, or one due now).
+    if (s.sacramento || s.conceptual_gw) {
+        const auto to_next = [&](bool on, double next) {
+            const double seconds = std::round((next - s.current_time) * 86400.0 * 1000.0) / 1000.0;
+            return on && next - s.current_time >= s.time_tol ? std::min(seconds, 3600.0) : 0.0;
+        };
+        std::fprintf(dht, "%s %lf %lf %lf %lf\n", lumped_release_keyword, lumped_release_pending(s.sac_release),
+                     lumped_release_pending(s.cgw_release), to_next(s.sacramento != 0, s.sac_next),
+                     to_next(s.conceptual_gw != 0, s.cgw_next));
+    }
     if (s.chan_lakes && s.num_lakes > 0 && s.lake_elev.size() >= s.num_lakes)
         lake_stages_not_kept(s, s.chan_depth_hotstart_out_name, "its INITWSE in the channel file",
                              std::vector<double>(s.lake_elev.data(), s.lake_elev.data() + s.num_lakes + 1));

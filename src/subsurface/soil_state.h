@@ -34,7 +34,9 @@ inline double lumped_release_pending(const lumped_release& r)
 
 // The keyword of the channel depth hotstart's last line, which carries what
 // the Sacramento and the conceptual groundwater stores had released and the
-// channel had not taken (m3), written when either store runs.
+// channel had not taken (m3), and the seconds from the hotstart's time to
+// each store's next hourly step, written when either store runs. Files
+// written before the seconds were kept hold the two volumes only.
 inline constexpr const char* lumped_release_keyword = "LUMPED_RELEASE";
 
 struct soil_surface_state {
@@ -256,6 +258,11 @@ struct subsurface_state {
     // The Sacramento release a channel hotstart handed to this run (m3):
     // water of the store's at the run's start.
     double sac_release_start = 0.0;
+    // Seconds from the run's start to each store's next hourly step, as the
+    // channel hotstart gives them: the run that wrote it took the step that
+    // fell due at its end. Negative: the stores step at the run's start.
+    double sac_hotstart_next = -1.0;
+    double cgw_hotstart_next = -1.0;
     // Volumes the conceptual groundwater store gave the channel: of the
     // event and of the run (m3). The balances take them as an input.
     double cgw_to_chan_event = 0.0;

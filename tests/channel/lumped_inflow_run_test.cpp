@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/example_variant.h"
 
@@ -427,9 +428,10 @@ TEST(LumpedChannelInflow, SacramentoBalancesCountTheOverlandBoundaries)
 // next run's channel takes it at its first step, and both runs count it as
 // the store's water (the first at its end, the next at its start), so both
 // balances close. Before, the hotstart dropped it and the first run's
-// balance lost it (-0.63 %). The next run from the same hotstart without
-// that line (as an older file) takes exactly that much less into its
-// channel.
+// balance lost it (-0.63 %). The next run from the same hotstart with no
+// release on that line takes exactly that much less into its channel. An
+// older file's line, the two volumes without the seconds to the stores'
+// next step, still reads, and its balances close too.
 TEST(LumpedChannelInflow, SacramentoReleaseOnItsWayCarriesOverAHotstart)
 {
     const file_edits sac = {{"channel.prj", appended("SACRAMENTO sac.par\n")}, {"sac.par", whole(sacramento)}};
@@ -444,7 +446,10 @@ TEST(LumpedChannelInflow, SacramentoReleaseOnItsWayCarriesOverAHotstart)
     ASSERT_NE(at, std::string::npos) << dht;
     char* end = nullptr;
     const double release = std::strtod(dht.c_str() + at + 15, &end);
-    EXPECT_EQ(std::strtod(end, nullptr), 0.0) << dht; // no conceptual groundwater store
+    char* after = nullptr;
+    EXPECT_EQ(std::strtod(end, &after), 0.0) << dht; // no conceptual groundwater store
+    // The first run took the 13:00 step: the next is half an hour on.
+    EXPECT_NEAR(std::strtod(after, nullptr), 1800.0, 1e-3) << dht;
     EXPECT_GT(release, 1.0) << dht;
     EXPECT_NEAR(printed_volume(a.files.at("channel.sum"), "Overall mass balance error ="), 0.0, 1e-4)
         << a.files.at("channel.sum");
@@ -459,8 +464,9 @@ TEST(LumpedChannelInflow, SacramentoReleaseOnItsWayCarriesOverAHotstart)
         EXPECT_EQ(r.status, 0) << r.output;
         return r.files.count("channel.sum") ? r.files.at("channel.sum") : std::string();
     };
-    const std::string with = next(dht), without = next(dht.substr(0, at));
-    for (const std::string* sum : {&with, &without}) {
+    const std::string with = next(dht), without = next(dht.substr(0, at) + "LUMPED_RELEASE 0 0" + after),
+                      older = next(dht.substr(0, at) + std::string(dht, at, after - dht.c_str() - at) + "\n");
+    for (const std::string* sum : {&with, &without, &older}) {
         EXPECT_NEAR(printed_volume(*sum, "mass conservation error:"), 0.0, 1e-4) << *sum;
         EXPECT_NEAR(printed_volume(*sum, "Overall mass balance error ="), 0.0, 1e-4) << *sum;
         EXPECT_NEAR(printed_volume(*sum, "Mass balance error of surface components ="), 0.0, 1e-4) << *sum;
@@ -535,4 +541,93 @@ TEST(LumpedChannelInflow, SacramentoStoresThatNoHotstartHoldsAreNamedForTheParam
     EXPECT_NEAR(printed_volume(first_sum, "Volume of outflow=") +
                     printed_volume(next_sum, "Volume of outflow="),
                 printed_volume(whole_sum, "Volume of outflow="), 0.15);
+}
+
+// The stores step on the hour from the run's start, and a run steps them at
+// its start: a run continued from a hotstart written on the stores' hour
+// took that step again. The channel example under uniform rain, split at
+// 13:00 into 60 and 120 minutes: under the Sacramento stores the parts let
+// out 11.9 + 12.3 = 24.2 m3 against the whole run's 20.4 and ended the
+// stores at 310.3 m3 against 314.1; under the conceptual groundwater store
+// the channel got 3.38 + 6.40 = 9.78 m3 against 8.10. The channel hotstart
+// now carries the seconds to each store's next step, and the parts add up
+// to the whole.
+TEST(LumpedChannelInflow, StoresSplitOnTheirHourByAHotstartStepAsTheWholeRun)
+{
+    const struct {
+        const char* card;
+        std::string parameters;
+        std::string ended; // how the warning of a hotstart run names the end contents
+        std::vector<std::string> keys;
+        std::vector<std::string> adding; // summary lines the parts add up
+        std::string cards;
+    } stores[] = {
+        {"SACRAMENTO", sacramento, "hold no Sacramento stores", {"uztwc", "uzfwc", "lztwc", "lzfsc", "lzfpc"},
+         {"Volume of outflow=", "Total amount of discharge="}, ""},
+        {"CONCEPTUAL_GW", conceptual, "hold no conceptual groundwater store", {"slow_content", "fast_content"},
+         {"Total conceptual groundwater to channels=", "Total amount of discharge="}, "LINKS links.map\n"},
+    };
+    for (const auto& store : stores) {
+        SCOPED_TRACE(store.card);
+        // Each part under rain for all its length, and each writes its
+        // hotstarts, so each names its stores' end contents.
+        const auto part = [&](const char* start, int minutes, const std::string& parameters) {
+            file_edits e = {{"channel.prj", appended(std::string(store.card) + " lumped.par\nWRITE_OV_HOTSTART "
+                                                     "end.ovh\nWRITE_CHAN_HOTSTART end\n")},
+                            {"channel.prj", set_card("START_TIME", start)},
+                            {"channel.prj", set_card("TOT_TIME", std::to_string(minutes))},
+                            {"channel.prj", set_card("RAIN_DURATION", std::to_string(minutes))},
+                            {"channel.prj", appended(store.cards)},
+                            {"lumped.par", whole(parameters)},
+                            {"links.map", whole(links)}};
+            return e;
+        };
+        const example_result w = run_example_variant("channel", "channel.prj",
+                                                     part("12 00", 180, store.parameters), {"channel.sum"});
+        ASSERT_EQ(w.status, 0) << w.output;
+        const example_result a = run_example_variant("channel", "channel.prj",
+                                                     part("12 00", 60, store.parameters),
+                                                     {"channel.sum", "end.ovh", "end.dht", "end.qht"});
+        ASSERT_EQ(a.status, 0) << a.output;
+
+        // The second part's parameter file holds the contents the first
+        // named.
+        const auto named = [&](const std::string& out) {
+            std::vector<double> v;
+            const size_t at = out.find(store.ended);
+            EXPECT_NE(at, std::string::npos) << out;
+            for (const std::string& key : store.keys) {
+                const size_t k = at == std::string::npos ? at : out.find(" " + key + " ", at);
+                EXPECT_NE(k, std::string::npos) << key << "\n" << out;
+                v.push_back(k == std::string::npos ? 0.0 : std::strtod(out.c_str() + k + key.size() + 2, nullptr));
+            }
+            return v;
+        };
+        std::string parameters = store.parameters;
+        const std::vector<double> first_end = named(a.output);
+        for (size_t k = 0; k < store.keys.size(); ++k) {
+            const size_t at = parameters.find("\n" + store.keys[k] + " ");
+            ASSERT_NE(at, std::string::npos);
+            const size_t end = parameters.find('\n', at + 1);
+            parameters.replace(at + 1, end - at - 1, store.keys[k] + " " + std::to_string(first_end[k]));
+        }
+        file_edits e = part("13 00", 120, parameters);
+        e.push_back({"channel.prj", appended("READ_OV_HOTSTART part.ovh\nREAD_CHAN_HOTSTART part\n")});
+        e.push_back({"part.ovh", whole(a.files.at("end.ovh"))});
+        e.push_back({"part.dht", whole(a.files.at("end.dht"))});
+        e.push_back({"part.qht", whole(a.files.at("end.qht"))});
+        const example_result b = run_example_variant("channel", "channel.prj", e, {"channel.sum"});
+        ASSERT_EQ(b.status, 0) << b.output;
+
+        const std::vector<double> whole_end = named(w.output), second_end = named(b.output);
+        for (size_t k = 0; k < store.keys.size(); ++k)
+            EXPECT_NEAR(second_end[k], whole_end[k], 2e-6) << store.keys[k];
+        const std::string &ws = w.files.at("channel.sum"), &as = a.files.at("channel.sum"),
+                          &bs = b.files.at("channel.sum");
+        for (const std::string& line : store.adding)
+            EXPECT_NEAR(printed_volume(as, line) + printed_volume(bs, line), printed_volume(ws, line), 0.011)
+                << line << "\n" << as << bs << ws;
+        for (const std::string* sum : {&ws, &as, &bs})
+            EXPECT_NEAR(printed_volume(*sum, "Overall mass balance error ="), 0.0, 1e-4) << *sum;
+    }
 }

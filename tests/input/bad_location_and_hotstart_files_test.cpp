@@ -132,6 +132,10 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          restart(dht + "LUMPED_RELEASE nan 0.0\n", ovh),
          "Error: line 6 of the channel hotstart file storm.dht (LUMPED_RELEASE): the Sacramento release "
          "\"nan\" is not finite.\n"},
+        {"channel hotstart with a store's next step past its hour", "hotstart", "restart.prj",
+         restart(dht + "LUMPED_RELEASE 1.0 0.0 4000 0\n", ovh),
+         "Error: line 6 of the channel hotstart file storm.dht (LUMPED_RELEASE): the seconds to a store's next "
+         "step lie outside 0 to 3600, its hour.\n"},
         {"channel hotstart cut inside its release line", "hotstart", "restart.prj",
          restart(dht + "LUMPED_RELEASE 1.0 0.0", ovh),
          "Error: line 6 of the channel hotstart file storm.dht (LUMPED_RELEASE): the file ends inside this "
