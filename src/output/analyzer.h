@@ -69,7 +69,7 @@ class logical_OP
 
     const model_state* state = nullptr;
     double eval_time = 0.0;
-    std::string desc;
+    char desc[64] = ""; // the last test, as "< threshold"
     std::string array_name;
 
   protected:

@@ -15,22 +15,29 @@
 namespace
 {
 
-std::string text_of(const char* format, double a)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, a);
-    return buf;
-}
+// The streams a report goes to: the analyzer's file and/or the screen. The
+// text is written as it is made, each item through a bounded buffer, so a
+// report made in the time loop allocates nothing.
+struct report_out {
+    std::FILE* to[2] = {nullptr, nullptr};
 
-void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void append(std::string& out, const char* format, ...)
+    void put(const char* text) const
+    {
+        for (std::FILE* f : to)
+            if (f)
+                std::fputs(text, f);
+    }
+    void print(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+};
+
+void report_out::print(const char* format, ...) const
 {
     char buf[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
-    out += buf;
+    put(buf);
 }
 
 // The links a test visits and their node counts.
@@ -45,7 +52,7 @@ int link_count(const model_state& s)
 
 template <class Pass> bool logical_OP::run(Pass pass, const char* format, double t)
 {
-    desc = text_of(format, t);
+    std::snprintf(desc, sizeof desc, format, t);
     bool any = false;
     if (state && bound()) {
         clear_flags();
@@ -97,31 +104,43 @@ void logical_OP::report(unsigned p, int mask, std::FILE* file) const
     calendar_from_julian(state->current_time, year, month, day, hour, minute, seconds);
     char date[96];
     std::snprintf(date, sizeof date, "%02d-%02d-%4d, %d:%d:%2.0lf", month, day, year, hour, minute, seconds);
-    std::string when;
+    const char* when = "";
     if (mask & analyzer_step_end)
-        append(when, "%s", date);
+        when = ""; // the date alone
     else if (mask & analyzer_rain_start)
-        append(when, "the beginning of an event at %s", date);
+        when = "the beginning of an event at ";
     else if (mask & analyzer_event_end)
-        append(when, "the end of an event at %s", date);
+        when = "the end of an event at ";
     else if (mask & analyzer_init_done)
-        append(when, "the beginning of the simulation at %s", date);
+        when = "the beginning of the simulation at ";
     else if (mask & analyzer_run_done)
-        append(when, "the end of simulation at %s", date);
+        when = "the end of simulation at ";
     else if (mask & analyzer_run_error)
-        append(when, "the program crash point at %s", date);
-
-    std::string text;
-    if (p & print_summary)
-        text += "\n\nResults for logic test of the 2D stream array " + array_name + " at " + when +
-                ".  Nodes with values " + desc + ":\n";
+        when = "the program crash point at ";
     else
-        text += "\n\nValues in the 2D stream array " + array_name + " at " + when + ": \n";
+        date[0] = '\0'; // no moment named
+
+    report_out out;
+    out.to[0] = to_file ? file : nullptr;
+    out.to[1] = to_screen ? stdout : nullptr;
+    out.put((p & print_summary) ? "\n\nResults for logic test of the 2D stream array "
+                                : "\n\nValues in the 2D stream array ");
+    out.put(array_name.c_str());
+    out.put(" at ");
+    out.put(when);
+    out.put(date);
+    if (p & print_summary) {
+        out.put(".  Nodes with values ");
+        out.put(desc);
+        out.put(":\n");
+    } else {
+        out.put(": \n");
+    }
     int passed = 0, visited = 0;
     const int links = link_count(*state);
     for (int i = 1; i <= links; ++i) {
         if (p & print_rows)
-            append(text, "%4d:", i);
+            out.print("%4d:", i);
         for (int j = 1; j <= state->nx[i]; ++j) {
             ++visited;
             const bool f = flag_at(i, j) != 0;
@@ -130,26 +149,22 @@ void logical_OP::report(unsigned p, int mask, std::FILE* file) const
             if (p & print_list) {
                 if (!f)
                     continue;
-                append(text, "Link %3d, Node %3d", i, j);
+                out.print("Link %3d, Node %3d", i, j);
                 if (p & print_values)
-                    append(text, ":  %14.6lf\n", v);
+                    out.print(":  %14.6lf\n", v);
                 else
-                    text += "\n";
+                    out.put("\n");
             } else if (p & (print_summary | print_values)) {
-                append(text, f ? "[T, %6.4lf]" : "[F, %6.4lf]", v);
+                out.print(f ? "[T, %6.4lf]" : "[F, %6.4lf]", v);
             } else {
-                text += f ? "T" : "F";
+                out.put(f ? "T" : "F");
             }
         }
         if (p & print_rows)
-            text += "\n";
+            out.put("\n");
     }
     if (p & print_summary)
-        append(text, "====> %d out of %d nodes passed the logic test.\n", passed, visited);
-    if (to_file)
-        std::fputs(text.c_str(), file);
-    if (to_screen)
-        std::fputs(text.c_str(), stdout);
+        out.print("====> %d out of %d nodes passed the logic test.\n", passed, visited);
 }
 
 // ---- st1d_logical_OP --------------------------------------------------------

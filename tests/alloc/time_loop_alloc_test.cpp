@@ -215,6 +215,8 @@ struct loop_case {
     // the largest set of the run: only the runtime's allocations are held
     // to none.
     bool stiff_cells = false;
+    // Analyzer lines the run is given (ANALYZERS card), or none.
+    const char* analyzers = nullptr;
 };
 
 } // namespace
@@ -235,6 +237,11 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
         {"erosion_channel", "erosion_channel.prj", 5, 500}, // overland and channel sediment
         // the aquifer under redistribution columns, with wells and a channel
         {"groundwater", "gw.prj", 5, 700, true},
+        // analyzers reporting every minute, to files and the screen, in each
+        // layout of their reports
+        {"channel_tracer", "storms.prj", 5, 1000, false,
+         "2DS depth t >= 0 cvs 60\n2DS flow t > 0.001 tdf 60 flow.txt\n2DS area t < 1 vf 60 area.txt\n"
+         "1DS conc_1 t >= 0 cf 60 conc.txt\n1DS mass_1 t == 0 s 60\n"},
     };
     // Small grids: every parallel loop of these runs stays on the calling
     // thread, so the runtime allocates no team either.
@@ -250,6 +257,15 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
         std::filesystem::remove_all(dir);
         torva_test::copy_example(std::string(TORVA_EXAMPLES) + "/" + c.example, dir);
         std::filesystem::current_path(dir);
+        if (c.analyzers) {
+            std::FILE* prj = std::fopen(c.project, "a");
+            std::FILE* lines = std::fopen("watch.txt", "w");
+            ASSERT_TRUE(prj && lines);
+            std::fputs("ANALYZERS watch.txt\n", prj);
+            std::fputs(c.analyzers, lines);
+            std::fclose(prj);
+            std::fclose(lines);
+        }
 
         watch = step_watch{};
         watch.warm_up = c.warm_up;
@@ -266,6 +282,9 @@ TEST(TimeLoopAllocation, StepsAllocateNothingAfterWarmUp)
         std::filesystem::remove_all(dir);
 
         EXPECT_EQ(rc, 0) << out.substr(0, 2000);
+        if (c.analyzers) {
+            EXPECT_NE(out.find("Results for logic test of the 2D stream array"), std::string::npos);
+        }
         EXPECT_GE(watch.counted_steps, c.min_steps);
         if (!c.stiff_cells) {
             EXPECT_EQ(watch.allocated, 0) << "first at step " << watch.first_step << " of "
