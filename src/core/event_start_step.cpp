@@ -458,7 +458,10 @@ void event_start_step(model_state& s)
 
     s.infil_vol = 0.0;
     s.event_vol_extra = 0.0;
-    s.rain_start_min = 0.0;
+    // Water the surface carries into the event (an overland hotstart, a
+    // lake's water) is its first water: the summary prints this time less
+    // one step, so its rain begins at the event's start.
+    s.rain_start_min = s.awaiting_rain ? 0.0 : s.elapsed_min + s.timestep / 60.0;
     s.rain_steps = 0;
     s.rain_period = 1;
     if (!s.super_quiet && !s.calib_mode)

@@ -117,6 +117,10 @@ TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
     EXPECT_NEAR(split_value(a, "Total amount of precip="), 25.0, 0.005);
     EXPECT_NEAR(split_value(b, "Total amount of precip="), 12.5, 0.005);
     EXPECT_NEAR(split_value(w, "Total amount of precip="), 37.5, 0.005);
+    // Each run's rain begins at its start: the restart's surface water does
+    // not put it a step before (it read -0.08 minutes).
+    for (const std::string* sum : {&w, &a, &b})
+        EXPECT_EQ(split_value(*sum, "elapsed time when rain began:"), 0.0) << *sum;
     // The restart starts with the water the first half left (printed with
     // two decimals), and the halves' discharges add up to the whole's.
     EXPECT_NEAR(split_value(b, "Initial volume on surface="), split_value(a, "Final volume on surface="),
