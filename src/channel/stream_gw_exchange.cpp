@@ -193,11 +193,13 @@ int stream_gw_exchange(model_state& s, double horizon)
                 else if (h <= w || h - aquifer_bottom(s, cell) >= 0.01)
                     q = h < s.ground_elev[cell] || h >= w ? (k / m) * (h - w) * p : 0.0;
             }
-            const double per_rate = s.link_dx[link] * s.gst_pct[gc][e] * horizon; // m3 per unit of q
-            if (capped && q > 0.0 && per_rate > 0.0) {
-                const double room = std::fmax(aquifer_room_above(s, cell, w) - given, 0.0);
-                q = std::fmin(q, room / per_rate);
-                given += q * per_rate;
+            if (capped && q > 0.0) {
+                const double per_rate = s.link_dx[link] * s.gst_pct[gc][e] * horizon; // m3 per unit of q
+                if (per_rate > 0.0) {
+                    const double room = std::fmax(aquifer_room_above(s, cell, w) - given, 0.0);
+                    q = std::fmin(q, room / per_rate);
+                    given += q * per_rate;
+                }
             }
             s.gst_qriv[gc][e] = q;
             double& node_q = s.qriv[node][link];
