@@ -7,10 +7,12 @@
 
 #include "core/model_state.h"
 
-// FNV-1a over the bytes of values[1..n].
-inline std::uint64_t digest_of(const double* values, int n)
+constexpr std::uint64_t digest_seed = 1469598103934665603ULL;
+
+// h carried on over the bytes of values[1..n] (FNV-1a), so that a digest
+// can run over several arrays.
+inline std::uint64_t digest_add(std::uint64_t h, const double* values, int n)
 {
-    std::uint64_t h = 1469598103934665603ULL;
     for (int i = 1; i <= n; ++i) {
         unsigned char b[sizeof(double)];
         std::memcpy(b, &values[i], sizeof b);
@@ -18,6 +20,12 @@ inline std::uint64_t digest_of(const double* values, int n)
             h = (h ^ c) * 1099511628211ULL;
     }
     return h;
+}
+
+// FNV-1a over the bytes of values[1..n].
+inline std::uint64_t digest_of(const double* values, int n)
+{
+    return digest_add(digest_seed, values, n);
 }
 
 // The depths of cells 1..n.
