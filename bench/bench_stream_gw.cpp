@@ -11,8 +11,10 @@
 // last solve, so the cap on what a gaining cell gives until the next solve
 // binds there within the first calls. After
 // each call the seepage of the sub-step is booked into the cells' exchange
-// volumes, as the routing books it. Prints the time per call, the time per
-// stream-cell entry and a digest of the node and entry seepage.
+// volumes, as the routing books it. Prints how many entries gain and lose
+// at the end, the time per call, the time per stream-cell entry, the
+// exchange state and a digest of the node and entry seepage. The exchange
+// runs on one thread.
 //
 //   torva_bench_stream_gw [links] [nodes] [calls]
 #include <chrono>

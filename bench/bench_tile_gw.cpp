@@ -11,9 +11,10 @@
 // above them since the aquifer's last solve, so the cap on what a cell's
 // drains take until the next solve binds there within the first calls.
 // After each call the pipe time's inflow is booked into the cells' drained
-// volumes, as the step books it. Prints the time per call, the time per
-// grid-pipe entry and a digest of the cells' and nodes' inflows of the
-// last call.
+// volumes, as the step books it. Prints how many cells their drains take
+// water from at the end, the time per call, the time per grid-pipe entry
+// and a digest of the cells' and nodes' inflows of the last call. The
+// exchange runs on one thread.
 //
 //   torva_bench_tile_gw [links] [drains] [calls] [series]
 #include <algorithm>
