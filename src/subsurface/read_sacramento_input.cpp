@@ -29,6 +29,10 @@ struct value_range {
 constexpr double huge = std::numeric_limits<double>::infinity();
 // Capacities stay finite when added up.
 constexpr value_range capacity{0.0, 1e300, true};
+// The upper free water passes through each step in increments of at most
+// 5 mm: a store of 100 m takes 20,000 of them a step. Larger stores would
+// take minutes a step, and past 1e10 mm more increments than an int counts.
+constexpr value_range free_water_capacity{0.0, 1e5, true};
 constexpr value_range non_negative{0.0, huge, false};
 constexpr value_range fraction{0.0, 1.0, false};
 constexpr value_range any_real{-huge, huge, false};
@@ -41,7 +45,7 @@ struct sac_card {
 
 // The 17 parameter cards, with the range each value must lie in.
 const sac_card sac_cards[] = {
-    {"uztwm", &sac_model::uztwm, capacity},   {"uzfwm", &sac_model::uzfwm, capacity},
+    {"uztwm", &sac_model::uztwm, capacity},   {"uzfwm", &sac_model::uzfwm, free_water_capacity},
     {"uzk", &sac_model::uzk, any_real},       {"zperc", &sac_model::zperc, non_negative},
     {"rexp", &sac_model::rexp, non_negative}, {"lztwm", &sac_model::lztwm, capacity},
     {"lzfsm", &sac_model::lzfsm, capacity},   {"lzfpm", &sac_model::lzfpm, capacity},

@@ -11,6 +11,8 @@
 namespace
 {
 
+constexpr int max_increments = 100000;
+
 double stored(const sac_model& m)
 {
     return m.uztwc + m.uzfwc + m.lztwc + m.lzfsc + m.lzfpc;
@@ -107,7 +109,10 @@ void sac_land_phase(sac_model& m, double& demand, double input)
         m.uztwc = m.uztwm;
     }
 
-    const int n = static_cast<int>((twx + m.uzfwc) / 5.0 + 1.00001);
+    // Increments of at most 5 mm; an input beyond any rain (over 500 m in a
+    // step) is spread over 100,000 larger ones, a count an int holds.
+    const double count = (twx + m.uzfwc) / 5.0 + 1.00001;
+    const int n = count < max_increments ? static_cast<int>(count) : max_increments;
     const double f = 1.0 / n;
     const double duz = per_increment(m.uzk, n);
     const double dlzp = per_increment(m.lzpk, n);

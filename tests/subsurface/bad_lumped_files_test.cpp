@@ -64,6 +64,11 @@ TEST(BadLumpedFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"Sacramento value with more", sac(edited(sacramento, "rexp 1.5", "rexp 1.5 2.5")),
          "Error: the value \"1.5\" of rexp on line 6 of the Sacramento parameter file sac.par is followed by "
          "\"2.5\"; a card holds one value\n"},
+        // The store's 5 mm increments overflowed an int: it released nothing
+        // in three hours (20.4 m3 with 20 mm), exit 0.
+        {"Sacramento free store of 1e12 mm", sac(edited(sacramento, "uzfwm 20", "uzfwm 1e12")),
+         "Error: the value \"1e12\" of uzfwm on line 3 of the Sacramento parameter file sac.par is above "
+         "100000\n"},
         {"conceptual file of another kind", cgw(sacramento),
          "Error in the conceptual groundwater parameter file c.cgw, line 1: its first word is "
          "\"TORVA_SACRAMENTO\", not TORVA_CONCEPTUAL_GW.\n"},

@@ -120,6 +120,20 @@ TEST(SacramentoReader, ExactMessages)
     EXPECT_NE(r.out.find("\"1e301\" of lzfsm on line 8 of the Sacramento parameter file "), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("p.sac is above 1e+300\n"), std::string::npos) << r.out;
+    // An upper free store beyond 100 m: its 5 mm increments outgrow the run,
+    // and past 1e10 mm an int; a store of 1e12 mm released nothing.
+    cards = good_cards;
+    cards.replace(cards.find("UZFWM 20"), 8, "UZFWM 1e12");
+    r = read_text("TORVA_SACRAMENTO\n" + cards);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE(r.out.find("Error: the value \"1e12\" of uzfwm on line 3 of the Sacramento parameter file "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("p.sac is above 100000\n"), std::string::npos) << r.out;
+    cards = good_cards;
+    cards.replace(cards.find("UZFWM 20"), 8, "UZFWM 1e5");
+    r = read_text("TORVA_SACRAMENTO\n" + cards);
+    EXPECT_FALSE(r.stopped) << r.out;
     cards = good_cards;
     cards.replace(cards.find("zperc 10"), 8, "zperc 1e308");
     r = read_text("TORVA_SACRAMENTO\n" + cards);
@@ -197,6 +211,20 @@ TEST(SacLandPhase, PrimaryShareIsCappedSoTheSupplementaryStoreNeverLosesWater)
         ASSERT_LE(m.uzfwc, m.uzfwm + 1e-12);
     }
     EXPECT_NEAR(m.residual, 0.0, 1e-9);
+}
+
+TEST(SacLandPhase, InputBeyondAnIntCountOfIncrementsIsKept)
+{
+    // 1e11 mm over a full upper zone would need 2e10 increments of 5 mm:
+    // the count overflowed, no increment ran and the input was lost (the
+    // residual read 1e11 mm). Now the upper free store fills and the rest
+    // spills as surface overflow.
+    sac_model m = example_model();
+    double et = 0.0;
+    sac_land_phase(m, et, 1e11);
+    EXPECT_EQ(m.uzfwc, m.uzfwm);
+    EXPECT_GT(m.outflow, 1e11 - 200.0);
+    EXPECT_NEAR(m.residual / 1e11, 0.0, 1e-12);
 }
 
 TEST(SacLandPhase, PrimaryStoreBeyondItsRoomPassesTheExcessOn)
