@@ -67,6 +67,10 @@ bool overland_depths(const model_state& s) { return s.overland_depths != 0; }
 bool overland_wse(const model_state& s) { return s.overland_wse != 0; }
 bool pipe_network(const model_state& s) { return s.storm_sewer != 0; }
 bool land_contaminants(const model_state& s) { return s.ov_con_trans != 0; }
+// The nutrient module carries its constituents over the land without
+// OV_CON_TRANS, and through the soil and the channels with their switches.
+bool land_constituents(const model_state& s) { return s.ov_con_trans || s.nutrients; }
+bool nutrient_soil(const model_state& s) { return s.nutrients && s.soil_con_trans; }
 bool channel_constituents(const model_state& s) { return s.chan_con_trans != 0; }
 bool erosion(const model_state& s) { return s.sed.soil_erosion != 0; }
 bool dataset_maps(const model_state& s) { return s.map_dataset != 0; }
@@ -79,6 +83,9 @@ bool host_exchange(const model_state& s) { return s.qnt_mode != 0; }
 const char* const channel_switch = "channel routing (CHAN_EXPLIC or DIFFUSIVE_WAVE)";
 const char* const no_channel = "no channel is routed";
 const char* const land_contaminant_switch = "overland contaminant transport (OV_CON_TRANS)";
+const char* const land_constituent_switch =
+    "overland contaminant transport or the nutrient module (OV_CON_TRANS or NUTRIENTS)";
+const char* const nutrient_soil_switch = "the nutrient module's soil pools (NUTRIENTS and SOIL_CON_TRANS)";
 const char* const infiltration_switch = "an infiltration method (GREEN_AMPT or INF_REDIST)";
 const char* const no_infiltration = "no water infiltrates";
 const char* const penman_switch = "Penman-Monteith evapotranspiration (LONG_TERM and ET_CALC_PENMAN)";
@@ -367,14 +374,22 @@ const unused_file unused_files[] = {
     // A switch whose process has nothing to act on without erosion.
     {"SEDIMENT_CONTAM", [](const project_cards& c) { return c.sediment_contam != 0; }, erosion,
      erosion_switch, nullptr, "no contaminant is attached to sediment"},
-    // The contaminant table is read with OV_CON_TRANS alone: without it the
-    // soil and channel switches have no constituent to carry.
-    {"SOIL_CON_TRANS", [](const project_cards& c) { return c.soil_con_trans != 0; }, land_contaminants,
-     land_contaminant_switch, nullptr, "no constituent moves through the soil"},
+    // The contaminant table is read with OV_CON_TRANS alone: without it (or
+    // the nutrient module) the soil and channel switches have no constituent
+    // to carry.
+    {"SOIL_CON_TRANS", [](const project_cards& c) { return c.soil_con_trans != 0; }, land_constituents,
+     land_constituent_switch, nullptr, "no constituent moves through the soil"},
     {"CHAN_CON_TRANS", [](const project_cards& c) { return c.chan_con_trans != 0; }, channel_routed,
      channel_switch, nullptr, "no constituent is routed in the channels"},
-    {"CHAN_CON_TRANS", [](const project_cards& c) { return c.chan_con_trans != 0; }, land_contaminants,
-     land_contaminant_switch, nullptr, "no constituent is routed in the channels"},
+    {"CHAN_CON_TRANS", [](const project_cards& c) { return c.chan_con_trans != 0; }, land_constituents,
+     land_constituent_switch, nullptr, "no constituent is routed in the channels"},
+    // The nutrient soil pools exist only with soil transport of the module.
+    {"SOILS_QBN_N", [](const project_cards& c) { return c.soils_qbn_n != 0; }, nutrient_soil,
+     nutrient_soil_switch, nullptr, "its table QBN_SOIL_N is not read"},
+    {"SOILS_QBN_P", [](const project_cards& c) { return c.soils_qbn_p != 0; }, nutrient_soil,
+     nutrient_soil_switch, nullptr, "its table QBN_SOIL_P is not read"},
+    {"SOILS_QBN_C", [](const project_cards& c) { return c.soils_qbn_c != 0; }, nutrient_soil,
+     nutrient_soil_switch, nullptr, "its table QBN_SOIL_C is not read"},
 
     // Contaminant, snow, segment and exchange outputs.
     {"OV_CON_MAP", [](const project_cards& c) { return c.ov_con_map_given != 0; }, land_contaminants,

@@ -1,6 +1,8 @@
 // The nutrient soil tables of the mapping-table file: the thirteen soil
 // pools' first-layer amounts (through the land rows of their constituents,
 // scaled from kg to g) and the per-cell soil sorption records.
+#include <cstdio>
+
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "input/mapping_table.h"
@@ -77,12 +79,40 @@ void read_qbn_mapping_groups(model_state& s)
     if (!s.qbn_object)
         return;
     qbn_soil& soil = s.qbn_object->soil;
-    if (present(s, mt_qbn_soil_n) && s.cards.soils_qbn_n && !read_soil_table(s, soil, tc_qbn_soil_n, 5, 2, 2))
-        return;
-    if (present(s, mt_qbn_soil_p) && s.cards.soils_qbn_p && !read_soil_table(s, soil, tc_qbn_soil_p, 6, 7, 7))
-        return;
-    if (present(s, mt_qbn_soil_c) && s.cards.soils_qbn_c && !read_soil_table(s, soil, tc_qbn_soil_c, 2, 0, 0))
-        return;
+    // Card, table, its presence flag and code, columns, first land slot and pool.
+    const struct {
+        const char* card;
+        const char* table;
+        int given;
+        int flag;
+        int code;
+        int columns;
+        int first;
+    } soil_tables[] = {
+        {"SOILS_QBN_N", "QBN_SOIL_N", s.cards.soils_qbn_n, mt_qbn_soil_n, tc_qbn_soil_n, 5, 2},
+        {"SOILS_QBN_P", "QBN_SOIL_P", s.cards.soils_qbn_p, mt_qbn_soil_p, tc_qbn_soil_p, 6, 7},
+        {"SOILS_QBN_C", "QBN_SOIL_C", s.cards.soils_qbn_c, mt_qbn_soil_c, tc_qbn_soil_c, 2, 0},
+    };
+    for (const auto& t : soil_tables) {
+        if (!t.given)
+            continue;
+        // The card asks for its table: without it the pools would start empty.
+        if (!present(s, t.flag)) {
+            if (s.mapping_table_name.empty())
+                std::printf("Error: %s reads the soil pools of table %s of the mapping table file, but no "
+                            "MAPPING_TABLE is given.\n",
+                            t.card, t.table);
+            else
+                std::printf("Error: %s reads the soil pools of table %s of the mapping table file %s, which has "
+                            "no such table.\n",
+                            t.card, t.table, s.mapping_table_name.c_str());
+            error_set(err_stop);
+            report_error(error_state);
+            return;
+        }
+        if (!read_soil_table(s, soil, t.code, t.columns, t.first, t.first))
+            return;
+    }
     // The tables give kg; the pools hold g.
     for (int k = 1; k <= qbn_soil_pool_count && k <= soil.pools.cap; ++k) {
         row_array<double>* table = soil.pools[k];

@@ -229,7 +229,8 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
          "contaminant",
          "contam.prj",
          {{"contam.prj", drop_card("OV_CON_TRANS")}},
-         {"Warning: SOIL_CON_TRANS is given without overland contaminant transport (OV_CON_TRANS): no "
+         {"Warning: SOIL_CON_TRANS is given without overland contaminant transport or the nutrient module "
+          "(OV_CON_TRANS or NUTRIENTS): no "
           "constituent moves through the soil.\n",
           "finished event"},
          0},
@@ -238,8 +239,18 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
          "lake_tracer.prj",
          {{"lake_tracer.prj",
            [](std::string t) { return drop_card("CHAN_POINT_INPUT")(drop_card("OV_CON_TRANS")(t)); }}},
-         {"Warning: CHAN_CON_TRANS is given without overland contaminant transport (OV_CON_TRANS): no "
+         {"Warning: CHAN_CON_TRANS is given without overland contaminant transport or the nutrient module "
+          "(OV_CON_TRANS or NUTRIENTS): no "
           "constituent is routed in the channels.\n",
+          "finished event"},
+         0},
+        // The nutrient soil pools are read only with soil transport.
+        {"nutrient soil pools without soil transport",
+         "nutrients",
+         "soil.prj",
+         {{"soil.prj", drop_card("SOIL_CON_TRANS")}},
+         {"Warning: SOILS_QBN_N is given without the nutrient module's soil pools (NUTRIENTS and "
+          "SOIL_CON_TRANS): its table QBN_SOIL_N is not read.\n",
           "finished event"},
          0},
         // The lumped stores run, and keep what they release.
@@ -421,4 +432,27 @@ TEST(ReportUnusedFiles, SoilMoistureHotstartWithoutInfiltrationIsAStartUpWarning
     EXPECT_LT(warned, r.output.find("Running....")) << r.output;
     EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
     EXPECT_EQ(r.files.count("next.sm"), 0u);
+}
+
+// The nutrient module carries its constituents over the land without
+// OV_CON_TRANS, and with SOIL_CON_TRANS and CHAN_CON_TRANS through the soil
+// and the channels: no warning says that nothing moves there.
+TEST(ReportUnusedFiles, NutrientsNeedNoOverlandContaminantTransport)
+{
+    const struct {
+        const char* project;
+        const char* summary;
+        const char* block;
+    } cases[] = {
+        {"soil.prj", "soil.sum", "Soil Constituent Transport Summary for Ammonium (NH4+)"},
+        {"channel.prj", "channel.sum", "Channel Contaminant Transport Summary for Nitrate (NO3-)"},
+    };
+    for (const auto& c : cases) {
+        const example_result r =
+            run_example_variant("nutrients", c.project, {{c.project, drop_card("OV_CON_TRANS")}}, {c.summary});
+        EXPECT_EQ(r.status, 0) << c.project << r.output;
+        EXPECT_EQ(r.output.find("is given without overland"), std::string::npos) << c.project << r.output;
+        ASSERT_EQ(r.files.count(c.summary), 1u) << c.project;
+        EXPECT_NE(r.files.at(c.summary).find(c.block), std::string::npos) << c.project;
+    }
 }

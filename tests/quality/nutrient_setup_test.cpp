@@ -145,6 +145,13 @@ TEST_F(NutrientSetup, MissingSourcesStopTheRun)
         << out;
     EXPECT_TRUE(printed("Error: Unable to open the nutrient file none.map")) << out;
 
+    // A soil card whose table is missing would start its pools empty.
+    EXPECT_FALSE(load(cards("SOIL_CON_TRANS\nSOILS_QBN_P\nGREEN_AMPT\nCONDUCTIVITY k.map\nCAPILLARY k.map\n"
+                            "POROSITY por.map\nMOISTURE por.map\n")));
+    EXPECT_TRUE(printed("Error: SOILS_QBN_P reads the soil pools of table QBN_SOIL_P of the mapping table file "
+                        "t.cmt, which has no such table.\n"))
+        << out;
+
     file("env.dat", "AQUATIC_ENV_QBN1\n");
     EXPECT_FALSE(load(cards("")));
     EXPECT_TRUE(printed("The header should be : AQUATIC_ENV_QBN10")) << out;
