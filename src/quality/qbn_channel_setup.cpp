@@ -18,8 +18,15 @@ namespace
 void read_stream_ids(model_state& s, qbn_params& p)
 {
     int_row_array_add_rows_fill(p.st_index, s.max_nodes, 1, s.num_links);
-    if (p.st_map.empty())
+    // Without the map every node would take id 1 unchecked.
+    if (p.st_map.empty()) {
+        std::printf("Error: the aquatic environment file %s has no ST_MAP line naming the stream id map that "
+                    "gives the channels their ids.\n",
+                    p.aq_env_file.c_str());
+        error_set(err_stop);
+        error_state.raised = 1;
         return;
+    }
     imat ids;
     ids.assign(s.max_nodes + 1, s.num_links + 1, 1);
     const int rc =

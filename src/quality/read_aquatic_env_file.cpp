@@ -109,20 +109,43 @@ bool check_aquatic_env_header(env_reader& in)
     return true;
 }
 
-void read_aquatic_env_maps(env_reader& in, qbn_params& p)
+// The OV_MAP and ST_MAP lines: each at most once, with one file name. A
+// second line of either would name another grid for the same ids.
+bool read_aquatic_env_maps(env_reader& in, qbn_params& p)
 {
     in.rewind();
+    struct map_line {
+        const char* word;
+        std::string& name;
+        int line = 0;
+    } maps[] = {{"OV_MAP", p.ov_map}, {"ST_MAP", p.st_map}};
     std::string line;
-    int found = 0;
-    while (found < 2 && in.next(line)) {
-        if (starts_with(line, "OV_MAP")) {
-            p.ov_map = second_word(line);
-            ++found;
-        } else if (starts_with(line, "ST_MAP")) {
-            p.st_map = second_word(line);
-            ++found;
+    while (in.next(line)) {
+        for (map_line& m : maps) {
+            if (!starts_with(line, m.word))
+                continue;
+            if (m.line != 0) {
+                refuse(in.name, in.line_no,
+                       std::string(m.word) + " is given a second time (first at line " + std::to_string(m.line) +
+                           "); give each id map once");
+                return false;
+            }
+            std::string_view rest(line);
+            std::string word, name, extra;
+            pop_token(rest, word);
+            const bool named = pop_token(rest, name);
+            if (!named || pop_token(rest, extra)) {
+                refuse(in.name, in.line_no,
+                       std::string(m.word) + (named ? " names more than one file (\"" + printable(extra) + "\" follows "
+                                                      "the first)"
+                                                    : " names no file"));
+                return false;
+            }
+            m.line = in.line_no;
+            m.name = second_word(line);
         }
     }
+    return true;
 }
 
 bool read_aquatic_env_num_ids(env_reader& in, qbn_params& p)
@@ -316,8 +339,7 @@ void read_aquatic_env_file(qbn_params& p, model_state& s)
         file_rec_close(file);
         return;
     }
-    read_aquatic_env_maps(in, p);
-    if (!read_aquatic_env_num_ids(in, p)) {
+    if (!read_aquatic_env_maps(in, p) || !read_aquatic_env_num_ids(in, p)) {
         file_rec_close(file);
         return;
     }

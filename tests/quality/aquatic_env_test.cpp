@@ -164,3 +164,34 @@ TEST_F(AquaticEnv, MissingPartsAreRefused)
     EXPECT_TRUE(said("line 8 of the aquatic environment file env.dat: the file ends inside the block of id 1.\n"))
         << report;
 }
+
+// Each id map is named once, by one file name: a second OV_MAP line would
+// leave the first grid unread (and, before any ST_MAP, the stream map).
+TEST_F(AquaticEnv, MapLinesNameOneFileOnce)
+{
+    const struct {
+        const char* maps;
+        const char* message;
+    } cases[] = {
+        {"OV_MAP ov.idx\nOV_MAP other.idx\nST_MAP st.idx\n",
+         "line 3 of the aquatic environment file env.dat: OV_MAP is given a second time (first at line 2); give "
+         "each id map once.\n"},
+        {"OV_MAP ov.idx\nST_MAP st.idx\nST_MAP st.idx\n",
+         "line 4 of the aquatic environment file env.dat: ST_MAP is given a second time (first at line 3)"},
+        {"OV_MAP ov.idx other.idx\nST_MAP st.idx\n",
+         "line 2 of the aquatic environment file env.dat: OV_MAP names more than one file (\"other.idx\" follows "
+         "the first).\n"},
+        {"OV_MAP\nST_MAP st.idx\n", "line 2 of the aquatic environment file env.dat: OV_MAP names no file.\n"},
+    };
+    for (const auto& c : cases) {
+        read(std::string("AQUATIC_ENV_QBN10\n") + c.maps + "NUM_IDS 1\nID\n1\nDEFAULT\n");
+        EXPECT_TRUE(run_stopped()) << c.maps;
+        EXPECT_TRUE(said(c.message)) << report;
+        EXPECT_EQ(p().num_ids, 0) << "nothing after the map lines is read";
+    }
+    // A quoted name may hold blanks.
+    grid("my ov.idx", "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
+    read("AQUATIC_ENV_QBN10\nOV_MAP \"my ov.idx\"\nNUM_IDS 1\nID\n1\nDEFAULT\n");
+    EXPECT_FALSE(run_stopped()) << report;
+    EXPECT_EQ(p().ov_map, "my ov.idx");
+}

@@ -93,7 +93,15 @@ TEST_F(ChannelConstituents, NutrientStreamRowsAndInitialValues)
         printed("Error: the stream id map none.idx of the aquatic environment file cannot be opened.\n"))
         << out;
 
+    // Without an ST_MAP line the channels would take id 1 unchecked.
     file("env.dat", "AQUATIC_ENV_QBN10\nOV_MAP soils.idx\nNUM_IDS 1\nID\n1\nDEFAULT\n");
+    ASSERT_FALSE(load_network(lake_network, lake_gst, base + "ST_INIT_NO3 2.5\n"));
+    EXPECT_TRUE(printed("Error: the aquatic environment file env.dat has no ST_MAP line naming the stream id map "
+                        "that gives the channels their ids.\n"))
+        << out;
+
+    file("st.idx", "STREAM_MAP\nLINKS 3\n1 1 1\n");
+    file("env.dat", "AQUATIC_ENV_QBN10\nOV_MAP soils.idx\nST_MAP st.idx\nNUM_IDS 1\nID\n1\nDEFAULT\n");
     ASSERT_TRUE(load_network(lake_network, lake_gst, base + "ST_INIT_NO3 2.5\n")) << out;
     EXPECT_TRUE(printed("Assigning spatially uniform parameters for the stream constituent Nitrate (NO3-)\n"))
         << out;
