@@ -269,8 +269,18 @@ bool read_aquatic_env_ids(env_reader& in, qbn_params& p, bool& outside)
                 refuse(in.name, in.line_no, "the file ends inside the block of id " + std::to_string(id));
                 return false;
             }
-            if (k == 0 && starts_with(line, "DEFAULT"))
+            if (k == 0 && starts_with(line, "DEFAULT")) {
+                // DEFAULT stands alone: values after it would be dropped unread.
+                std::string_view words(line);
+                std::string word;
+                pop_token(words, word);
+                if (pop_token(words, word)) {
+                    refuse(in.name, in.line_no,
+                           "DEFAULT is followed by \"" + printable(word) + "\"; the line holds DEFAULT alone");
+                    return false;
+                }
                 break;
+            }
             if (!read_value_line(in, line, k, rec))
                 return false;
         }

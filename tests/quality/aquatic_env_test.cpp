@@ -156,6 +156,11 @@ TEST_F(AquaticEnv, MissingPartsAreRefused)
     read("AQUATIC_ENV_QBN10\nOV_MAP ov.idx\nST_MAP st.idx\n1\nDEFAULT\n");
     EXPECT_TRUE(said("Error: the aquatic environment file env.dat has no NUM_IDS line.\n")) << report;
 
+    read(env("2", "1\nDEFAULT 7.0 7.5\n"));
+    EXPECT_TRUE(said("Error: line 7 of the aquatic environment file env.dat: DEFAULT is followed by \"7.0\"; the "
+                     "line holds DEFAULT alone.\n"))
+        << report;
+
     read(env("2", "1\n100 nan 3\n"));
     EXPECT_TRUE(
         said("Error: line 7 of the aquatic environment file env.dat: value 2 \"nan\" is not finite.\n"))
