@@ -247,6 +247,16 @@ void validate_options(model_state& s)
         else if (s.cards.bound_depth > 0.0)
             std::printf("Warning: BOUND_DEPTH is given without HEAD_BOUND: the outlet node is not held.\n");
     }
+    // Both lumped stores take the water infiltrated on the grid as their
+    // input: together they would each release it to the channels, twice
+    // what infiltrated.
+    if (s.sacramento && s.conceptual_gw) {
+        std::printf("Error: SACRAMENTO and CONCEPTUAL_GW are both given: each store takes the water infiltrated "
+                    "on the grid and releases it to the channels, so together they would release it twice. "
+                    "Give one or the other.\n");
+        fail(err_stop);
+        return;
+    }
     if (check_groundwater(s)) return;
     if (check_host_environment(s)) return;
     // Stream boundary points feed channel nodes: without channel routing

@@ -253,20 +253,26 @@ TEST(ReportUnusedFiles, EachInputNamedForAProcessThatIsOffIsReportedAndTheRunGoe
           "SOIL_CON_TRANS): its table QBN_SOIL_N is not read.\n",
           "finished event"},
          0},
-        // The lumped stores run, and keep what they release.
-        {"lumped stores without a channel",
+        // The lumped stores run, and keep what they release (each alone:
+        // together they are refused).
+        {"Sacramento store without a channel",
          "longterm",
          "longterm.prj",
-         {{"longterm.prj", appended("SACRAMENTO sac.par\nCONCEPTUAL_GW c.cgw\n")},
+         {{"longterm.prj", appended("SACRAMENTO sac.par\n")},
           {"sac.par", whole("TORVA_SACRAMENTO\nuztwm 20\nuzfwm 20\nuzk 0.3\nzperc 40\nrexp 1.5\nlztwm 100\n"
                             "lzfsm 50\nlzfpm 100\nlzsk 0.1\nlzpk 0.01\npfree 0.3\nsaved 0\nuztwc 1.0\n"
-                            "uzfwc 0.9\nlztwc 0.5\nlzfsc 0.9\nlzfpc 0.9\n")},
+                            "uzfwc 0.9\nlztwc 0.5\nlzfsc 0.9\nlzfpc 0.9\n")}},
+         {"Warning: SACRAMENTO is given without " + channel +
+          ": the file is read but no outflow of the store reaches a channel.\n"},
+         0},
+        {"conceptual groundwater store without a channel",
+         "longterm",
+         "longterm.prj",
+         {{"longterm.prj", appended("CONCEPTUAL_GW c.cgw\n")},
           {"c.cgw", whole("TORVA_CONCEPTUAL_GW\nslow_max 10\nfast_max 5\nslow_rate 0.1\nfast_rate 0.3\n"
                           "slow_content 0.9\nfast_content 0.9\nunderflow_percent 0.1\n")}},
-         {"Warning: SACRAMENTO is given without " + channel +
-              ": the file is read but no outflow of the store reaches a channel.\n",
-          "Warning: CONCEPTUAL_GW is given without " + channel +
-              ": the file is read but no outflow of the store reaches a channel.\n"},
+         {"Warning: CONCEPTUAL_GW is given without " + channel +
+          ": the file is read but no outflow of the store reaches a channel.\n"},
          0},
         // A file that is not read need not exist.
         {"canopy storage without interception",

@@ -114,6 +114,12 @@ TEST_F(RunSetup, OptionConflictsStopWithTheirMessages)
          "Error: SOIL_CON_TRANS moves the constituents through the soil column of the infiltration, but the run "
          "has none: give GREEN_AMPT, INF_REDIST, INF_LAYERED_SOIL or INF_RICHARDS, or remove SOIL_CON_TRANS.\n"},
         {"SOIL_CONTAM\n", "Error: SOIL_CON_TRANS moves the constituents through the soil column"},
+        // Both lumped stores took the same infiltrated water: examples/channel
+        // released 32.8 m3 from the one and 20.07 m3 from the other out of
+        // 58.33 m3 infiltrated, the balances reading 0.
+        {"SACRAMENTO s.par\nCONCEPTUAL_GW c.cgw\n",
+         "Error: SACRAMENTO and CONCEPTUAL_GW are both given: each store takes the water infiltrated on the grid "
+         "and releases it to the channels, so together they would release it twice. Give one or the other.\n"},
         {"CHAN_DRAIN\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
         {"CHAN_BACKWATER\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
         {"WATER_TABLE w.map\nGW_SIMULATION\nGW_POROSITY_MAP p\nGW_UNIF_POROSITY 0.3\n",
