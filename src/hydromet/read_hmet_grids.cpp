@@ -280,8 +280,11 @@ void locate_cells(model_state& s, const std::string& stem)
                 continue;
             const double x = s.grid_west + (c - 0.5) * dx;
             const double y = s.grid_north - (r - 0.5) * dx;
-            double col = std::trunc(std::trunc(x - g.llx) / g.cell);
-            double row = std::trunc(std::trunc(g.lly + g.rows * g.cell - y) / g.cell);
+            // The grid cell holding the centre: the distance is divided
+            // whole, for a cell size or an origin with a fraction of a metre
+            // would put a centre just past a grid line in the cell before it.
+            double col = std::floor((x - g.llx) / g.cell);
+            double row = std::floor((g.lly + g.rows * g.cell - y) / g.cell);
             col = col < 0.0 ? 0.0 : (col > g.cols - 1 ? g.cols - 1 : col);
             row = row < 0.0 ? 0.0 : (row > g.rows - 1 ? g.rows - 1 : row);
             const int gc = static_cast<int>(col), gr = static_cast<int>(row);

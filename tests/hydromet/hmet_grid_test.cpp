@@ -242,6 +242,30 @@ TEST_F(HmetGrid, GridsFarFromTheWatershedAreNamedInTheWarning)
         << printed;
 }
 
+// Grid cells of 150.2 m from x = -0.3: the model cells centred at x = 150
+// lie 0.1 m inside the second grid column and take its values; x = 50 takes
+// the first column's. The northern model row lies in the northern grid row.
+TEST_F(HmetGrid, ACentreJustPastAGridLineTakesTheCellItLiesIn)
+{
+    for (int k = 0; k < hmet_grid_kinds; ++k)
+        if (!values[k].empty()) {
+            std::string text = esri(values[k]);
+            text.replace(text.find("xllcorner 0"), 11, "xllcorner -0.3");
+            text.replace(text.find("yllcorner 0"), 11, "yllcorner -0.3");
+            text.replace(text.find("cellsize 100"), 12, "cellsize 150.2");
+            torva_test::write_file(dir.file(std::string("2008050100") + suffixes[k]), text);
+        }
+    setup("2008050100\n");
+    std::string printed;
+    ASSERT_EQ(read(printed), 1) << printed;
+    // Grid values by position: 400 300 (north), 200 100 (south).
+    EXPECT_DOUBLE_EQ(s->hmet_cell_global_rad[1], 400.0);
+    EXPECT_DOUBLE_EQ(s->hmet_cell_global_rad[2], 300.0);
+    EXPECT_DOUBLE_EQ(s->hmet_cell_global_rad[3], 200.0);
+    EXPECT_DOUBLE_EQ(s->hmet_cell_global_rad[4], 100.0);
+    EXPECT_FALSE(has(printed, "ERROR!! in the conversion")) << printed;
+}
+
 TEST(HmetGridCoords, ACellFarFromItsGridCellIsWarnedAbout)
 {
     // Model cell (1,1) of 100 m with its centre at x = -150: clamped to grid
