@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/model_state.h"
+#include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
 
 namespace
@@ -31,8 +32,13 @@ double exfil_depth(const model_state& s, int i, double dt, exfil_scheme scheme)
         break;
     }
     case exfil_scheme::richards:
-        if (s.gw_simulation)
-            return (head - surface) * dt / s.gw_dt * s.gw_spec_yield[i];
+        if (s.gw_simulation) {
+            // Before the aquifer's first step its storage is not set yet: a
+            // table at or above the ground stores with the top node's
+            // content, as the solve takes it there.
+            const double storage = s.gw_spec_yield.size() >= i ? s.gw_spec_yield[i] : node_storage(s, i, 1);
+            return (head - surface) * dt / s.gw_dt * storage;
+        }
         return (head - surface) * s.avgks[i] / s.totaldz[i] * dt / 3600.0;
     }
     return s.gw_simulation ? e : std::max(e, 0.0);

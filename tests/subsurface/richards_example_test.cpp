@@ -356,6 +356,41 @@ TEST(RichardsExample, ARisingAquiferTableKeepsTheColumnsBalance)
     EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
 }
 
+// The plot over an aquifer whose table stands 10 cm above the ground of the
+// middle cell at the start: that cell's one-node column lets the aquifer's
+// water out from the first step, before the aquifer's first step has set
+// its storage. The exfiltration read the storage the solve had not yet
+// sized, and the run ended in a segmentation fault.
+TEST(RichardsExample, ATableAboveTheGroundAtTheStartExfiltratesFromTheFirstStep)
+{
+    scratch_dir dir("richards_table_above_ground");
+    copy_example(dir);
+    std::string grid = uniform_map("99.654");
+    grid.replace(grid.find("99.654 99.654 99.654\n") + 21, 21, "99.654 100.1 99.654\n");
+    write_file(dir.file("wt.map"), grid);
+    write_file(dir.file("bot.map"), uniform_map("90"));
+    write_file(dir.file("bnd.map"), uniform_map("0"));
+    std::string prj = read_file(dir.file("richards.prj"));
+    for (const char* card : {"IN_THETA_LOCATION", "OUT_THETA_LOCATION"}) {
+        const std::size_t at = prj.find(card);
+        prj.erase(at, prj.find('\n', at) + 1 - at);
+    }
+    write_file(dir.file("richards.prj"),
+               prj + "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                     "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.287\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.1\n");
+
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    auto value = [&](const char* label) { return value_after(sum, label); };
+    EXPECT_GT(value("Total amount of exfiltration="), 0.1) << sum;
+    EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                    value("Flux across head boundaries="),
+                value("GW volume end ="), 0.01)
+        << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-3) << sum;
+}
+
 // The plot over an aquifer 2 m deep (its bottom lowered 10 cm more by the
 // 1 cm nodes of AQUIFER_DELTA_Z) that no water crosses, with a well in the
 // middle cell: its table falls through the column's deepest nodes, whose
