@@ -10,8 +10,10 @@ double check_hmet_grid_coords(int row, int col, double north, double west, doubl
 {
     const double x = west + (col - 0.5) * cell_size;
     const double y = north - (row - 0.5) * cell_size;
-    const double dx = std::fabs(std::fabs(x) - std::fabs(grid_col * grid_cell + grid_llx));
-    const double dy = std::fabs(std::fabs(y) - std::fabs(grid_lly + (grid_rows - 1 - grid_row) * grid_cell));
+    // Signed coordinates: a grid west or south of the origin and a watershed
+    // east or north of it are as far apart as their coordinates say.
+    const double dx = std::fabs(x - (grid_col * grid_cell + grid_llx));
+    const double dy = std::fabs(y - (grid_lly + (grid_rows - 1 - grid_row) * grid_cell));
     if (dx > 1.3 * grid_cell)
         std::printf("\nERROR!! in the conversion of X coordinates in the ASCII HMET");
     if (dy > 1.3 * grid_cell)

@@ -278,6 +278,13 @@ TEST(HmetGridCoords, ACellFarFromItsGridCellIsWarnedAbout)
     testing::internal::CaptureStdout();
     EXPECT_DOUBLE_EQ(check_hmet_grid_coords(2, 2, 200.0, 0.0, 100.0, 0.0, 0.0, 100.0, 1, 1, 2), 50.0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // A grid from x = -200 to 0 beside a watershed from x = 0: the centre at
+    // x = 50, clamped to the grid's last column (corner x = -100), lies
+    // 150 m from it, not the 50 m the coordinates' sizes differ by.
+    testing::internal::CaptureStdout();
+    EXPECT_DOUBLE_EQ(check_hmet_grid_coords(2, 1, 200.0, 0.0, 100.0, 0.0, -200.0, 100.0, 1, 1, 2), 150.0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nERROR!! in the conversion of X coordinates in the ASCII HMET");
 }
 
 } // namespace
