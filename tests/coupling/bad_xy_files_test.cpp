@@ -130,6 +130,23 @@ TEST(BadXyFiles, InsetStopsWithoutItsBoundaryNamingFileAndFault)
             "groundwater row with one value too many", good, "gw.xy",
             replaced("99.0 99.0", "99.0 99.0 98.0")(gw_by_cell), "XYBDYINPUT_GWHEAD",
             {"Error: file gw.xy, line 4: the row holds more than its 2 values (\"98.0\" follows them).\n"}),
+        // A cell that two files set: the later file would set it at every
+        // step and the earlier's depths or heads never hold (an inset given
+        // both halves of a parent stopped at END_TIME and restarted took the
+        // second half's first depths from its start).
+        inset_with("overland cell named by a second file", good, "split.xy",
+                   "XY_OV_DEPTH\n2\nDATE TIME 30 5\n2000 01 01 12 00\t 0.1 0.1\nEND_TS\n", "XYBDYINPUT_OVDEP",
+                   {"Error: point 2 of the xy boundary input file split.xy names cell 5, which point 5 of the xy "
+                    "boundary input file parent_ov.xy names too: a cell takes its overland depth from one file.\n"}),
+        {"groundwater cell named by a second file",
+         "nested",
+         "inset.prj",
+         {{"parent_ov.xy", whole(good)},
+          {"gw.xy", whole(gw_by_cell)},
+          {"gw2.xy", whole(replaced("DATE TIME 1 2", "DATE TIME 7 2")(gw_by_cell))},
+          {"inset.prj", appended("XYBDYINPUT_GWHEAD gw.xy\nXYBDYINPUT_GWHEAD gw2.xy\n")}},
+         {"Error: point 2 of the xy boundary input file gw2.xy names cell 2, which point 2 of the xy boundary "
+          "input file gw.xy names too: a cell takes its groundwater head from one file.\n"}},
         inset_with("stream discharge not finite", good, "st.xy", replaced("0.5", "inf")(stream),
                    "XYBDYINPUT_STFLOW", {"Error: file st.xy, line 5: value 1 \"inf\" is not finite.\n"}),
         inset_with(
