@@ -6,6 +6,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "coupling/xy_boundary.h"
 #include "input/mapping_table.h"
 #include "input/mapping_table_checks.h"
 #include "input/reader_echo.h"
@@ -176,12 +177,29 @@ void read_overland_boundary(model_state& s)
         }
     }
     // The cells of the XY overland boundary input are head boundaries whose
-    // depth the XY points set (their numbers were checked against n).
+    // depth the XY points set (their numbers were checked against n). A cell
+    // the table gives a boundary of its own would lose it without a word.
     const xy_input& xy = s.cards.xy_in;
-    for (int k = 0; k < xy.num_ov_points; ++k) {
-        const int cell = xy.ovpts[k].cell;
-        if (cell >= 1 && cell <= n)
+    for (const xy_cell_block& b : xy.cell_blocks) {
+        if (b.groundwater)
+            continue;
+        for (int k = b.first; k < b.first + b.count; ++k) {
+            const int cell = xy.ovpts[k].cell;
+            if (cell < 1 || cell > n)
+                continue;
+            if (s.boundary_type[cell] != 0) {
+                char text[1400];
+                std::snprintf(text, sizeof text,
+                              "Error: cell %d (row %d, column %d) has the overland boundary type %d in table "
+                              "OVERLAND_BOUNDARY and takes its depth from point %d of the xy boundary input "
+                              "file %s (XYBDYINPUT_OVDEP): a cell has one overland boundary.\n",
+                              cell, s.cell_row[cell], s.cell_col[cell], s.boundary_type[cell], k - b.first + 1,
+                              b.path.c_str());
+                refuse_boundary(text);
+                return;
+            }
             s.boundary_type[cell] = 9;
+        }
     }
     if (table)
         name_lone_rating_cells(s);

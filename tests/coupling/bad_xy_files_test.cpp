@@ -63,6 +63,18 @@ TEST(BadXyFiles, InsetStopsWithoutItsBoundaryNamingFileAndFault)
     const std::string gw_by_cell = "XY_GW_HEAD\n2\nDATE TIME 1 2\n2000 01 01 12 00\t 99.0 99.0\nEND_TS\n";
     const std::string stream =
         "XY_STREAM_HYDROGRAPHS\n1\nX\t 250.0\nY\t 15.0\n2000 01 01 12 00\t 0.5\nEND_TS\n";
+    // An inflow of 0.01 m3/s (type 5) on the inset's first cell by its
+    // overland boundary table.
+    const std::string table_rows = std::string("1     none") + std::string(76, ' ') + "0 0\n2     inflow" +
+                                   std::string(74, ' ') + "5 1\n";
+    const std::string inflow_table = "TORVA_INDEX_MAP_TABLES\nINDEX_MAP  bc.idx  \"Boundaries\"\n\n"
+                                     "TIME_SERIES_INDEX\nNUM_IDS 1\nID    NAME\n1     inflow\n\n"
+                                     "OVERLAND_BOUNDARY \"Boundaries\"\nNUM_IDS 2\nID    DESCRIPTION\n" +
+                                     table_rows;
+    std::string inflow_map = "north: 30.00\nsouth: 0.00\neast: 400.00\nwest: 200.00\nrows: 3\ncols: 20\n2";
+    for (int k = 1; k < 60; ++k)
+        inflow_map += k % 20 == 0 ? "\n1" : " 1";
+    inflow_map += "\n";
     const std::vector<example_variant> cases = {
         // The file as a whole.
         inset("empty", good, whole(""),
@@ -147,6 +159,19 @@ TEST(BadXyFiles, InsetStopsWithoutItsBoundaryNamingFileAndFault)
           {"inset.prj", appended("XYBDYINPUT_GWHEAD gw.xy\nXYBDYINPUT_GWHEAD gw2.xy\n")}},
          {"Error: point 2 of the xy boundary input file gw2.xy names cell 2, which point 2 of the xy boundary "
           "input file gw.xy names too: a cell takes its groundwater head from one file.\n"}},
+        // The table's boundary on a cell the XY file sets was dropped
+        // without a word: the inflow's 90 m3 never came in (exit 0).
+        {"table boundary on an XY cell",
+         "nested",
+         "inset.prj",
+         {{"parent_ov.xy", whole(good)},
+          {"bc.idx", whole(inflow_map)},
+          {"bc.cmt", whole(inflow_table)},
+          {"bc.ts", whole("TORVA_TS\ninflow\nRELATIVE\n0 0 0 0 0 0.01\nEND_TS\n")},
+          {"inset.prj", appended("TIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n")}},
+         {"Error: cell 1 (row 1, column 1) has the overland boundary type 5 in table OVERLAND_BOUNDARY and "
+          "takes its depth from point 1 of the xy boundary input file parent_ov.xy (XYBDYINPUT_OVDEP): a cell "
+          "has one overland boundary.\n"}},
         inset_with("stream discharge not finite", good, "st.xy", replaced("0.5", "inf")(stream),
                    "XYBDYINPUT_STFLOW", {"Error: file st.xy, line 5: value 1 \"inf\" is not finite.\n"}),
         inset_with(
