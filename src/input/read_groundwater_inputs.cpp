@@ -142,6 +142,37 @@ std::string boundary_source(const model_state& s)
                : "groundwater boundary grid " + s.gw_boundfile_name;
 }
 
+// An XY_GW_HEAD cell must be one whose head the aquifer takes: an inactive
+// cell (type 5) moves no water whatever its head, and a type 8 cell takes
+// its head from the interpolated points, which would set it after.
+bool xy_head_cells_usable(const model_state& s)
+{
+    const xy_input& xy = s.cards.xy_in;
+    for (const xy_cell_block& b : xy.cell_blocks) {
+        if (!b.groundwater)
+            continue;
+        for (int k = b.first; k < b.first + b.count; ++k) {
+            const int cell = xy.gwpts[k].cell;
+            if (cell < 1 || cell > s.num_cells || cell > s.gwbound.size())
+                continue;
+            const int type = s.gwbound[cell];
+            if (type != 5 && type != 8)
+                continue;
+            std::printf("Error: point %d of the xy boundary input file %s (XYBDYINPUT_GWHEAD) sets the head of "
+                        "cell %d (row %d, column %d), which the %s makes %s.\n",
+                        k - b.first + 1, b.path.c_str(), cell, s.cell_row[cell], s.cell_col[cell],
+                        boundary_source(s).c_str(),
+                        type == 5 ? "an inactive cell (type 5): it takes no part in the aquifer, and its head "
+                                    "would move no water"
+                                  : "a head that follows the XY head points (type 8, XYBDYINPUT_GWHEADINTERP): "
+                                    "a cell takes its head from one of them");
+            stop_run();
+            return false;
+        }
+    }
+    return true;
+}
+
 // A well on a cell whose head is held (types 2 and 8) or that takes no
 // part in the aquifer (type 5) would draw nothing and inject nothing: the
 // solve keeps such a cell's head and skips its sources. `read_types` are
@@ -431,7 +462,7 @@ void read_groundwater_inputs(model_state& s)
         dvector_alloc_zero(s.well_flux, n, "well_flux");
     if (!s.gwbound)
         ivector_alloc_zero(s.gwbound, n, "gwbound");
-    if (!read_boundary_types(s) || !xy_head_points_given(s))
+    if (!read_boundary_types(s) || !xy_head_points_given(s) || !xy_head_cells_usable(s))
         return;
     // The types as read: the weights below make type 8 a held head.
     std::vector<int> read_types(static_cast<std::size_t>(n) + 1, 0);

@@ -225,3 +225,37 @@ TEST(BadXyFiles, InsetStopsWithoutItsBoundaryNamingFileAndFault)
     };
     expect_variants(cases);
 }
+
+// A head point on a cell whose head the aquifer does not take from it: an
+// inactive cell moved no water whatever its head (examples/groundwater's
+// cell 7 held at 99.0 m gave the aquifer 138.73 m3 as an ordinary cell and
+// 8.25 m3, its own rise, as an inactive one, exit 0), and the interpolated
+// heads of a type 8 cell set it after the point had.
+TEST(BadXyFiles, AHeadPointOnAnInactiveOrInterpolatedCellIsRefused)
+{
+    const std::string head = "XY_GW_HEAD\n1\nDATE TIME 7\n2000 01 01 12 00\t 99.0\nEND_TS\n";
+    const std::string interp = "XY_GW_HEAD_INTERP\n1\nX 25\nY 15\n2000 01 01 12 00\t 98.0\nEND_TS\n";
+    const auto refused = [](const char* kind) {
+        return std::string("Error: point 1 of the xy boundary input file h7.xy (XYBDYINPUT_GWHEAD) sets the head "
+                           "of cell 7 (row 2, column 2), which the groundwater boundary grid gw_bnd.map makes ") +
+               kind + ".\n";
+    };
+    expect_variants({
+        {"inactive cell",
+         "groundwater",
+         "gw.prj",
+         {{"gw_bnd.map", replaced("2 1 1 1 2", "2 5 1 1 2")},
+          {"h7.xy", whole(head)},
+          {"gw.prj", appended("XYBDYINPUT_GWHEAD h7.xy\n")}},
+         {refused("an inactive cell (type 5): it takes no part in the aquifer, and its head would move no water")}},
+        {"interpolated cell",
+         "groundwater",
+         "gw.prj",
+         {{"gw_bnd.map", replaced("2 1 1 1 2", "2 8 1 1 2")},
+          {"h7.xy", whole(head)},
+          {"i.xy", whole(interp)},
+          {"gw.prj", appended("XYBDYINPUT_GWHEADINTERP i.xy\nXYBDYINPUT_GWHEAD h7.xy\n")}},
+         {refused("a head that follows the XY head points (type 8, XYBDYINPUT_GWHEADINTERP): a cell takes its head "
+                  "from one of them")}},
+    });
+}
