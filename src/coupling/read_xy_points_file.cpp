@@ -96,6 +96,16 @@ void read_xy_points_file(xy_output& out)
             out.points.clear();
             return;
         }
+        // The id is the inset cell the point's values go to: the inset
+        // numbers its cells from 1 and refuses any other.
+        if (p.id < 1) {
+            std::printf("Error: line %d of the xy output file %s: the cell id %d is not a cell number of the inset "
+                        "(they count from 1).\n",
+                        k + 1, out.points_file.c_str(), p.id);
+            stop_run();
+            out.points.clear();
+            return;
+        }
         const auto [first, fresh] = named_on.emplace(p.id, k + 1);
         if (!fresh) {
             std::printf("Error: lines %d and %d of the xy output file %s both name inset cell %d.\n",

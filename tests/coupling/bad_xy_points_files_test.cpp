@@ -44,6 +44,9 @@ TEST(BadXyPointsFiles, StopTheRunNamingTheFileAndTheLine)
                "1 announces.\n"),
         points("a word after the count", "2 points\n205 15 1\n215 15 2\n",
                "Error: line 1 of the xy output file pts.txt: \"points\" follows the point count.\n"),
+        points("a cell id below 1", "2\n205 15 1\n215 15 0\n",
+               "Error: line 3 of the xy output file pts.txt: the cell id 0 is not a cell number of the inset "
+               "(they count from 1).\n"),
         points("one inset cell named twice", "3\n205 15 1\n215 15 2\n225 15 1\n",
                "Error: lines 2 and 4 of the xy output file pts.txt both name inset cell 1.\n"),
         points("two points and blank lines", "2\n205 15 1\n215 15 2\n\n  \n", "Running....", 0),
