@@ -66,8 +66,13 @@ void xy_points_weights(xy_output& out)
     for (xy_out_point& p : out.points) {
         p.count = 0;
         p.weight_sum = 0.0;
-        const int r = static_cast<int>(std::floor((out.north - p.y) / h)) + 1;
-        const int c = static_cast<int>(std::floor((p.x - out.west) / h)) + 1;
+        // Row and column of the point; far off the grid (beyond what an int
+        // holds) it lies in no cell.
+        const double fr = std::floor((out.north - p.y) / h) + 1.0;
+        const double fc = std::floor((p.x - out.west) / h) + 1.0;
+        const bool near = std::fabs(fr) < 1e9 && std::fabs(fc) < 1e9;
+        const int r = near ? static_cast<int>(fr) : 0;
+        const int c = near ? static_cast<int>(fc) : 0;
         if (active_cell(out, r, c)) {
             const bool right = std::fmod(p.x - out.west, h) / h >= 0.5;
             const bool lower = std::fmod(out.north - p.y, h) / h >= 0.5;

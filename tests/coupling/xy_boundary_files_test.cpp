@@ -169,6 +169,16 @@ TEST_F(XyFiles, APointAtTheEdgeOfTheActiveAreaUsesOnlyActiveCells)
         std::string::npos);
     EXPECT_EQ(out.points[0].cells[0], 6);
     EXPECT_EQ(out.points[0].count, 1);
+
+    // Far beyond what a row or column number holds (the row and column were
+    // cast from a double out of an int's range): the nearest cell, here the
+    // first active one in row order, since every centre lies equally far.
+    out.points.assign(1, {});
+    out.points[0].x = 1e308;
+    out.points[0].y = 15.0;
+    capture([&] { xy_points_weights(out); });
+    EXPECT_EQ(out.points[0].cells[0], 2);
+    EXPECT_EQ(out.points[0].count, 1);
 }
 
 TEST_F(XyFiles, InsetMaskGivesItsBoundaryRingInRowOrder)
