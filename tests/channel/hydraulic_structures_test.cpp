@@ -224,6 +224,39 @@ TEST(CulvertFlow, CalibrationFromTwoFixedHeads)
     EXPECT_GT(coeff, 0.01);
 }
 
+// A box's coefficient is taken at 1.5 and 1.49 of its rise (HEIGHT), where
+// its inlet gives way to its orifice, so the flow rises with the headwater
+// through that change. Taken at 1.5 widths, a box 1 m wide and 2 m high
+// got 0.99 in place of 0.885 (11.9 % too much under inlet control, its flow
+// falling 11 % as the headwater passed 3 m), one 2 m wide and 1 m high
+// 0.99 in place of 0.956.
+TEST(CulvertFlow, BoxCoefficientMeetsTheOrificeAtOneAndAHalfRises)
+{
+    const struct {
+        double width, height;
+    } boxes[] = {{1.0, 2.0}, {2.0, 1.0}, {1.0, 1.0}};
+    for (const auto& b : boxes) {
+        // A short steep barrel, inlet 10 m, outlet 9.8 m, free outfall.
+        std::vector<chan_struct_rec> c = culvert(culvert_box, 10, 10, 9.8, b.width, b.height);
+        ASSERT_TRUE(culvert_calibrate(c, 1, 3));
+        // By hand: the outlet orifice at 1.5 rises, Cd W R sqrt(2g (HW - R - 9.8)),
+        // equals Cc yc W sqrt(2g (E - yc)) at E = 1.49 rises, yc = 2E / 3.
+        const double R = b.height, W = b.width;
+        const double q_orifice = 0.8 * W * R * std::sqrt(19.62 * (1.5 * R + 10.0 - R - 9.8));
+        const double E = 1.49 * R, yc = 2.0 * E / 3.0;
+        const double coeff = q_orifice / (yc * W * std::sqrt(19.62 * (E - yc)));
+        EXPECT_NEAR(c[1].work_coeff, coeff, 1e-12) << W << " x " << R;
+        // Inlet control at a head of one rise, by the box's formula.
+        const double e1 = R, y1 = 2.0 * e1 / 3.0;
+        EXPECT_NEAR(culv_flow(c, 1, 10.0 + R, 0.0).q, coeff * y1 * W * std::sqrt(19.62 * (e1 - y1)), 1e-9);
+        // Through 1.5 rises the flow goes on rising, within a percent.
+        const double below = culv_flow(c, 1, 10.0 + 1.4999 * R, 0.0).q;
+        const double above = culv_flow(c, 1, 10.0 + 1.5001 * R, 0.0).q;
+        EXPECT_GT(above, below * 0.99) << W << " x " << R;
+        EXPECT_LT(above, below * 1.01) << W << " x " << R;
+    }
+}
+
 // The levels of a culvert are in the datum of the beds: a DOWNINVERT at or
 // below 0 m (a datum under the sea) was taken as none and the outlet put at
 // the inlet's level (LENGTH x SLOPE below it, no SLOPE given), which changed
