@@ -158,6 +158,15 @@ bool struct_value_card(chan_reader& r, const chan_card_def& d, std::string_view&
     *fields[d.arg] = v;
     if (d.arg == sf_down_invert)
         e.down_invert_given = true;
+    if (d.arg == sf_size2 && e.type == culvert_round) {
+        // A round barrel's rise is its DIAMETER: a second size is not used.
+        std::string card = d.word;
+        for (char& ch : card)
+            ch = static_cast<char>(ch - ('a' <= ch && ch <= 'z' ? 'a' - 'A' : 0));
+        std::printf("Warning: channel input file %s, line %d: structure element %d of link %d is a round culvert, "
+                    "whose rise is its DIAMETER: its %s is not used.\n",
+                    r.f.path.c_str(), r.f.line_no, element, r.f.link, card.c_str());
+    }
     r.element_given[static_cast<size_t>(element)] |= 1u << d.arg;
     return true;
 }

@@ -146,6 +146,31 @@ TEST_F(StructureLink, ValuesLeftAtZeroAreNamed)
     EXPECT_NEAR(flow(101.0, 99.0), 1.46391, 5e-6);
 }
 
+// A round barrel's rise is its DIAMETER: a HEIGHT given on it (or a second
+// size by another name) is named with its line, as it was taken without a
+// word, and the barrel passes what it passes without it. A box uses it.
+TEST_F(StructureLink, ARoundCulvertsHeightIsNamedAndNotUsed)
+{
+    const std::string culvert = "STRUCTTYPE ROUND_CULVERT\nDIAMETER 1\nLENGTH 10\nUPINVERT 100\nDOWNINVERT 99.9\n"
+                                "ROUGH_COEFF 0.013\nINLET_DISCH_COEFF 0.6\nREV_FLOW_DISCH_COEFF 0.6\n";
+    ASSERT_TRUE(load_structure(culvert)) << out;
+    EXPECT_FALSE(printed("Warning: channel input file")) << out;
+    const double without = flow(101.0, 99.0);
+    EXPECT_GT(without, 0.0);
+    for (const char* card : {"HEIGHT 2.5\n", "B_VALUE 2.5\n"}) {
+        ASSERT_TRUE(load_structure(culvert + card)) << out;
+        EXPECT_TRUE(printed(std::string("Warning: channel input file c.chn, line 38: structure element 1 of link "
+                                        "2 is a round culvert, whose rise is its DIAMETER: its ") +
+                            std::string(card).substr(0, std::string(card).find(' ')) + " is not used.\n"))
+            << out;
+        EXPECT_DOUBLE_EQ(flow(101.0, 99.0), without) << card;
+    }
+    std::string box = culvert;
+    box.replace(box.find("ROUND"), 5, "RECT");
+    ASSERT_TRUE(load_structure(box + "HEIGHT 1\n")) << out;
+    EXPECT_FALSE(printed("Warning: channel input file")) << out;
+}
+
 // A DOWNINVERT card holds whatever its value, 0 m and below included; a
 // culvert without one has its outlet LENGTH x SLOPE below its inlet.
 TEST_F(StructureLink, ADownInvertCardIsTheOutletInvertAtAnyLevel)
