@@ -281,7 +281,10 @@ bool receiving(const model_state& s, int cell)
 // Two-way exchange with the receiving neighbours through the cell's rating
 // curve of the head difference: inflows first, then outflows. One exchange
 // moves at most what brings the two surfaces level (half the head
-// difference between two cells of equal open area), never past it.
+// difference between two cells of equal open area), never past it: the
+// level is that of the surfaces as the exchanges before it left them, so a
+// cell fed from two higher neighbours rises to no more than the lower of
+// them, and gives back nothing to a neighbour it has come level with.
 void head_exchange(const bc_cells& c, int i, double dt)
 {
     model_state& s = c.s;
@@ -311,10 +314,14 @@ void head_exchange(const bc_cells& c, int i, double dt)
                 return;
             const int from = way < 0 ? nb[side] : i;
             const int to = way < 0 ? i : nb[side];
+            // What is left of the difference after the exchanges before.
+            const double now = c.surface(from) - c.surface(to);
+            if (!(now > 1e-8))
+                continue;
             // A lake's stage is taken as a cell's surface, as before.
             const double fa = c.lake(from) || c.olake(from) ? 1.0 : c.open(from);
             const double fb = c.lake(to) || c.olake(to) ? 1.0 : c.open(to);
-            d = std::min(d, diff * (fa * fb / (fa + fb)));
+            d = std::min(d, std::min(diff, now) * (fa * fb / (fa + fb)));
             c.give(to, c.take(from, d));
         }
     }

@@ -182,6 +182,43 @@ TEST_F(BoundaryTest, RatingExchangeStopsAtEqualSurfacesAndNeverPassesThem)
     EXPECT_EQ(s->head_bc_in_total + s->head_bc_out_total + s->discharge_bc_in_total, 0.0);
 }
 
+// A type 6 cell between two receivers standing 1 m higher takes from each
+// no more than brings the two level as the first exchange left them: dry
+// at first, it took 0.5 m from each on the heads of the step's start and
+// stood at 1.0 m over both at 0.5 m, poured 0.25 m back into each the next
+// step, and so on, swapping above and below them every step. Now it rises
+// to 0.75 m, between them, and the three settle without passing each other.
+TEST_F(BoundaryTest, RatingExchangeWithTwoHigherReceiversDoesNotOvershootThem)
+{
+    elev_series* curve = elev_series_new();
+    curve->name = "steep";
+    curve->x = {0.0, 1.0};
+    curve->y = {0.0, 100.0};
+    curve->count = 2;
+    auto s = bc_grid(1, 3, 0.0);
+    s->ov_depth[1] = s->ov_depth[3] = 1.0;
+    s->boundary_type[1] = s->boundary_type[3] = 99;
+    s->boundary_type[2] = 6;
+    s->ov_rating_curves.assign(4, ov_bc_cell{});
+    s->ov_rating_curves[2].rating = curve;
+    apply_ov_boundaries(*s, 60.0, false);
+    // The right side first: cell 3 and the cell meet at 0.5 m, then cell 1
+    // and the cell at 0.75 m.
+    EXPECT_NEAR(s->ov_depth[3], 0.5, 1e-12);
+    EXPECT_NEAR(s->ov_depth[2], 0.75, 1e-12);
+    EXPECT_NEAR(s->ov_depth[1], 0.75, 1e-12);
+    for (int step = 0; step < 30; ++step) {
+        const double low = std::min(s->ov_depth[1], s->ov_depth[3]);
+        const double high = std::max(s->ov_depth[1], s->ov_depth[3]);
+        apply_ov_boundaries(*s, 60.0, false);
+        EXPECT_GE(s->ov_depth[2], low - 1e-12) << step;
+        EXPECT_LE(s->ov_depth[2], high + 1e-12) << step;
+    }
+    EXPECT_NEAR(s->ov_depth[1] + s->ov_depth[2] + s->ov_depth[3], 2.0, 1e-12);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(s->ov_depth[i], 2.0 / 3.0, 1e-6) << i;
+}
+
 // A half-blocked cell holds its water on its open 50 m2: the exchange moves
 // volumes, and brings 0.5 m there and 0.1 m on the open receiver (25 + 10
 // m3) level at 35 / 150 m. It moved depths as over whole cells, leaving both
