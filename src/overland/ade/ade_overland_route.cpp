@@ -67,7 +67,8 @@ double ade_overland_route(model_state& s, ade_state& st, double step)
         if (!route_ade(s, st, g, step, sums))
             return -1.0;
     } else if (s.overtype == 3) {
-        route_ade_pc(s, st, g, step, sums);
+        if (!route_ade_pc(s, st, g, step, sums))
+            return -1.0;
     }
 
     if (s.lowspot_file_given && s.lowspot_count > 0) {

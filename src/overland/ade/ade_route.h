@@ -93,5 +93,6 @@ void follow_falling_olakes(const model_state& s, ade_state& st, const ade_grid& 
 // false after a stop.
 bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums);
 
-// ADE-PC (OVERTYPE 3): one predictor-corrector pass per direction.
-void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums);
+// ADE-PC (OVERTYPE 3): one predictor-corrector pass per direction; false
+// after the stop on a step too long for the flow.
+bool route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums);

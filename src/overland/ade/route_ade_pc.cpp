@@ -7,11 +7,60 @@
 // than its surface, a cell beside it keeps no more than brings the two to one
 // level (the whole step in one pass overshot that level, and the water came
 // back over the next steps), and the next direction sees its stage fall with
-// what the first took.
+// what the first took. A step too long for the flow, which drains a cell
+// past its water in the one pass, stops the run naming the cell and the time.
+#include <cmath>
+#include <cstdio>
+
+#include "core/julian.h"
 #include "core/model_state.h"
+#include "core/parallel.h"
 #include "overland/ade/ade_route.h"
 
-void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums)
+namespace
+{
+
+// A depth below this (m) after the pass stops the run, as at the start of
+// a step; a smaller negative one is cleared there.
+constexpr double depth_floor = -1e-5;
+
+// The cell the step drained furthest below its floor (one not a number
+// first), its depth, and what the user can change; false when none.
+bool stop_on_overdrawn_cell(const model_state& s, const ade_grid& g, const double* depth, double step)
+{
+    if (!parallel_any(1, g.n + 1, g.n >= ade_parallel_cells,
+                      [&](int i) { return !g.lake_cell(i) && !(depth[i] >= depth_floor); }))
+        return false;
+    int worst = 0;
+    for (int i = 1; i <= g.n; ++i) {
+        if (g.lake_cell(i))
+            continue;
+        if (std::isnan(depth[i])) {
+            worst = i;
+            break;
+        }
+        if (depth[i] < depth_floor && (worst == 0 || depth[i] < depth[worst]))
+            worst = i;
+    }
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double sec = 0.0;
+    calendar_from_julian(s.current_time, y, mo, d, h, mi, sec);
+    std::printf("The ADE-PC overland routing time step is too long for the flow\n");
+    std::printf("Your time step is %.4g seconds \n", step);
+    std::printf("The biggest instability problem was encountered at cell %d", worst);
+    if (s.cell_row.cap >= worst + s.cell_row.one_based && s.cell_col.cap >= worst + s.cell_col.one_based)
+        std::printf(" (row %d, column %d)", s.cell_row[worst], s.cell_col[worst]);
+    std::printf(" at %04d-%02d-%02d %02d:%02d:%02d, where the step left a depth of %.6g m\n", y, mo, d, h, mi,
+                static_cast<int>(sec), depth[worst]);
+    std::printf("Reduce the model time step by a factor of 2 and try again, or route with OVERTYPE ade, "
+                "which shortens its sub-steps as the flow needs.\n");
+    ade_stop_run();
+    return true;
+}
+
+} // namespace
+
+bool route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums)
 {
     double* depth = s.ov_depth.data();
     double* pred = s.ov_depth_pred.data();
@@ -79,4 +128,5 @@ void route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step,
 
     if (lakes)
         apply_lake_changes(s, g, st);
+    return !stop_on_overdrawn_cell(s, g, depth, step);
 }
