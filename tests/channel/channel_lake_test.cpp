@@ -423,3 +423,42 @@ TEST(ChannelLakeExample, EveryRunOfABatchWarnsOfItsPondAtFullExtent)
         EXPECT_NE(batch.files.at(sum).find(warning), std::string::npos) << sum;
     }
 }
+
+// A node released above its lake's surface takes the level of the water
+// above it (half node 1's 0.3 m over node 2's bed), and its water out of
+// the lake; no more than the lake holds. A lake at 99.0 m holding 0.5 m3
+// gave node 2 (bed 99.35 m) its 0.15 m, 1.725 m3, and ended at -1.225 m3.
+TEST_F(ChannelProject, ANodeReleasedAboveItsLakeTakesNoMoreThanTheLakeHolds)
+{
+    for (const double held : {100.0, 0.5}) {
+        ASSERT_TRUE(load_network(lake_network, lake_gst)) << out << err;
+        model_state& m = *s;
+        init_channel_state(m);
+        for (int n = 1; n <= 3; ++n) {
+            m.yp[n][1] = m.bel[n][1] + 0.2;
+            m.chan_depth[n][1] = 0.2;
+        }
+        ex_section(m, 2);
+        m.lake_mask[10] = m.lake_mask[11] = 1;
+        m.lake_elev[1] = 99.9;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(capture_lake_nodes(m, 10.0), 0);
+        // The lake falls below node 2's bed; cell 10 dries.
+        m.lake_elev[1] = 99.0;
+        m.lake_volume[1] = held;
+        const double out0 = m.lake_out_dv[1];
+        m.lake_mask[10] = 0;
+        ASSERT_EQ(capture_lake_nodes(m, 10.0), 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(m.nx[1], 2);
+        const double v = m.area[2][1] * m.link_dx[1];
+        // Trapezoid 1 m wide, sides 1:1, 10 m spacing: A = y + y^2.
+        const double y = held > 10.0 ? 0.15 : (-1.0 + std::sqrt(1.0 + 4.0 * 0.05)) / 2.0;
+        EXPECT_NEAR(m.chan_depth[2][1], y, 1e-9) << held;
+        EXPECT_NEAR(m.yp[2][1], m.bel[2][1] + y, 1e-9) << held;
+        EXPECT_NEAR(v, 10.0 * (y + y * y), 1e-9) << held;
+        EXPECT_NEAR(m.lake_out_dv[1] - out0, v, 1e-12) << held;
+        EXPECT_NEAR(m.lake_volume[1], held - v, 1e-12) << held;
+        EXPECT_GE(m.lake_volume[1], 0.0) << held;
+    }
+}
