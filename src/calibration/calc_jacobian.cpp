@@ -77,20 +77,32 @@ double perturbed_value(const pest_param& p, double x, double frac)
     return x == 0.0 ? frac : x + frac * std::fabs(x);
 }
 
+namespace
+{
+
+bool within(const pest_param& p, double v)
+{
+    return v >= p.lower && v <= p.upper;
+}
+
+} // namespace
+
 double two_point_value(const pest_param& p)
 {
     const double x = p.value;
-    double x1;
-    if (!p.at_upper) {
-        x1 = perturbed_value(p, x, 0.01);
-        if (x1 > p.upper)
-            x1 = perturbed_value(p, x, -0.01);
-    } else {
-        x1 = perturbed_value(p, x, -0.01);
-        if (x1 < p.lower)
-            x1 = p.lower;
+    if (p.at_upper) {
+        const double x1 = perturbed_value(p, x, -0.01);
+        return x1 < p.lower ? p.lower : x1;
     }
-    return x1;
+    const double up = perturbed_value(p, x, 0.01);
+    if (up <= p.upper)
+        return up;
+    const double down = perturbed_value(p, x, -0.01);
+    if (down >= p.lower)
+        return down;
+    // Bounds closer than a step on both sides: the model never gets a value
+    // outside them, so the step goes to the bound farther away.
+    return p.upper - x >= x - p.lower ? p.upper : p.lower;
 }
 
 void three_point_values(const pest_param& p, double& x1, double& x2)
@@ -113,6 +125,24 @@ void three_point_values(const pest_param& p, double& x1, double& x2)
             x2 = perturbed_value(p, x, 0.01);
             x1 = perturbed_value(p, x, 0.02);
         }
+    }
+    if (within(p, x1) && within(p, x2))
+        return;
+    // No layout of the steps fits between the bounds: the points go to the
+    // bounds themselves (both when x lies between them, else the one with
+    // room and halfway to it), so the model never runs outside them.
+    const double room_up = std::max(p.upper - x, 0.0), room_down = std::max(x - p.lower, 0.0);
+    if (room_up > 0.0 && room_down > 0.0) {
+        x1 = p.upper;
+        x2 = p.lower;
+    } else if (room_up > 0.0) {
+        x1 = p.upper;
+        x2 = x + 0.5 * room_up;
+    } else if (room_down > 0.0) {
+        x1 = p.lower;
+        x2 = x - 0.5 * room_down;
+    } else {
+        x1 = x2 = x;
     }
 }
 
@@ -218,6 +248,14 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
             continue;
         double x1 = 0.0, x2 = 0.0;
         three_point_values(par, x1, x2);
+        if (x1 == x2) {
+            std::printf(
+                "Parameter %s has no room between its bounds for a derivative step: its column is 0.\n",
+                par.name.c_str());
+            for (int r = 1; r <= pc.nobs; ++r)
+                jac[r][c] = 0.0;
+            continue;
+        }
         par.perturbed1 = x1;
         par.perturbed2 = x2;
         SetTiedValues(pc, pest_values::perturbed1);

@@ -107,9 +107,11 @@ using pest_model_call = std::function<int(pest_control& pc, pest_values which, i
 // Stored value one relative step (frac of its magnitude, natural units for
 // a log-transformed parameter) away from x.
 double perturbed_value(const pest_param& p, double x, double frac);
-// The two-point perturbation of p; x1 == x when the bounds leave no room.
+// The two-point perturbation of p, within its bounds; x1 == x when they
+// leave no room.
 double two_point_value(const pest_param& p);
-// The three-point perturbations of p.
+// The three-point perturbations of p, within its bounds; x1 == x2 == x
+// when they leave no room.
 void three_point_values(const pest_param& p, double& x1, double& x2);
 
 // Columns (parameter indices, 1-based into cols, count returned) that the

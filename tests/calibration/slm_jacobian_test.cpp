@@ -76,12 +76,67 @@ TEST(SlmJacobian, PerturbationPointsNearBoundsAndAtZero)
     three_point_values(param("p", "none", 0.0, -1.0, 1.0), x1, x2);
     EXPECT_DOUBLE_EQ(x1, 0.01);
     EXPECT_DOUBLE_EQ(x2, -0.01);
-    three_point_values(param("p", "none", 5.0, 4.96, 5.02), x1, x2);
-    EXPECT_DOUBLE_EQ(x1, 5.1); // x - 2 % below the lower bound: both points above
-    EXPECT_DOUBLE_EQ(x2, 5.05);
     // A log parameter steps in natural units, even far below 1e-8.
     const double tiny = perturbed_value(param("k", "log", -12.0, -20.0, 0.0), -12.0, 0.01);
     EXPECT_NEAR(tiny, std::log10(1.01e-12), 1e-12);
+}
+
+// Bounds closer than the steps: no derivative point leaves them, whichever
+// side the step would take (the model may refuse a value beyond a bound).
+TEST(SlmJacobian, PerturbationPointsStayWithinTightBounds)
+{
+    struct bound_case {
+        const char* what;
+        pest_param p;
+        int at; // 1 held at its upper bound, -1 at its lower
+        double two, three1, three2;
+    } cases[] = {
+        {"tight both sides", param("p", "none", 5.0, 4.96, 5.02), 0, 4.96, 5.02, 4.96},
+        {"0 between 0 and 0.005", param("p", "none", 0.0, 0.0, 0.005), -1, 0.005, 0.005, 0.0025},
+        {"held at the upper bound", param("p", "none", 1.0, 0.985, 1.0), 1, 0.99, 0.985, 0.9925},
+        {"held at the lower bound", param("p", "none", 1.0, 1.0, 1.015), -1, 1.01, 1.015, 1.0075},
+        {"log, tight", param("n", "log", std::log10(0.0501), std::log10(0.0497), std::log10(0.0502)), 0,
+         std::log10(0.0497), std::log10(0.0502), std::log10(0.0497)},
+        {"no room", param("p", "none", 2.0, 2.0, 2.0), 0, 2.0, 2.0, 2.0},
+    };
+    for (bound_case& c : cases) {
+        c.p.at_upper = c.at == 1;
+        c.p.at_lower = c.at == -1;
+        EXPECT_DOUBLE_EQ(two_point_value(c.p), c.two) << c.what;
+        double x1 = 0.0, x2 = 0.0;
+        three_point_values(c.p, x1, x2);
+        EXPECT_DOUBLE_EQ(x1, c.three1) << c.what;
+        EXPECT_DOUBLE_EQ(x2, c.three2) << c.what;
+    }
+
+    // The column from such points: exact for a line, and 0 with no room,
+    // without a model run.
+    for (const char* dermthd : {"outside_pts", "parabolic"}) {
+        problem pb(
+            1, [](const double* x, double* y) { y[1] = 4.0 * x[1] - x[2]; }, "always_3", dermthd);
+        pb.pc.params[1] = param("x1", "none", 5.0, 4.96, 5.02);
+        pb.pc.params[2] = param("x2", "none", 1.0, 1.0, 1.0);
+        int seen_outside = 0;
+        pest_model_call counted = [&](pest_control& c, pest_values which, int slot) {
+            const double v =
+                which == pest_values::perturbed1 ? c.params[1].perturbed1 : c.params[1].perturbed2;
+            seen_outside += v < 4.96 || v > 5.02;
+            return pb.model()(c, which, slot);
+        };
+        pb.model()(pb.pc, pest_values::current, 0);
+        double** jac = matrix(1, 1, 1, 2);
+        jac[1][2] = 99.0;
+        int calls = 0, last = 0;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(CalcJacobian(pb.pc, pb.adjustable.data(), jac, calls, 0, 1, last, counted), 0);
+        const std::string shown = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(seen_outside, 0) << dermthd;
+        EXPECT_EQ(calls, 2) << dermthd;
+        EXPECT_NEAR(jac[1][1], 4.0, 1e-9) << dermthd;
+        EXPECT_EQ(jac[1][2], 0.0) << dermthd;
+        EXPECT_NE(shown.find("Parameter x2 has no room between its bounds"), std::string::npos) << shown;
+        free_matrix(jac, 1, 1);
+    }
 }
 
 TEST(SlmJacobian, CyclicColumnsSkipTiedAndFixed)
