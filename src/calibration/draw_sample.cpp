@@ -77,9 +77,15 @@ void WriteSearchResult(std::FILE* rec, const pest_control& pc, const std::vector
 void WriteSampleRow(std::FILE* rec, const pest_control& pc, const std::vector<double>& values,
                     const std::vector<double>& phis, bool failed, bool groups, bool precise)
 {
-    for (int i = 1; i <= pc.npar; ++i)
-        if (is_adjustable(pc.params[i]))
-            std::fprintf(rec, precise ? "%.10E\t" : "%lf\t", natural_value(pc.params[i], values[i]));
+    for (int i = 1; i <= pc.npar; ++i) {
+        if (!is_adjustable(pc.params[i]))
+            continue;
+        const double v = natural_value(pc.params[i], values[i]);
+        if (precise)
+            std::fprintf(rec, "%.10E\t", v);
+        else
+            std::fprintf(rec, "%s\t", parameter_text(v).c_str());
+    }
     if (failed)
         std::fprintf(rec, "failed\t");
     else

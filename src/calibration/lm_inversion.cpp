@@ -366,8 +366,9 @@ int lm_search::lambda_search(bool& all_at_limits)
     std::fprintf(rec, "      Current parameter values                 Previous parameter values\n");
     for (int i = 1; i <= pc.npar; ++i) {
         const pest_param& a = pc.params[i];
-        std::fprintf(rec, "      %s             %10lf                %s               %lf\n", a.name.c_str(),
-                     natural_value(a, a.value), a.name.c_str(), natural_value(a, a.start_value));
+        std::fprintf(rec, "      %s             %s                %s               %s\n", a.name.c_str(),
+                     parameter_text(natural_value(a, a.value), 10).c_str(), a.name.c_str(),
+                     parameter_text(natural_value(a, a.start_value)).c_str());
     }
     std::fprintf(rec, "\n");
     return 0;

@@ -253,7 +253,8 @@ void mlsl_run::result_block(int x, int first_column, bool distinct, int calls)
     for (int col = first_column; col <= count; ++col) {
         for (int i = 1; i <= pc.npar; ++i)
             if (is_adjustable(pc.params[i]))
-                std::fprintf(rec, "%lf\t", natural_value(pc.params[i], points[i][col]));
+                std::fprintf(rec, "%s\t",
+                             parameter_text(natural_value(pc.params[i], points[i][col])).c_str());
         std::fprintf(rec, "%lf\t", point_phi[col]);
         for (int g = 1; g <= pc.nobsgp; ++g)
             std::fprintf(rec, "%lf\t", marker);

@@ -11,8 +11,8 @@ void rows(std::FILE* sen, const pest_control& pc, const int* adjustable)
     std::fprintf(sen, " Parameter name    Group          Current value    Sensitivity       \n");
     for (int c = 1; c <= pc.num_adjustable; ++c) {
         const pest_param& p = pc.params[adjustable[c]];
-        std::fprintf(sen, "%s\t%s\t%lf\t%lf\n", p.name.c_str(), p.group.c_str(), natural_value(p, p.value),
-                     p.composite_sensitivity);
+        std::fprintf(sen, "%s\t%s\t%s\t%lf\n", p.name.c_str(), p.group.c_str(),
+                     parameter_text(natural_value(p, p.value)).c_str(), p.composite_sensitivity);
     }
 }
 

@@ -189,8 +189,9 @@ void scaled(const double* x, double* y)
     y[2] = 1e5 * x[2];
 }
 
-// Small values (a detachment coefficient, say) reach the parameter file and
-// the results table with their digits: they were written with six
+// Small values (a detachment coefficient, say) reach the parameter file,
+// the results table, the record's values of each iteration and the
+// sensitivity tables with their digits: they were written with six
 // decimals, 2.345678e-05 as 0.000023 and 4.321e-07 as 0.000000.
 TEST_F(SlmSearch, SmallEstimatesKeepTheirDigitsInTheResultFiles)
 {
@@ -198,13 +199,28 @@ TEST_F(SlmSearch, SmallEstimatesKeepTheirDigitsInTheResultFiles)
     std::string screen;
     ASSERT_EQ(search(screen), 0) << screen;
     const std::vector<double> expected = {2.345678e-5, 4.321e-7};
+    const std::string rec = read_file("case.rec"), sen = read_file("case.sen");
     const std::vector<double> par = numbers(read_file("case.par"));
-    const std::vector<double> table = results_table(read_file("case.rec"));
+    const std::vector<double> table = results_table(rec);
     ASSERT_EQ(par.size(), 2u);
     ASSERT_EQ(table.size(), 2u);
+    // The last iteration's current values and the final sensitivity table.
+    const std::size_t last = rec.rfind("Current parameter values");
+    ASSERT_NE(last, std::string::npos) << rec;
+    std::istringstream lines(rec.substr(rec.find('\n', last) + 1));
     for (std::size_t k = 0; k < 2; ++k) {
+        const std::string name = "x" + std::to_string(k + 1);
         EXPECT_NEAR(par[k], expected[k], 1e-6 * expected[k]) << read_file("case.par");
-        EXPECT_NEAR(table[k], expected[k], 1e-6 * expected[k]) << read_file("case.rec");
+        EXPECT_NEAR(table[k], expected[k], 1e-6 * expected[k]) << rec;
+        std::string line, word;
+        double current = 0.0;
+        std::getline(lines, line);
+        ASSERT_TRUE(std::istringstream(line) >> word >> current) << line;
+        EXPECT_EQ(word, name);
+        EXPECT_NEAR(current, expected[k], 1e-6 * expected[k]) << line;
+        const std::size_t row = sen.rfind(name + "\tg\t");
+        ASSERT_NE(row, std::string::npos) << sen;
+        EXPECT_NEAR(std::atof(sen.c_str() + row + name.size() + 3), expected[k], 1e-6 * expected[k]) << sen;
     }
 }
 
