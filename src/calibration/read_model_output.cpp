@@ -63,6 +63,9 @@ struct instruction_run {
     std::vector<named_observation> named;
     std::size_t item = 0; // where the current item starts
     int item_line = 2;    // its line in the instruction file (the header is line 1)
+    // No item has acted on the cursor's line yet: the cursor stands at the
+    // start of the output, or where an instruction line's end moved it.
+    bool fresh_line = true;
 
     instruction_run(pest_control& pc_, const std::string& ins_name_, const std::string& out_name_, int slot_)
         : pc(pc_), ins_name(ins_name_), out_name(out_name_), slot(slot_)
@@ -172,6 +175,11 @@ struct instruction_run {
         return fail("the search text \"" + text + "\" is not found");
     }
 
+    // lN moves N lines down from the cursor's line to the start of a line.
+    // An instruction line's end has already moved the cursor to the next
+    // line, so an 'l' before any other item of its line counts that line as
+    // its first: l1 there stays on it. After an item on the same line (a
+    // search, a value), l1 moves to the next line.
     bool line_advance()
     {
         int n = 0;
@@ -181,14 +189,12 @@ struct instruction_run {
             return fail("the count of 'l' must be 1 or more; it is " + std::to_string(n));
         if (dry)
             return true;
-        std::size_t start = cursor;
-        for (int k = 0; k < n; ++k) {
-            if (cursor >= out.size())
-                return fail("an 'l' item reads past the end of the output");
-            start = cursor;
+        if (!fresh_line)
+            cursor = cursor == 0 ? 0 : out.rfind('\n', cursor - 1) + 1;
+        for (int k = fresh_line ? 1 : 0; k < n && cursor < out.size(); ++k)
             next_line();
-        }
-        cursor = start;
+        if (cursor >= out.size())
+            return fail("an 'l' item reads past the end of the output");
         return true;
     }
 
@@ -283,9 +289,10 @@ struct instruction_run {
                 std::count(ins.begin() + static_cast<long>(item), ins.begin() + static_cast<long>(ip), '\n'));
             item = ip;
             const char c = ins[ip++];
-            if (c == '\n')
+            if (c == '\n') {
                 ok = next_line();
-            else if (c == marker)
+                fresh_line = true;
+            } else if (c == marker)
                 ok = primary_marker(marker);
             else if (c == 'l')
                 ok = line_advance();
@@ -309,6 +316,8 @@ struct instruction_run {
                           "\" is not an instruction (lN, tN, w, a search text between markers, !name!, "
                           "[name]c1:c2 or &)");
             }
+            if (c != '\n' && c != ' ' && c != '\t' && c != '\r' && c != '&')
+                fresh_line = false;
         }
         return ok;
     }

@@ -291,6 +291,38 @@ TEST_F(SlmInstructions, MarkersAndFixedObservations)
     }
 }
 
+// lN after an item on its instruction line moves N lines down from the
+// line that item left the cursor on, to the line's start; before any item
+// of its line it counts the line the line end moved to as its first. Such
+// an l1 stayed on the item's line (and l2 moved one line), so the search's
+// own line or the last value's was read again, and every later instruction
+// line read one output line early.
+TEST_F(SlmInstructions, LineAdvanceAfterAnItemMovesFromItsLine)
+{
+    const struct advance_case {
+        const char* ins;
+        const char* out;
+        double q1, q2;
+    } cases[] = {
+        {"pif #\n#FLOW# l1 !Q1!\nl1 !Q2!\n", "FLOW 9.9\n 4.5\n 6.5\n", 4.5, 6.5},
+        {"pif #\n#FLOW# l2 !Q1!\n", "FLOW 9.9\n 4.5\n 6.5\n", 6.5, 0.0},
+        {"pif #\nl1 [Q1]1:4 l1 [Q2]1:4\n", " 1.5\n 2.5\n", 1.5, 2.5},
+        {"pif #\nl2 !Q1! l1 w !Q2!\n", "x\n 1.5\na 2.5\n", 1.5, 2.5},
+    };
+    for (const advance_case& c : cases) {
+        std::string screen;
+        pc.obs[1].simulated[1] = pc.obs[2].simulated[1] = 0.0;
+        ASSERT_EQ(run(c.ins, c.out, screen), 0) << c.ins << screen;
+        EXPECT_DOUBLE_EQ(sim(1), c.q1) << c.ins;
+        EXPECT_DOUBLE_EQ(sim(2), c.q2) << c.ins;
+    }
+    std::string screen;
+    EXPECT_EQ(run("pif #\n#FLOW# l1 !Q1!\n", "FLOW 9.9\n", screen), 1);
+    EXPECT_EQ(screen,
+              "Error in the instruction file out.ins, line 2, over out.txt: an 'l' item reads past the end "
+              "of the output\n");
+}
+
 TEST_F(SlmInstructions, NameMatchesAsWrittenLowerOrUpperCase)
 {
     std::string screen;
