@@ -116,8 +116,8 @@ int WriteInitialRecord(std::FILE* rec, std::FILE* par, double measurement_phi, d
     std::fprintf(rec, "\n");
     std::fprintf(rec, "      Current parameter values\n");
     for (int i = 1; i <= pc.npar; ++i)
-        std::fprintf(rec, "      %s               %lf\n", pc.params[i].name.c_str(),
-                     natural_value(pc.params[i], pc.params[i].value));
+        std::fprintf(rec, "      %s               %s\n", pc.params[i].name.c_str(),
+                     parameter_text(natural_value(pc.params[i], pc.params[i].value)).c_str());
     for (int i = 1; i <= pc.npar; ++i)
         std::fprintf(par, "%s\n", parameter_text(natural_value(pc.params[i], pc.params[i].value)).c_str());
     return 0;

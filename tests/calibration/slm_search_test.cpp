@@ -195,7 +195,7 @@ void scaled(const double* x, double* y)
 // decimals, 2.345678e-05 as 0.000023 and 4.321e-07 as 0.000000.
 TEST_F(SlmSearch, SmallEstimatesKeepTheirDigitsInTheResultFiles)
 {
-    problem({2.345678, 0.04321}, scaled, 1e-5, 1e-6, 0);
+    problem({2.345678, 0.04321}, scaled, 1.2345e-5, 4.5e-7, 0);
     std::string screen;
     ASSERT_EQ(search(screen), 0) << screen;
     const std::vector<double> expected = {2.345678e-5, 4.321e-7};
@@ -204,6 +204,16 @@ TEST_F(SlmSearch, SmallEstimatesKeepTheirDigitsInTheResultFiles)
     const std::vector<double> table = results_table(rec);
     ASSERT_EQ(par.size(), 2u);
     ASSERT_EQ(table.size(), 2u);
+    // The starting values.
+    const std::size_t initial = rec.find("Current parameter values");
+    ASSERT_NE(initial, std::string::npos) << rec;
+    std::istringstream start(rec.substr(rec.find('\n', initial) + 1));
+    for (const double v : {1.2345e-5, 4.5e-7}) {
+        std::string name;
+        double x = 0.0;
+        ASSERT_TRUE(start >> name >> x) << rec;
+        EXPECT_NEAR(x, v, 1e-6 * v) << name;
+    }
     // The last iteration's current values and the final sensitivity table.
     const std::size_t last = rec.rfind("Current parameter values");
     ASSERT_NE(last, std::string::npos) << rec;
