@@ -58,6 +58,9 @@ struct mlsl_run {
 
     int drawn = 0, scored = 0, k = 0, c = 0, w = 0, calls_total = 0;
     int best_search = 0, searches_no_gain = 0, iterations_no_gain = 0;
+    // The number of the result block that lists the best search's values:
+    // the blocks count distinct minima only, the searches count every one.
+    int best_block = 0;
     double best = marker, best_iterations = marker, iteration_best = 1e300, lambda = 0.0;
     int rc = 0;
 
@@ -289,12 +292,14 @@ void mlsl_run::local_search(int v)
     std::vector<double> final_values(pc.npar + 1, 0.0);
     for (int i = 1; i <= pc.npar; ++i)
         final_values[i] = pc.params[i].value;
-    bool distinct = true;
-    for (const std::vector<double>& e : ends)
-        if (distance(final_values, e, pc.npar) < 1e-6)
-            distinct = false;
+    // A search that ends on an earlier minimum has that minimum's block.
+    int block = 0;
+    for (std::size_t e = 0; e < ends.size() && block == 0; ++e)
+        if (distance(final_values, ends[e], pc.npar) < 1e-6)
+            block = static_cast<int>(e) + 1;
+    const bool distinct = block == 0;
     if (distinct) {
-        ++w;
+        block = ++w;
         ends.push_back(final_values);
         end_phi.push_back(phi);
     } else {
@@ -312,6 +317,7 @@ void mlsl_run::local_search(int v)
     if (best_search == 0 || phi < best) {
         best = phi;
         best_search = c;
+        best_block = block;
     }
 }
 
@@ -354,7 +360,10 @@ void mlsl_run::summary(int reason)
     if (best_search > 0) {
         std::fprintf(rec, "The global search process yielded a total objective function value of %lf\n",
                      best);
-        std::fprintf(rec, "This value was obtained from reported inversion run number %d\n\n", best_search);
+        std::fprintf(rec, "This value was obtained from reported inversion run number %d\n", best_search);
+        std::fprintf(rec,
+                     "Its optimised values are those of \"Results of MLSL supervised local search %d\"\n\n",
+                     best_block);
     } else {
         std::fprintf(rec, "No local search ended without failure.\n\n");
     }

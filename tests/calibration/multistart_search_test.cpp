@@ -514,7 +514,9 @@ TEST_F(MultistartSearchTest, MlslFirstSearchAfterAnEmptyIterationCountsAsAnImpro
 }
 
 // A failed search is reported and counted as a search, but neither as a
-// minimum nor as the best; the result is then 1.
+// minimum nor as the best; the result is then 1. The summary's search
+// number counts it, so the summary also names the block of the best values
+// (its search is the second, its block the first).
 TEST_F(MultistartSearchTest, MlslFailedSearchIsNeitherAMinimumNorTheBest)
 {
     const pest_model_call good = model();
@@ -531,7 +533,14 @@ TEST_F(MultistartSearchTest, MlslFailedSearchIsNeitherAMinimumNorTheBest)
                         "The number of local searches that yielded distinct local minima: 1\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("This value was obtained from reported inversion run number 2\n"), std::string::npos);
+    EXPECT_NE(
+        text.find("This value was obtained from reported inversion run number 2\n"
+                  "Its optimised values are those of \"Results of MLSL supervised local search 1\"\n\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" Results of MLSL supervised local search 1 which occured in step 1 --->"),
+              std::string::npos);
+    EXPECT_EQ(text.find("Results of MLSL supervised local search 2"), std::string::npos);
 }
 
 namespace
