@@ -240,6 +240,12 @@ struct instruction_run {
             const std::size_t start = cursor;
             while (cursor < out.size() && number_char(out[cursor]))
                 ++cursor;
+            // A D exponent (1.0D+03) would otherwise be read as its mantissa.
+            if (cursor > start && cursor + 1 < out.size() && (out[cursor] == 'D' || out[cursor] == 'd') &&
+                (std::isdigit(static_cast<unsigned char>(out[cursor + 1])) || out[cursor + 1] == '+' ||
+                 out[cursor + 1] == '-'))
+                return fail("the value of observation " + name + " \"" + out.substr(start, cursor + 2 - start) +
+                            "...\" has a D exponent, which is not read: write its exponent with E");
             return value_text(name, out.substr(start, cursor - start), value);
         });
     }

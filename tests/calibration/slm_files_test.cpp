@@ -372,6 +372,10 @@ TEST_F(SlmInstructions, FaultsStopWithAMessage)
         {"pif @\nl1 w w !Q1!\n", " 1.0\n2.0\n",
          "Error in the instruction file out.ins, line 2, over out.txt: the value of observation Q1 \"\" is "
          "missing\n"},
+        // A D exponent was read as its mantissa: 1.0D+03 gave 1.0.
+        {"pif @\nl1 !Q1!\n", "1.0D+03\n",
+         "Error in the instruction file out.ins, line 2, over out.txt: the value of observation Q1 \"1.0D+...\" "
+         "has a D exponent, which is not read: write its exponent with E\n"},
         {"pif @\nl1 (Q1)1:4\n", "1\n",
          "Semi-fixed observations are currently not supported with the calibration toolbox.\n"
          "Modify the instruction file(s) accordingly and rerun the toolbox.\n"
