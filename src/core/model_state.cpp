@@ -55,6 +55,10 @@ void model_state_destroy(model_state& s)
     ts_free_all();
     elev_series_free_all();
     wells_free();
+    // Each run starts without values: a batch's later runs would otherwise
+    // replace the lines read before their own values with the defaults of
+    // a list not yet loaded.
     free_replace_params();
+    replace_on = 0;
     qbn_object_free(s);
 }

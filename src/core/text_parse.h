@@ -17,9 +17,12 @@ constexpr int line_buffer_size = 25000; // common line readers: 24,999 character
 // Replacement mode and the substitution of bracketed parameter names; both
 // live with the replacement parameters (input/replace_params.cpp). The
 // capacity is the most characters the line may hold after substitution;
-// false when a substitution did not fit (reported, run stopped).
+// false when a substitution did not fit (reported, run stopped). A bracket
+// that matches no parameter is reported and stays; when `unmatched` is
+// given it receives the first such bracketed text.
 extern int replace_on;
-bool replace_pairs_in_line(std::string& line, int capacity = line_buffer_size - 1);
+bool replace_pairs_in_line(std::string& line, int capacity = line_buffer_size - 1,
+                           std::string* unmatched = nullptr);
 
 // Reads one line of at most line_buffer_size - 1 characters; the trailing
 // newline (and a carriage return before it) is removed, and in replacement

@@ -31,9 +31,32 @@ bool read_project_line(std::FILE* f, const std::string& path, std::string& line,
     // parameter is held by an input).
     const std::size_t first = line.find_first_not_of(" \t");
     const bool comment = line_number > 1 && first != std::string::npos && line[first] == '#';
-    if (replace_on && !comment && !replace_pairs_in_line(line, project_line_capacity)) {
+    std::string unmatched;
+    if (replace_on && !comment && !replace_pairs_in_line(line, project_line_capacity, &unmatched)) {
         too_long = true;
         return false;
+    }
+    // Every line of the project is a card: a bracket left in a value would
+    // be read as part of it (an output named plane_[k].sum, written over by
+    // every run), so it stops the run.
+    if (!unmatched.empty()) {
+        std::printf("Error: project file %s, line %d: %s is not a parameter of the replacement list "
+                    "(REPLACE_PARAMS).\n",
+                    path.c_str(), line_number, printable(unmatched).c_str());
+        too_long = true;
+        return false;
+    }
+    // A parameter declared but not yet given its value (REPLACE_VALS comes
+    // later) would stay in the line as it is written.
+    if (!replace_on && !comment && line_number > 1) {
+        const std::string key = replace_key_in(line);
+        if (!key.empty()) {
+            std::printf("Error: project file %s, line %d: %s is used before REPLACE_VALS gives it a value; "
+                        "give REPLACE_VALS above this line.\n",
+                        path.c_str(), line_number, key.c_str());
+            too_long = true;
+            return false;
+        }
     }
     if (static_cast<int>(line.size()) > project_line_capacity) {
         std::printf("Error: project file %s, line %d, holds more than %d characters.\n", path.c_str(),

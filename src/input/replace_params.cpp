@@ -3,6 +3,7 @@
 // name in an input line replaced by its value printed in its format.
 #include "input/replace_params.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdarg>
@@ -479,16 +480,34 @@ std::string replaced_quietly(std::string line)
     return line;
 }
 
-bool replace_pairs_in_line(std::string& line, int capacity)
+bool replace_pairs_in_line(std::string& line, int capacity, std::string* unmatched)
 {
     bool fits = true;
+    if (unmatched) unmatched->clear();
     for (int i = 0; static_cast<std::size_t>(i) < line.size(); ++i) {
         if (line[static_cast<std::size_t>(i)] != '[') continue;
         const int result = replace_pair(line, i, capacity);
-        if (result == 0) std::printf("Error: unable to match replace pair: %s\n", line.c_str());
+        if (result == 0) {
+            std::printf("Error: unable to match replace pair: %s\n", line.c_str());
+            if (unmatched && unmatched->empty()) {
+                // The bracket through its closing one, or the 30 characters
+                // from it when it has none.
+                const std::size_t at = static_cast<std::size_t>(i);
+                const std::size_t close = line.find(']', at);
+                const std::size_t n = close == std::string::npos ? 30 : close - at + 1;
+                *unmatched = line.substr(at, std::min<std::size_t>(n, 60));
+            }
+        }
         if (result < 0) fits = false;
     }
     return fits;
+}
+
+std::string replace_key_in(const std::string& line)
+{
+    for (const replace_param& p : replace_param_list)
+        if (!p.key.empty() && line.find(p.key) != std::string::npos) return p.key;
+    return std::string();
 }
 
 void report_print(const char* format, ...)

@@ -1,8 +1,8 @@
 // Replacement parameters: a bracketed parameter name in an input line is
 // replaced by the parameter's current value, printed with its own format.
 // The list file declares the parameters, the values file holds one line of
-// values per run. Replacement mode, once on, stays on for the process; the
-// list is emptied at the end of every run.
+// values per run. Replacement mode is on from the values' loading to the
+// end of the run, when the list is emptied and the mode switched off.
 #pragma once
 
 #include <string>
@@ -85,6 +85,9 @@ void report_print(const char* format, ...)
 
 // Empties the list.
 void free_replace_params();
+
+// The first declared key the line holds, or the empty text.
+std::string replace_key_in(const std::string& line);
 
 // The format of a parameter is usable when it holds exactly one conversion
 // and that conversion takes the parameter's type.

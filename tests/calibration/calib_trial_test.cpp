@@ -93,9 +93,11 @@ TEST_F(CalibTrial, SinkHoldsTheOutletEventAndCfsScalesIt)
     EXPECT_EQ(sink.peaks[2], -999.99);  // no event end writes the spare slot
     EXPECT_TRUE(sink.loc_peak.empty()); // released by the run
 
+    // Each trial sets its values and the mode anew: a run ends with both cleared.
     make_project("QOUT_CFS\n");
     parse_replace_param("[mann] \"%8.6lf\"");
     replace_param_list[0].value_real = 0.05;
+    replace_on = 1;
     calib_sink cfs;
     run_simulation(project, &cfs, "temp");
     testing::internal::GetCapturedStdout();

@@ -102,3 +102,37 @@ TEST(BadReplacementFiles, DeclarationsAreRefusedNamingTheLineAndTheCard)
          {{"params.in", whole("1\n[n] \"%10.8lf\"\n\n  \n\t\n")}}, {"Run time:"}, 0},
     });
 }
+
+// A bracket in a project line that takes no value stops the run: an
+// undeclared name stayed in the line, so every run wrote plane_[k].sum over
+// the last one with status 0, and a declared one above REPLACE_VALS stayed
+// as written in a batch's first run and took 0 in the runs after it.
+TEST(BadReplacementFiles, APlaceholderWithoutAValueStopsEveryRunAlike)
+{
+    const std::string undeclared =
+        "Error: unable to match replace pair: SUMMARY plane_[k].sum\n"
+        "Error: project file plane.prj, line 28: [k] is not a parameter of the replacement list (REPLACE_PARAMS).";
+    const std::string early = "Error: project file plane.prj, line 27: [n] is used before REPLACE_VALS gives it a "
+                              "value; give REPLACE_VALS above this line.";
+    // The values come last, and the summary's name holds the parameter.
+    const text_edit values_late = [](std::string text) {
+        text = replaced("REPLACE_VALS     values.in\n", "")(text);
+        text = replaced("MANNING_N        [n]", "MANNING_N 0.1")(text);
+        text = replaced("SUMMARY          plane.sum", "SUMMARY plane_[n].sum")(text);
+        return text + "REPLACE_VALS values.in\n";
+    };
+    refusal_checks refused;
+    refused.no_files = {"plane_[k].sum", "0000_plane_[k].sum", "0000_plane_[n].sum", "0001_plane_0.00000000.sum"};
+    expect_variants(
+        {
+            {"an undeclared name", "pestpp", "plane.prj", {{"plane.prj", set_card("SUMMARY", "plane_[k].sum")}},
+             {undeclared}, 1},
+            {"an undeclared name in a batch", "pestpp", "-b2 plane.prj",
+             {{"plane.prj", set_card("SUMMARY", "plane_[k].sum")}, {"values.in", whole("0.1\n0.2\n")}},
+             {undeclared, "Error: batch run 0000", undeclared, "Error: batch run 0001"}, 1},
+            {"a name above its values, in a batch", "pestpp", "-b2 plane.prj",
+             {{"plane.prj", values_late}, {"values.in", whole("0.1\n0.2\n")}},
+             {early, "Error: batch run 0000", early, "Error: batch run 0001"}, 1},
+        },
+        refused);
+}
