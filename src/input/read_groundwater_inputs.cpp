@@ -398,8 +398,14 @@ bool read_aquifer_params(model_state& s)
     } else if (s.gw_unif_porosity) {
         for (int i = 1; i <= s.gw_porosity.size(); ++i)
             s.gw_porosity[i] = s.gw_unif_porosity_value;
-    } else {
-        from_bottom_nodes(s, s.THETAS, s.gw_porosity);
+    } else if (!from_bottom_nodes(s, s.THETAS, s.gw_porosity)) {
+        // Only the Richards columns have a bottom layer to lend the aquifer
+        // its porosity: without them it held no water at all.
+        std::printf("Error: GW_SIMULATION has no aquifer porosity: give GW_UNIF_POROSITY, GW_POROSITY_MAP or "
+                    "the GROUNDWATER table of the mapping table file (the soil's porosity is taken only from "
+                    "the columns of INF_RICHARDS).\n");
+        stop_run();
+        return false;
     }
     if (run_stopped())
         return false;

@@ -64,7 +64,7 @@ TEST_F(GroundwaterInputs, StaticFluxAndUniformConductivityInModelUnits)
 
 TEST_F(GroundwaterInputs, StaticFluxTableIsReadStrictly)
 {
-    const std::string cards = gw_cards("GW_UNIF_HYCOND 36\nGW_FLUXBOUNDTABLE flux.tab\n");
+    const std::string cards = gw_cards("GW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\nGW_FLUXBOUNDTABLE flux.tab\n");
     const struct {
         const char* text;
         const char* message;
@@ -91,11 +91,11 @@ TEST_F(GroundwaterInputs, StaticFluxTableIsReadStrictly)
         EXPECT_FALSE(load(cards)) << c.text;
         EXPECT_TRUE(printed(c.message)) << c.text << out;
     }
-    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_FLUXBOUNDTABLE none.tab\n")));
+    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\nGW_FLUXBOUNDTABLE none.tab\n")));
     EXPECT_TRUE(printed("Can't open static flux table file: none.tab\n")) << out;
     // Static-flux wells without their table: the refusal named no file.
     grid("gb.map", "0 1 1 0\n1 6 1 6\n1 1 1 0\n");
-    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\n")));
+    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\n")));
     EXPECT_TRUE(printed("Error: the groundwater boundary grid gb.map gives 2 cells the type 6 (a static-flux "
                         "well; the first is cell 4, row 2, column 2), but no GW_FLUXBOUNDTABLE names their "
                         "table.\n"))
@@ -108,7 +108,7 @@ TEST_F(GroundwaterInputs, BoundaryFileWinsOverTheTable)
     file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP gwb.idx Bound\nGROUNDWATER_BOUNDARY Bound\nNUM_IDS 2\nID\n" +
                       mapping_row(1, "1") + mapping_row(2, "2"));
     grid("gb.map", "0 1 1 0\n1 1 1 4\n1 1 1 0\n");
-    ASSERT_TRUE(load(gw_cards("MAPPING_TABLE t.cmt\nGW_UNIF_HYCOND 36\n"))) << out;
+    ASSERT_TRUE(load(gw_cards("MAPPING_TABLE t.cmt\nGW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\n"))) << out;
     EXPECT_EQ(s->gwbound[5], 1);
     EXPECT_EQ(s->gwbound[6], 4);
 
@@ -118,13 +118,20 @@ TEST_F(GroundwaterInputs, BoundaryFileWinsOverTheTable)
     EXPECT_EQ(s->gwbound[4], 1);
     EXPECT_EQ(s->gwbound[5], 2);
     EXPECT_EQ(s->gwbound[6], 2);
-    EXPECT_EQ(s->gw_porosity[5], 0.0) << "the boundary types are not left as porosity";
+    EXPECT_EQ(s->gw_porosity[5], 0.3) << "the boundary types are not left as porosity";
 }
 
 TEST_F(GroundwaterInputs, ConductivityAndPorositySources)
 {
     EXPECT_FALSE(load(gw_cards("")));
     EXPECT_TRUE(printed("Error: the mapping table for the groundwater table is not set up correctly.")) << out;
+    // Without a porosity and without Richards columns to lend theirs, the
+    // aquifer held no water: examples/groundwater so wrote 0 m3 in it.
+    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\n")));
+    EXPECT_TRUE(printed("Error: GW_SIMULATION has no aquifer porosity: give GW_UNIF_POROSITY, GW_POROSITY_MAP or "
+                        "the GROUNDWATER table of the mapping table file (the soil's porosity is taken only from "
+                        "the columns of INF_RICHARDS).\n"))
+        << out;
 
     // Conductivity from its grid, porosity from the Groundwater table.
     grid("k.map", "0 3.6 3.6 0\n3.6 3.6 3.6 3.6\n3.6 3.6 3.6 0\n");
@@ -153,7 +160,7 @@ TEST_F(GroundwaterInputs, WellsComeFromTheWellTable)
     file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP wells.idx Wells\nWELL_TABLE Wells\nNUM_IDS 1\nID\n" +
                       mapping_row(1, "0 -250 0"));
     grid("gb.map", "0 3 1 0\n1 1 1 1\n1 1 1 0\n");
-    ASSERT_TRUE(load(gw_cards("MAPPING_TABLE t.cmt\nUSE_WELLS\nGW_UNIF_HYCOND 36\n"))) << out;
+    ASSERT_TRUE(load(gw_cards("MAPPING_TABLE t.cmt\nUSE_WELLS\nGW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\n"))) << out;
     EXPECT_EQ(s->gw_boundary_count, 1);
     ASSERT_EQ(well_list.size(), 1u);
     EXPECT_EQ(well_list[0].id, 1);
@@ -161,7 +168,7 @@ TEST_F(GroundwaterInputs, WellsComeFromTheWellTable)
     EXPECT_FALSE(printed("You can't have a dynamic wells")) << out;
 
     wells_free();
-    ASSERT_TRUE(load(gw_cards("MAPPING_TABLE t.cmt\nGW_UNIF_HYCOND 36\n"))) << out;
+    ASSERT_TRUE(load(gw_cards("MAPPING_TABLE t.cmt\nGW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\n"))) << out;
     EXPECT_TRUE(printed("You can't have a dynamic wells in the groundwater boundary map. You must use the\n"
                         "WELL_TABLE table in the mapping table file\n"))
         << out;
@@ -169,7 +176,7 @@ TEST_F(GroundwaterInputs, WellsComeFromTheWellTable)
 
     // A well on a held head is refused: the solve keeps that head.
     grid("gb.map", "0 2 1 0\n1 1 1 1\n1 1 1 0\n");
-    EXPECT_FALSE(load(gw_cards("MAPPING_TABLE t.cmt\nUSE_WELLS\nGW_UNIF_HYCOND 36\n"))) << out;
+    EXPECT_FALSE(load(gw_cards("MAPPING_TABLE t.cmt\nUSE_WELLS\nGW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\n"))) << out;
     EXPECT_TRUE(
         printed("places a well on row 1, column 2 (cell 1), which the groundwater boundary grid gb.map "
                 "makes a fixed head (type 2)"))
@@ -204,16 +211,16 @@ TEST_F(GroundwaterInputs, LumpedModelAndLinkFilesThatDoNotOpenStopTheRun)
 TEST_F(GroundwaterInputs, WellLevelLocations)
 {
     file("wl.loc", "2\n1 2\n3 3\n");
-    ASSERT_TRUE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_WELL_LEVEL wl.out\nOUT_WELL_LOCATION wl.loc\n"))) << out;
+    ASSERT_TRUE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\nGW_WELL_LEVEL wl.out\nOUT_WELL_LOCATION wl.loc\n"))) << out;
     ASSERT_EQ(s->num_wells, 2);
     EXPECT_EQ(s->well_row[2], 3);
     EXPECT_EQ(s->well_column[1], 2);
     file("wl.loc", "2\n1 2\n3 \n");
-    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_WELL_LEVEL wl.out\nOUT_WELL_LOCATION wl.loc\n")));
+    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\nGW_WELL_LEVEL wl.out\nOUT_WELL_LOCATION wl.loc\n")));
     EXPECT_TRUE(printed("Error: file wl.loc ends after line 3, before the column of entry 2.\n")) << out;
     // A count the rest of the file cannot hold is refused before anything is sized.
     file("wl.loc", "5000000\n1 2\n");
-    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_WELL_LEVEL wl.out\nOUT_WELL_LOCATION wl.loc\n")));
+    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\nGW_WELL_LEVEL wl.out\nOUT_WELL_LOCATION wl.loc\n")));
     EXPECT_TRUE(printed("Error: file wl.loc, line 1: the number of wells 5000000 is more than the 4 characters "
                         "left in the file can hold.\n"))
         << out;
@@ -224,7 +231,7 @@ TEST_F(GroundwaterInputs, WellLevelLocations)
 TEST_F(GroundwaterInputs, HeadsInterpolatedFromXyPointsNeedThePoints)
 {
     grid("gb.map", "0 1 1 0\n1 1 8 8\n1 1 1 0\n");
-    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\n")));
+    EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\n")));
     EXPECT_TRUE(printed("Error: " + s->gw_boundfile_name +
                         " gives 2 groundwater boundary cells (the first is cell 5) the type 8, a head interpolated "
                         "from XY head points, but the project gives no XY head points (XYBDYINPUT_GWHEADINTERP).\n"))
