@@ -504,7 +504,19 @@ const card_def card_table[] = {
     // Integers with actions of their own.
     {"replace_line", [](card_context& c, std::string& l) {
          take_int(c, l, c.cards.replace_line);
-         if (!c.stop) replace_line_index = c.cards.replace_line - 1;
+         if (c.stop) return;
+         // The values file is read when its card is met: a line chosen after
+         // it would leave the run on the line already read.
+         if (!c.cards.replace_vals.empty()) {
+             std::printf("Error: project file %s, line %d: card REPLACE_LINE %d comes after REPLACE_VALS, which has "
+                         "read line %d of %s: give REPLACE_LINE above REPLACE_VALS.\n",
+                         c.file.c_str(), c.line, c.cards.replace_line, replace_line_index + 1,
+                         c.cards.replace_vals.c_str());
+             error_set(err_stop);
+             c.stop = true;
+             return;
+         }
+         replace_line_index = c.cards.replace_line - 1;
      }, at_least_one},
     {"num_threads", [](card_context& c, std::string& l) {
          take_int(c, l, c.cards.num_threads);

@@ -136,3 +136,20 @@ TEST(BadReplacementFiles, APlaceholderWithoutAValueStopsEveryRunAlike)
         },
         refused);
 }
+
+// The values file is read at its card: REPLACE_LINE 2 below it ran on line 1
+// with status 0.
+TEST(BadReplacementFiles, ALineChosenAfterTheValuesAreReadIsRefused)
+{
+    expect_variants({
+        {"REPLACE_LINE below REPLACE_VALS", "pestpp", "plane.prj",
+         {{"plane.prj", appended("REPLACE_LINE 2\n")}, {"values.in", whole("0.1\n0.2\n")}},
+         {"Error: project file plane.prj, line 33: card REPLACE_LINE 2 comes after REPLACE_VALS, which has read "
+          "line 1 of values.in: give REPLACE_LINE above REPLACE_VALS."},
+         1},
+        {"REPLACE_LINE above it", "pestpp", "plane.prj",
+         {{"plane.prj", replaced("REPLACE_VALS", "REPLACE_LINE 2\nREPLACE_VALS")}, {"values.in", whole("0.1\n0.2\n")}},
+         {"Run time:"},
+         0},
+    });
+}
