@@ -262,7 +262,10 @@ int parse_replace_param(const std::string& line)
 
 int read_replace_params(const std::string& file_name)
 {
+    // A new list has no values until its values file is read: the lines
+    // between would otherwise take 0 or an empty text.
     free_replace_params();
+    replace_on = 0;
     file_rec rec;
     if (!file_rec_open(rec, file_name, "r")) {
         std::printf("Error: unable to open the replace parameter file.\n");

@@ -122,7 +122,8 @@ TEST(BadReplacementFiles, APlaceholderWithoutAValueStopsEveryRunAlike)
         return text + "REPLACE_VALS values.in\n";
     };
     refusal_checks refused;
-    refused.no_files = {"plane_[k].sum", "0000_plane_[k].sum", "0000_plane_[n].sum", "0001_plane_0.00000000.sum"};
+    refused.no_files = {"plane_[k].sum", "0000_plane_[k].sum", "0000_plane_[n].sum", "0001_plane_0.00000000.sum",
+                        "plane_0.00000000.sum"};
     expect_variants(
         {
             {"an undeclared name", "pestpp", "plane.prj", {{"plane.prj", set_card("SUMMARY", "plane_[k].sum")}},
@@ -133,6 +134,14 @@ TEST(BadReplacementFiles, APlaceholderWithoutAValueStopsEveryRunAlike)
             {"a name above its values, in a batch", "pestpp", "-b2 plane.prj",
              {{"plane.prj", values_late}, {"values.in", whole("0.1\n0.2\n")}},
              {early, "Error: batch run 0000", early, "Error: batch run 0001"}, 1},
+            // The list declared again below the values has none of its own
+            // (the name was plane_0.00000000.sum).
+            {"a list declared again", "pestpp", "plane.prj",
+             {{"plane.prj", [](std::string text) {
+                   return replaced("SUMMARY          plane.sum", "REPLACE_PARAMS params.in\nSUMMARY plane_[n].sum")(
+                       text);
+               }}},
+             {"Error: project file plane.prj, line 29: [n] is used before REPLACE_VALS gives it a value"}, 1},
         },
         refused);
 }
