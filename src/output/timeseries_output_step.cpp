@@ -23,7 +23,7 @@ double long_term_time(const model_state& s)
 {
     if (s.strict_julian_date)
         return s.current_time;
-    const double minutes_in_year = (s.cur_year - 1900) % 4 == 0 ? 527040.0 : 525600.0;
+    const double minutes_in_year = gregorian_leap_year(s.cur_year) ? 527040.0 : 525600.0;
     const double minutes = (s.cur_yday - 1) * 1440.0 + s.cur_hour * 60.0 + s.cur_minute + s.cur_second / 60.0;
     return s.cur_year + minutes / minutes_in_year;
 }

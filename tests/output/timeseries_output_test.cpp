@@ -85,6 +85,27 @@ TEST(TimeseriesOutput, DecimalYearAtTheStartOfAYear)
     EXPECT_DOUBLE_EQ(s->output_time, 2001.0 + 720.0 / 525600.0);
 }
 
+// The year's length follows the calendar of the day count: 2100 and 1900
+// have no 29 February, so noon of their day 365 lies half a day before the
+// year's end. 2100 was taken as 366 days long: 2100.99590164 there.
+TEST(TimeseriesOutput, DecimalYearOfCenturyYears)
+{
+    torva_test::scratch_dir dir("hydro");
+    for (const int year : {1900, 2000, 2100}) {
+        auto s = std::make_unique<model_state>();
+        ASSERT_TRUE(file_rec_open(s->hydrograph_file, dir.file("q.otl"), "w"));
+        s->long_term = 1;
+        s->hyd_freq_steps = 1;
+        s->cur_year = year;
+        s->cur_yday = 365;
+        s->cur_hour = 12;
+        timeseries_output_step(*s);
+        const double days = year == 2000 ? 366.0 : 365.0;
+        EXPECT_DOUBLE_EQ(s->output_time, year + 364.5 / days) << year;
+        file_rec_close(s->hydrograph_file);
+    }
+}
+
 // A long-term run of 30 s steps with a row every half minute: each row's
 // decimal year counts its seconds, 1998 (not a leap year) plus the seconds
 // since 1 January over the 525,600 minutes of the year, from 1 July 00:00
