@@ -211,14 +211,18 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
         for (int i = 1; i <= pc.npar; ++i)
             pc.params[i].perturbed1 = pc.params[i].perturbed2 = pc.params[i].value;
         const double x = par.value;
+        // A parameter pinned between its bounds gets a column of zeros and
+        // no run.
+        const auto no_room = [&] {
+            std::printf("Parameter %s has no room between its bounds for a derivative step: its column is 0.\n",
+                        par.name.c_str());
+            for (int r = 1; r <= pc.nobs; ++r)
+                jac[r][c] = 0.0;
+        };
         if (runs_for(g, three_point) == 1) {
             const double x1 = two_point_value(par);
             if (x1 == x) {
-                std::printf(
-                    "Parameter %s has no room between its bounds for a derivative step: its column is 0.\n",
-                    par.name.c_str());
-                for (int r = 1; r <= pc.nobs; ++r)
-                    jac[r][c] = 0.0;
+                no_room();
                 continue;
             }
             par.perturbed1 = x1;
@@ -249,11 +253,7 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
         double x1 = 0.0, x2 = 0.0;
         three_point_values(par, x1, x2);
         if (x1 == x2) {
-            std::printf(
-                "Parameter %s has no room between its bounds for a derivative step: its column is 0.\n",
-                par.name.c_str());
-            for (int r = 1; r <= pc.nobs; ++r)
-                jac[r][c] = 0.0;
+            no_room();
             continue;
         }
         par.perturbed1 = x1;
