@@ -286,6 +286,33 @@ TEST_F(BlockedCells, AnOverlandLakeSpillsOntoAndTakesBlockedCells)
     }
 }
 
+// examples/lake with one ditch cell, (3, 6), all but 1 % blocked: its faces
+// may draw more than its open part holds in a step, so the explicit
+// scheme cuts the step beside the pond until they do not. The cut tested the
+// cell's depth as if the faces drew from the whole cell, so it never came:
+// at 5 s steps the run stopped on a non-real depth (exit 1), at 1 s the
+// clean-up made 214 m3 of water (-78.0 %, 379.2 m3 let out), exit 0. The ADE
+// closes and lets out 164.8 m3 of the 275 m3 of rain and pond.
+TEST_F(BlockedCells, AMostlyBlockedCellBesideAnOverlandLakeMakesNoWater)
+{
+    const std::string map =
+        blocked_header(5, 7) + "1 1 1 1 1 1 1\n1 1 1 1 1 1 1\n1 1 1 1 1 2 1\n1 1 1 1 1 1 1\n1 1 1 1 1 1 1\n";
+    const std::string table =
+        "TORVA_INDEX_MAP_TABLES\nINDEX_MAP b.idx \"All\"\nOVR_FLOW_BLOCK \"All\"\nNUM_IDS 2\nID\n" +
+        blocked_row(1, "0 0 0 0 0") + blocked_row(2, "0.99 0 0 0 0");
+    for (const char* step : {"5", "1"}) {
+        const file_edits edits = {
+            {"b.idx", whole(map)},
+            {"b.cmt", whole(table)},
+            {"lake.prj", replaced("TIMESTEP           5", std::string("TIMESTEP ") + step)},
+            {"lake.prj", appended("MAPPING_TABLE b.cmt\nOVR_FLOW_BLOCK\n")}};
+        ASSERT_NO_FATAL_FAILURE(run("lake", "lake", edits, step));
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-3) << step << "\n" << sum;
+        EXPECT_LT(number_after(sum, "mass cleanup error from overland:"), 0.01) << step;
+        EXPECT_NEAR(number_after(sum, "volume of discharge:"), 164.8, 0.2) << step;
+    }
+}
+
 // The pipes' inlets take and their releases give the water of a
 // half-blocked cell's open part. examples/pipes half blocked took the
 // volume of a depth over the whole cell and released onto it as if open

@@ -186,8 +186,8 @@ constexpr double split_negative = -0.0001; // m
 constexpr int max_divisions = 5;
 
 // True when the faces of one direction would leave an ordinary cell below
-// zero over dt (its faces draw more than it holds), or a discharge is not a
-// number.
+// zero over dt (its faces draw more than it holds on its open part), or a
+// discharge is not a number.
 bool overdraws(const ov_explicit_grid& g, const int* lake, bool right_face, const double* q, double dt,
                const double* h)
 {
@@ -198,7 +198,8 @@ bool overdraws(const ov_explicit_grid& g, const int* lake, bool right_face, cons
             return true;
         if (lake[i] > 0 || g.fixed_head(i))
             continue;
-        if (h[i] + (q[up[i]] - q[i]) * scale < split_negative)
+        // The water stands on the cell's open part (OVR_FLOW_BLOCK).
+        if (h[i] + (q[up[i]] - q[i]) * scale / g.open(i) < split_negative)
             return true;
     }
     return false;
