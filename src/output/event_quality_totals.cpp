@@ -177,10 +177,15 @@ void attached_constituents(model_state& s)
 
 } // namespace
 
-void event_quality_totals(model_state& s)
+void sediment_state_totals(model_state& s)
 {
     overland_sediment(s);
     channel_sediment(s);
+}
+
+void event_quality_totals(model_state& s)
+{
+    sediment_state_totals(s);
     overland_constituents(s);
     channel_constituents(s);
     attached_constituents(s);

@@ -17,6 +17,10 @@ void event_water_balance(model_state& state);
 // and the constituent masses left in the watershed at the close.
 void event_quality_totals(model_state& state);
 
+// The sediment part of it alone: the overland sediment per class and the
+// sand and wash load in the channels as they stand now.
+void sediment_state_totals(model_state& state);
+
 // The event's line of the optimisation file and the calibration capture.
 void write_event_optimization(model_state& state);
 

@@ -672,6 +672,10 @@ void write_final_summary(model_state& s)
     }
     surface_and_soil(s);
     channel_totals(s);
+    // The sediment too: a long-term run that stops between storms has
+    // routed sediment since its last event close, which the run's totals
+    // hold.
+    sediment_state_totals(s);
     snow_total(s);
     bool overall_defined = global_balance(s);
     bool surface_defined = true;

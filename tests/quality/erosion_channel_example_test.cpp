@@ -307,6 +307,79 @@ TEST(ErosionChannelExample, LongTermEventsCountTheSedimentOfANodeThePondHolds)
     }
 }
 
+// A long-term run stopped by END_TIME between two storms: the channel kept
+// moving sand and wash load, and the land kept sending its suspended
+// sediment, after the first event's close. The run's balances count those
+// volumes as having left, so the run's end must measure what stays.
+TEST(ErosionChannelExample, LongTermRunStoppedBetweenStormsBalancesItsSediment)
+{
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    const auto grid = [&](const std::string& value) {
+        std::string text = header;
+        for (int r = 0; r < 3; ++r)
+            text += value + " " + value + " " + value + " " + value + " " + value + "\n";
+        return whole(text);
+    };
+    std::string weather;
+    for (int hour = 0; hour < 24; ++hour)
+        weather += "2000 1 1 " + std::to_string(hour) + " 29.92 50 2 5 68 0.0 0.0\n";
+    std::string storms;
+    for (const char* hour : {"12", "14"})
+        storms += std::string("EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 20.0 20.0 \"Gauge A\"\nRATES 2000 1 1 ") +
+                  hour + " 0 60.0\nRATES 2000 1 1 " + hour + " 30 0.0\n";
+    const file_edits edits = {
+        {"alb.map", grid("0.2")},
+        {"k.map", grid("0.01")},
+        {"hc.map", grid("10")},
+        {"por.map", grid("0.4")},
+        {"m0.map", grid("0.2")},
+        {"pi.map", grid("0.3")},
+        {"rs.map", grid("0.05")},
+        {"lt.hmet", whole(weather)},
+        {"lt.pre", whole(storms)},
+        {"erosion_channel.prj", drop_card("TOT_TIME")},
+        {"erosion_channel.prj", drop_card("PRECIP_UNIF")},
+        {"erosion_channel.prj", drop_card("RAIN_INTENSITY")},
+        {"erosion_channel.prj", drop_card("RAIN_DURATION")},
+        {"erosion_channel.prj", replaced("START_DATE        2000 06 01", "START_DATE        2000 01 01")},
+        {"erosion_channel.prj", replaced("START_TIME        12 00", "START_TIME        11 00")},
+        {"erosion_channel.prj",
+         appended("LONG_TERM\nEND_TIME 2000 01 01 13 30\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                  "HMET_KTR lt.hmet\nPRECIP_FILE lt.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\nINF_REDIST\n"
+                  "CONDUCTIVITY k.map\nCAPILLARY hc.map\nPOROSITY por.map\nMOISTURE m0.map\n"
+                  "PORE_INDEX pi.map\nRESIDUAL_SAT rs.map\nSOIL_MOIST_DEPTH 0.5\nTOP_LAYER_DEPTH 0.1\n")},
+    };
+    const example_result r =
+        run_example_variant("erosion_channel", "erosion_channel.prj", edits, {"erosion_channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("erosion_channel.sum");
+    const std::size_t run_part = sum.find("SIMULATION TOTALS");
+    ASSERT_NE(run_part, std::string::npos) << sum;
+    ASSERT_EQ(sum.find("SUMMARY- EVENT 2"), std::string::npos) << "the run stops before the second storm";
+    const std::string event = sum.substr(0, run_part);
+    const std::string run = sum.substr(run_part);
+    // Sand and wash load left the channels after the event closed.
+    const double event_out = summary_value(event, "Event sand outlet discharge:");
+    const double run_out = summary_value(run, "Total sand outlet discharge:");
+    EXPECT_GT(run_out - event_out, 0.01) << sum;
+    EXPECT_GT(summary_value(run, "Total wash-load outlet discharge:"),
+              summary_value(event, "Event wash-load outlet discharge:") + 0.001)
+        << sum;
+    // What stays is what the event left less what went since.
+    const double since_in = summary_value(run, "Total sand to chan from overland:") -
+                            summary_value(event, "Event sand to chan from overland:");
+    EXPECT_NEAR(summary_value(run, "Final sand in channels:"),
+                summary_value(event, "Final sand in channels:") + since_in - (run_out - event_out), 5e-8)
+        << run;
+    for (const char* label : {"Mass conservation error for wash load:", "Mass conservation error for sand load:",
+                              "Overall channel sediment mass cons. error:"})
+        EXPECT_LT(std::fabs(summary_value(run, label)), 1e-5) << label << "\n" << run;
+    for (int c = 1; c <= 3; ++c) {
+        const std::string label = "Mass balance error for sediment " + std::to_string(c);
+        EXPECT_LT(std::fabs(summary_value(run, label)), 1e-4) << label << "\n" << run;
+    }
+}
+
 TEST(ErosionChannelExample, InletsTakeTheSuspendedLoadWithTheWaterTheyCapture)
 {
     // The pipe example's plane, eroding: a manhole inlet captures runoff
