@@ -22,6 +22,7 @@ void bind(linknode_series& w, int kind, const ivec& valued, const ivec& entries,
     w.nlinks = links;
     w.node_stride = node_dim;
     w.table.assign(node_dim, links, 0.0);
+    w.lake_table.assign(lake_values.size(), 0.0);
 }
 
 // Node j of link i of a table source; 0 outside a row table.
@@ -43,6 +44,7 @@ linknode_series& linknode_series_construct(linknode_series& w)
     w.table_src = nullptr;
     w.rows_src = nullptr;
     file_rec_init(w.out);
+    w.write_lakes = false;
     w.table.reset();
     return w;
 }
@@ -114,9 +116,12 @@ void linknode_series_write(linknode_series& w)
         if (type & 64)
             w.table[1][i] = 0.0;
     }
+    const int lakes = std::min(w.lake_values.size(), w.lake_table.size());
+    for (int k = 1; k <= lakes && w.write_lakes; ++k)
+        w.lake_table[k] = w.source_kind == 1 ? w.lake_values[k] / w.scale : w.lake_values[k] * w.scale;
     if (w.out.fp && w.source_kind > 0)
         write_linknode_step(w.out.fp, w.nlinks, *w.valued, w.entries, *w.ltype, w.next_ts, w.table, nullptr,
-                            0, *w.lake_of_link, w.lake_values);
+                            0, *w.lake_of_link, lake_values_view(w.lake_table.data(), lakes), w.write_lakes);
     else
         std::printf("Error writing to link/node file...\n");
     ++w.next_ts;
@@ -126,6 +131,7 @@ void linknode_series_destroy(linknode_series& w)
 {
     file_rec_release(w.out);
     w.table.reset();
+    w.lake_table.reset();
 }
 
 linknode_series::~linknode_series()

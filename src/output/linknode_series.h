@@ -25,6 +25,8 @@ struct linknode_series {
     const ivec* ltype = nullptr;   // link type bits (borrowed)
     const ivec* lake_of_link = nullptr;
     lake_values_view lake_values; // borrowed
+    bool write_lakes = false;     // lake links print their lake's value, scaled as the nodes
+    dvec lake_table;              // lake values of the current output time (owned)
     dnode_mat table;              // values of the current output time (owned)
     int node_stride = 0;
     double scale = 1.0;

@@ -55,10 +55,11 @@ void write_linknode_header(std::FILE* fp, int kind, int links, int time_step, in
 // the second, mode 2 the first over the second (0 where the second is at
 // most 1e-7). entries may be null (a row then has the valued-node count).
 // The tables are [node][link], link-major (the channel's own arrays) or
-// node-major.
+// node-major. A lake link gets its lake's value in modes 1 and 2, and in
+// mode 0 too with lakes_in_mode0 (a series whose lakes hold the quantity).
 void write_linknode_step(std::FILE* fp, int links, const ivec& valued, const ivec* entries, const ivec& ltype,
                          int step, const dnode_mat& first, const dnode_mat* second, int mode,
-                         const ivec& lake_of_link, lake_values_view lake_values);
+                         const ivec& lake_of_link, lake_values_view lake_values, bool lakes_in_mode0 = false);
 void write_linknode_step(std::FILE* fp, int links, const ivec& valued, const ivec* entries, const ivec& ltype,
                          int step, const dmat& first, const dmat* second, int mode, const ivec& lake_of_link,
                          lake_values_view lake_values);

@@ -70,13 +70,16 @@ linknode_header_times map_times(const model_state& s)
 
 // A channel total bound to its [node][link] table, in grams x 1000; false
 // once the run stops. A file that cannot be opened is reported by its
-// object ("output total channel nitrogen" and the like).
+// object ("output total channel nitrogen" and the like). Like the species
+// series, a lake link gets its lake's value (the module keeps per-lake
+// masses and totals) in the unit of the nodes.
 bool open_total(model_state& s, linknode_series& w, int kind, const row_array<double>& table,
                 const checked_array<double>& lakes, const std::string& name, const char* what)
 {
     const qbn_stream& p = s.qbn_object->stream;
     linknode_series_init_table(w, kind, table, s.nx1, s.og_nx1, s.ltype, s.lake2link, lake_row(s, lakes),
                                p.num_links, p.node_dim);
+    w.write_lakes = true;
     return linknode_series_open(w, name, "", "", 1000.0, map_times(s), what) && !run_stopped();
 }
 
@@ -86,6 +89,7 @@ bool open_species(model_state& s, linknode_series& w, int kind, const checked_ar
     const qbn_stream& p = s.qbn_object->stream;
     linknode_series_init_flat(w, kind, nodes.data, s.nx1, s.og_nx1, s.ltype, s.lake2link, lake_row(s, lakes),
                               p.num_links, p.node_dim);
+    w.write_lakes = true;
     return linknode_series_open(w, name, ext, "", scale, map_times(s)) && !run_stopped();
 }
 

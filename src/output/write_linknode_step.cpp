@@ -29,14 +29,14 @@ void no_value(std::FILE* fp) { std::fprintf(fp, "0  -999.999   "); }
 template <class Table>
 void write_step(std::FILE* fp, int links, const ivec& valued, const ivec* entries, const ivec& ltype,
                 int step, const Table& first, const Table* second, int mode, const ivec& lake_of_link,
-                lake_values_view lake_values)
+                lake_values_view lake_values, bool lakes_in_mode0)
 {
     std::fprintf(fp, "TS    %d\n", step);
     for (int i = 1; i <= links; ++i) {
         const int type = ltype[i];
         if (type & 32) {
             const int lake = i <= lake_of_link.size() ? lake_of_link[i] : 0;
-            if (mode == 0 || lake < 1 || lake > lake_values.size())
+            if ((mode == 0 && !lakes_in_mode0) || lake < 1 || lake > lake_values.size())
                 no_value(fp);
             else
                 std::fprintf(fp, "-1 %6.5lf   ", lake_values[lake]);
@@ -86,14 +86,15 @@ void write_linknode_header(std::FILE* fp, int kind, int links, int time_step, in
 
 void write_linknode_step(std::FILE* fp, int links, const ivec& valued, const ivec* entries, const ivec& ltype,
                          int step, const dnode_mat& first, const dnode_mat* second, int mode,
-                         const ivec& lake_of_link, lake_values_view lake_values)
+                         const ivec& lake_of_link, lake_values_view lake_values, bool lakes_in_mode0)
 {
-    write_step(fp, links, valued, entries, ltype, step, first, second, mode, lake_of_link, lake_values);
+    write_step(fp, links, valued, entries, ltype, step, first, second, mode, lake_of_link, lake_values,
+               lakes_in_mode0);
 }
 
 void write_linknode_step(std::FILE* fp, int links, const ivec& valued, const ivec* entries, const ivec& ltype,
                          int step, const dmat& first, const dmat* second, int mode, const ivec& lake_of_link,
                          lake_values_view lake_values)
 {
-    write_step(fp, links, valued, entries, ltype, step, first, second, mode, lake_of_link, lake_values);
+    write_step(fp, links, valued, entries, ltype, step, first, second, mode, lake_of_link, lake_values, false);
 }

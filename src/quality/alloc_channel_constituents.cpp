@@ -52,7 +52,38 @@ void add_state_rows(model_state& s, int k1, int k2, int k3, int nodes)
     }
 }
 
-void add_work_rows(model_state& s, int c, int nodes)
+// Rows of the lake state: concentration and mass. As on the nodes, the nine
+// nutrient rows are the lake part's own arrays, so that the module's lake
+// totals and the lake links of its outputs see the routed lake masses.
+void add_lake_state_rows(model_state& s, int c, int k1, int k2, int k3)
+{
+    const int lakes = s.num_lakes;
+    for (row_array<double>* r : {&s.lake_conc, &s.lake_mass})
+        row_array_add_rows(*r, k1, lakes);
+    if (k2 > 0) {
+        qbn_lake* p = s.qbn_object ? &s.qbn_object->lake : nullptr;
+        if (p && p->num_lakes == lakes && p->species[0].conc.cap >= lakes) {
+            double* conc[nutrient_species + 1] = {};
+            double* mass[nutrient_species + 1] = {};
+            for (int k = 0; k < nutrient_species; ++k) {
+                conc[k + 1] = p->species[k].conc.data;
+                mass[k + 1] = p->species[k].mass.data;
+            }
+            row_array_adopt_rows(s.lake_conc, nutrient_species, conc, lakes);
+            row_array_adopt_rows(s.lake_mass, nutrient_species, mass, lakes);
+        } else {
+            for (row_array<double>* r : {&s.lake_conc, &s.lake_mass})
+                row_array_add_rows(*r, nutrient_species, lakes);
+        }
+        for (row_array<double>* r : {&s.lake_conc, &s.lake_mass})
+            row_array_add_rows(*r, k3, lakes);
+    }
+    for (row_array<double>* r : {&s.lake_conc, &s.lake_mass})
+        if (r->count < c)
+            row_array_add_rows(*r, c - r->count, lakes);
+}
+
+void add_work_rows(model_state& s, int c, int k1, int k2, int k3, int nodes)
 {
     row_array<double>* rows[] = {&s.chan_qbn_source,    &s.q_node_mass,    &s.chan_point_mass_flux,
                                  &s.conc_qlat,          &s.chan_qlat_mass, &s.chan_node_decay,
@@ -67,9 +98,8 @@ void add_work_rows(model_state& s, int c, int nodes)
         dvector_alloc_zero(s.lake_precip_conc, s.num_lakes, "lake_precip_conc");
         if (s.lake_gw_exchange)
             dvector_alloc_zero(s.lake_gw_cell_vol, s.num_cells, "lake_gw_cell_vol");
-        row_array<double>* lake_rows[] = {&s.lake_conc,
-                                          &s.lake_mass,
-                                          &s.lake_qbn_source,
+        add_lake_state_rows(s, c, k1, k2, k3);
+        row_array<double>* lake_rows[] = {&s.lake_qbn_source,
                                           &s.lake_decay_coef,
                                           &s.lake_chan_inflow_mass,
                                           &s.lake_ov_inflow_mass,
@@ -212,7 +242,7 @@ void alloc_channel_constituents(model_state& s)
     }
     const int nodes = s.link_node_cells;
     add_state_rows(s, k1, k2, k3, nodes);
-    add_work_rows(s, c, nodes);
+    add_work_rows(s, c, k1, k2, k3, nodes);
     alloc_event_totals(s, c);
     if (run_stopped())
         return;

@@ -6,8 +6,12 @@
 // channel-lake exchange, and one and four threads write the same files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "quality/summary_text.h"
 #include "support/example_variant.h"
@@ -233,4 +237,104 @@ TEST(ChannelLakeTracerExample, PointInputIntoANodeThePondTookBringsItsLoadToTheP
     EXPECT_NEAR(value(b.lake, "Point source") + value(b.chan, "Point source mass gain"),
                 value(b.global, "Point source inputs"), 0.011)
         << b.chan << b.lake;
+}
+
+namespace
+{
+
+// The lake link's value at every step of a link/node file ("-1" and the
+// value); a step whose lake entry is anything else gives NaN.
+std::vector<double> lake_entries(const std::string& text)
+{
+    std::vector<double> v;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 2, "-1") == 0)
+            v.push_back(std::stod(line.substr(2)));
+        else if (line.compare(0, 12, "0  -999.999 ") == 0)
+            v.push_back(NAN);
+    }
+    return v;
+}
+
+} // namespace
+
+// The nutrient module on the pond: the point input brings nitrogen and
+// phosphorus down the ditch into it. The nutrient link/node files give the
+// lake link the pond's own values in their units (totals in mg, stream
+// masses in kg), where they wrote "0  -999.999" over the pond's 0.42 kg of
+// nitrate; and the module's lake totals are made of the routed lake masses
+// (they were 0): total phosphorus is organic plus dissolved P, total minus
+// Kjeldahl nitrogen is nitrite plus nitrate, and each mass is its
+// concentration times a volume the pond had.
+TEST(ChannelLakeTracerExample, NutrientFilesGiveThePondsMasses)
+{
+    const std::vector<std::string> species = {"no2", "no3", "nh4", "on", "op", "dp"};
+    std::string cards = "NUTRIENTS\nAQ_ENV lake.env\nWATER_TEMP 20\nTOTAL_CHAN_N lake.tn\n"
+                        "TOTAL_CHAN_KN lake.tkn\nTOTAL_CHAN_P lake.tp\n";
+    std::vector<std::string> keep = {"lake.tn", "lake.tkn", "lake.tp"};
+    for (const std::string& k : species) {
+        std::string card = k;
+        std::transform(card.begin(), card.end(), card.begin(), ::toupper);
+        cards += "OUT_ST_" + card + " " + k + "_st\n";
+        keep.push_back(k + "_st.mass");
+        keep.push_back(k + "_st.conc");
+    }
+    const std::vector<std::string> linknode_files = keep;
+    keep.push_back("lake_tracer_lakes.out");
+    const std::string env = "AQUATIC_ENV_QBN10 the pond\nOV_MAP lake_tracer.idx\nST_MAP lake_st.idx\n"
+                            "NUM_IDS 1\nID values\n1\nDEFAULT\n";
+    const std::string id = "     1" + std::string(80, ' ');
+    const std::string tables = "QBN_N \"Hill\"\nNUM_IDS 1\nPRECIP_CONC 1 50 3 4\nID\n" + id + "0.05 2 1 0.8\n" +
+                               "QBN_P \"Hill\"\nNUM_IDS 1\nPRECIP_CONC 2 3 0\nID\n" + id + "0.1 0.2 0\n" +
+                               "QBN_OTH \"Hill\"\nNUM_IDS 1\nPRECIP_CONC 0.5 1 8\nID\n" + id + "10 3 8\n";
+    const example_result r = run_example_variant(
+        "channel_lake_tracer", "lake_tracer.prj",
+        {{"lake_tracer.prj", appended(cards)},
+         {"lake_tracer.prj", replaced("MAP_FREQ          90", "MAP_FREQ          30")},
+         {"lake_tracer.cmt", appended(tables)},
+         {"lake_tracer.pts", replaced("0.05 20.0", "0.05 20.0 0.1 5.0 1.0 1.0 0.2 0.3 0 0 0")},
+         {"lake.env", whole(env)},
+         {"lake_st.idx", whole("STREAM_MAP\nLINKS 4\n1 1 1 1\n")}},
+        keep);
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    std::map<std::string, std::vector<double>> lake;
+    for (const std::string& f : linknode_files) {
+        ASSERT_TRUE(r.files.count(f)) << f;
+        lake[f] = lake_entries(r.files.at(f));
+    }
+    const std::vector<double>& no3 = lake.at("no3_st.mass");
+    ASSERT_EQ(no3.size(), 3u);
+    EXPECT_GT(no3.back(), 0.3) << "the pond's nitrate, kg";
+
+    // Lake volumes of the run (LAKE_OUTPUT: time, stage, volume).
+    double vmin = 1e30, vmax = 0.0;
+    std::istringstream vol(r.files.at("lake_tracer_lakes.out"));
+    for (double t, stage, v; vol >> t >> stage >> v;) {
+        vmin = std::min(vmin, v);
+        vmax = std::max(vmax, v);
+    }
+    ASSERT_GT(vmin, 10.0);
+
+    const double mg_per_kg = 1e6;
+    const double printed = 3e-5 * mg_per_kg; // three species masses rounded to 1e-5 kg
+    for (std::size_t t = 0; t < no3.size(); ++t) {
+        SCOPED_TRACE("step " + std::to_string(t));
+        for (const auto& [f, v] : lake) {
+            ASSERT_EQ(v.size(), no3.size()) << f;
+            EXPECT_FALSE(std::isnan(v[t])) << f << " writes no value for the lake";
+        }
+        const auto m = [&](const char* k) { return lake.at(std::string(k) + "_st.mass")[t]; };
+        EXPECT_NEAR(lake.at("lake.tp")[t], (m("op") + m("dp")) * mg_per_kg, printed);
+        EXPECT_NEAR(lake.at("lake.tn")[t] - lake.at("lake.tkn")[t], (m("no2") + m("no3")) * mg_per_kg, printed);
+        EXPECT_GE(lake.at("lake.tkn")[t], (m("nh4") + m("on")) * mg_per_kg - printed);
+        EXPECT_LT(lake.at("lake.tkn")[t], lake.at("lake.tn")[t]);
+        for (const std::string& k : species) {
+            const double mass = lake.at(k + "_st.mass")[t], conc = lake.at(k + "_st.conc")[t];
+            if (conc < 0.1)
+                continue;
+            EXPECT_GE(mass, conc * vmin / 1000.0 - 1e-5) << k;
+            EXPECT_LE(mass, conc * vmax / 1000.0 + 1e-5) << k;
+        }
+    }
 }
