@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_aquifer.h"
 #include "bench_digest.h"
 #include "channel/channel_steps.h"
 #include "core/model_state.h"
@@ -38,24 +39,11 @@ std::unique_ptr<model_state> make_network(int links, int nodes, int& entries)
 {
     auto state = std::make_unique<model_state>();
     model_state& s = *state;
-    const int n = grid_side * grid_side;
-    s.num_rows = s.rows = s.num_cols = s.cols = grid_side;
-    s.num_cells = n;
-    s.gridsize = cell;
+    make_bench_aquifer(s, grid_side, cell, 45.0);
+    s.gw_chan_exchange.assign(s.num_cells, 0.0);
     s.num_links = links;
     s.stream_loss = 1;
-    s.water_table = 1;
-    s.gw_simulation = 1;
     s.chan_explicit = 1;
-    for (dvec* v : {&s.elevgw, &s.bottom_elev, &s.ground_elev, &s.gw_porosity, &s.gw_chan_exchange})
-        v->assign(n, 0.0);
-    s.gwbound.assign(n, 0);
-    for (int i = 1; i <= n; ++i) {
-        s.ground_elev[i] = 100.0;
-        s.bottom_elev[i] = 45.0;
-        s.elevgw[i] = 98.0;
-        s.gw_porosity[i] = 0.3;
-    }
     for (ivec* v : {&s.ltype, &s.nx, &s.og_nx1})
         v->assign(links, 0);
     s.link_dx.assign(links, spacing);

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench_aquifer.h"
 #include "bench_digest.h"
 #include "channel/channel_steps.h"
 #include "core/error_state.h"
@@ -47,25 +48,13 @@ std::unique_ptr<model_state> make_drains(int links, int drains, int moody, int& 
     }
     auto state = std::make_unique<model_state>();
     model_state& s = *state;
-    const int n = grid_side * grid_side;
-    s.num_rows = s.rows = s.num_cols = s.cols = grid_side;
-    s.num_cells = n;
-    s.gridsize = cell;
-    s.gw_simulation = 1;
-    s.water_table = 1;
+    make_bench_aquifer(s, grid_side, cell, 80.0);
+    for (dvec* v : {&s.Q_tile_grid, &s.vol_tile_grid})
+        v->assign(s.num_cells, 0.0);
     s.storm_sewer = 1;
     s.tile_drains = 1;
     s.superlink_drainmod = moody;
     s.num_slink = links;
-    for (dvec* v : {&s.elevgw, &s.bottom_elev, &s.ground_elev, &s.gw_porosity, &s.Q_tile_grid, &s.vol_tile_grid})
-        v->assign(n, 0.0);
-    s.gwbound.assign(n, 0);
-    for (int i = 1; i <= n; ++i) {
-        s.ground_elev[i] = 100.0;
-        s.bottom_elev[i] = 80.0;
-        s.elevgw[i] = 98.0;
-        s.gw_porosity[i] = 0.3;
-    }
     for (dmat* m : {&s.slink_node_Zinv, &s.slink_node_depth, &s.diameter, &s.dx, &s.drain_spacing,
                     &s.superlink_pipe_conductivity, &s.superlink_tile_flow})
         m->assign(links, drains + 1, 0.0);
