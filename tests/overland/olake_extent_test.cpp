@@ -82,7 +82,9 @@ struct lake_grid {
         g.dike = dikes ? dike.data() : nullptr;
         g.block = block.empty() ? nullptr : block.data();
         olake_work w;
-        return olake_extent(g, lakes, inflow, outflow, w);
+        error_state_clear();
+        olake_extent(g, lakes, inflow, outflow, w);
+        return error_state.raised == 0;
     }
 
     double water() const
@@ -132,9 +134,9 @@ TEST(OlakeExtent, StageAndCellsOfOneStep)
         // V1 = 100 and V2 = 200 but not V3 = 350: 12.5 + 100 / 300, and only
         // the cells whose ground lies below that join.
         {"level groups", 250.0, 50.0, 12.5 + 100.0 / (3 * A), 3, 250.0, 0.0},
-        // Past the last group every candidate is taken: 13 + 650 / 500 (with
-        // 13.00005 in a group of its own the stage would be 1e-5 m higher).
-        {"past the last group", 1000.0, 0.0, 13.0 + 650.0 / (5 * A), 5, 1000.0, 0.0},
+        // Past the last group every candidate is taken, each filled from
+        // its own level: (1000 / 100 + 11 + 12 + 12.5 + 13 + 13.00005) / 5.
+        {"past the last group", 1000.0, 0.0, 14.30001, 5, 1000.0, 0.0},
     };
     for (const row& r : rows) {
         lake_grid b = bowl();
@@ -232,6 +234,45 @@ TEST(OlakeExtent, WaterBelowTheStageBesideATakenCellIsSpiltOntoNotTaken)
     EXPECT_NEAR(b.lakes[1].stage, 97.85, 1e-9);
     EXPECT_EQ(b.current[2], 0);
     EXPECT_EQ(b.lakes[1].num_cells, 1);
+}
+
+// The lake's volume is what its stage stands for over its cells, when it
+// takes candidates whose levels differ by less than the 0.0001 m of one
+// level group and when it gives them back. The bowl's sides at 12,
+// 12.00009, 12.5 and 12.50006: 250 m3 lift the pond (100 m3 at 11) over
+// all four, to (2.5 + 11 + 12 + 12.00009 + 12.5 + 12.50006) / 5 =
+// 12.50003. The groups' first levels put it at 12.5, 0.015 m3 short of the
+// 350 m3, under the cell at 12.50006 it held, and the next fall, of
+// 0.01 m3, stopped the run ("Not enough volume in lake 1 to satisfy
+// drainage demand"). Now that fall gives back the two cells standing above
+// the lowered stage and leaves 349.99 m3 over the other three; 100 and
+// 99.99 m3 more out leave the pond alone at 11.5 (150 m3).
+TEST(OlakeExtent, StageStandsForTheVolumeOverCellsWithinOneLevelGroup)
+{
+    lake_grid b(3, 3, {20, 12, 20, 12.00009, 10, 12.5, 20, 12.50006, 20});
+    b.lake(1, {5}, 11.0);
+    struct row {
+        double volume_in;
+        double stage;
+        int cells;
+    };
+    const double three = 10.0 + 12.0 + 12.00009; // the grounds of the three cells kept
+    const row rows[] = {{250.0, 12.50003, 5},
+                        {-0.01, (349.99 / 100.0 + three) / 3.0, 3},
+                        {-100.0, (249.99 / 100.0 + three) / 3.0, 3},
+                        {-99.99, 11.5, 1}};
+    for (const row& r : rows) {
+        b.lakes[1].volume_in = r.volume_in;
+        ASSERT_TRUE(b.update()) << r.volume_in;
+        EXPECT_NEAR(b.lakes[1].stage, r.stage, 1e-9) << r.volume_in;
+        EXPECT_EQ(b.lakes[1].num_cells, r.cells) << r.volume_in;
+        double under_stage = 0.0;
+        for (size_t i = 1; i < b.current.size(); ++i)
+            if (b.current[i] == 1)
+                under_stage += (b.lakes[1].stage - b.z[i]) * 100.0;
+        EXPECT_NEAR(b.lakes[1].volume, under_stage, 1e-9) << r.volume_in;
+    }
+    EXPECT_NEAR(b.lakes[1].volume, 150.0, 1e-9);
 }
 
 TEST(OlakeExtent, EmbankmentsAndOtherLakesAreNeverTaken)
@@ -485,6 +526,32 @@ TEST(OverlandLakeExample, ExplicitSchemeInLongStepsKeepsThePond)
     EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 110.08, 0.05) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overland lake mass bal error m^3:")), 0.005) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 0.01) << sum;
+}
+
+TEST(OverlandLakeExample, PondOverARingOfNearlyEvenGroundDrainsToItsCrest)
+{
+    // The example's pond with two of its ring cells 0.03 and 0.06 mm above
+    // the third (98.20003 and 98.20006 m) and 68 mm/h of rain, which lifts
+    // it just over the ring. Its stages, worked out from the first level of
+    // each 0.1 mm group, stood for less than its volume: drained back to
+    // the 98.1 m crest it ended with 110.11 m3 where the even ring's run
+    // ends with 110.08 (the crest's 110 m3 and the weir's last trickle), the
+    // 0.03 m3 hidden under a stage the low spot saw. Now 110.08 on both.
+    using namespace torva_test;
+    for (const char* scheme : {"OVERTYPE           explicit\n", ""}) {
+        const file_edits edits = {
+            {"lake.prj", replaced("OVERTYPE           explicit\n", scheme)},
+            {"lake.prj", set_card("RAIN_INTENSITY", "68.0")},
+            {"lake.ele", replaced("99.50 99.00 98.20 99.00 99.10 99.20 99.30\n99.40",
+                                  "99.50 99.00 98.20003 99.00 99.10 99.20 99.30\n99.40")},
+            {"lake.ele", replaced("97.60\n99.50 99.00 98.20 99.00", "97.60\n99.50 99.00 98.20006 99.00")},
+        };
+        const example_result r = run_example_variant("lake", "lake.prj", edits, {"lake.sum"});
+        ASSERT_EQ(r.status, 0) << scheme << r.output.substr(0, 3000);
+        const std::string& sum = r.files.at("lake.sum");
+        EXPECT_NEAR(number_after(sum, "Final volume in overland lakes="), 110.08, 0.005) << scheme << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << scheme << sum;
+    }
 }
 
 TEST(OverlandLakeExample, ALowSpotTakesFromThePondOnlyTheWaterAboveItsInitialStage)

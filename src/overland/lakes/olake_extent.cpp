@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-
-#include "core/error_state.h"
 
 namespace
 {
@@ -35,10 +32,10 @@ void level_groups(const std::vector<lake_candidate>& list, olake_work& w)
     }
 }
 
-// Stage of a rising lake that takes B over candidates grouped in w. Past
-// the last group the lake rises with every candidate taken. `joined` is the
-// number of candidates (the first in key order) that the stage stands over.
-double rising_stage(double s, int C, double B, double area, const olake_work& w, int& joined)
+// Candidates of a rising lake that takes B over the candidates grouped in
+// w: those of the groups its stage reaches, the first `joined` in key
+// order. Past the last group the lake takes every candidate.
+int rising_joined(double s, int C, double B, double area, const olake_work& w)
 {
     const size_t G = w.levels.size();
     double V = (w.levels[0] - s) * C * area;
@@ -49,28 +46,24 @@ double rising_stage(double s, int C, double B, double area, const olake_work& w,
             break;
         V = next;
     }
-    joined = w.counts[M];
-    return w.levels[M] + (B - V) / ((C + w.counts[M]) * area);
+    return w.counts[M];
 }
 
-// Stage of a falling lake that loses -B with its added cells grouped in w
-// (levels downward). Past the last group every listed cell is released.
-// False when the lake lacks the water.
-bool falling_stage(double s, int C, double B, double area, const olake_work& w, double& stage)
+// The stage at which the lake's C cells at stage s and the first `joined`
+// candidates hold B more, each candidate filled from the level its own
+// water gives it (the water stands on its open part). The groups only
+// choose the candidates: their levels lie up to 0.0001 m from the group's
+// first, and a stage worked out from that level left the lake's volume off
+// what its stage stands for by as much over each cell.
+double rising_stage(const olake_grid& g, double s, int C, double B, const std::vector<lake_candidate>& list,
+                    int joined)
 {
-    const size_t G = w.levels.size();
-    double V = (s - w.levels[0]) * C * area;
-    size_t M = 0;
-    for (; M + 1 < G; ++M) {
-        const double next = V + (C - w.counts[M]) * (w.levels[M] - w.levels[M + 1]) * area;
-        if (next > -B)
-            break;
-        V = next;
+    double levels = C * s;
+    for (int n = 0; n < joined; ++n) {
+        const int c = list[static_cast<size_t>(n)].cell;
+        levels += g.z[c] + g.open(c) * g.h[c];
     }
-    if (V < 0.0)
-        return false;
-    stage = w.levels[M] + (V + B) / ((C - w.counts[M]) * area);
-    return true;
+    return (B / (g.dx * g.dx) + levels) / (C + joined);
 }
 
 // The free neighbours of lake u whose water surface lies below D, each
@@ -115,7 +108,7 @@ void rising_candidates(const olake_grid& g, int u, double D, double floor, std::
 
 } // namespace
 
-bool olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& inflow_total, double& outflow_total,
+void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& inflow_total, double& outflow_total,
                   olake_work& w)
 {
     const double area = g.dx * g.dx;
@@ -165,8 +158,8 @@ bool olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
                 continue;
             }
             level_groups(w.candidates, w);
-            int joined = 0;
-            const double O = rising_stage(L.stage, C, B, area, w, joined);
+            const int joined = rising_joined(L.stage, C, B, area, w);
+            const double O = rising_stage(g, L.stage, C, B, w.candidates, joined);
             // The lake takes the candidates whose water surface it rose
             // over, as its stage counts them: a cell whose ground lies below
             // the stage but whose water stands above it (a held boundary
@@ -187,48 +180,33 @@ bool olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
             continue;
         }
 
-        // Falling lake.
+        // Falling lake: it gives back its added cells from the highest
+        // ground down while that ground stands above the stage its water
+        // gives over the cells it keeps. A released cell's water over its
+        // ground stays in the lake, so each release lowers that stage.
         book(B);
-        bool above = false;
-        for (int i = 1; i <= g.n && !above; ++i)
-            above = g.current[i] == u && g.z[i] > D;
-        if (!above) {
-            L.stage = D;
-            L.volume += B;
-            continue;
-        }
         std::vector<lake_candidate>& list = w.candidates;
         list.clear();
         for (int i = 1; i <= g.n; ++i)
             if (g.current[i] == u && g.initial[i] < 1)
                 list.push_back({-g.z[i], i}); // highest ground first
-        if (list.empty()) {
-            L.stage = D;
-            L.volume += B;
-            continue;
-        }
         sort2(list);
-        for (lake_candidate& c : list)
-            c.key = -c.key;
-        level_groups(list, w);
-        double O = 0.0;
-        if (!falling_stage(L.stage, C, B, area, w, O)) {
-            std::printf("Not enough volume in lake %d to satisfy drainage demand.\n", u);
-            std::printf("Program stopped in olake_extent.c\n");
-            error_set(err_stop);
-            report_error(error_state);
-            return false;
+        double rise = B / area; // (cells kept) x (new stage - stage)
+        int kept = C;
+        size_t released = 0;
+        while (released < list.size() && kept > 1 && -list[released].key > L.stage + rise / kept) {
+            rise += L.stage + list[released].key;
+            --kept;
+            ++released;
         }
+        double O = L.stage + rise / kept;
         if (O < L.stage_init)
             O = L.stage_init;
-        for (const lake_candidate& c : list) {
-            if (g.z[c.cell] > O) {
-                g.current[c.cell] = 0;
-                --L.num_cells;
-            }
+        for (size_t r = 0; r < released; ++r) {
+            g.current[list[r].cell] = 0;
+            --L.num_cells;
         }
         L.stage = O;
         L.volume += B;
     }
-    return true;
 }

@@ -49,9 +49,9 @@ struct olake_grid {
 // inflow (volume_in plus step_rain) gives, taking the cells a rising lake
 // overtops and giving back the added cells a falling lake uncovers. The
 // water that changes hands is added to the inflow and outflow totals; the
-// rain, already in the inflow total, is not added again. False after an
-// orderly stop (message printed, error code set).
-bool olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& inflow_total, double& outflow_total,
+// rain, already in the inflow total, is not added again. Each stage is the
+// one at which the lake's cells hold its volume.
+void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& inflow_total, double& outflow_total,
                   olake_work& work);
 
 // Orders the entries by key, then by cell number.

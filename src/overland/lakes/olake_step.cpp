@@ -44,9 +44,7 @@ void olake_step(model_state& s)
         g.outlet = s.outlet_cell;
     if (s.ovr_flow_block && s.ov_block_frac.size() >= n)
         g.block = s.ov_block_frac.data();
-    if (!olake_extent(g, s.oland_lakes, s.oland_lake_inflow_volume, s.oland_lake_outflow_volume,
-                      olake_process_work()))
-        return;
+    olake_extent(g, s.oland_lakes, s.oland_lake_inflow_volume, s.oland_lake_outflow_volume, olake_process_work());
     for (ov_lake& lake : s.oland_lakes) {
         lake.volume_in = 0.0;
         lake.step_rain = 0.0;
