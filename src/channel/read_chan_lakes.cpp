@@ -239,6 +239,14 @@ bool read_chan_lakes(chan_reader& r)
         if (!r.initwse_line[static_cast<size_t>(j)])
             return fail_at(r, r.link_line[static_cast<size_t>(link)], link,
                            text_format("lake %d (link %d) has no INITWSE card", j, link));
+        // A lake's stage follows its volume through its rating or over the
+        // cells of its list; with neither it stayed at INITWSE whatever the
+        // lake held.
+        if (!s.yes_defined_curve_lake[j] && s.numpts[j] < 1)
+            return fail_at(r, r.link_line[static_cast<size_t>(link)], link,
+                           text_format("lake %d (link %d) has neither a NUMRATE rating nor a NUMPTS list of "
+                                       "cells, from which its stage follows its volume: give one",
+                                       j, link));
     }
     for (int j = 1; j <= n; ++j) {
         std::string t = text_format("Minimum Water Surface Elevation Lake #%d: %.2lf\n", j, s.minwse[j]);

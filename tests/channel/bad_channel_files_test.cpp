@@ -211,6 +211,14 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
              "lake link; the lake cards follow the LAKE card of their block.\n"),
         lake("a lake without INITWSE", replaced("INITWSE 99.5\n", ""),
              "Error in the channel input file chlake.chn, line 30: lake 1 (link 2) has no INITWSE card.\n"),
+        // Its stage stayed at INITWSE whatever it held: examples/chlake's pond
+        // so took 16.8 m3 in 90 minutes at 99.50 m.
+        lake("a lake without a rating or cells",
+             replaced("NUMRATE 4\n99.0    0.0   100.0\n99.5   60.0   150.0\n100.0 150.0   200.0\n101.0 500.0   "
+                      "500.0\nNUMPTS 4\n3 4 3 5 2 4 2 5\n",
+                      ""),
+             "Error in the channel input file chlake.chn, line 30: lake 1 (link 2) has neither a NUMRATE rating "
+             "nor a NUMPTS list of cells, from which its stage follows its volume: give one.\n"),
 
         // A location list whose count its file cannot hold.
         {"hydrograph locations beyond the file",
