@@ -122,8 +122,8 @@ TEST(OlakeExtent, StageAndCellsOfOneStep)
     };
     const double A = 100.0;
     const row rows[] = {
-        // |a| below 1e-10 m: the stage holds, the water is still booked.
-        {"tiny inflow", 5e-9, 0.0, 11.0, 1, 5e-9, 0.0},
+        // |a| below 1e-10 m: no cell moves; the stage takes the water.
+        {"tiny inflow", 5e-9, 0.0, 11.0 + 5e-11, 1, 5e-9, 0.0},
         // Below the initial stage: held there, the loss stays booked.
         {"below initial stage", -30.0, 0.0, 11.0, 1, 0.0, 30.0},
         // Up to 11.9, under every neighbour: no cell joins.
@@ -154,6 +154,21 @@ TEST(OlakeExtent, StageAndCellsOfOneStep)
             mapped += b.current[i] == 1;
         EXPECT_EQ(mapped, r.cells) << r.name;
     }
+}
+
+// A lake fed less than 1e-10 m of spread a step: the stage stood still
+// while the volume grew, so 20,000 steps of 5e-9 m3 into the bowl's pond
+// left 1e-4 m3 under a stage that stands for none of it. A year of one
+// second steps so hides 3 mm of a lake's level.
+TEST(OlakeExtent, TinyInflowsStillRaiseTheStage)
+{
+    lake_grid b = bowl();
+    for (int k = 0; k < 20000; ++k) {
+        b.lakes[1].volume_in = 5e-9;
+        ASSERT_TRUE(b.update());
+    }
+    EXPECT_NEAR(b.lakes[1].volume, 100.0001, 1e-9);
+    EXPECT_NEAR(b.lakes[1].stage, 11.000001, 1e-10); // the sums' rounding
 }
 
 TEST(OlakeExtent, JoiningCellBringsItsWater)

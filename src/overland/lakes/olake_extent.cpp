@@ -132,9 +132,13 @@ void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
         const double D = L.stage + a;
 
         if (D < L.stage_init || std::fabs(a) < smallest_spread) {
-            // The stage holds, at the initial stage at least; the water
-            // already moved stays booked. Held at the initial stage, the lake
-            // gives back the added cells that stand above it.
+            // Below the initial stage the lake is held there, the water
+            // already moved staying booked, and gives back the added cells
+            // that stand above it. A spread too small to move a cell still
+            // moves the stage, which else fell behind the volume step after
+            // step.
+            if (D >= L.stage_init)
+                L.stage = D;
             if (D < L.stage_init) {
                 L.stage = L.stage_init;
                 for (int i = 1; i <= g.n; ++i) {
