@@ -108,8 +108,8 @@ void rising_candidates(const olake_grid& g, int u, double D, double floor, std::
 
 } // namespace
 
-void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& inflow_total, double& outflow_total,
-                  olake_work& w)
+void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& inflow_total,
+                  double& outflow_total, olake_work& w)
 {
     const double area = g.dx * g.dx;
     const int count = static_cast<int>(lakes.size()) - 1;

@@ -44,7 +44,8 @@ void olake_step(model_state& s)
         g.outlet = s.outlet_cell;
     if (s.ovr_flow_block && s.ov_block_frac.size() >= n)
         g.block = s.ov_block_frac.data();
-    olake_extent(g, s.oland_lakes, s.oland_lake_inflow_volume, s.oland_lake_outflow_volume, olake_process_work());
+    olake_extent(g, s.oland_lakes, s.oland_lake_inflow_volume, s.oland_lake_outflow_volume,
+                 olake_process_work());
     for (ov_lake& lake : s.oland_lakes) {
         lake.volume_in = 0.0;
         lake.step_rain = 0.0;
