@@ -80,7 +80,16 @@ struct reader {
     int line_no = 0; // of the line being read, 1-based
     int links = 0, juncs = 0, max_n = 0;
     int rows = 0, cols = 0;
+    const imat* mask = nullptr; // cell number of each row and column
     int cur_n = 0; // pipes of the superlink whose block is read
+
+    // The watershed cell at a row and column, 0 where there is none.
+    int cell_at(int row, int col) const
+    {
+        if (!mask || row < 0 || row > mask->rows() || col < 0 || col > mask->cols())
+            return 0;
+        return (*mask)[row][col];
+    }
 
     bool refuse(const char* what, const std::string& token, const char* why, double lo, double hi) const
     {
@@ -94,6 +103,17 @@ struct reader {
             std::printf(" (allowed %.15g to %.15g)", lo, hi);
         std::printf(".\n");
         return false;
+    }
+
+    // An inlet takes the water standing on its cell: one on no cell of the
+    // watershed takes none, and a network fed only by such inlets stays dry.
+    void warn_inlet_on_no_cell(const std::string& what, const superlink_node_row& n) const
+    {
+        if (n.inlet >= 1 && n.inlet <= 10 && cell_at(n.row, n.col) < 1)
+            std::printf(
+                "Warning: pipe-network file %s, line %d: %s has an inlet (inlet type %d) at row %d, column "
+                "%d, on no cell of the watershed: it takes no water.\n",
+                path.c_str(), line_no, what.c_str(), n.inlet, n.row, n.col);
     }
 
     // Refuses the current line for a cause of its own.
@@ -347,6 +367,9 @@ bool read_block(reader& r, size_t& i, superlink_file_link& l, int link, int& til
                 return r.fail(text_format("node %d of superlink %d is given twice", k, link));
             l.nodes[static_cast<size_t>(k)] = node_row(v);
             node_seen[static_cast<size_t>(k)] = true;
+            if (k >= 2 && k <= l.n)
+                r.warn_inlet_on_no_cell(text_format("node %d of superlink %d", k, link),
+                                        l.nodes[static_cast<size_t>(k)]);
             if (v[2] > v[1])
                 std::printf("WARNING: ground elevation less than node bottom. superlink %d, node %d\n", link,
                             k);
@@ -447,7 +470,7 @@ bool read_lines(model_state& s, reader& r, std::vector<superlink_file_link>& lin
 // Every superlink needs its CONNECT line and its block, every superjunction
 // its SJUNC line; a 888 or 999 outlet and an inlet at a superjunction of the
 // grid lie within the grid.
-bool check_complete(const reader& r, const std::vector<superlink_file_link>& links,
+bool check_complete(reader& r, const std::vector<superlink_file_link>& links,
                     const std::vector<superlink_node_row>& juncs, const std::vector<int>& junc_line)
 {
     for (int t = 1; t <= r.links; ++t) {
@@ -473,6 +496,10 @@ bool check_complete(const reader& r, const std::vector<superlink_file_link>& lin
                 "outside the grid of %d rows and %d columns.\n",
                 r.path.c_str(), junc_line[static_cast<size_t>(j)], j, n.row, n.col, r.rows, r.cols);
             return false;
+        }
+        if (n.inlet != 999) {
+            r.line_no = junc_line[static_cast<size_t>(j)];
+            r.warn_inlet_on_no_cell(text_format("superjunction %d", j), n);
         }
     }
     return true;
@@ -567,6 +594,7 @@ int read_superlink_file(model_state& s, file_rec& pipe_file, file_rec& grid_pipe
     r.path = s.storm_sewer_name;
     r.rows = s.rows;
     r.cols = s.cols;
+    r.mask = &s.mask;
     r.fp = pipe_file.fp;
     std::string line;
     while (pipe_file.fp && read_raw_line(pipe_file.fp, line)) {

@@ -110,11 +110,31 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
         // A number past a line's last value: a drain's conductivity and
         // spacing one place late ran with the pipes closed (exit 0).
         pip("drain columns one place late", replaced("0.013 10 0 0", "0.013 10 0 50 5"),
-            "Error in the pipe-network file pipes.pip, line 28: the PIPE line holds more than its 9 values (\"5\" "
+            "Error in the pipe-network file pipes.pip, line 28: the PIPE line holds more than its 9 values "
+            "(\"5\" "
             "follows them).\n"),
         pip("a manhole of no plan area", replaced("SJUNC 1 100.25 98.75 1.0", "SJUNC 1 100.25 98.75 0.0"),
             "Error in the pipe-network file pipes.pip, line 8: superjunction 1 has a plan area of 0; a "
             "superjunction that is no outlet (inlet type 0 to 10) holds water and needs one above 0.\n"),
+        // An inlet on no cell of the watershed takes nothing, and said
+        // nothing: the manhole's grates on a cell the mask leaves out left
+        // the pipes dry (0.00 m3 taken where they take 1.17, exit 0). Such
+        // an inlet is named and the run goes on.
+        {"a manhole's grates on a cell outside the watershed",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.msk", replaced("1 1 1 1 1 1\n", "1 0 1 1 1 1\n")}},
+         {"Warning: pipe-network file pipes.pip, line 8: superjunction 1 has an inlet (inlet type 2) at row "
+          "1, column 2, on no cell of the watershed: it takes no water.\n"},
+         0},
+        {"a node's grates on no cell",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip",
+           replaced("NODE 2 100.20 98.67 0 0 1 3 0 0", "NODE 2 100.20 98.67 0.5 3 0 0 0.6 0.4")}},
+         {"Warning: pipe-network file pipes.pip, line 22: node 2 of superlink 1 has an inlet (inlet type 3) "
+          "at row 0, column 0, on no cell of the watershed: it takes no water.\n"},
+         0},
         pip("an inlet type of no kind", replaced("0.0 888 3 5", "0.0 777 3 5"),
             "Error in the pipe-network file pipes.pip, line 10: inlet type \"777\" is not an inlet type (0 "
             "to "
