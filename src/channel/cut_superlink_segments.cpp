@@ -94,9 +94,14 @@ void move_end_nodes(int link, superlink_file_link& l)
         moving_message("first", link, "10");
     }
     if (p[N].length > 10.0) {
+        // Node N lies its segment's length from node N + 1: its pipe's own
+        // length, or more when it is node 2 and has just moved toward
+        // node 1 (interpolating over the pipe's length put it off the line
+        // of the inverts).
+        const double from_end = p[N].dxc;
         p[N].dxc = 10.0;
         p[N - 1].dxc = p[N - 1].length + p[N].length - 10.0;
-        move_node(l, N, N + 1, 10.0, p[N].length);
+        move_node(l, N, N + 1, 10.0, from_end);
         moving_message("last", link, "10");
     }
     const double lq = total / 4.0;

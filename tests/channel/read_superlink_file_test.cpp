@@ -138,6 +138,35 @@ TEST_F(PipeProject, EndNodesMoveTowardTheirSuperjunctions)
         << out;
     EXPECT_TRUE(printed("Your first node in Superlink 1 is greater than 25%"));
     EXPECT_TRUE(printed("Your last node in Superlink 1 is greater than 25%"));
+
+    // A moved node keeps to the line of the inverts and grounds. Both
+    // networks fall 0.01 (inverts) and 0.005 (grounds) along their length,
+    // so node 2 ends at 98 - 0.01 x and 100 - 0.005 x, x its distance from
+    // node 1. After the first 10 m rule, node 2 lies 190 m (91 m) from node
+    // 3: the last 10 m rule took it back over its pipe's 100 m (11 m) and
+    // left it 7.9 mm (7.5 cm) above the line.
+    struct moved {
+        const char* label;
+        std::string pipes;
+        double x; // node 2 from node 1 at the end, m
+    };
+    const moved cases[] = {
+        {"two 100 m pipes", two_pipe_network, 150.0},
+        {"100 m and 11 m pipes",
+         network_with(
+             "NODE 3 99 96 0 0 3 3 0 0\nPIPE 1 1 0.5 0 0.01 0.013 100 0 0\nPIPE 2 1 0.5 0 0.01 0.013 "
+             "100 0 0",
+             "NODE 3 99.445 96.89 0 0 3 3 0 0\nPIPE 1 1 0.5 0 0.01 0.013 100 0 0\nPIPE 2 1 0.5 0 "
+             "0.01 0.013 11 0 0"),
+         83.25},
+    };
+    for (const moved& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(load_pipes(c.pipes, "SUPERLINK_C_OPT\n")) << out;
+        EXPECT_NEAR(s->dxc[1][1], c.x, 1e-9);
+        EXPECT_NEAR(s->slink_node_Zinv[1][2], 98.0 - 0.01 * c.x, 1e-9);
+        EXPECT_NEAR(s->node_ground_elev[1][2], 100.0 - 0.005 * c.x, 1e-9);
+    }
 }
 
 TEST_F(PipeProject, WarningsKeepTheValues)
