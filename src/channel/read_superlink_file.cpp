@@ -106,14 +106,30 @@ struct reader {
     }
 
     // An inlet takes the water standing on its cell: one on no cell of the
-    // watershed takes none, and a network fed only by such inlets stays dry.
-    void warn_inlet_on_no_cell(const std::string& what, const superlink_node_row& n) const
+    // watershed takes none, and a network fed only by such inlets stays
+    // dry. A grate takes weir flow over its side while the water is shallow
+    // (up to 0.4 ft) and orifice flow through its opening when deep (from
+    // 1 ft), the smaller between: a side or an opening of 0 shuts it.
+    void warn_idle_inlet(const std::string& what, const superlink_node_row& n) const
     {
-        if (n.inlet >= 1 && n.inlet <= 10 && cell_at(n.row, n.col) < 1)
+        const char* idle = nullptr;
+        if (n.inlet >= 1 && n.inlet <= 10 && cell_at(n.row, n.col) < 1) {
             std::printf(
                 "Warning: pipe-network file %s, line %d: %s has an inlet (inlet type %d) at row %d, column "
                 "%d, on no cell of the watershed: it takes no water.\n",
                 path.c_str(), line_no, what.c_str(), n.inlet, n.row, n.col);
+        } else if (n.inlet >= 1 && n.inlet <= 9) {
+            if (n.grate_side <= 0.0 && n.grate_dia <= 0.0)
+                idle = "a side and an opening diameter of 0: they take no water";
+            else if (n.grate_side <= 0.0)
+                idle = "a side of 0: they take no water until it stands 30.5 cm deep on their cell";
+            else if (n.grate_dia <= 0.0)
+                idle = "an opening diameter of 0: they take no water once it stands over 12.2 cm deep on "
+                       "their cell";
+        }
+        if (idle)
+            std::printf("Warning: pipe-network file %s, line %d: the grates of %s (inlet type %d) have %s.\n",
+                        path.c_str(), line_no, what.c_str(), n.inlet, idle);
     }
 
     // Refuses the current line for a cause of its own.
@@ -368,8 +384,8 @@ bool read_block(reader& r, size_t& i, superlink_file_link& l, int link, int& til
             l.nodes[static_cast<size_t>(k)] = node_row(v);
             node_seen[static_cast<size_t>(k)] = true;
             if (k >= 2 && k <= l.n)
-                r.warn_inlet_on_no_cell(text_format("node %d of superlink %d", k, link),
-                                        l.nodes[static_cast<size_t>(k)]);
+                r.warn_idle_inlet(text_format("node %d of superlink %d", k, link),
+                                  l.nodes[static_cast<size_t>(k)]);
             if (v[2] > v[1])
                 std::printf("WARNING: ground elevation less than node bottom. superlink %d, node %d\n", link,
                             k);
@@ -499,7 +515,7 @@ bool check_complete(reader& r, const std::vector<superlink_file_link>& links,
         }
         if (n.inlet != 999) {
             r.line_no = junc_line[static_cast<size_t>(j)];
-            r.warn_inlet_on_no_cell(text_format("superjunction %d", j), n);
+            r.warn_idle_inlet(text_format("superjunction %d", j), n);
         }
     }
     return true;

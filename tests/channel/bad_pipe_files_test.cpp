@@ -135,6 +135,32 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
          {"Warning: pipe-network file pipes.pip, line 22: node 2 of superlink 1 has an inlet (inlet type 3) "
           "at row 0, column 0, on no cell of the watershed: it takes no water.\n"},
          0},
+        // A grate of no side and no opening takes nothing, one of no side
+        // nothing below 30.5 cm, one of no opening nothing above 12.2 cm:
+        // the manhole's grates given "0 0" or "0 0.4" took 0.00 m3 where
+        // they take 1.17 (exit 0), without a word.
+        {"a manhole's grates of no size",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip", replaced("1.0 2 1 2 0.6 0.4", "1.0 2 1 2 0 0")}},
+         {"Warning: pipe-network file pipes.pip, line 8: the grates of superjunction 1 (inlet type 2) have a "
+          "side and an opening diameter of 0: they take no water.\n"},
+         0},
+        {"a manhole's grates of no side",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip", replaced("1.0 2 1 2 0.6 0.4", "1.0 2 1 2 0 0.4")}},
+         {"Warning: pipe-network file pipes.pip, line 8: the grates of superjunction 1 (inlet type 2) have a "
+          "side of 0: they take no water until it stands 30.5 cm deep on their cell.\n"},
+         0},
+        {"a node's grates of no opening",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip", replaced("NODE 2 100.20 98.67 0 0 1 3 0 0", "NODE 2 100.20 98.67 0.5 3 1 3 0.6 0")}},
+         {"Warning: pipe-network file pipes.pip, line 22: the grates of node 2 of superlink 1 (inlet type 3) "
+          "have an opening diameter of 0: they take no water once it stands over 12.2 cm deep on their "
+          "cell.\n"},
+         0},
         pip("an inlet type of no kind", replaced("0.0 888 3 5", "0.0 777 3 5"),
             "Error in the pipe-network file pipes.pip, line 10: inlet type \"777\" is not an inlet type (0 "
             "to "
