@@ -386,6 +386,14 @@ bool read_block(reader& r, size_t& i, superlink_file_link& l, int link, int& til
             if (k >= 2 && k <= l.n)
                 r.warn_idle_inlet(text_format("node %d of superlink %d", k, link),
                                   l.nodes[static_cast<size_t>(k)]);
+            else if (v[4] >= 1)
+                // The end nodes take their heads from the superjunctions,
+                // whose inlets take the water there.
+                std::printf("Warning: pipe-network file %s, line %d: node %d of superlink %d lies at its %s "
+                            "superjunction, whose SJUNC line gives the inlet there: its inlet type %d is not "
+                            "used.\n",
+                            r.path.c_str(), r.line_no, k, link, k == 1 ? "upstream" : "downstream",
+                            static_cast<int>(v[4]));
             if (v[2] > v[1])
                 std::printf("WARNING: ground elevation less than node bottom. superlink %d, node %d\n", link,
                             k);

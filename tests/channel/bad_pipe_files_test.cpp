@@ -161,6 +161,15 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
           "have an opening diameter of 0: they take no water once it stands over 12.2 cm deep on their "
           "cell.\n"},
          0},
+        // An end node's inlet is not used, the superjunction's serving
+        // there: grates given to node 1 took nothing, without a word.
+        {"grates at a superlink's end node",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip", replaced("NODE 1 100.25 98.75 0 0 1 2 0 0", "NODE 1 100.25 98.75 0 2 1 2 0.6 0.4")}},
+         {"Warning: pipe-network file pipes.pip, line 21: node 1 of superlink 1 lies at its upstream "
+          "superjunction, whose SJUNC line gives the inlet there: its inlet type 2 is not used.\n"},
+         0},
         pip("an inlet type of no kind", replaced("0.0 888 3 5", "0.0 777 3 5"),
             "Error in the pipe-network file pipes.pip, line 10: inlet type \"777\" is not an inlet type (0 "
             "to "
