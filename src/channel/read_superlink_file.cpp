@@ -38,12 +38,19 @@ enum class lim {
     col,
     junc_inlet,
     node_inlet,
-    length
+    length,
+    slope
 };
 
 // The longest pipe: cut into segments (SUPERLINK_C_OPT) it gives one per
 // 100 m.
 constexpr double max_pipe_length = 1e6;
+
+// The steepest pipe, either way (m/m): a kilometre's fall over a metre, far
+// beyond any drop shaft. The slope drives the pipe's momentum as g A S0 dx,
+// against flows differenced in each node's continuity: slopes of 1e18 and
+// more drown those differences and the network makes water.
+constexpr double max_pipe_slope = 1000.0;
 
 struct field {
     const char* name;
@@ -64,9 +71,9 @@ const field node_fields[] = {
     {"plan area", lim::nonneg}, {"inlet type", lim::node_inlet},    {"grid row", lim::row},
     {"grid column", lim::col},  {"grate side length", lim::nonneg}, {"grate diameter", lim::nonneg}};
 const field pipe_fields[] = {
-    {"pipe", lim::pipe},    {"section type", lim::whole},  {"diameter", lim::positive},
-    {"width", lim::nonneg}, {"slope", lim::real},          {"roughness", lim::real},
-    {"length", lim::length},  {"conductivity", lim::nonneg}, {"drain spacing", lim::real}};
+    {"pipe", lim::pipe},     {"section type", lim::whole},  {"diameter", lim::positive},
+    {"width", lim::nonneg},  {"slope", lim::slope},         {"roughness", lim::real},
+    {"length", lim::length}, {"conductivity", lim::nonneg}, {"drain spacing", lim::real}};
 
 // The pipes of an SLINK line, each a NODE and a PIPE line of nine numbers
 // ("NODE 1 0 0 0 0 0 0 0 0").
@@ -184,6 +191,9 @@ struct reader {
             break;
         case lim::length:
             hi = max_pipe_length;
+            break;
+        case lim::slope:
+            lo = -max_pipe_slope, hi = max_pipe_slope;
             break;
         }
         std::string token;

@@ -107,6 +107,13 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
         pip("a pipe too long to cut", replaced("0.013 12 0 0", "0.013 1e300 0 0"),
             "Error in the pipe-network file pipes.pip, line 29: length \"1e300\" is out of range (allowed at "
             "most 1000000).\n"),
+        // A slope of 1e20 drowned the flows each node's continuity
+        // differences: the pipes gave back 35.65 m3 of the 1.17 they took
+        // and ended at -37.39 m3 (overall balance 6.45 percent, exit 0).
+        pip("a slope beyond any pipe", replaced("0.008 0.013 12", "1e20 0.013 12"),
+            "Error in the pipe-network file pipes.pip, line 29: slope \"1e20\" is out of range (allowed "
+            "-1000 to "
+            "1000).\n"),
         // A number past a line's last value: a drain's conductivity and
         // spacing one place late ran with the pipes closed (exit 0).
         pip("drain columns one place late", replaced("0.013 10 0 0", "0.013 10 0 50 5"),
