@@ -188,6 +188,12 @@ void init_sim_clock(model_state& s)
         // over the hour that follows.
         s.hmet_last = s.eb_snow ? now : now - 1.0 / 24.0;
         s.snow_mark = s.hmet_last;
+        // From a start between whole hours those models count the hours
+        // from the whole hour before it, so that they end on whole hours.
+        double hour_end = 0.0;
+        s.snow_start_phase =
+            !s.eb_snow && hour_end_after(now, s.time_tol, hour_end) ? 1.0 - (hour_end - now) * 24.0 : 0.0;
+        s.snow_phase_end = hour_end;
     }
 
     // Saturated groundwater.

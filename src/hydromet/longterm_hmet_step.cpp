@@ -206,4 +206,8 @@ void longterm_hmet_step(model_state& s)
     }
     update_cfgi(s);
     hourly_snow_step(s, t_snow);
+    // From the first whole hour the snow's hours are on whole hours: a pack
+    // first stepped later counts from there.
+    if (s.current_time > s.snow_phase_end - s.time_tol)
+        s.snow_start_phase = 0.0;
 }

@@ -129,6 +129,14 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
     if (sum_melt_packets(0, n, s.Melt_Waves, k, "ALL") > 1e-16)
         result = 1;
     bool hour_done = false; // once one cell completes its hour, the call counts as hourly
+    // A run that starts a fraction f of an hour past a whole hour counts its
+    // hours from that whole hour, so that they end on the weather's whole
+    // hours as in a run started on one. Its first call takes f once: the
+    // hour the start closes melts up to the next whole hour, 1 - f hours,
+    // and leaves f counted; a first call of part of an hour counts f more.
+    const double phase = keeping ? s.snow_start_phase : 0.0;
+    if (phase > 0.0)
+        s.snow_start_phase = 0.0;
     for (int i = 1; i <= n; ++i) {
         s.snow_swe_cm = s.sn_stat[i][12] = s.snow_swe[i] * 100.0;
         // A pack on a lake or head boundary cell neither melts nor takes
@@ -152,11 +160,12 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
         const double open = cell_open_fraction(s, i); // the part of the cell its water stands on
 
         bool complete = false;
-        const double dtp = 1.0; // melt period, hours
+        double dtp = 1.0; // melt period, hours
         if (keeping) {
-            if (th <= 0.99 && !hour_done) {
+            const bool part = th <= 0.99 && !hour_done;
+            if (part) {
                 double& hours = s.snow_period_hours[i];
-                hours += th;
+                hours += th + phase;
                 if (std::fabs(hours - 1.0) < 0.01) {
                     complete = true;
                 } else if (hours > 1.0) {
@@ -170,6 +179,10 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
             if (complete) {
                 s.snow_period_hours[i] = 0.0;
                 hour_done = true;
+                if (phase > 0.0 && !part) {
+                    dtp = 1.0 - phase;
+                    s.snow_period_hours[i] = phase;
+                }
             }
         }
 

@@ -75,6 +75,11 @@ struct snow_state {
     // step or the hourly step; below 0 before the first. Each snow call
     // covers the time since, so no part of an hour melts twice or never.
     double snow_mark = -1.0;
+    // The part of the hour before a start between whole hours (0 to 1), for
+    // the temperature-index and combined models; the first snow call takes
+    // it (see snow_melt_step), or the first whole hour drops it.
+    double snow_start_phase = 0.0;
+    double snow_phase_end = 0.0; // Julian days: that first whole hour
 
     // The current hourly hydrometeorological record (read_hmet_record):
     // radiation as in the file, cloud cover in tenths, deg C, %, mb, m/s.

@@ -218,3 +218,56 @@ TEST(SnowmeltExample, DrizzleOnTheHourLeavesTheMeltAsItIs)
         }
     }
 }
+
+// A run started between whole hours melts its first part-hour: its snow
+// hours count from the whole hour before the start, so that they end on the
+// weather's whole hours. From 00:30 to 04:00 under a steady 5 deg C the
+// temperature index melts 3.5 mm (1 mm an hour), half a millimetre (4.05 m3
+// on the 8,100 m2) less than from 00:00; the combined model melts at its
+// steady rate an eighth less than over the four hours; a drizzle across the
+// first whole hour changes nothing. The part-hour used to wait in the hour
+// count and be dropped at the next hour: 3 mm melted from 00:30, 8.10 m3
+// less than from 00:00.
+TEST(SnowmeltExample, ARunStartedBetweenWholeHoursMeltsItsFirstPartHour)
+{
+    for (const bool nwsrfs : {true, false}) {
+        double melted[2][2] = {};
+        const char* starts[2] = {"00 00", "00 30"};
+        for (int k = 0; k < 2; ++k) {
+            for (int rain = 0; rain < 2; ++rain) {
+                SCOPED_TRACE(std::string(nwsrfs ? "NWSRFS_SNOW" : "combined model") + " from " + starts[k] +
+                             (rain ? " with a drizzle" : ""));
+                scratch_dir dir("snowmelt_part_hour");
+                copy_example(dir, false);
+                std::string prj = read_file(dir.file("snowmelt.prj"));
+                prj.replace(prj.find("START_TIME         00 00"), 24,
+                            std::string("START_TIME         ") + starts[k]);
+                prj.replace(prj.find("INIT_SWE_DEPTH     0.0035"), 25, "INIT_SWE_DEPTH     0.01");
+                if (!nwsrfs)
+                    prj.replace(prj.find("NWSRFS_SNOW\n"), 12, "");
+                write_file(dir.file("snowmelt.prj"), prj + "END_TIME 1998 06 01 04 00\n");
+                if (rain)
+                    write_file(dir.file("snowmelt.pre"),
+                               "EVENT drizzle\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 A\n"
+                               "RATES 1998 6 1 0 45 0.001\nRATES 1998 6 1 1 15 0.0\n" +
+                                   read_file(dir.file("snowmelt.pre")));
+                std::string out;
+                ASSERT_EQ(run_command("cd '" + dir.path() + "' && OMP_WAIT_POLICY=passive '" + torva_exe() +
+                                          "' snowmelt.prj 2>&1",
+                                      out),
+                          0)
+                    << out;
+                const std::string summary = read_file(dir.file("snowmelt.sum"));
+                melted[k][rain] = number_after(summary, "Initial volume of snow=") -
+                                  number_after(summary, "Final volume of snow=");
+                EXPECT_NEAR(number_after(summary, "Overall mass balance error ="), 0.0, 1e-6) << summary;
+            }
+        }
+        SCOPED_TRACE(nwsrfs ? "NWSRFS_SNOW" : "combined model");
+        ASSERT_GT(melted[1][0], 0.0);
+        const double half_hour = nwsrfs ? 0.0005 * 9 * 30.0 * 30.0 : melted[0][0] / 8.0;
+        EXPECT_NEAR(melted[0][0] - melted[1][0], half_hour, 0.011);
+        EXPECT_NEAR(melted[0][1], melted[0][0], 0.005);
+        EXPECT_NEAR(melted[1][1], melted[1][0], 0.005);
+    }
+}
