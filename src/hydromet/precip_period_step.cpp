@@ -1,6 +1,7 @@
 // The rain-period step: at each period boundary load the next period's
 // rates into the cells (gauges or a radar grid), run uniform rain, and end
 // the event's rain at its last line.
+#include <cmath>
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -139,6 +140,20 @@ void precip_period_step(model_state& s)
 
     const int n = s.num_cells < s.rain_rate.size() ? s.num_cells : s.rain_rate.size();
     for (int i = 1; i <= n; ++i) {
+        // Gage values or coordinates too large for the arithmetic (a depth
+        // over a minute beyond the largest rate, gages so far off that no
+        // weight is left) give no number: named here, not as a depth the
+        // rain made.
+        if (!std::isfinite(s.rain_rate[i])) {
+            const int p = s.rain_period - 1;
+            const rain_period_date& d = s.rain_period_dates[static_cast<std::size_t>(p > 1 ? p : 1)];
+            std::printf("Error: precipitation file %s, event %d: the rain rate of overland cell %d from "
+                        "%04d-%02d-%02d %02d:%02d is not a finite number; check the gage values and the COORD "
+                        "lines of the event.\n",
+                        s.precip_file_name.c_str(), s.event_num, i, d.year, d.month, d.day, d.hour, d.minute);
+            error_set(err_stop);
+            return;
+        }
         if (s.rain_rate[i] < -1e-16) {
             std::printf(
                 "A negative rainfall has been detected for overland cell %d, check your rainfall input "

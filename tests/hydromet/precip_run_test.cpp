@@ -292,6 +292,30 @@ TEST(PrecipLeftovers, NegativeValuesStopBeforeTheRunNamingTheLine)
     });
 }
 
+// Gage values or coordinates too large for the arithmetic stop the run naming
+// the file and the period: a depth of 1e307 mm in a minute, or two gages
+// 1e160 m off, whose inverse-distance weights are all 0. Both gave a rain
+// rate that is no number, reported as "A non-real number for water depth
+// has been detected for overland cell 1 after applying rainfall".
+TEST(PrecipLeftovers, RatesThatAreNoNumberStopNamingTheFileAndThePeriod)
+{
+    const std::string pre = "longterm.pre";
+    const std::string named = "Error: precipitation file longterm.pre, event 1: the rain rate of overland cell 1 "
+                              "from 1998-07-03 06:00 is not a finite number; check the gage values and the "
+                              "COORD lines of the event.";
+    expect_variants({
+        leftover("a huge depth",
+                 {{pre, whole("EVENT e\nNRGAG 1\nNRPDS 3\nCOORD 45.0 45.0 A\nGAGES 1998 7 3 6 0 0\n"
+                              "GAGES 1998 7 3 6 1 1e307\nGAGES 1998 7 3 7 0 1\n")}},
+                 named),
+        leftover("gages far off",
+                 {{pre, whole("EVENT e\nNRGAG 2\nNRPDS 2\nCOORD 1e160 45.0 A\nCOORD 1e160 15.0 B\n"
+                              "GAGES 1998 7 3 6 0 0 0\nGAGES 1998 7 3 7 0 1 2\n")}},
+                 named),
+    },
+                    refusal_checks{{"A non-real number for water depth"}});
+}
+
 // A file that ends inside an event stops the run naming where it ends (the
 // file's own message named neither the file nor the line).
 TEST(PrecipLeftovers, FileEndingInsideAnEventNamesWhere)
