@@ -283,6 +283,59 @@ TEST_F(MappingTable, PresenceFlagsFollowTheIndexMapsAndCountLines)
     error_state_clear();
 }
 
+// A table line whose keyword the reader does not know is passed over as a
+// remark; when a count line follows it, it was meant to open a table, and
+// its process would go without the table's values.
+TEST_F(MappingTable, TableWithAnUnknownKeywordStopsTheCheck)
+{
+    grid("ids.idx", "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
+    const std::string rows = "hdr\n" + table_row(1, "5");
+    const std::string t = path("t.cmt");
+    struct unknown {
+        std::string tables;
+        std::string message; // "" when the file is sound
+    };
+    const unknown cases[] = {
+        {"ROUGNESS Map\nNUM_IDS 1\n" + rows,
+         "Error: line 3 of the mapping table file " + t +
+             " begins with \"ROUGNESS\", which is no table keyword, though line 4 gives its NUM_IDS: the table "
+             "would be passed over (is ROUGHNESS meant?).\n"},
+        {"Remark\n\nwetland_properties Map\nNUM_IDS 1\n" + rows, "\"wetland_properties\", which is no table "
+                                                                "keyword, though line 6 gives its NUM_IDS: the table "
+                                                                "would be passed over (is WETLAND_PROPERTIES meant?)"},
+        {"  RETENTION Map\nNUM_IDS 1\n" + rows,
+         "Error: line 3 of the mapping table file " + t +
+             ": the table keyword RETENTION must begin the line, or its table (NUM_IDS on line 4) is passed over.\n"},
+        {"SEDIMENT\nNUM_SED 1\n", "\"SEDIMENT\", which is no table keyword, though line 4 gives its NUM_SED: the "
+                                  "table would be passed over (is SEDIMENTS meant?)"},
+        {"MANNING_TABLE Map\nNUM_IDS 1\n" + rows,
+         "\"MANNING_TABLE\", which is no table keyword, though line 4 gives its NUM_IDS: the table would be "
+         "passed over.\n"},
+        // Passed over on purpose: remarks and blank lines between tables, a
+        // constituent's names line before its NUM_IDS, NUM_SED after NUM_IDS.
+        {"Retention of the watershed:\n\nRETENTION Map\nNUM_IDS 1\n" + rows +
+             "CONTAMINANT_TRANSPORT\nNUM_CONTAM 1\n\"tracer\" \"Map\" \"tr.out\"\nNUM_IDS 1\n" + rows +
+             "SOIL_EROSION_PROPS Map\nNUM_IDS 1\nNUM_SED 1\n",
+         ""},
+    };
+    for (const unknown& u : cases) {
+        error_state_clear();
+        table_file(u.tables);
+        int flags[mapping_table_flag_total] = {};
+        testing::internal::CaptureStdout();
+        check_mapping_tables(t, flags, 1);
+        out = testing::internal::GetCapturedStdout();
+        if (u.message.empty()) {
+            EXPECT_EQ(error_state.raised, 0) << out;
+            EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_TRUE(printed(u.message)) << u.tables << "\n---\n" << out;
+        EXPECT_EQ(error_state.raised, 1) << u.message;
+    }
+    error_state_clear();
+}
+
 TEST_F(MappingTable, TableAndIndexMapErrors)
 {
     grid("ids.idx", "0 1 1 0\n1 2 1 2\n1 1 2 0\n");
