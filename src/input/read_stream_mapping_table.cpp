@@ -247,15 +247,26 @@ int read_stream_mapping_table(const std::string& table_file, int id, const strea
         report(codes[-got - 1], nullptr, index_map);
         return 0;
     }
-    // Every link takes an ID of the table: 1 up to the table's largest ID.
+    // Every link takes an ID of the table: 1 up to the table's largest ID,
+    // and one the table gives a row (a gap among the IDs would read as 0).
+    std::vector<char> has_row(static_cast<std::size_t>(largest) + 1, 0);
+    for (const int row_id : ids)
+        has_row[static_cast<std::size_t>(row_id)] = 1;
     for (int i = 1; i <= links; ++i) {
         const int link_id = grid[1][i];
-        if (nodes_per_link[i] >= 1 && (link_id < 1 || link_id > largest)) {
+        if (nodes_per_link[i] < 1)
+            continue;
+        if (link_id < 1 || link_id > largest)
             std::printf("Error: stream index map %s gives link %d the ID %d; the IDs of table %s run from 1 to %d.\n",
                         index_map.c_str(), i, link_id, key->word, largest);
-            report(err_stream_map_read, nullptr, index_map);
-            return 0;
-        }
+        else if (!has_row[static_cast<std::size_t>(link_id)])
+            std::printf("Error: stream index map %s gives link %d the ID %d, for which table %s of the stream "
+                        "mapping table file %s has no row.\n",
+                        index_map.c_str(), i, link_id, key->word, table_file.c_str());
+        else
+            continue;
+        report(err_stream_map_read, nullptr, index_map);
+        return 0;
     }
     std::vector<double> by_id;
     for (int c = 1; c <= k && c <= static_cast<int>(dest.size()); ++c) {

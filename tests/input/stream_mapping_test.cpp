@@ -131,8 +131,23 @@ TEST_F(StreamMapping, MapsThatDoNotFitAreRefused)
         for (double v : d)
             EXPECT_EQ(v, -1.0) << "nothing is assigned from a refused map";
     }
-    std::remove(path("links.smp").c_str());
+    // A link whose ID lies among the table's but has no row of its own.
+    file("st.cmt", "TORVA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP " + path("links.smp") + " Links\n"
+                   "ROUGHNESS Links\nNUM_IDS 2\nID\n" + mapping_row(1, "0.03") + mapping_row(3, "0.05"));
+    file("links.smp", "STREAM_MAP\nNLINKS 3\n1 2 3\n");
+    error_state_clear();
     std::vector<double> d;
+    EXPECT_EQ(read(d), 0);
+    EXPECT_NE(out.find("Error: stream index map " + path("links.smp") + " gives link 2 the ID 2, for which table "
+                       "ROUGHNESS of the stream mapping table file " + path("st.cmt") + " has no row.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(error_state.raised, 1);
+    for (double v : d)
+        EXPECT_EQ(v, -1.0);
+
+    roughness_file();
+    std::remove(path("links.smp").c_str());
     EXPECT_EQ(read(d), 0);
     EXPECT_NE(out.find("Unable to open stream map file"), std::string::npos) << out;
 }
