@@ -1,7 +1,5 @@
 // Which tables the mapping-table file holds: one presence flag per table
 // and a Y/N list on the screen.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -101,95 +99,6 @@ bool table_given_once(file_rec& file, int code, const std::string& table_file)
     return false;
 }
 
-// Distance between two words: the fewest letters put in, left out or
-// changed to turn one into the other.
-std::size_t edit_distance(const std::string& a, const std::string& b)
-{
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            const bool same = std::toupper(static_cast<unsigned char>(a[i - 1])) == b[j - 1];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// The first word of a line when it has the shape of a keyword (a letter,
-// then letters, digits and underscores, after any blanks); else empty.
-std::string keyword_shaped_word(const std::string& line)
-{
-    const std::size_t b = line.find_first_not_of(" \t");
-    if (b == std::string::npos || !std::isalpha(static_cast<unsigned char>(line[b])))
-        return std::string();
-    std::size_t e = b;
-    while (e < line.size() && (std::isalnum(static_cast<unsigned char>(line[e])) || line[e] == '_'))
-        ++e;
-    if (e < line.size() && line[e] != ' ' && line[e] != '\t' && line[e] != '\r')
-        return std::string();
-    return line.substr(b, e - b);
-}
-
-// A count line (NUM_IDS, NUM_SED, NUM_CONTAM) comes right after its table
-// line. When the line before it opens no table (a keyword misspelt, in
-// lower case or moved off the line's start), every reader passes that table
-// over as a remark and its process goes without its values: the run is
-// stopped naming both lines. True when the file has no such table.
-bool every_table_keyword_known(const std::string& table_file)
-{
-    file_rec file;
-    if (!file_rec_open(file, table_file, "r"))
-        return true;
-    std::string line, before;
-    int before_no = 0;
-    while (read_line_rec(line, file)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        const int code = table_line_code(line);
-        const bool count_line = code == tc_num_ids || code == tc_num_sed || code == tc_num_contam;
-        const std::string word = before_no > 1 && table_line_code(before) == 0 ? keyword_shaped_word(before)
-                                                                               : std::string();
-        if (count_line && !word.empty()) {
-            std::string nearest;
-            std::size_t best = 4; // a nearer keyword is named as the one meant
-            for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                          25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 201, 202}) {
-                const std::string name = table_name_from_code(c);
-                const std::size_t d = edit_distance(word, name);
-                if (d < best) {
-                    best = d;
-                    nearest = name;
-                }
-            }
-            std::string keyword;
-            pop_token(line, keyword);
-            keyword = printable(keyword.substr(0, 20));
-            if (best == 0 && word == nearest)
-                std::printf("Error: line %d of the mapping table file %s: the table keyword %s must begin the "
-                            "line, or its table (%s on line %d) is passed over.\n",
-                            before_no, table_file.c_str(), nearest.c_str(), keyword.c_str(), file.line_no);
-            else
-                std::printf("Error: line %d of the mapping table file %s begins with \"%s\", which is no table "
-                            "keyword, though line %d gives its %s: the table would be passed over%s%s%s.\n",
-                            before_no, table_file.c_str(), printable(word.substr(0, 40)).c_str(), file.line_no,
-                            keyword.c_str(), nearest.empty() ? "" : " (is ", nearest.c_str(),
-                            nearest.empty() ? "" : " meant?)");
-            error_set(err_stop);
-            report_error(error_state);
-            return false;
-        }
-        before = line;
-        before_no = file.line_no;
-    }
-    return true;
-}
-
 } // namespace
 
 void check_mapping_table(int& flag, int code, const std::string& table_file, const char* label, int quiet)
@@ -266,5 +175,15 @@ void check_mapping_tables(const std::string& name, int (&flags)[mapping_table_fl
         if (run_stopped())
             return;
     }
-    every_table_keyword_known(name);
+    std::vector<std::string> keywords;
+    for (const table_check& t : checks)
+        keywords.push_back(table_name_from_code(t.code));
+    for (int code : {tc_time_series_index, tc_material_index, tc_ratingcurves})
+        keywords.push_back(table_name_from_code(code));
+    const table_keywords grid_tables{"mapping table file", table_line_code,
+                                     [](int code) {
+                                         return code == tc_num_ids || code == tc_num_sed || code == tc_num_contam;
+                                     },
+                                     keywords};
+    every_table_keyword_known(name, grid_tables);
 }

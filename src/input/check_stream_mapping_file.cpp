@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error_state.h"
+#include "input/mapping_table.h"
 #include "input/mapping_table_checks.h"
 #include "input/stream_mapping.h"
 
@@ -56,4 +57,12 @@ void check_stream_mapping_file(const std::string& name, int (&flags)[stream_tabl
     for (const stream_check& c : checks)
         check_stream_table(flags[c.flag], file, c.id, c.label, quiet);
     file_rec_close(file);
+    const table_keywords stream_tables{
+        "stream mapping table file",
+        [](const std::string& line) {
+            return line.compare(0, 9, "ROUGHNESS") == 0 ? static_cast<int>(st_roughness) : stream_table_id(line);
+        },
+        [](int id) { return id == st_num_ids; },
+        {"ROUGHNESS", "QBN_N", "QBN_P", "QBN_OTH", "QBN_C", "DISPERSION"}};
+    every_table_keyword_known(name, stream_tables);
 }

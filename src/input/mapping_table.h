@@ -265,6 +265,23 @@ table_grid state_table_grid(model_state& state);
 
 // ---- the mapping-table checks (run after the project file is read) -------------
 
+// The keywords of a file of tables (the mapping table or the stream mapping
+// table): the code of a line (0 for a line that opens nothing), whether a
+// code is that of a count line (NUM_IDS and the like, which come right
+// after a table line) and the table keywords.
+struct table_keywords {
+    const char* file_kind; // "mapping table file"
+    int (*line_code)(const std::string& line);
+    bool (*is_count_line)(int code);
+    std::vector<std::string> keywords;
+};
+
+// A count line right after a line that opens no table but has the shape of
+// a keyword (misspelt, in lower case or indented): that table would be
+// passed over as a remark. Stops the run naming both lines and the nearest
+// keyword (code 4000, reported) and returns false; true otherwise.
+bool every_table_keyword_known(const std::string& table_file, const table_keywords& tables);
+
 // One table's presence flag, with its Y/N line unless quiet.
 void check_mapping_table(int& flag, int code, const std::string& table_file, const char* label, int quiet);
 

@@ -84,6 +84,31 @@ TEST_F(StreamMapping, CheckListsTablesWhoseMapOpens)
     EXPECT_NE(out.find("Unable to open Mapping Table file: " + path("none.cmt")), std::string::npos) << out;
 }
 
+TEST_F(StreamMapping, TableWithAnUnknownKeywordStopsTheCheck)
+{
+    file("links.smp", "STREAM_MAP\nNLINKS 3\n1 1 1\n");
+    const std::string head = "TORVA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP " + path("links.smp") + " Links\n";
+    const std::string rows = "NUM_IDS 1\nID\n" + mapping_row(1, "1 2");
+    int flags[stream_table_flag_count] = {};
+    file("st.cmt", head + "QBN_CARBON Links\n" + rows + "\nDissolved carbon:\nQBN_C Links\n" + rows);
+    testing::internal::CaptureStdout();
+    check_stream_mapping_file(path("st.cmt"), flags, 1);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error_state.raised, 0) << "QBN_C is compared over 5 characters; a remark is passed over\n" << out;
+
+    file("st.cmt", head + "QBNC Links\n" + rows);
+    testing::internal::CaptureStdout();
+    check_stream_mapping_file(path("st.cmt"), flags, 1);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Error: line 3 of the stream mapping table file " + path("st.cmt") +
+                       " begins with \"QBNC\", which is no table keyword, though line 4 gives its NUM_IDS: the table "
+                       "would be passed over (is QBN_C meant?).\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(error_state.raised, 1);
+    EXPECT_EQ(flags[4], 0);
+}
+
 TEST_F(StreamMapping, TableValuesReachEveryNodeOfTheLink)
 {
     roughness_file();
