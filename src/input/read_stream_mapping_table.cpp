@@ -91,12 +91,15 @@ std::string stream_table_title(int id)
     return k ? std::string(k->word) + " (Stream)" : std::string();
 }
 
-int find_stream_index_map(file_rec& file, int id, std::string& index_map)
+table_search search_stream_table(file_rec& file, int id, std::string& index_map, std::string& map_name,
+                                 int& table_line)
 {
     index_map.clear();
+    map_name.clear();
+    table_line = 0;
     std::string line;
     if (!file.fp || !read_line_rec(line, file) || line.compare(0, std::strlen(stream_header), stream_header) != 0)
-        return 0;
+        return table_search::no_header;
     struct entry {
         std::string map_name;
         std::string file_name;
@@ -113,14 +116,22 @@ int find_stream_index_map(file_rec& file, int id, std::string& index_map)
     while (have && line_id(line) != id)
         have = read_line_rec(line, file) != 0;
     if (!have)
-        return 0;
-    const std::string name = map_name_of(line);
+        return table_search::absent;
+    table_line = file.line_no;
+    map_name = map_name_of(line);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (it->map_name == name) {
+        if (it->map_name == map_name) {
             index_map = it->file_name;
-            return 1;
+            return table_search::found;
         }
-    return 0;
+    return table_search::map_undeclared;
+}
+
+int find_stream_index_map(file_rec& file, int id, std::string& index_map)
+{
+    std::string map_name;
+    int table_line = 0;
+    return search_stream_table(file, id, index_map, map_name, table_line) == table_search::found ? 1 : 0;
 }
 
 int read_stream_num_ids(file_rec& file)

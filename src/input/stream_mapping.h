@@ -7,6 +7,7 @@
 
 #include "core/arrays.h"
 #include "core/file_rec.h"
+#include "input/mapping_table.h"
 
 // Ids of the stream table keywords (ROUGHNESS, tested first by the callers, is 1).
 enum stream_table : int {
@@ -28,6 +29,11 @@ std::string stream_table_title(int id);
 // From the start of the open file: 1 when the table is found, with the file
 // name of the stream index map its table line names; else 0.
 int find_stream_index_map(file_rec& file, int id, std::string& index_map);
+// The same search, telling why a table was not found (as the mapping-table
+// search does: no header, absent, or its map name, kept in map_name, not
+// declared) and the line of the table line (0 when absent).
+table_search search_stream_table(file_rec& file, int id, std::string& index_map, std::string& map_name,
+                                 int& table_line);
 // The count of the next line when it is a NUM_IDS line, else 0.
 int read_stream_num_ids(file_rec& file);
 

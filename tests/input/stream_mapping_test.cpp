@@ -90,7 +90,8 @@ TEST_F(StreamMapping, TableWithAnUnknownKeywordStopsTheCheck)
     const std::string head = "TORVA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP " + path("links.smp") + " Links\n";
     const std::string rows = "NUM_IDS 1\nID\n" + mapping_row(1, "1 2");
     int flags[stream_table_flag_count] = {};
-    file("st.cmt", head + "QBN_CARBON Links\n" + rows + "\nDissolved carbon:\nQBN_C Links\n" + rows);
+    file("st.cmt", head + "QBN_CARBON Links\n" + rows + "\nDispersion:\nDISPERSION Links\nNUM_IDS 1\nID\n" +
+                       mapping_row(1, "0.5"));
     testing::internal::CaptureStdout();
     check_stream_mapping_file(path("st.cmt"), flags, 1);
     out = testing::internal::GetCapturedStdout();
@@ -107,6 +108,43 @@ TEST_F(StreamMapping, TableWithAnUnknownKeywordStopsTheCheck)
         << out;
     EXPECT_EQ(error_state.raised, 1);
     EXPECT_EQ(flags[4], 0);
+}
+
+// A file that is there but whose tables cannot be used stops the run at
+// the check: every table would read as absent, and the carbon and the
+// dispersion, which have no card of their own, would stay 0.
+TEST_F(StreamMapping, UnusableFileOrTableStopsTheCheck)
+{
+    file("links.smp", "STREAM_MAP\nNLINKS 3\n1 1 1\n");
+    const std::string head = "TORVA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP " + path("links.smp") + " Links\n";
+    const std::string table = "NUM_IDS 1\nID\n" + mapping_row(1, "1 2");
+    const std::string st = path("st.cmt");
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"TORVA_INDEX_MAP_TABLES\nST_INDEX_MAP " + path("links.smp") + " Links\nQBN_C Links\n" + table,
+         "Error: the first line of the stream mapping table file " + st +
+             " is not its header: it must begin with TORVA_STREAM_INDEX_MAP_TABLES.\n"},
+        {head + "QBN_C Link\n" + table,
+         "Error: table QBN_C of the stream mapping table file " + st +
+             ", line 3, uses the stream index map \"Link\", which no ST_INDEX_MAP line of the block after the "
+             "header declares.\n"},
+        {head + "QBN_C Links\n" + table + "DISPERSION Links\nNUM_IDS 1\nID\n" + mapping_row(1, "0.5") +
+             "QBN_C Links\n" + table,
+         "Error: the stream mapping table file " + st +
+             " gives table QBN_C twice, on lines 3 and 11: give it once (the second would be passed over).\n"},
+    };
+    for (const auto& c : cases) {
+        error_state_clear();
+        file("st.cmt", c.text);
+        int flags[stream_table_flag_count] = {};
+        testing::internal::CaptureStdout();
+        check_stream_mapping_file(st, flags, 1);
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.text << "\n---\n" << out;
+        EXPECT_EQ(error_state.raised, 1) << c.message;
+    }
 }
 
 TEST_F(StreamMapping, TableValuesReachEveryNodeOfTheLink)
