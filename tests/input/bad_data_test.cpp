@@ -178,6 +178,12 @@ TEST_F(BadData, EachFaultStopsTheRunNamingItsPlace)
          "     2 road                                                                            0.2\n",
          {"Error: the mapping table file tiny.cmt gives table ROUGHNESS twice, on lines 3 and 8: give it once (the "
           "second would be passed over).\n"}},
+        // A misspelt keyword made the table a remark: beside MANNING_N the
+        // run went on with the uniform n.
+        {"misspelt table keyword", family::table, "tiny.cmt", "ROUGHNESS \"land\"", "ROUGNESS \"land\"",
+         {"Error: line 3 of the mapping table file tiny.cmt begins with \"ROUGNESS\", which is no table keyword, "
+          "though line 4 gives its NUM_IDS: the table would be passed over (is ROUGHNESS meant?).\n"},
+         "MANNING_N 0.05\n"},
         {"missing index map", family::table, "tiny.cmt", "tiny.idx", "gone.idx",
          {"Error: the index map of table ROUGHNESS in the mapping table file tiny.cmt cannot be opened.\n",
           "Unable to open index file gone.idx\n"}},
