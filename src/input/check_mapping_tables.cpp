@@ -175,6 +175,17 @@ void check_mapping_tables(const std::string& name, int (&flags)[mapping_table_fl
         if (run_stopped())
             return;
     }
+    // The tables without a presence flag are taken first-found too.
+    for (int code : {tc_time_series_index, tc_ratingcurves}) {
+        file_rec file;
+        std::string index_map, map_name;
+        file_rec_open(file, name, "r");
+        const bool found = code == tc_ratingcurves
+                               ? find_ratingcurves_table(file) != 0
+                               : search_mapping_table(file, code, index_map, map_name) == table_search::found;
+        if (found && !table_given_once(file, code, name))
+            return;
+    }
     std::vector<std::string> keywords;
     for (const table_check& t : checks)
         keywords.push_back(table_name_from_code(t.code));

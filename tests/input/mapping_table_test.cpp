@@ -270,6 +270,14 @@ TEST_F(MappingTable, PresenceFlagsFollowTheIndexMapsAndCountLines)
         {declared + "INDEX_MAP " + path("none.idx") + " Missing\nEVAPOTRANSPIRATION Missing\nNUM_IDS 1\n",
          "Error: the index map of table EVAPOTRANSPIRATION in the mapping table file " + path("t.cmt") +
              " cannot be opened.\n"},
+        // The tables without a flag are taken first-found as well: a
+        // second would be passed over.
+        {declared + "TIME_SERIES_INDEX\nNUM_IDS 1\nhdr\n     1 flow\nTIME_SERIES_INDEX\nNUM_IDS 1\nhdr\n     2 stage\n",
+         "Error: the mapping table file " + path("t.cmt") +
+             " gives table TIME_SERIES_INDEX twice, on lines 3 and 7: give it once (the second would be passed "
+             "over).\n"},
+        {declared + "RATINGCURVES\nNUM_IDS 1\nhdr\n     1 weir\n\nRATINGCURVES\nNUM_IDS 1\nhdr\n     2 gate\n",
+         "gives table RATINGCURVES twice, on lines 3 and 8"},
     };
     for (const broken& b : cases) {
         error_state_clear();
