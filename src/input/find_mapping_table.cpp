@@ -208,12 +208,28 @@ long long read_table_count(file_rec& file, const std::string& table_file, int co
     return check_count(n, field, table_file, file.line_no, file.fp) ? n : -1;
 }
 
-void skip_table_headers(file_rec& file)
+bool column_header_not_a_row(const std::string& line, int line_no, const std::string& table_file,
+                             const std::string& table)
+{
+    int id = 0;
+    std::string field;
+    if (table_row_id(line, id, field) != num_status::ok)
+        return true;
+    std::printf("Error: %s, line %d: table %s has a row (ID %d) where its column-header line belongs; that line is "
+                "skipped unread, so the row would be lost.\n",
+                table_file.c_str(), line_no, table.c_str(), id);
+    error_set(err_stop);
+    report_error(error_state);
+    return false;
+}
+
+bool skip_table_headers(file_rec& file, const std::string& table_file, const std::string& table)
 {
     std::string line;
     while (read_line_rec(line, file))
         if (table_line_code(line) == 0)
-            return;
+            return column_header_not_a_row(line, file.line_no, table_file, table);
+    return true;
 }
 
 namespace
@@ -451,8 +467,8 @@ bool read_precip_conc_line(file_rec& file, const std::string& table_file, int co
     std::string line;
     if (!read_line_rec(line, file))
         return true;
-    if (table_line_code(line) != tc_precip_conc)
-        return true; // that line was the column header
+    if (table_line_code(line) != tc_precip_conc) // that line was the column header
+        return column_header_not_a_row(line, file.line_no, table_file, table_name_from_code(code));
     std::string_view rest(line);
     std::string keyword;
     pop_token(rest, keyword);
@@ -488,6 +504,7 @@ bool read_precip_conc_line(file_rec& file, const std::string& table_file, int co
     for (int i = 1; i <= p; ++i)
         if (i <= target.size())
             target[i] = values[static_cast<std::size_t>(i - 1)];
-    read_line_rec(line, file); // the column header
-    return true;
+    if (!read_line_rec(line, file)) // the column header
+        return true;
+    return column_header_not_a_row(line, file.line_no, table_file, table_name_from_code(code));
 }

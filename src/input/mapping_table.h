@@ -122,8 +122,13 @@ bool parse_table_count(const std::string& line, const std::string& table_file, i
 long long read_table_count(file_rec& file, const std::string& table_file, int code, int keyword_code,
                            const count_field& field);
 
-// Skips keyword lines and drops the column-header line after them.
-void skip_table_headers(file_rec& file);
+// Skips keyword lines and drops the column-header line after them. A
+// column-header line that holds a row (an ID in columns 1-6) is refused:
+// with the header left out, the first row would be dropped. false after the
+// refusal, naming the file, the line and the table (code 4000, reported).
+bool skip_table_headers(file_rec& file, const std::string& table_file, const std::string& table);
+bool column_header_not_a_row(const std::string& line, int line_no, const std::string& table_file,
+                             const std::string& table);
 
 // The ID of a table row, from its columns 1-6: one whole number with only
 // blanks or tabs around it (a letter or a fraction there is refused, not

@@ -330,7 +330,8 @@ int read_contam_table(model_state& s)
                 return 0;
             if (k == 0)
                 continue;
-            skip_table_headers(table);
+            if (!skip_table_headers(table, table_file, "CONTAMINANT_TRANSPORT"))
+                return 0;
             const int t = read_table_rows(table, table_file, tc_contaminant_transport, k, contam_values, ids, values);
             if (t < 0)
                 return 0;

@@ -96,8 +96,8 @@ int load_table_with_index_map(const std::string& table_file, int code, int k, co
     if (p > 0 && precip_target) {
         if (!read_precip_conc_line(table, table_file, code, p, *precip_target))
             return 0;
-    } else
-        skip_table_headers(table);
+    } else if (!skip_table_headers(table, table_file, table_name_from_code(code)))
+        return 0;
 
     out.k = k;
     out.largest = read_table_rows(table, table_file, code, out.n, k, out.ids, out.values);

@@ -58,7 +58,8 @@ int read_ov_rating_curves(const std::string& table_file, std::vector<ov_bc_cell>
         const long long k = read_table_count(table, table_file, tc_ratingcurves, tc_num_ids, table_num_ids);
         if (k < 0)
             return 0;
-        skip_table_headers(table);
+        if (!skip_table_headers(table, table_file, "RATINGCURVES"))
+            return 0;
         for (int row = 1; row <= static_cast<int>(k); ++row) {
             int id = 0;
             std::string name;

@@ -242,7 +242,8 @@ int read_stream_mapping_table(const std::string& table_file, int id, const strea
         report(err_table_empty, stream_table_title(id).c_str(), "");
         return 0;
     }
-    skip_table_headers(table);
+    if (!skip_table_headers(table, table_file, key->word))
+        return 0;
     std::vector<int> ids;
     std::vector<double> values;
     const int k = key->values;

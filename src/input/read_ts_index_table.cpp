@@ -27,7 +27,8 @@ int read_ts_index_table(const std::string& table_file)
         return 0;
     if (n == 0)
         return 1;
-    skip_table_headers(file);
+    if (!skip_table_headers(file, table_file, "TIME_SERIES_INDEX"))
+        return 0;
     std::string line;
     for (int row = 1; row <= static_cast<int>(n); ++row) {
         int id = 0;

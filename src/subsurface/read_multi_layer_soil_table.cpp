@@ -69,7 +69,8 @@ int read_multi_layer_soil_table(file_rec& table, const std::string& name, soil_t
     }
     if (!read_second_count_line(table, name, "MULTI_LAYER_SOIL"))
         return -1;
-    skip_table_headers(table);
+    if (!skip_table_headers(table, name, "MULTI_LAYER_SOIL"))
+        return -1;
     std::string line;
 
     std::vector<int> id_line(soil_type_count, 0); // where each id was given, 0: not yet

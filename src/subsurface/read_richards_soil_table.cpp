@@ -281,7 +281,9 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
                                     model == 1 ? "RICHARDS_EQN_INFILTRATION_BROOKS"
                                                : "RICHARDS_EQN_INFILTRAIION_HAVERCAMP"))
             return -1;
-        skip_table_headers(table);
+        if (!skip_table_headers(table, name,
+                                model == 1 ? "RICHARDS_EQN_INFILTRATION_BROOKS" : "RICHARDS_EQN_INFILTRAIION_HAVERCAMP"))
+            return -1;
     } else {
         t.next_line();
         std::string at = t.at(name);

@@ -368,6 +368,12 @@ TEST_F(MappingTable, TableAndIndexMapErrors)
         {"RETENTION Map\n" + hdr + table_row(1, "5") + table_row(2, "1e400"), ", column 1 of ID 2 (\"1e400\") is out of range.\n"},
         {"RETENTION Map\n" + hdr + table_row(1, "5") + table_row(2, "6mm"), ", column 1 of ID 2 (\"6mm\") is not a number.\n"},
         {"RETENTION Map\n" + hdr + table_row(1, "5") + table_row(2, "-6"), ", column 1 of ID 2 is -6; it must be 0 or more.\n"},
+        // Without its column-header line the first row would be dropped.
+        {"RETENTION Map\nNUM_IDS 2\n" + rows2,
+         ", line 5: table RETENTION has a row (ID 1) where its column-header line belongs; that line is skipped "
+         "unread, so the row would be lost.\n"},
+        {"RETENTION Map\nNUM_IDS 1\n" + table_row(2, "6") + table_row(1, "5"),
+         ", line 5: table RETENTION has a row (ID 2) where its column-header line belongs"},
         {"RETENTION Map\nNUM_IDS 1\nID\n" + table_row(1, "5"), // ID 2 of the map is beyond the table
          "Index ID exceeds table limit, file: "},
     };
@@ -485,6 +491,23 @@ TEST_F(MappingTable, PrecipConcLineHoldsOneValuePerColumn)
         for (int i = 1; i <= 4; ++i)
             EXPECT_EQ(rain[i], c.want[static_cast<std::size_t>(i - 1)]) << c.values << " value " << i;
         EXPECT_EQ(first[4], 5.0) << "the rows after the line are read from the same file";
+    }
+
+    // The line after NUM_IDS, or after PRECIP_CONC, is the column header,
+    // never a row.
+    for (const std::string& lines : {std::string("PRECIP_CONC 1 2 3 4\n"), std::string()}) {
+        error_state_clear();
+        table_file("QBN_N Map\nNUM_IDS 2\n" + lines + table_row(1, "1 2 3 4") + table_row(2, "5 6 7 8"));
+        dvec rain, first;
+        rain.assign(4, -1.0);
+        first.assign(9, -1.0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(read_mapping_table(1, path("t.cmt"), tc_qbn_n, table_destinations{&first}, north, south, east,
+                                     west, rows, cols, mask, 3, 4, nullptr, 4, &rain),
+                  0);
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(printed("table QBN_N has a row (ID 1) where its column-header line belongs")) << lines << out;
+        EXPECT_EQ(error_state.raised, 1);
     }
 }
 
