@@ -134,18 +134,6 @@ int find_stream_index_map(file_rec& file, int id, std::string& index_map)
     return search_stream_table(file, id, index_map, map_name, table_line) == table_search::found ? 1 : 0;
 }
 
-int read_stream_num_ids(file_rec& file)
-{
-    std::string line;
-    if (!read_line_rec(line, file) || line_id(line) != st_num_ids)
-        return 0;
-    std::string word;
-    int n = 0;
-    pop_token(line, word);
-    pop_token(line, word);
-    return parse_int_strict(word, n) == num_status::ok ? n : 0;
-}
-
 int read_stream_map_file(const std::string& name, int links, int max_nodes, const ivec& nodes_per_link,
                          imat& id_grid, double* values, int kind)
 {
@@ -235,10 +223,13 @@ int read_stream_mapping_table(const std::string& table_file, int id, const strea
         return 0;
     }
     std::string index_map;
-    int n = 0;
+    long long n = 0;
+    // The count as strictly as the mapping table's ("2 5" or "2x" refused).
     if (key && key->values > 0 && find_stream_index_map(table, id, index_map))
-        n = read_stream_num_ids(table);
-    if (n <= 0) {
+        n = read_table_count(table, table_file, key->table_code, tc_num_ids, table_num_ids);
+    if (n < 0)
+        return 0;
+    if (n == 0) {
         report(err_table_empty, stream_table_title(id).c_str(), "");
         return 0;
     }
@@ -247,7 +238,7 @@ int read_stream_mapping_table(const std::string& table_file, int id, const strea
     std::vector<int> ids;
     std::vector<double> values;
     const int k = key->values;
-    const int largest = read_table_rows(table, table_file, key->table_code, n, k, ids, values);
+    const int largest = read_table_rows(table, table_file, key->table_code, static_cast<int>(n), k, ids, values);
     if (largest < 0)
         return 0;
 
@@ -284,7 +275,7 @@ int read_stream_mapping_table(const std::string& table_file, int id, const strea
     for (int c = 1; c <= k && c <= static_cast<int>(dest.size()); ++c) {
         if (!dest[static_cast<std::size_t>(c - 1)])
             continue;
-        scatter_table_column(values, n, k, c, ids, largest, by_id);
+        scatter_table_column(values, static_cast<int>(n), k, c, ids, largest, by_id);
         assign_stream_table_values(dest[static_cast<std::size_t>(c - 1)], by_id, grid, links, nodes_per_link,
                                    max_nodes + 1);
     }

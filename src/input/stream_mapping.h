@@ -34,8 +34,6 @@ int find_stream_index_map(file_rec& file, int id, std::string& index_map);
 // declared) and the line of the table line (0 when absent).
 table_search search_stream_table(file_rec& file, int id, std::string& index_map, std::string& map_name,
                                  int& table_line);
-// The count of the next line when it is a NUM_IDS line, else 0.
-int read_stream_num_ids(file_rec& file);
 
 // Kinds of stream index map.
 enum stream_map_kind : int { stream_map_ids = 0, stream_map_reals = 2 };

@@ -209,6 +209,19 @@ TEST_F(StreamMapping, MapsThatDoNotFitAreRefused)
     for (double v : d)
         EXPECT_EQ(v, -1.0);
 
+    // The count is one whole number with nothing after it.
+    file("links.smp", "STREAM_MAP\nNLINKS 3\n1 2 1\n");
+    for (const char* count : {"NUM_IDS 2 3", "NUM_IDS 2x"}) {
+        file("st.cmt", "TORVA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP " + path("links.smp") + " Links\nROUGHNESS Links\n" +
+                           count + "\nID\n" + mapping_row(1, "0.03") + mapping_row(2, "0.05"));
+        error_state_clear();
+        EXPECT_EQ(read(d), 0) << count;
+        EXPECT_NE(out.find("Error: table ROUGHNESS of the mapping table file " + path("st.cmt") + ", line 4: "),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(error_state.raised, 1);
+    }
+
     roughness_file();
     std::remove(path("links.smp").c_str());
     EXPECT_EQ(read(d), 0);
