@@ -231,9 +231,14 @@ bool read_layered_soil_types(model_state& s)
             const int type = s.soiltype[cell];
             if (type >= 0 && type < soil_type_count && s.soil_layers[static_cast<size_t>(type)].porosity[0] > 0.0)
                 continue;
+            // With the table, the soil types come from its index map.
+            std::string map = s.soil_type_map_name;
+            file_rec tables;
+            if (table_present(s, mt_multi_layer_soil) && file_rec_open(tables, s.mapping_table_name, "r"))
+                find_mapping_table(tables, tc_multi_layer_soil, map);
             std::printf("Error: %s has no soil id %d, the soil type of cell %d (row %d, column %d) of the soil "
                         "type map %s.\n",
-                        table.c_str(), type, cell, r, c, s.soil_type_map_name.c_str());
+                        table.c_str(), type, cell, r, c, map.c_str());
             stop_run();
             return false;
         }

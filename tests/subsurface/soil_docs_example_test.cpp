@@ -125,4 +125,17 @@ TEST(SoilDocsExample, TheMappingTableSectionsOfTheDocsRunAsTheTables)
         EXPECT_EQ(refused.status, 1) << refused.output;
         EXPECT_NE(refused.output.find(c.bad_message), std::string::npos) << refused.output;
     }
+
+    // A soil type of the section's index map that the section does not give
+    // is named with that map (the SOIL_TYPE_MAP card is not given).
+    const example_result missing = run_example_variant(
+        "layered", "layered.prj",
+        {{"layered.cmt", whole(blocks["layered.cmt"])},
+         {"layered.prj", replaced(cases[0].cards, "MAPPING_TABLE layered.cmt\n")},
+         {"layered_soil.map", replaced("1 1 1 1 1 1 1 1 1 1\n", "2 1 1 1 1 1 1 1 1 1\n")}});
+    EXPECT_EQ(missing.status, 1) << missing.output;
+    EXPECT_NE(missing.output.find("Error: the MULTI_LAYER_SOIL table of layered.cmt has no soil id 2, the soil type "
+                                  "of cell 1 (row 1, column 1) of the soil type map layered_soil.map.\n"),
+              std::string::npos)
+        << missing.output;
 }
