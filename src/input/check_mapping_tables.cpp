@@ -195,6 +195,7 @@ void check_mapping_tables(const std::string& name, int (&flags)[mapping_table_fl
                                      [](int code) {
                                          return code == tc_num_ids || code == tc_num_sed || code == tc_num_contam;
                                      },
-                                     keywords};
+                                     keywords,
+                                     {"PRECIP_CONC", "PARTITION"}};
     every_table_keyword_known(name, grid_tables);
 }

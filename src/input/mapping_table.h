@@ -279,6 +279,7 @@ struct table_keywords {
     int (*line_code)(const std::string& line);
     bool (*is_count_line)(int code);
     std::vector<std::string> keywords;
+    std::vector<std::string> inside_words = {}; // keywords of lines inside a table
 };
 
 // A count line right after a line that opens no table but has the shape of

@@ -78,6 +78,16 @@ bool every_table_keyword_known(const std::string& table_file, const table_keywor
                 nearest = name;
             }
         }
+        // A line inside a table (PARTITION misspelt before a constituent's
+        // NUM_IDS) is its reader's to refuse, with that reader's message.
+        bool inside = false;
+        for (const std::string& name : tables.inside_words)
+            inside = inside || edit_distance(word, name) < best;
+        if (inside) {
+            before = line;
+            before_no = file.line_no;
+            continue;
+        }
         std::string count;
         pop_token(line, count);
         count = printable(count.substr(0, 20));

@@ -325,6 +325,10 @@ TEST_F(MappingTable, TableWithAnUnknownKeywordStopsTheCheck)
              "CONTAMINANT_TRANSPORT\nNUM_CONTAM 1\n\"tracer\" \"Map\" \"tr.out\"\nNUM_IDS 1\n" + rows +
              "SOIL_EROSION_PROPS Map\nNUM_IDS 1\nNUM_SED 1\n",
          ""},
+        // A misspelt line inside a table is its reader's to refuse.
+        {"CONTAMINANT_TRANSPORT\nNUM_CONTAM 1\n\"tracer\" \"Map\" \"tr.out\"\nPRECIP_CONC 1\npartition 0\nNUM_IDS 1\n" +
+             rows,
+         ""},
     };
     for (const unknown& u : cases) {
         error_state_clear();
