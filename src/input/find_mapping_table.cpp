@@ -243,6 +243,8 @@ struct row_fault {
     std::string word;
     num_status status = num_status::ok;
     bool extra = false;
+    bool end_of_file = false;
+    bool no_row = false; // a blank line or a keyword line where the row belongs
 };
 
 // The word of the line that starts at or after i (blanks and tabs separate).
@@ -273,12 +275,15 @@ int scan_table_row(file_rec& file, int& id, int k, double* values, row_fault& fa
     std::string line;
     if (!read_line_rec(line, file)) {
         fault.status = num_status::empty;
+        fault.end_of_file = true;
         return 0;
     }
 
     fault.status = table_row_id(line, id, fault.word);
-    if (fault.status != num_status::ok)
+    if (fault.status != num_status::ok) {
+        fault.no_row = line.find_first_not_of(" \t\r") == std::string::npos || table_line_code(line) != 0;
         return 0;
+    }
 
     constexpr std::size_t value_column = 86;
     std::size_t i = line.size() < value_column ? line.size() : value_column;
@@ -359,7 +364,16 @@ int read_table_rows(file_rec& file, const std::string& table_file, int code, int
         int id = 0;
         row_fault fault;
         if (!scan_table_row(file, id, k, row_values.data(), fault)) {
-            if (fault.extra)
+            // The table ends before its count: NUM_IDS gives more rows.
+            if (fault.end_of_file)
+                std::printf("Error: table %s of the mapping table file %s ends after %d of the %d rows its NUM_IDS "
+                            "gives.\n",
+                            table.c_str(), table_file.c_str(), row - 1, n);
+            else if (fault.no_row)
+                std::printf("Error: table %s of the mapping table file %s, line %d: row %d of the %d its NUM_IDS "
+                            "gives belongs here, and the line holds none.\n",
+                            table.c_str(), table_file.c_str(), file.line_no, row, n);
+            else if (fault.extra)
                 print_extra_value(table, table_file, file.line_no, id, k, fault.word);
             else if (fault.column > 0 && fault.word.empty())
                 std::printf("Error: in table %s of the mapping table file %s, line %d, column %d of ID %d is "

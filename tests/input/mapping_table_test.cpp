@@ -372,6 +372,12 @@ TEST_F(MappingTable, TableAndIndexMapErrors)
         {"RETENTION Map\n" + hdr + table_row(1, "5") + table_row(2, "1e400"), ", column 1 of ID 2 (\"1e400\") is out of range.\n"},
         {"RETENTION Map\n" + hdr + table_row(1, "5") + table_row(2, "6mm"), ", column 1 of ID 2 (\"6mm\") is not a number.\n"},
         {"RETENTION Map\n" + hdr + table_row(1, "5") + table_row(2, "-6"), ", column 1 of ID 2 is -6; it must be 0 or more.\n"},
+        // A count above the rows that follow.
+        {"RETENTION Map\nNUM_IDS 3\nID\n" + rows2, " ends after 2 of the 3 rows its NUM_IDS gives.\n"},
+        {"RETENTION Map\nNUM_IDS 3\nID\n" + rows2 + "\nINTERCEPTION Map\n",
+         ", line 8: row 3 of the 3 its NUM_IDS gives belongs here, and the line holds none.\n"},
+        {"RETENTION Map\nNUM_IDS 3\nID\n" + rows2 + "INTERCEPTION Map\n",
+         ", line 8: row 3 of the 3 its NUM_IDS gives belongs here, and the line holds none.\n"},
         // Without its column-header line the first row would be dropped.
         {"RETENTION Map\nNUM_IDS 2\n" + rows2,
          ", line 5: table RETENTION has a row (ID 1) where its column-header line belongs; that line is skipped "
