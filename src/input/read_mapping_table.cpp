@@ -6,6 +6,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
 #include "input/grid_map.h"
 #include "input/mapping_table.h"
 
@@ -82,15 +83,31 @@ int load_table_with_index_map(const std::string& table_file, int code, int k, co
         report_table_search(found, code, table_file, map_name);
         return 0;
     }
+    std::string after_table; // the line after the table line when it is no NUM_IDS line
     if (found == table_search::found) {
+        const long it = std::ftell(table.fp);
+        const int line_no = table.line_no;
         const long long n = read_table_count(table, table_file, code, tc_num_ids, table_num_ids);
         if (n < 0)
             return 0;
         out.n = static_cast<int>(n);
+        std::string line;
+        if (n == 0 && it >= 0 && std::fseek(table.fp, it, SEEK_SET) == 0) {
+            table.line_no = line_no;
+            if (read_line_rec(line, table) && table_code_from_name(line) != tc_num_ids)
+                after_table = line.find_first_not_of(" \t\r") == std::string::npos
+                                  ? std::string("is blank")
+                                  : "holds \"" + printable(line.substr(0, 40)) + "\"";
+        }
     }
     if (out.n <= 0) {
         error_set(err_table_empty, table_name_from_code(code).c_str());
         report_error(error_state);
+        // A misspelt or missing count line reads as a count of 0: say so.
+        if (!after_table.empty())
+            std::printf("Error: table %s of the mapping table file %s, line %d: the NUM_IDS line belongs right "
+                        "after the table line; the line %s.\n",
+                        table_name_from_code(code).c_str(), table_file.c_str(), table.line_no, after_table.c_str());
         return 0;
     }
     if (p > 0 && precip_target) {

@@ -363,6 +363,10 @@ TEST_F(MappingTable, TableAndIndexMapErrors)
         {"RETENTION Map \n" + hdr + rows2, // the map name carries a trailing blank
          "uses the index map \"Map \", which no INDEX_MAP line of the block after the header declares.\n"},
         {"RETENTION Map\nNUM_IDS 0\n", "no entries found in table RETENTION"},
+        {"RETENTION Map\nNUM_ID 2\nID   DESCRIPTION\n" + rows2,
+         ", line 4: the NUM_IDS line belongs right after the table line; the line holds \"NUM_ID 2\".\n"},
+        {"RETENTION Map\n\nNUM_IDS 2\nID   DESCRIPTION\n" + rows2,
+         ", line 4: the NUM_IDS line belongs right after the table line; the line is blank.\n"},
         {"RETENTION Map\n" + hdr + table_row(0, "5") + table_row(2, "6"),
          "has the ID 0; table IDs run from 1 to 10000000.\n"},
         {"RETENTION Map\n" + hdr + table_row(1, "5") + "     2 short row\n",
