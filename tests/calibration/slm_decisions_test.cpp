@@ -204,13 +204,34 @@ TEST(SlmDecisions, StopFileRequests)
     const std::string old = getcwd(buf, sizeof buf) ? buf : ".";
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     EXPECT_EQ(ReadStopRequest(), 0);
-    for (const char* go_on : {"0\n", "text\n", ""}) {
-        torva_test::write_file("pest.stp", go_on);
-        EXPECT_EQ(ReadStopRequest(), 0);
+    // Anything but a request is removed, and said so but for 0 (go on);
+    // a number is read whole ("1.0" is no request).
+    const struct {
+        const char* text;
+        const char* screen;
+    } go_on[] = {
+        {"0\n", ""},
+        {"text\n", "Warning: pest.stp holds \"text\", not a stop request (1, 2 or 3): it is removed and the "
+                   "search goes on.\n"},
+        {"", "Warning: pest.stp holds nothing, not a stop request (1, 2 or 3): it is removed and the search "
+             "goes on.\n"},
+        {"1.0\n", "Warning: pest.stp holds \"1.0\", not a stop request (1, 2 or 3): it is removed and the "
+                  "search goes on.\n"},
+    };
+    for (const auto& c : go_on) {
+        torva_test::write_file("pest.stp", c.text);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ReadStopRequest(), 0) << c.text;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.screen);
         EXPECT_FALSE(torva_test::file_exists("pest.stp"));
     }
-    torva_test::write_file("pest.stp", "1\n");
-    EXPECT_EQ(ReadStopRequest(), 1);
+    // A request written with CR LF line ends, or after an empty line, is
+    // the request: it was removed as text and the search went on.
+    for (const char* stop : {"1\n", "1\r\n", "\r\n1\r\n", " 1 \n"}) {
+        torva_test::write_file("pest.stp", stop);
+        EXPECT_EQ(ReadStopRequest(), 1) << stop;
+        EXPECT_TRUE(torva_test::file_exists("pest.stp"));
+    }
     torva_test::write_file("pest.stp", "3\n");
     testing::internal::CaptureStdout();
     EXPECT_EQ(ReadStopRequest(), 3);
