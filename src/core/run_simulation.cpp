@@ -326,6 +326,11 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
                     break;
                 }
                 governor_end(governor);
+                // The usage report above comes after the set-up; inputs read
+                // later (the events of a long-term run) are counted by now.
+                // A calibration's trials check their parameters themselves.
+                if (replace_on && !sink && !trial && !run_stopped())
+                    warn_unused_replace_params(s.summary_file, s.cards.replace_params);
             }
         }
     }

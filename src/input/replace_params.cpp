@@ -15,6 +15,7 @@
 #include "core/error_state.h"
 #include "core/file_rec.h"
 #include "input/card_table.h"
+#include "input/reader_echo.h"
 
 std::vector<replace_param> replace_param_list;
 int replace_on = 0;
@@ -562,4 +563,18 @@ void print_replace_usage(const file_rec& log, bool to_screen)
     if (f) std::fputs("\n", f);
     if (to_screen) report_print("\n");
     replace_count = 0;
+}
+
+void warn_unused_replace_params(const file_rec& log, const std::string& list_file)
+{
+    for (const replace_param& p : replace_param_list) {
+        if (p.used) continue;
+        end_open_screen_line();
+        const std::string text = text_format(
+            "Warning: the replacement parameter %s of the list file %s replaced nothing in this run: no input "
+            "line holds %s, so its value was not used. Write %s in the input where its value belongs, or take "
+            "it out of the list.\n",
+            p.key.c_str(), list_file.c_str(), p.key.c_str(), p.key.c_str());
+        print_msg_both(&log, text.c_str());
+    }
 }

@@ -76,6 +76,12 @@ std::string replaced_quietly(std::string line);
 void print_replace_values(const file_rec& log, bool to_screen);
 void print_replace_usage(const file_rec& log, bool to_screen);
 
+// A warning on the screen and in the log for every parameter of the list
+// that no input line held in the run: a name misspelt in the list file, or
+// one never written into the inputs, leaves its value unused while the run
+// goes on as if it were used.
+void warn_unused_replace_params(const file_rec& log, const std::string& list_file);
+
 // printf to standard output unless the SUPER_QUIET switch is on.
 void report_print(const char* format, ...)
 #if defined(__GNUC__)

@@ -66,3 +66,35 @@ TEST(ReplaceDocsExample, EachLineOfTheValuesFileDrivesTheStrip)
         EXPECT_LT(std::fabs(sum_value(sum, "mass conservation error:")), 1e-4) << sum;
     }
 }
+
+// A parameter of the list that no input holds (its placeholder never
+// written into the series file, here) is answered "No" in the usage report
+// and warned about by name on the screen and in the summary; the run goes
+// on with the value unused. The parameters that were used are not named.
+TEST(ReplaceDocsExample, AParameterNoInputHoldsIsWarnedAbout)
+{
+    const std::string warning =
+        "Warning: the replacement parameter [q] of the list file strip_bc.rpl replaced nothing in this run: no "
+        "input line holds [q], so its value was not used. Write [q] in the input where its value belongs, or "
+        "take it out of the list.\n";
+    const example_result r = run_example_variant(
+        "strip", "strip_bc.prj",
+        {{"strip_bc.rpl", whole("2\n[q] \"%6.4f\"\n[minutes] \"%d\"\n")},
+         {"strip_bc.rvl", whole("0.02 60\n")},
+         {"strip_bc.prj", replaced("WATERSHED_MASK", "REPLACE_PARAMS strip_bc.rpl\nREPLACE_VALS strip_bc.rvl\n"
+                                                     "WATERSHED_MASK")},
+         {"strip_bc.prj", set_card("RAIN_DURATION", "[minutes]")}},
+        {"strip_bc.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("strip_bc.sum");
+    EXPECT_NE(sum.find("Was replacement value used?:\n  [q]            = No\n  [minutes]      = Yes\n"),
+              std::string::npos)
+        << sum;
+    EXPECT_NE(r.output.find(warning), std::string::npos) << r.output;
+    EXPECT_NE(sum.find(warning), std::string::npos) << sum;
+    EXPECT_EQ(r.output.find("[minutes] of the list file"), std::string::npos) << r.output;
+    // The series file's own 0.05 m3/s over 9,000 s, not 0.02; 60 minutes
+    // of 50 mm/h on 6,000 m2.
+    EXPECT_NEAR(sum_value(sum, "Volume from specified discharge (in):"), 450.0, 0.05) << sum;
+    EXPECT_NEAR(sum_value(sum, "volume of rainfall to overland:"), 300.0, 0.05) << sum;
+}
