@@ -276,7 +276,9 @@ struct instruction_run {
             if (eol == std::string::npos)
                 eol = out.size();
             const std::size_t begin = line_start + static_cast<std::size_t>(c1 - 1);
-            if (cursor >= out.size() || begin >= eol)
+            // The cursor may stand at the end of the output after the columns
+            // of a last line without a line end: the line is still there.
+            if (begin >= eol)
                 return fail("the columns of observation " + name + " lie past the end of its line");
             const std::size_t end = std::min(eol, line_start + static_cast<std::size_t>(c2));
             std::string text = trimmed(out.substr(begin, end - begin));

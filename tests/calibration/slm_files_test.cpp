@@ -283,6 +283,10 @@ TEST_F(SlmInstructions, MarkersAndFixedObservations)
         {"pif #\nl1 w [Q2]9:15 [Q1]1:8\n", "    5.25123.456\n", 5.25, 123.456},
         {"pif #\nl1 [Q1]1:4\nl1 !Q2!\n", " 1.5 7.0\n 2.5\n", 1.5, 2.5},
         {"pif #\nl1 [Q1]2:3\nl1 [Q2]1:9\n", " 15 7.0\n 2.5\n", 15.0, 2.5},
+        // The last line without a line end: the columns that come to its
+        // end left the cursor at the end of the output, and the second
+        // observation was refused as lying past the end of its line.
+        {"pif #\nl1 [Q2]9:15 [Q1]1:8\n", "    5.25123.456", 5.25, 123.456},
     };
     for (const fixed_case& c : fixed_cases) {
         ASSERT_EQ(run(c.ins, c.out, screen), 0) << c.ins << screen;
