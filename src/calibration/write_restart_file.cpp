@@ -78,6 +78,14 @@ int WriteRestartFile(const pest_search_state& st, const pest_control& pc, const 
     return 0;
 }
 
+namespace
+{
+
+// A value this close to a bound stands on it (as the search takes it).
+constexpr double bound_tolerance = 1e-8;
+
+} // namespace
+
 int ReadRestartFile(pest_search_state& st, pest_control& pc, const toolbox_names& names)
 {
     errno = 0;
@@ -164,8 +172,11 @@ int ReadRestartFile(pest_search_state& st, pest_control& pc, const toolbox_names
         pc.obs[i].simulated[0] = real();
     for (int i = 1; i <= pc.nobs; ++i)
         pc.obs[i].simulated[1] = real();
-    for (int i = 1; i <= pc.npar; ++i)
+    std::vector<double> control_values(pc.npar + 1, 0.0);
+    for (int i = 1; i <= pc.npar; ++i) {
+        control_values[i] = pc.params[i].value;
         pc.params[i].value = real();
+    }
     for (int g = 1; g <= pc.nobsgp; ++g)
         pc.obs_groups[g].contribution = real();
     pc.lambda = real();
@@ -179,5 +190,30 @@ int ReadRestartFile(pest_search_state& st, pest_control& pc, const toolbox_names
     st.last_cyclic = integer();
     if (!ok)
         return refuse("a value is not a number of its kind");
+    // The counts alone let a restart file of another control file with the
+    // same counts (or of this one before its bounds or fixed values were
+    // changed) pass: its values would go on outside the bounds, or replace
+    // the fixed values, unseen.
+    for (int i = 1; i <= pc.npar; ++i) {
+        const pest_param& a = pc.params[i];
+        const bool fixed = is_fixed(a);
+        if (is_tied(a))
+            continue;
+        for (const double v : {a.value, st.best_values[i]}) {
+            const bool within = fixed ? v == control_values[i]
+                                      : v >= a.lower - bound_tolerance && v <= a.upper + bound_tolerance;
+            if (within)
+                continue;
+            const std::string held = parameter_text(natural_value(a, v));
+            if (fixed)
+                return refuse("the fixed parameter " + a.name + " holds " + held + " there and " +
+                              parameter_text(natural_value(a, control_values[i])) +
+                              " in the control file; start the search again without /r");
+            return refuse("parameter " + a.name + " holds " + held + " there, outside its bounds " +
+                          parameter_text(natural_value(a, a.lower)) + " and " +
+                          parameter_text(natural_value(a, a.upper)) +
+                          " in the control file; start the search again without /r");
+        }
+    }
     return 0;
 }

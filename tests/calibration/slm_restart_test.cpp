@@ -28,6 +28,8 @@ pest_control restart_case()
         pc.params[i].name = "p" + std::to_string(i);
         pc.params[i].transform = transforms[i];
         pc.params[i].value = 0.1 * i + 1.0 / 3.0;
+        pc.params[i].lower = -5.0;
+        pc.params[i].upper = 5.0;
     }
     ClassifyParameters(pc);
     pc.nobs = 2;
@@ -58,8 +60,8 @@ TEST(SlmRestart, StateReadsBackExactlyAndShapeIsChecked)
     st.phi = 4.0;
     st.phi_prev = 8.0;
     st.phi_history = {0.0, 20.0, 8.0, 4.0};
-    st.best_values = {0.0, 1.0, 2.0, 3.0};
-    st.best_outputs = {0.0, 1.1e-22, 2.2}; // a tiny value keeps its digits
+    st.best_values = {0.0, 1.0, 2.0, pc.params[3].value}; // the fixed value stays
+    st.best_outputs = {0.0, 1.1e-22, 2.2};                // a tiny value keeps its digits
     st.lowest_phi = 4.0;
     st.iter_lowest = 2;
     st.three_point = 1;
@@ -128,6 +130,33 @@ TEST(SlmRestart, StateReadsBackExactlyAndShapeIsChecked)
     EXPECT_EQ(ReadRestartFile(rs, other, names), 1);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("does not match the control file"),
               std::string::npos);
+
+    // A control file with the same counts whose bounds no longer hold the
+    // values, or whose fixed value is another, is not the one that wrote
+    // the file (or was changed since): the search would go on outside the
+    // bounds, or with the old fixed value, unseen.
+    const struct {
+        int param;
+        double lower, upper, value;
+        const char* why;
+    } changed[] = {
+        {1, -5.0, 0.4, 0.0, "parameter p1 holds 0.433333 there, outside its bounds -5.000000 and 0.400000"},
+        // The value at the lowest phi (1.0) as well as the current one.
+        {1, -5.0, 0.5, 0.0, "parameter p1 holds 1.000000 there, outside its bounds -5.000000 and 0.500000"},
+        {3, -5.0, 5.0, 2.0, "the fixed parameter p3 holds 0.633333 there and 2.000000"},
+    };
+    for (const auto& c : changed) {
+        pest_control edited = restart_case();
+        edited.params[c.param].lower = c.lower;
+        edited.params[c.param].upper = c.upper;
+        if (c.value != 0.0)
+            edited.params[c.param].value = c.value;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ReadRestartFile(rs, edited, names), 1) << c.why;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "The restart file " + names.rst + " does not match the control file: " + c.why +
+                      " in the control file; start the search again without /r.\n");
+    }
 
     names.rst = dir.file("absent.rst");
     testing::internal::CaptureStdout();
