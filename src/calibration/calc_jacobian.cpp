@@ -199,6 +199,9 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
     CountJacobianRuns(pc, three_point, cols, runs);
     std::printf("Calculating Jacobian matrix: running model %d times ...\n", runs);
 
+    // The user's stop request is looked at after each run, as after a
+    // lambda trial: with many parameters the Jacobian's runs are most of
+    // an iteration's.
     int run = 0;
     for (int p : cols) {
         pest_param& par = pc.params[p];
@@ -234,6 +237,7 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
                 end_progress_text();
                 return rc;
             }
+            CheckStopFile();
             for (int r = 1; r <= pc.nobs; ++r)
                 jac[r][c] = (pc.obs[r].simulated[1] - pc.obs[r].simulated[0]) / (x1 - x);
             continue;
@@ -267,6 +271,7 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
             end_progress_text();
             return rc;
         }
+        CheckStopFile();
         rc = model(pc, pest_values::perturbed2, 2);
         ++model_calls;
         progress(++run);
@@ -274,6 +279,7 @@ int CalcJacobian(pest_control& pc, const int* adjustable, double** jac, int& mod
             end_progress_text();
             return rc;
         }
+        CheckStopFile();
         double** a = matrix(1, 3, 1, 3);
         double** b = matrix(1, 3, 1, 1);
         double** sol = matrix(1, 3, 1, 1);

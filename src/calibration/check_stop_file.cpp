@@ -27,6 +27,9 @@ int ReadStopRequest()
     int request = 999;
     if (parse_int_strict(word, request) != num_status::ok)
         request = 999;
+    // A request (or the warning) ends the Jacobian's progress line.
+    if (request != 0)
+        end_progress_text();
     if (request == 1)
         return 1;
     if (request == 2) {

@@ -86,32 +86,45 @@ TEST(SlmExample, RecoversTheRoughnessAndResumesAfterAStop)
     const std::size_t at = rec.find(key);
     ASSERT_NE(at, std::string::npos);
     const int before_third = std::atoi(rec.c_str() + at + key.size());
-    // The post-run program asks for a stop at the third iteration's
-    // Jacobian run; the search stops after its next trial run.
+    // The post-run program asks for a stop at model run k; the search stops
+    // right after that run, with the restart file of the iteration before.
+    const auto stop_at = [&](scratch_dir& d, int k) {
+        copy_example(d);
+        write_file(d.file("stop.sh"), "#!/bin/sh\nn=$(cat calls.txt 2>/dev/null || echo 0); n=$((n+1)); "
+                                      "echo $n > calls.txt\n[ $n -eq " +
+                                          std::to_string(k) + " ] && echo 1 > pest.stp\nexit 0\n");
+        fs::permissions(d.file("stop.sh"), fs::perms::owner_all);
+        edit_control(d, "none ./post.sh", "none ./stop.sh");
+        ASSERT_EQ(run_in(d, "-slm case.pst", out), 0) << out;
+        EXPECT_EQ(std::atoi(read_file(d.file("calls.txt")).c_str()), k);
+        ASSERT_TRUE(file_exists(d.file("case.rst")));
+        EXPECT_EQ(read_file(d.file("case.rec")).find("OPTIMISATION RESULTS"), std::string::npos);
+    };
+    // A stop asked for in the third iteration's Jacobian run: the search
+    // went on through the Jacobian and the next lambda trial before it
+    // looked at the request.
+    scratch_dir in_jacobian("slm_example_stop_jacobian");
+    stop_at(in_jacobian, before_third + 1);
+    // Asked for in the lambda trial after it: the sensitivity table of the
+    // third iteration is written before the stop.
     scratch_dir stopped("slm_example_stop");
-    copy_example(stopped);
-    write_file(stopped.file("stop.sh"), "#!/bin/sh\nn=$(cat calls.txt 2>/dev/null || echo 0); n=$((n+1)); "
-                                        "echo $n > calls.txt\n[ $n -eq " +
-                                            std::to_string(before_third + 1) +
-                                            " ] && echo 1 > pest.stp\nexit 0\n");
-    fs::permissions(stopped.file("stop.sh"), fs::perms::owner_all);
-    edit_control(stopped, "none ./post.sh", "none ./stop.sh");
-    ASSERT_EQ(run_in(stopped, "-slm case.pst", out), 0) << out;
-    ASSERT_TRUE(file_exists(stopped.file("case.rst")));
-    EXPECT_EQ(read_file(stopped.file("case.rec")).find("OPTIMISATION RESULTS"), std::string::npos);
+    stop_at(stopped, before_third + 2);
 
-    ASSERT_EQ(run_in(stopped, "-slm case.pst /r", out), 0) << out;
-    const std::string resumed = read_file(stopped.file("case.rec"));
-    EXPECT_NE(resumed.find(".....RESTART....."), std::string::npos);
-    EXPECT_EQ(read_file(stopped.file("case.par")), read_file(dir.file("case.par")));
-    EXPECT_EQ(results_table(resumed), results_table(rec));
-    EXPECT_EQ(total_model_calls(resumed), total_model_calls(rec));
-    EXPECT_FALSE(file_exists(stopped.file("case.rst")));
-    // The third iteration's table, written before the stop and again on
-    // resuming, stands once: the file is the uninterrupted search's.
-    EXPECT_EQ(torva_test::golden_difference(read_file(dir.file("case.sen")), read_file(stopped.file("case.sen")),
-                                            {}),
-              "");
+    for (scratch_dir* d : {&in_jacobian, &stopped}) {
+        ASSERT_EQ(run_in(*d, "-slm case.pst /r", out), 0) << out;
+        const std::string resumed = read_file(d->file("case.rec"));
+        EXPECT_NE(resumed.find(".....RESTART....."), std::string::npos);
+        EXPECT_EQ(read_file(d->file("case.par")), read_file(dir.file("case.par")));
+        EXPECT_EQ(results_table(resumed), results_table(rec));
+        EXPECT_EQ(total_model_calls(resumed), total_model_calls(rec));
+        EXPECT_FALSE(file_exists(d->file("case.rst")));
+        // The third iteration's table, written before a stop in the trial
+        // and again on resuming, stands once: the file is the
+        // uninterrupted search's.
+        EXPECT_EQ(torva_test::golden_difference(read_file(dir.file("case.sen")),
+                                                read_file(d->file("case.sen")), {}),
+                  "");
+    }
 }
 
 // From n = 0.251 the plane's flows hardly change with n, so the first
