@@ -178,6 +178,9 @@ struct toolbox_model {
 // 0 when an input of the last model run held every adjustable parameter
 // ("[name]"); else 1 after a message, with the caller's runs stopped.
 int AdjustableParametersHeld(const pest_control& pc);
+// A warning for every fixed or tied parameter that no input of the last
+// model run held: its value changes nothing, though the search reports it.
+void WarnParametersNotHeld(const pest_control& pc);
 // 0 when every parameter that an input of the last model run held had the
 // value the toolbox wrote to values.in for it; else 1 after a message, with
 // the caller's runs stopped.

@@ -72,6 +72,23 @@ int AdjustableParametersHeld(const pest_control& pc)
     return 0;
 }
 
+void WarnParametersNotHeld(const pest_control& pc)
+{
+    for (int i = 1; i <= pc.npar; ++i) {
+        const pest_param& p = pc.params[i];
+        if (!is_fixed(p) && !is_tied(p))
+            continue;
+        const std::string key = "[" + p.name + "]";
+        if (std::find(replace_keys_held.begin(), replace_keys_held.end(), key) != replace_keys_held.end())
+            continue;
+        std::printf("Warning: the %s parameter %s of the control file %s is held by no input that the project "
+                    "%s read: its value is not used. Write %s where its value belongs, or take it out of the "
+                    "control file.\n",
+                    p.transform.c_str(), p.name.c_str(), pc.control_file.c_str(), pc.project_file.c_str(),
+                    key.c_str());
+    }
+}
+
 int ParameterValuesReachedModel(const pest_control& pc, pest_values which)
 {
     for (int i = 1; i <= pc.npar; ++i) {
@@ -119,11 +136,16 @@ int ToolboxModelCall(toolbox_model& tm, pest_control& pc, pest_values which, int
             {pc.instructions[k].model_file, "the instruction file " + pc.instructions[k].instruction_file});
     remove_before_next_run(old_outputs);
     const pest_model_runner& run =
-        tm.run ? tm.run : pest_model_runner([&pc, which](const std::string& project, const std::string& mode) {
+        tm.run ? tm.run : pest_model_runner([&pc, &tm, which](const std::string& project, const std::string& mode) {
             const int status = run_simulation(project, nullptr, mode);
             if (status != 0)
                 return status;
-            return AdjustableParametersHeld(pc) != 0 ? 1 : ParameterValuesReachedModel(pc, which);
+            if (AdjustableParametersHeld(pc) != 0)
+                return 1;
+            // Said once: every run reads the same inputs.
+            if (tm.calls == 1)
+                WarnParametersNotHeld(pc);
+            return ParameterValuesReachedModel(pc, which);
         });
     const int status = run(pc.project_file, tm.mode);
     remove_before_next_run({});

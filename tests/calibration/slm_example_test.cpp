@@ -437,6 +437,14 @@ TEST(SlmExample, ATiedParameterStaysWithinItsBounds)
                        "it by the ratio 2, stays within its bounds 0.15 to 1.\n"),
               std::string::npos)
         << out;
+    // The project reads [n] alone: m's value reaches no input, which the
+    // search said nowhere (once, at the first run).
+    const std::string unheld = "Warning: the tied parameter m of the control file case.pst is held by no input "
+                               "that the project plane.prj read: its value is not used. Write [m] where its "
+                               "value belongs, or take it out of the control file.\n";
+    const std::size_t warned = out.find(unheld);
+    EXPECT_NE(warned, std::string::npos) << out;
+    EXPECT_EQ(out.find(unheld, warned + 1), std::string::npos) << out;
     const std::vector<double> par = numbers(read_file(dir.file("case.par")));
     ASSERT_EQ(par.size(), 2u);
     EXPECT_NEAR(par[0], 0.075, 1e-6);
