@@ -104,7 +104,17 @@ int ReadRestartFile(pest_search_state& st, pest_control& pc, const toolbox_names
     while (read_raw_line(fp, line))
         while (pop_token(line, tok))
             tokens.push_back(tok);
+    // Every value ends with a line end: a file without one at its end was
+    // cut short within its last value, which would read as another number
+    // (a last column 12 cut to 1) with the count of values still right.
+    const bool whole = std::fseek(fp, -1, SEEK_END) == 0 && std::fgetc(fp) == '\n';
     std::fclose(fp);
+    if (!whole) {
+        std::printf("The restart file %s is cut short: it does not end with the line end of its last value. "
+                    "Start the search again without /r.\n",
+                    names.rst.c_str());
+        return 1;
+    }
 
     const int n = pc.num_adjustable;
     const int rows = pc.nobs + pc.nprior;

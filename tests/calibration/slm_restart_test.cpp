@@ -158,6 +158,21 @@ TEST(SlmRestart, StateReadsBackExactlyAndShapeIsChecked)
                       " in the control file; start the search again without /r.\n");
     }
 
+    // A file cut short within its last value (here only its last line end
+    // is gone): the count of values still fits, the value may not.
+    const std::string whole = torva_test::read_file(names.rst);
+    torva_test::write_file(names.rst, whole.substr(0, whole.size() - 1));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ReadRestartFile(rs, back, names), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The restart file " + names.rst +
+                  " is cut short: it does not end with the line end of its last value. Start the search again "
+                  "without /r.\n");
+    torva_test::write_file(names.rst, "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ReadRestartFile(rs, back, names), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("is cut short"), std::string::npos);
+
     names.rst = dir.file("absent.rst");
     testing::internal::CaptureStdout();
     EXPECT_EQ(ReadRestartFile(rs, back, names), 1);
