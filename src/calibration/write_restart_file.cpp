@@ -147,6 +147,11 @@ int ReadRestartFile(pest_search_state& st, pest_control& pc, const toolbox_names
         ++at;
         return v;
     };
+    // The search's method as the control file sets it, which the record's
+    // header has already reported.
+    const int control_method = pc.method, control_full_update = pc.full_update,
+              control_cyclic = pc.cyclic_columns;
+    const double control_threshold = pc.full_update_threshold;
     pc.method = integer();
     pc.full_update = integer();
     pc.full_update_threshold = real();
@@ -200,6 +205,21 @@ int ReadRestartFile(pest_search_state& st, pest_control& pc, const toolbox_names
     st.last_cyclic = integer();
     if (!ok)
         return refuse("a value is not a number of its kind");
+    // Read back, another method would run under the record's report of the
+    // control file's.
+    const auto differs = [&](const char* item, const std::string& there, const std::string& control) {
+        return refuse("the " + std::string(item) + " is " + there + " there and " + control +
+                      " in the control file; start the search again without /r");
+    };
+    if (pc.method != control_method)
+        return differs("method", std::to_string(pc.method), std::to_string(control_method));
+    if (pc.full_update != control_full_update)
+        return differs("full-update flag", std::to_string(pc.full_update), std::to_string(control_full_update));
+    if (pc.full_update_threshold != control_threshold)
+        return differs("full-update threshold", parameter_text(pc.full_update_threshold),
+                       parameter_text(control_threshold));
+    if (pc.cyclic_columns != control_cyclic)
+        return differs("cyclic column count", std::to_string(pc.cyclic_columns), std::to_string(control_cyclic));
     // The counts alone let a restart file of another control file with the
     // same counts (or of this one before its bounds or fixed values were
     // changed) pass: its values would go on outside the bounds, or replace

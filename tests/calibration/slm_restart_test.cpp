@@ -145,6 +145,27 @@ TEST(SlmRestart, StateReadsBackExactlyAndShapeIsChecked)
         {1, -5.0, 0.5, 0.0, "parameter p1 holds 1.000000 there, outside its bounds -5.000000 and 0.500000"},
         {3, -5.0, 5.0, 2.0, "the fixed parameter p3 holds 0.633333 there and 2.000000"},
     };
+    // Nor is one whose method differs: the record's header has reported
+    // the control file's, and the restart file's would run.
+    const struct {
+        void (*edit)(pest_control&);
+        const char* why;
+    } other_method[] = {
+        {[](pest_control& c) { c.method = 0; }, "the method is 1 there and 0"},
+        {[](pest_control& c) { c.full_update = 0; }, "the full-update flag is 1 there and 0"},
+        {[](pest_control& c) { c.full_update_threshold = 0.95; },
+         "the full-update threshold is 0.900000 there and 0.950000"},
+        {[](pest_control& c) { c.cyclic_columns = 2; }, "the cyclic column count is 1 there and 2"},
+    };
+    for (const auto& c : other_method) {
+        pest_control edited = restart_case();
+        c.edit(edited);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ReadRestartFile(rs, edited, names), 1) << c.why;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "The restart file " + names.rst + " does not match the control file: " + c.why +
+                      " in the control file; start the search again without /r.\n");
+    }
     for (const auto& c : changed) {
         pest_control edited = restart_case();
         edited.params[c.param].lower = c.lower;
