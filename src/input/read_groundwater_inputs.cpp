@@ -373,8 +373,12 @@ bool read_aquifer_params(model_state& s)
         for (int i = 1; i <= s.gw_hyd_cond.size(); ++i)
             s.gw_hyd_cond[i] = s.gw_unif_hycond_value;
     } else if (!from_bottom_nodes(s, s.KS, s.gw_hyd_cond)) {
-        error_set(err_gw_table);
-        error_state.raised = 1;
+        // As for the porosity below: only the Richards columns have a bottom
+        // layer to lend the aquifer its conductivity.
+        std::printf("Error: GW_SIMULATION has no aquifer hydraulic conductivity: give GW_UNIF_HYCOND, "
+                    "GW_HYCOND_MAP or the GROUNDWATER table of the mapping table file (the soil's "
+                    "conductivity is taken only from the columns of INF_RICHARDS).\n");
+        stop_run();
         return false;
     }
     if (run_stopped())

@@ -123,8 +123,14 @@ TEST_F(GroundwaterInputs, BoundaryFileWinsOverTheTable)
 
 TEST_F(GroundwaterInputs, ConductivityAndPorositySources)
 {
-    EXPECT_FALSE(load(gw_cards("")));
-    EXPECT_TRUE(printed("Error: the mapping table for the groundwater table is not set up correctly.")) << out;
+    // Without a conductivity either: the refusal names the cards that give
+    // one, where it blamed a mapping table the project did not have.
+    EXPECT_FALSE(load(gw_cards("GW_UNIF_POROSITY 0.3\n")));
+    EXPECT_TRUE(printed("Error: GW_SIMULATION has no aquifer hydraulic conductivity: give GW_UNIF_HYCOND, "
+                        "GW_HYCOND_MAP or the GROUNDWATER table of the mapping table file (the soil's "
+                        "conductivity is taken only from the columns of INF_RICHARDS).\n"))
+        << out;
+    EXPECT_FALSE(printed("mapping table for the groundwater table")) << out;
     // Without a porosity and without Richards columns to lend theirs, the
     // aquifer held no water: examples/groundwater so wrote 0 m3 in it.
     EXPECT_FALSE(load(gw_cards("GW_UNIF_HYCOND 36\n")));
