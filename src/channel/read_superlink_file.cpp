@@ -276,7 +276,8 @@ bool is_comment(std::string_view w)
     return !w.empty() && w[0] == '#';
 }
 
-// The counting pass: superlinks, superjunctions and the largest N. A line
+// The counting pass: superlinks, superjunctions and the largest N, which
+// size the network's arrays (there is no fixed dimension to exceed). A line
 // whose first word is no keyword (and no comment) is refused: a misspelt
 // card would leave its superlink or superjunction out.
 bool count_lines(reader& r)
@@ -319,9 +320,6 @@ bool count_lines(reader& r)
                     r.path.c_str());
         return false;
     }
-    const int m = std::max({r.links, r.juncs, r.max_n});
-    if (m > 2000)
-        std::printf("MAX dimension of superlink arrays too big.  Problem with read routine.\n");
     return true;
 }
 

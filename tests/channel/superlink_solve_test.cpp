@@ -169,6 +169,38 @@ TEST_F(PipeProject, ParallelSuperlinksShareTheFlow)
     EXPECT_NEAR(p.superlink_work.Q_dn[2], 0.2, 0.005);
 }
 
+// The arrays take the network's own counts: 2,001 superlinks between two
+// superjunctions, past the 2,000 the reader once warned of ("MAX dimension
+// of superlink arrays too big.  Problem with read routine.") while reading
+// and solving them as any other, read and solve, the superlinks alike share
+// the flow alike, and the water is kept.
+TEST_F(PipeProject, ThousandsOfSuperlinksReadAndSolve)
+{
+    const int links = 2001;
+    std::string net = "SJUNC 1 101 98 1.0 0 1 2 0 0\nSJUNC 2 99 97 0 888 3 3 0 0\n";
+    for (int l = 1; l <= links; ++l)
+        net += "CONNECT " + std::to_string(l) + " 1 2\nSLINK " + std::to_string(l) +
+               " 1\nNODE 1 101 98 0 0 0 0 0 0\nNODE 2 99 97 0 0 0 0 0 0\nPIPE 1 1 1.0 0 0.01 0.013 100 0 0\n";
+    ASSERT_TRUE(load_pipes(net)) << out.substr(0, 2000);
+    EXPECT_FALSE(printed("MAX dimension")) << out.substr(0, 2000);
+    model_state& p = *s;
+    ASSERT_EQ(p.num_slink, links);
+    EXPECT_EQ(p.superlink_array_dim, links + 2);
+    feed(p, 2.0); // into the top of superlink 1
+    double captured = 0.0, released = 0.0;
+    const int calls = 3;
+    for (int call = 0; call < calls; ++call) {
+        ASSERT_EQ(superlink_solve(p, call, 60.0, captured), 0);
+        released += p.superlink_sjunc_outflow[2];
+        p.superlink_sjunc_outflow[2] = 0.0;
+    }
+    const double in = 2.0 * 60.0 * calls;
+    EXPECT_GT(released, 0.0);
+    EXPECT_NEAR(released + p.superlink_volume_remaining, in, 1e-6 * in);
+    EXPECT_GT(p.superlink_work.Q_dn[2], 0.0);
+    EXPECT_NEAR(p.superlink_work.Q_dn[links], p.superlink_work.Q_dn[2], 1e-12);
+}
+
 TEST_F(PipeProject, SingularJunctionMatrixStopsTheRun)
 {
     // A third manhole that no superlink reaches, its area then taken away
