@@ -4,6 +4,7 @@
 // The grids the co-run model (ZEBO) writes before the first event stand for
 // parameter grids, and take their ranges. Grids of elevations (ELEVATION,
 // WATER_TABLE, AQUIFER_BOTTOM) take any finite number.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -79,6 +80,8 @@ bool grid_values_within(const model_state& s, const char* card, const dvec& valu
             return cell_values_within(s, values, file, g.what, 0.0, no_upper_bound);
         case value_bound::fraction:
             return cell_values_within(s, values, file, g.what, 0.0, 1.0);
+        case value_bound::part_of_cell:
+            return cell_values_within(s, values, file, g.what, 0.0, std::nextafter(1.0, 0.0));
         }
         return true;
     }

@@ -142,8 +142,10 @@ num_status table_row_id(const std::string& line, int& id, std::string& field);
 int read_table_row(file_rec& file, int& id, int k, double* values);
 
 // The ranges a parameter value may take, shared by the table columns and
-// the grids that stand for them.
-enum class value_bound { none, above_zero, not_negative, fraction };
+// the grids that stand for them. A part of a cell (`part_of_cell`) lies
+// from 0 to below 1: a cell blocked whole would leave its water nowhere to
+// stand.
+enum class value_bound { none, above_zero, not_negative, fraction, part_of_cell };
 
 // The range of value column `column` (from 1) of a table.
 value_bound table_column_bound(int code, int column);

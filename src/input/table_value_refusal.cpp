@@ -34,7 +34,8 @@ const column_range ranges[] = {
     {tc_groundwater, 1, value_bound::not_negative},                  // hydraulic conductivity
     {tc_groundwater, 2, value_bound::fraction},                      // porosity
     {tc_area_reduction, 1, value_bound::fraction},                   // area fraction
-    {tc_ovr_flow_block, 1, value_bound::fraction, true},             // blocked fractions of cell and sides
+    {tc_ovr_flow_block, 1, value_bound::part_of_cell},               // blocked fraction of the cell
+    {tc_ovr_flow_block, 2, value_bound::fraction, true},             // blocked fractions of its sides
     // Wetlands: initial and layer depths (mm) and the layer's conductivity
     // (mm/day); the transition depth divides the blend of the two laws and
     // the roughness Manning's law; then the surface conductivity; the
@@ -105,6 +106,11 @@ const char* table_value_refusal(int code, int column, double value)
         return value >= 0.0 ? nullptr : "0 or more";
     case value_bound::fraction:
         return value >= 0.0 && value <= 1.0 ? nullptr : "from 0 to 1";
+    case value_bound::part_of_cell:
+        return value >= 0.0 && value < 1.0
+                   ? nullptr
+                   : "from 0 to below 1 (a cell blocked whole has no open part for its water to stand on; "
+                     "leave it out of the watershed mask)";
     }
     return nullptr;
 }

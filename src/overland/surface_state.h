@@ -154,7 +154,7 @@ struct ov_lake {
 
 // Part of a cell that is open to water (OVR_FLOW_BLOCK): a cell's water
 // stands on this part, so its depth times this part of the cell's area is
-// its volume. A cell blocked whole is taken as open, as the routing takes it.
+// its volume. The table reader keeps a cell's blocked fraction below 1.
 inline double cell_open_fraction(const surface_state& s, int i)
 {
     if (!s.ovr_flow_block || i < 1 || i > s.ov_block_frac.size())

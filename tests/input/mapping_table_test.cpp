@@ -107,8 +107,9 @@ TEST(TableCodes, KeywordsAreComparedOverTheirOwnLength)
 
 // The fixture file: two index maps (one of them declared twice, with a
 // quoted name holding a blank), a roughness and an interception table.
-// The ranges of the blockage and wetland columns: the blocked fractions of
-// the cell and of its four sides lie from 0 to 1; the wetland depths and
+// The ranges of the blockage and wetland columns: the blocked fraction of
+// the cell lies from 0 to below 1 (a cell blocked whole routed as open), of
+// its four sides from 0 to 1 (a side blocked whole is a wall); the wetland depths and
 // conductivities are 0 or more, the transition depth and the roughness
 // (columns 4 and 6) above 0, and the elevation offset takes any sign. The
 // interception coefficient is the share of the rain past the storage that
@@ -121,7 +122,11 @@ TEST(TableValueRanges, BlockageWetlandAndInterceptionColumns)
         double value;
         const char* wanted; // nullptr: taken
     } cases[] = {
-        {tc_ovr_flow_block, 1, 0.5, nullptr},       {tc_ovr_flow_block, 1, 1.5, "from 0 to 1"},
+        {tc_ovr_flow_block, 1, 0.5, nullptr},       {tc_ovr_flow_block, 1, 0.999, nullptr},
+        {tc_ovr_flow_block, 1, 1.0, "from 0 to below 1 (a cell blocked whole has no open part for its water to "
+                                    "stand on; leave it out of the watershed mask)"},
+        {tc_ovr_flow_block, 1, -0.1, "from 0 to below 1 (a cell blocked whole has no open part for its water to "
+                                     "stand on; leave it out of the watershed mask)"},
         {tc_ovr_flow_block, 2, 1.0, nullptr},       {tc_ovr_flow_block, 2, 1.01, "from 0 to 1"},
         {tc_ovr_flow_block, 3, -0.1, "from 0 to 1"}, {tc_ovr_flow_block, 5, 2.0, "from 0 to 1"},
         {tc_wetland_properties, 1, 0.0, nullptr},   {tc_wetland_properties, 1, -1.0, "0 or more"},

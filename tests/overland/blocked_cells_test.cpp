@@ -313,6 +313,29 @@ TEST_F(BlockedCells, AMostlyBlockedCellBesideAnOverlandLakeMakesNoWater)
     }
 }
 
+// A cell blocked whole has no open part for its water to stand on, and it
+// was taken as open: examples/tiny with its cell (2, 2) blocked 1.0 wrote
+// the hydrograph of the open plane (7.9 m3 let out under the ADE, where 0.99
+// lets out 8.1), exit 0. The table's value is refused, naming its line.
+TEST_F(BlockedCells, ACellBlockedWholeIsRefused)
+{
+    const std::string map = blocked_header(3, 4) + "1 1 1 1\n1 2 1 1\n1 1 1 1\n";
+    const std::string table =
+        "TORVA_INDEX_MAP_TABLES\nINDEX_MAP b.idx \"All\"\nOVR_FLOW_BLOCK \"All\"\nNUM_IDS 2\nID\n" +
+        blocked_row(1, "0 0 0 0 0") + blocked_row(2, "1 0 0 0 0");
+    const file_edits edits = {{"b.idx", whole(map)},
+                              {"b.cmt", whole(table)},
+                              {"tiny.prj", appended("MAPPING_TABLE b.cmt\nOVR_FLOW_BLOCK\n")}};
+    const example_result r = run_example_variant("tiny", "tiny.prj", edits, {});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(
+        r.output.find("Error: in table OVR_FLOW_BLOCK of the mapping table file b.cmt, line 7, column 1 of "
+                      "ID 2 is 1; it must be from 0 to below 1 (a cell blocked whole has no open part for "
+                      "its water to stand on; leave it out of the watershed mask).\n"),
+        std::string::npos)
+        << r.output;
+}
+
 // The pipes' inlets take and their releases give the water of a
 // half-blocked cell's open part. examples/pipes half blocked took the
 // volume of a depth over the whole cell and released onto it as if open
