@@ -4,6 +4,7 @@
 // four threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -318,6 +319,10 @@ TEST(ExplicitRun, ACliffCellGivesNoMoreWaterThanItHolds)
             stored += h * 100.0;
         }
         EXPECT_NEAR(stored + value_after(summary, "Total amount of discharge="), 100.0, 0.01);
+        // The plane as it is: at 10 s steps its faces would move more than
+        // levels their cells, and at 4 minutes it writes 0.1159 m3/s where
+        // 0.5 s steps of either scheme give 0.105 (0.1250 when the faces
+        // swung past the level).
         if (std::string(c.height) == "100.1") {
             EXPECT_TRUE(matches_golden("explicit_tiny_heavy_rain.otl", read_file(dir.file("tiny6.otl")), {}));
             EXPECT_TRUE(matches_golden("explicit_tiny_heavy_rain.dep", read_file(dir.file("end.dep")), {}));
@@ -360,5 +365,45 @@ TEST(ExplicitRun, AHeldOutletDischargesWhatReachesIt)
         EXPECT_NEAR(outlet + left, rain - cell_rain, 0.1) << scheme << "\n" << sum;
         EXPECT_GT(outlet, 5.0) << scheme;
         EXPECT_LT(std::fabs(number_after(sum, "mass conservation error:")), 1e-4) << scheme;
+    }
+}
+
+// A full pit spilling onto the outlet: examples/erosion with the cell west
+// of its outlet, (3, 7), sunk 1 m (0.7 m below the outlet's ground) takes
+// the plane's water until it spills. Manning's law on the pit's 0.7 m of
+// water moved, in each sub-step the split test allows, centimetres across
+// a face whose surfaces stood microns apart, so the pit and the outlet
+// swung past each other's level: the outlet wrote spikes every minute to
+// 0.306 m3/s (the ADE peaks at 0.066; the rain on the plane, 60 mm/h on
+// 4,000 m2, brings 0.0667), one at 38:40 where the ADE passes 0.011. A face
+// now moves no more than half of what levels its two cells.
+TEST(ExplicitRun, AFullPitSpillsWithoutSwinging)
+{
+    const double rain_on_plane = 60.0 / 1000.0 / 3600.0 * 4000.0; // m3/s
+    double ade_peak = 0.0;
+    for (const char* scheme : {"ade", "explicit"}) {
+        SCOPED_TRACE(scheme);
+        const file_edits edits = {
+            {"erosion.ele", replaced("102.10 101.80 101.50 101.20 100.90 100.60 100.30 100.00",
+                                     "102.10 101.80 101.50 101.20 100.90 100.60 99.30 100.00")},
+            {"erosion.prj", replaced("HYD_FREQ        6", "HYD_FREQ 0.16666666667")},
+            {"erosion.prj", appended(std::string("OVERTYPE ") + scheme + "\n")}};
+        const example_result r =
+            run_example_variant("erosion", "erosion.prj", edits, {"erosion.sum", "erosion.otl"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("erosion.sum");
+        EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+        const double peak = value_after(sum, "Event peak discharge (cubic meters per second):");
+        const std::vector<double> q = discharges(r.files.at("erosion.otl"));
+        ASSERT_GT(q.size(), 300u); // a row every 10 s for an hour
+        double jump = 0.0;
+        for (size_t k = 1; k < q.size(); ++k)
+            jump = std::max(jump, std::fabs(q[k] - q[k - 1]));
+        EXPECT_LT(peak, rain_on_plane);
+        EXPECT_LT(jump, 0.01); // the rain rises by 0.0667 m3/s over 30 minutes
+        if (std::string(scheme) == "ade")
+            ade_peak = peak;
+        else
+            EXPECT_NEAR(peak, ade_peak, 0.1 * ade_peak);
     }
 }

@@ -27,6 +27,15 @@ constexpr double smallest_split_dt = 0.005; // s
 constexpr int max_divisions = 5;
 constexpr int remembered_calls = 4;
 constexpr double outlet_power = 1.666667;
+// Share of the depth that levels a face's two cells that the face may move
+// in one sub-step. Manning's law on a face of deep water whose surfaces
+// nearly meet (a full pit spilling) moves, in any sub-step the split test
+// allows, many times the water that levels the two cells, so the surfaces
+// cross and swing back each sub-step; moving more than levels them is never
+// the law's flow. Half: a cell whose four faces all move their most then
+// swings no further past its neighbours' level than it stood from it (the
+// bound of an explicit step of two-dimensional diffusion).
+constexpr double level_share = 0.5;
 
 struct sweep_result {
     int requests = 0;
@@ -68,6 +77,19 @@ sweep_result sweep_faces(const ov_explicit_grid& g, bool right_face, double dt, 
             else
                 small = 1;
         }
+        // The sub-step moves no more than the face's share of the depth that
+        // brings the two water surfaces level (each cell's water on its open
+        // part); the test above has judged the sub-step on the law itself.
+        const double rise = (right_face ? g.slope_x[i] : g.slope_y[i]) * g.dx + h[i] - h[j];
+        double most = level_share * std::fabs(rise); // depth over the cell
+        if (g.block) {
+            const double oi = g.open(i), oj = g.open(j);
+            most *= oi * oj / (oi + oj);
+        } else {
+            most *= 0.5;
+        }
+        if (std::fabs(dh) > most)
+            q[i] = std::copysign(most / scale, qi);
     };
     if (n >= parallel_min_cells) {
 #pragma omp parallel reduction(+ : requests) reduction(max : too_small)
