@@ -23,6 +23,13 @@ void write_grid_header_real(std::FILE* fp, const char* label, double value);
 void write_grass_ascii_grid(std::FILE* fp, const imat& mask, double north, double south, double east,
                             double west, int rows, int cols, const double* values);
 
+// The same layout for a grid a later run starts from (the hotstarts): each
+// value with six decimals when they give it back exactly, otherwise with
+// the fewest decimals that do, so that the run started from it holds the
+// water this run ended with.
+void write_hotstart_ascii_grid(std::FILE* fp, const imat& mask, double north, double south, double east,
+                               double west, int rows, int cols, const double* values);
+
 // The ESRI ASCII raster layout, with -9999.99 outside the watershed.
 void write_esri_ascii_grid(std::FILE* fp, const imat& mask, double north, double south, double east,
                            double west, int rows, int cols, const double* values, double cell_size);

@@ -18,8 +18,11 @@ void write_grid_header_real(std::FILE* fp, const char* label, double value)
     std::fprintf(fp, "%s %9s\n", label, text);
 }
 
-void write_grass_ascii_grid(std::FILE* fp, const imat& mask, double north, double south, double east,
-                            double west, int rows, int cols, const double* values)
+namespace
+{
+
+void write_grid(std::FILE* fp, const imat& mask, double north, double south, double east, double west,
+                int rows, int cols, const double* values, bool exact)
 {
     write_grid_header_real(fp, "north:", north);
     write_grid_header_real(fp, "south:", south);
@@ -27,14 +30,32 @@ void write_grass_ascii_grid(std::FILE* fp, const imat& mask, double north, doubl
     write_grid_header_real(fp, "west:", west);
     std::fprintf(fp, "rows: %5d\n", rows);
     std::fprintf(fp, "cols: %5d\n", cols);
-    // Each value as "%lf ".
+    // Each value as "%lf ", or with the decimals that give it back.
     text_writer out(fp);
     int k = 0;
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {
-            out.put_fixed(grid_cell_active(mask, r, c) ? values[++k] : 0.0, 6);
+            const double v = grid_cell_active(mask, r, c) ? values[++k] : 0.0;
+            if (exact)
+                out.put_exact(v);
+            else
+                out.put_fixed(v, 6);
             out.put(' ');
         }
         out.put('\n');
     }
+}
+
+} // namespace
+
+void write_grass_ascii_grid(std::FILE* fp, const imat& mask, double north, double south, double east,
+                            double west, int rows, int cols, const double* values)
+{
+    write_grid(fp, mask, north, south, east, west, rows, cols, values, false);
+}
+
+void write_hotstart_ascii_grid(std::FILE* fp, const imat& mask, double north, double south, double east,
+                               double west, int rows, int cols, const double* values)
+{
+    write_grid(fp, mask, north, south, east, west, rows, cols, values, true);
 }

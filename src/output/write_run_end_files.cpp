@@ -27,6 +27,7 @@
 #include "output/grid_writers.h"
 #include "output/output_steps.h"
 #include "output/state_access.h"
+#include "output/text_writer.h"
 #include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
 #include "subsurface/subsurface_steps.h"
@@ -51,26 +52,28 @@ bool end_file_open(file_rec& f, const std::string& name, const char* mode = "w")
 }
 
 // Writes a per-cell vector as a grid into the temporary of the file written
-// whole, without replacing the file. On a failed open the message (a format
+// whole, without replacing the file: a hotstart with every value whole, any
+// other grid with six decimals. On a failed open the message (a format
 // with one %s) is printed; the result is false on a failed open or write
 // (which the file record reports).
 bool write_cell_grid_temp(model_state& s, file_rec& f, const std::string& name, const double* values,
-                          const char* open_message)
+                          const char* open_message, bool hotstart = true)
 {
     if (!end_file_open(f, name)) {
         std::printf(open_message, name.c_str());
         return false;
     }
-    write_grass_ascii_grid(f.fp, s.mask, s.grid_north, s.grid_south, s.grid_east, s.grid_west, s.grid_rows,
-                           s.grid_cols, values);
+    (hotstart ? write_hotstart_ascii_grid : write_grass_ascii_grid)(
+        f.fp, s.mask, s.grid_north, s.grid_south, s.grid_east, s.grid_west, s.grid_rows, s.grid_cols, values);
     return file_rec_flush(f);
 }
 
-// The same, and the grid replaces the file.
+// An end-of-run grid that is no hotstart, written with six decimals; the
+// grid replaces the file.
 bool write_cell_grid(model_state& s, file_rec& f, const std::string& name, const double* values,
                      const char* open_message)
 {
-    return write_cell_grid_temp(s, f, name, values, open_message) && file_rec_commit(f);
+    return write_cell_grid_temp(s, f, name, values, open_message, false) && file_rec_commit(f);
 }
 
 // The hotstarts written to their temporaries, in the order they replace
@@ -550,7 +553,10 @@ bool write_channel_hotstart_temp(model_state& s)
             double stage = taken ? s.bel[n][l] : s.yp[n][l];
             if (moved(n, l))
                 stage += s.org_bel[n][l] - s.bel[n][l];
-            std::fprintf(dht, "%d %d %lf \n", n, l, stage);
+            // The stage whole, so that the next run starts with this water.
+            char text[400];
+            const std::size_t length = exact_fixed_text(text, sizeof text, stage);
+            std::fprintf(dht, "%d %d %.*s \n", n, l, static_cast<int>(length), text);
             std::fprintf(qht, "%d %d %lf\n", n, l, taken ? 0.0 : s.qp[n][l]);
         }
     }

@@ -94,10 +94,9 @@ TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
         ASSERT_EQ(split_run(dir, project, out), 0) << out;
     }
 
-    // The hotstarts hold depths, stages and discharges with six decimals:
-    // the restart starts from values rounded by at most 5e-7 and the final
-    // values are rounded again, so they may differ by 1e-6 and a little.
-    const golden_tolerance six_decimals{0.0, 1.5e-6};
+    // The split run ends as the whole run to the sixth decimal that the
+    // discharges are written with (the depths and stages are written whole).
+    const golden_tolerance six_decimals{0.0, 1.5e-6, false};
     for (const char* suffix : {".ovh", ".dht", ".qht"}) {
         SCOPED_TRACE(suffix);
         const std::string expected = read_file(dir.file(std::string("whole") + suffix));
@@ -232,7 +231,7 @@ TEST(HotstartSplit, OverlandLakeStoppedMidFillGoesOnFromTheOverlandHotstart)
     EXPECT_NEAR(split_value(b, "Initial volume on surface="), split_value(a, "Final volume on surface="), 0.006);
     // The restart ends as the run made whole, and the halves let out its water.
     EXPECT_EQ(golden_difference(read_file(dir.file("whole.ovh")), read_file(dir.file("second.ovh")),
-                                golden_tolerance{0.0, 1.5e-6}),
+                                golden_tolerance{0.0, 1.5e-6, false}),
               "");
     for (const char* line : {"Final volume on surface=", "Final volume in overland lakes="})
         EXPECT_NEAR(split_value(b, line), split_value(w, line), 0.006) << line;
@@ -1372,7 +1371,7 @@ TEST(HotstartSplit, ARichardsRunOverAnAquiferRestartedFromItsHotstartsEndsAsTheW
     EXPECT_NEAR(split_value(a, "Total amount of evaporation=") +
                     split_value(b, "Total amount of evaporation="),
                 split_value(w, "Total amount of evaporation="), 0.011);
-    const golden_tolerance six_decimals{0.0, 1.5e-6};
+    const golden_tolerance six_decimals{0.0, 1.5e-6, false};
     EXPECT_EQ(golden_difference(heads[0], heads[2], six_decimals), "");
     EXPECT_EQ(
         golden_difference(read_file(dir.file("whole.smh")), read_file(dir.file("second.smh")), six_decimals),
@@ -1436,7 +1435,7 @@ TEST(HotstartSplit, ARedistributionRunOverAnAquiferHandsTheQueuedWaterOnThroughI
         return split_value(sum, "Final volume in soils=") + split_value(sum, "Final volume in groundwater=");
     };
     EXPECT_NEAR(stored(b), stored(w), 0.015);
-    const golden_tolerance table{0.0, 2e-4};
+    const golden_tolerance table{0.0, 2e-4, false};
     EXPECT_EQ(golden_difference(heads[0], heads[2], table), "");
 }
 
@@ -1487,7 +1486,7 @@ TEST(HotstartSplit, AnEventRunOverAnAquiferRestartedFromItsHotstartsEndsAsTheWho
     for (const char* total :
          {"Total amount of discharge=", "Total flux of gw across bounds=", "Total flux from river to gw="})
         EXPECT_NEAR(split_value(a, total) + split_value(b, total), split_value(w, total), 0.016) << total;
-    const golden_tolerance six_decimals{0.0, 1.5e-6};
+    const golden_tolerance six_decimals{0.0, 1.5e-6, false};
     EXPECT_EQ(golden_difference(heads[0], heads[2], six_decimals), "");
     EXPECT_EQ(
         golden_difference(read_file(dir.file("whole.smh")), read_file(dir.file("second.smh")), six_decimals),

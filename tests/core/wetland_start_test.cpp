@@ -129,7 +129,7 @@ TEST(WetlandStart, ARunSplitByItsOverlandHotstartKeepsTheWetlandsWater)
                     number_after(bs, "Total amount of discharge="),
                 number_after(ws, "Total amount of discharge="), 0.011);
     // Depths of six decimals, rounded at the split and again at the end.
-    EXPECT_EQ(golden_difference(w.files.at("end.ovh"), b.files.at("end.ovh"), golden_tolerance{0.0, 1.5e-6}),
+    EXPECT_EQ(golden_difference(w.files.at("end.ovh"), b.files.at("end.ovh"), golden_tolerance{0.0, 1.5e-6, false}),
               "");
 }
 

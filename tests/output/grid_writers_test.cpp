@@ -1,11 +1,13 @@
 // The two ASCII grid layouts written from a per-cell vector.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "output/grid_writers.h"
+#include "output/text_writer.h"
 #include "support/test_support.h"
 
 namespace
@@ -111,4 +113,50 @@ TEST(GridWriters, HeaderValuesReadBackAsTheRunHoldsThem)
         ASSERT_EQ(text.back(), '\n') << text;
         EXPECT_EQ(std::strtod(text.c_str() + 7, nullptr), v) << text;
     }
+}
+
+// A hotstart grid keeps each value whole: six decimals where they give it
+// back (the "%lf" text of every other grid), else the fewest that do. Six
+// decimals wrote a soil content of 0.31166666... as 0.311667, and a run
+// started from it held 0.40 m3 more soil water over 4 km2 of 0.3 m columns.
+TEST(GridWriters, HotstartGridValuesReadBackWhole)
+{
+    struct text_case {
+        double v;
+        const char* text;
+    };
+    const text_case cases[] = {
+        {0.0, "0.000000"},
+        {2.5, "2.500000"},
+        {-1.25, "-1.250000"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {1e-7, "0.0000001"},
+        {98.99401845754095, "98.99401845754095"},
+        {0.1 + 0.2, "0.300000"},
+        {1e22, "10000000000000000000000.000000"},
+        // At zero by rounding, below it: kept as "%lf" writes it, which reads
+        // back as 0 where a depth or a content may not be negative.
+        {-1e-12, "-0.000000"},
+        {-3e-7, "-0.000000"},
+        {-6e-7, "-0.0000006"},
+        // Rounding noise about a value of six decimals (a content at its
+        // porosity or residual, which the readers hold it to) takes them.
+        {std::nextafter(0.45, 1.0), "0.450000"},
+        {std::nextafter(0.05, 0.0), "0.050000"},
+        {0.3 + 1e-9, "0.300000001"},
+    };
+    for (const text_case& c : cases) {
+        char buf[400];
+        const std::size_t n = exact_fixed_text(buf, sizeof buf, c.v);
+        EXPECT_EQ(std::string(buf, n), c.text) << c.v;
+    }
+
+    small_grid g;
+    const double values[5] = {0, 1.0 / 3.0, 2.0, 0.1 + 0.2, 1e-7};
+    const std::string text = written([&](std::FILE* fp) {
+        write_hotstart_ascii_grid(fp, g.mask, 920.0, 20.0, 950.0, 50.0, 2, 3, values);
+    });
+    EXPECT_EQ(text, "north:    920.00\nsouth:     20.00\neast:    950.00\nwest:     50.00\n"
+                    "rows:     2\ncols:     3\n"
+                    "0.000000 0.3333333333333333 2.000000 \n0.300000 0.000000 0.0000001 \n");
 }

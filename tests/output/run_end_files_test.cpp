@@ -115,6 +115,57 @@ TEST(RunEndFiles, StormHotstartsRestartTheNextRunWhereItStopped)
     EXPECT_TRUE(holds(info, "Size is 5, 3")) << info;
 }
 
+// A soil-moisture hotstart carries the soil's water whole. A plot of 10 x 10
+// cells of 50 m under 37 minutes of rain at 30 mm/h ends with its layered
+// columns 0.3 m deep (0.075 m of water at the start) at a content of
+// (0.075 + 0.0185) / 0.3 = 0.3116666...: six decimals wrote 0.311667, and
+// the run started from it held 23375.03 m3 of soil water where the first
+// ended with 23375.00.
+TEST(RunEndFiles, ASoilMoistureHotstartStartsTheNextRunWithTheSameWater)
+{
+    scratch_dir dir("sm_hotstart_water");
+    std::string grid = "north: 500.00\nsouth: 0.00\neast: 500.00\nwest: 0.00\nrows: 10\ncols: 10\n";
+    std::string ones, ground;
+    for (int r = 0; r < 10; ++r) {
+        for (int c = 0; c < 10; ++c) {
+            ones += "1 ";
+            ground += std::to_string(100.0 - 0.01 * (r + c)) + " ";
+        }
+        ones += "\n";
+        ground += "\n";
+    }
+    write_file(dir.file("p.msk"), grid + ones);
+    write_file(dir.file("p.soil"), grid + ones);
+    write_file(dir.file("p.ele"), grid + ground);
+    write_file(dir.file("p.tab"),
+               "1\nconductivity(cm/h) pore-index capillary-head(cm) porosity field-capacity wilting-point "
+               "residual initial thickness(cm)\n1 loam over clay loam over clay\n"
+               "2.0  0.25 11.0 0.45 0.30 0.12 0.05 0.15 10.0  loam\n"
+               "0.2  0.20 21.0 0.46 0.35 0.20 0.08 0.30 20.0  clay loam\n"
+               "0.1  0.15 27.0 0.47 0.38 0.25 0.10 0.35        clay\n");
+    const auto project = [](const char* run, int minutes, const char* start, const char* hotstart) {
+        return std::string("TORVAPROJECT\nWATERSHED_MASK p.msk\nELEVATION p.ele\nGRIDSIZE 50.0\nROWS 10\n"
+                           "COLS 10\nTOT_TIME ") +
+               std::to_string(minutes) +
+               "\nTIMESTEP 10\nOUTROW 10\nOUTCOL 10\nOUTSLOPE 0.0001\nMANNING_N 0.1\nPRECIP_UNIF\n"
+               "RAIN_INTENSITY 30.0\nRAIN_DURATION 90\nSTART_DATE 2000 01 01\nSTART_TIME " +
+               start +
+               "\nHYD_FREQ 10\nMAP_FREQ 1000\nINF_LAYERED_SOIL\nSOIL_TYPE_MAP p.soil\n"
+               "SOIL_LAYER_INPUT_FILE p.tab\nMETRIC\nSUMMARY " +
+               run + ".sum\nOUTLET_HYDRO " + run + ".otl\n" + hotstart + "\n";
+    };
+    write_file(dir.file("a.prj"), project("a", 37, "12 00", "WRITE_SM_HOTSTART a.smh"));
+    write_file(dir.file("b.prj"), project("b", 5, "12 37", "READ_SM_HOTSTART a.smh"));
+    std::string out;
+    ASSERT_EQ(run_in(dir, "a.prj", out), 0) << out;
+    ASSERT_EQ(run_in(dir, "b.prj", out), 0) << out;
+    const std::string a = read_file(dir.file("a.sum")), b = read_file(dir.file("b.sum"));
+    const double final_soil = value_after(a, "Final volume in soil over simple soil depth");
+    EXPECT_NEAR(final_soil, (0.075 + 0.0185) * 250000.0, 0.005) << "the rain all taken in";
+    // Printed with two decimals: the same text.
+    EXPECT_NEAR(value_after(b, "Initial volume in soil over simple soil depth"), final_soil, 0.001);
+}
+
 // The end-of-run files of the storm (the channel and overland hotstarts
 // and the companion hydrograph), read after its run.
 struct storm_leftovers {
@@ -423,8 +474,9 @@ TEST_F(EndGrids, HotstartGridsReadBackAndWriteTheSameFileAgain)
     const std::string ov = read_file(dir.file("ov.hot"));
     EXPECT_EQ(
         ov, "north:     20.00\nsouth:      0.00\neast:     30.00\nwest:      0.00\nrows:     2\ncols:     3\n"
-            "0.000000 0.123457 0.000000 \n2.500000 0.000000 0.000000 \n");
+            "0.000000 0.1234567 0.000000 \n2.500000 0.000000 0.0000001 \n");
     // Read back as the next run would, and written again: the same files.
+    const dvec ov_depth = s->ov_depth, soil_moisture = s->soil_moisture;
     for (const char* name : {"ov.hot", "sm.hot"}) {
         file_rec in;
         ASSERT_TRUE(file_rec_open(in, dir.file(name), "r"));
@@ -434,6 +486,11 @@ TEST_F(EndGrids, HotstartGridsReadBackAndWriteTheSameFileAgain)
         read_cell_reals(*s, in, dir.file(name), back);
         const std::string said = testing::internal::GetCapturedStdout();
         ASSERT_FALSE(error_state.raised) << name << "\n" << said;
+        // Every value whole (to the rounding noise of 0.05 x 3): the next
+        // run starts with this run's water.
+        const dvec& kept = std::string(name) == "ov.hot" ? ov_depth : soil_moisture;
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_NEAR(back[i], kept[i], 1e-12) << name << ", cell " << i;
         const std::string first = read_file(dir.file(name));
         (std::string(name) == "ov.hot" ? s->ov_depth : s->soil_moisture) = back;
         run_end();
@@ -636,11 +693,13 @@ TEST_F(EndGrids, ChannelHotstartHasOneLinePerRoutedNodeInLinkOrder)
             s->yp[n][l] = 100.0 + l + 0.1 * n;
             s->qp[n][l] = 0.5 * l + 0.01 * n;
         }
+    // A stage that six decimals do not hold is written whole.
+    s->yp[1][1] = 101.0 + 1.0 / 3.0;
     ASSERT_TRUE(file_rec_open(s->chan_depth_hotstart_out, dir.file("c.dht"), "w"));
     ASSERT_TRUE(file_rec_open(s->chan_flow_hotstart_out, dir.file("c.qht"), "w"));
     s->chan_hotstart_write = 1;
     run_end();
-    EXPECT_EQ(read_file(dir.file("c.dht")), "1 1 101.100000 \n2 1 101.200000 \n1 2 102.100000 \n"
+    EXPECT_EQ(read_file(dir.file("c.dht")), "1 1 101.33333333333333 \n2 1 101.200000 \n1 2 102.100000 \n"
                                             "1 4 104.100000 \n2 4 104.200000 \n3 4 104.300000 \n");
     EXPECT_EQ(read_file(dir.file("c.qht")), "1 1 0.510000\n2 1 0.520000\n1 2 1.010000\n"
                                             "1 4 2.010000\n2 4 2.020000\n3 4 2.030000\n");

@@ -325,7 +325,9 @@ TEST(ExplicitRun, ACliffCellGivesNoMoreWaterThanItHolds)
         // swung past the level).
         if (std::string(c.height) == "100.1") {
             EXPECT_TRUE(matches_golden("explicit_tiny_heavy_rain.otl", read_file(dir.file("tiny6.otl")), {}));
-            EXPECT_TRUE(matches_golden("explicit_tiny_heavy_rain.dep", read_file(dir.file("end.dep")), {}));
+            // The golden depths have six decimals; the hotstart holds them whole.
+            EXPECT_TRUE(matches_golden("explicit_tiny_heavy_rain.dep", read_file(dir.file("end.dep")),
+                                       {0.0, 5.0000001e-7, false}));
         }
     }
 }

@@ -49,7 +49,7 @@ TEST(WetlandOutflow, AWetlandDrainsThroughItsLayerOnEverySideUnderEveryScheme)
                                    std::string(overtype) + "\n")}},
             {"end.ovh"});
         ASSERT_EQ(r.status, 0) << overtype << "\n" << r.output;
-        EXPECT_EQ(golden_difference(expected, r.files.at("end.ovh"), golden_tolerance{0.0, 1.5e-6}), "")
+        EXPECT_EQ(golden_difference(expected, r.files.at("end.ovh"), golden_tolerance{0.0, 1.5e-6, false}), "")
             << overtype;
     }
 }

@@ -140,7 +140,7 @@ std::string line_difference(const std::string& expected, const std::string& actu
             continue;
         if (!close_enough(x.value, y.value, tol))
             return "number " + y.text + " differs from " + x.text;
-        if (x.width != y.width)
+        if (tol.widths && x.width != y.width)
             return "number " + y.text + " fills " + std::to_string(y.width) + " columns, expected " +
                    std::to_string(x.width);
     }

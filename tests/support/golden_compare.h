@@ -14,6 +14,9 @@ namespace torva_test
 struct golden_tolerance {
     double relative = 0.0;
     double absolute = 0.0;
+    // False for files whose numbers are written with the digits that give
+    // them back (the hotstarts): their widths follow the values.
+    bool widths = true;
 };
 
 // Empty when `actual` matches `expected`; otherwise the first difference as
