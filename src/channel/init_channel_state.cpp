@@ -112,6 +112,16 @@ void init_channel_state(model_state& s)
         return;
     chan_route_work_reset(s);
     ex_section(s, 2);
+    // The highest stage of each node (FLOOD_STREAM) starts from its stage at
+    // the run's start, at least its bed: from 0 m, every node of a network
+    // below sea level read 0 m, above any water it held.
+    if (s.flood_stream && !s.yp_max_flood.empty()) {
+        const int nodes = std::min(s.yp.rows(), s.yp_max_flood.rows());
+        const int links = std::min(s.yp.cols(), s.yp_max_flood.cols());
+        for (int l = 0; l <= links; ++l)
+            for (int n = 0; n <= nodes; ++n)
+                s.yp_max_flood[n][l] = s.yp[n][l];
+    }
     s.chan_initial_volume = channel_water_volume(s, false);
     s.lake_run_initial_volume = 0.0;
     if (s.chan_lakes)

@@ -466,34 +466,48 @@ TEST(ChannelRun, CellDepthAndDischargeRowsAtListedCells)
 
 // FLOOD_STREAM: its header at the start and, at the end of the run, one step
 // with the highest stage each node reached: at least the highest of the
-// stages written every minute, and within a centimetre of it.
+// stages written every minute, and within a centimetre of it. The example
+// lowered by 200 m, below sea level, gives the same stages 200 m lower: the
+// highest stages started from 0 m, and every node of it read 0.00000.
 TEST(ChannelRun, FloodStreamFileHoldsTheHighestStages)
 {
-    scratch_dir dir("flood_stream");
-    for (const char* f : {"channel.msk", "channel.ele", "channel.chn", "channel.gst", "channel.hyd"})
-        write_file(dir.file(f), read_file(std::string(TORVA_EXAMPLES) + "/channel/" + f));
-    write_file(dir.file("channel.prj"), read_file(std::string(TORVA_EXAMPLES) + "/channel/channel.prj") +
-                                            "FLOOD_STREAM channel.fls\nCHAN_STAGE channel.cst\n");
-    std::string out;
-    ASSERT_EQ(run_command("cd '" + dir.path() + "' && OMP_WAIT_POLICY=passive '" + torva_exe() +
-                              "' channel.prj 2>&1",
-                          out),
-              0)
-        << out;
-    const linknode_file flood = read_linknode(read_file(dir.file("channel.fls")));
-    const linknode_file stage = read_linknode(read_file(dir.file("channel.cst")));
-    EXPECT_EQ(flood.kind, "TORVA_LINKNODE_FLOOD_STREAM_DEPTH");
-    EXPECT_EQ(flood.links, 1);
-    EXPECT_EQ(flood.time_step, stage.time_step);
-    EXPECT_EQ(flood.start, stage.start);
-    ASSERT_EQ(flood.steps.size(), 1u);
-    ASSERT_EQ(flood.steps[0].size(), 5u);
-    for (int k = 0; k < 5; ++k) {
-        double highest = 0.0;
-        for (const std::vector<double>& step : stage.steps)
-            highest = std::max(highest, step.at(k));
-        EXPECT_GE(flood.steps[0][k], highest - 1e-5) << "node " << k + 1;
-        EXPECT_LT(flood.steps[0][k], highest + 0.01) << "node " << k + 1;
+    std::vector<double> first_highest;
+    for (const double drop : {0.0, 200.0}) {
+        SCOPED_TRACE(drop);
+        scratch_dir dir("flood_stream");
+        const std::string from = std::string(TORVA_EXAMPLES) + "/channel/";
+        for (const char* f : {"channel.msk", "channel.gst", "channel.hyd"})
+            write_file(dir.file(f), read_file(from + f));
+        write_file(dir.file("channel.ele"), lowered("", drop)(read_file(from + "channel.ele")));
+        write_file(dir.file("channel.chn"), lowered("ELEV", drop)(read_file(from + "channel.chn")));
+        write_file(dir.file("channel.prj"),
+                   read_file(from + "channel.prj") + "FLOOD_STREAM channel.fls\nCHAN_STAGE channel.cst\n");
+        std::string out;
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && OMP_WAIT_POLICY=passive '" + torva_exe() +
+                                  "' channel.prj 2>&1",
+                              out),
+                  0)
+            << out;
+        const linknode_file flood = read_linknode(read_file(dir.file("channel.fls")));
+        const linknode_file stage = read_linknode(read_file(dir.file("channel.cst")));
+        EXPECT_EQ(flood.kind, "TORVA_LINKNODE_FLOOD_STREAM_DEPTH");
+        EXPECT_EQ(flood.links, 1);
+        EXPECT_EQ(flood.time_step, stage.time_step);
+        EXPECT_EQ(flood.start, stage.start);
+        ASSERT_EQ(flood.steps.size(), 1u);
+        ASSERT_EQ(flood.steps[0].size(), 5u);
+        ASSERT_FALSE(stage.steps.empty());
+        for (int k = 0; k < 5; ++k) {
+            double highest = stage.steps[0].at(k);
+            for (const std::vector<double>& step : stage.steps)
+                highest = std::max(highest, step.at(k));
+            EXPECT_GE(flood.steps[0][k], highest - 1e-5) << "node " << k + 1;
+            EXPECT_LT(flood.steps[0][k], highest + 0.01) << "node " << k + 1;
+            if (drop == 0.0)
+                first_highest.push_back(flood.steps[0][k]);
+            else
+                EXPECT_NEAR(flood.steps[0][k], first_highest.at(k) - drop, 2e-5) << "node " << k + 1;
+        }
     }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 #include "support/example_copy.h"
@@ -201,6 +203,33 @@ text_edit drop_card(const std::string& card)
         if (at != std::string::npos)
             prj.erase(at, end - at);
         return prj;
+    };
+}
+
+text_edit lowered(const std::string& label, double drop)
+{
+    return [label, drop](std::string text) {
+        std::istringstream in(text);
+        std::string result;
+        int line_no = 0, changed = 0;
+        for (std::string line; std::getline(in, line); ++line_no) {
+            const bool grid_row = label.empty() && line_no >= 6;
+            if (!grid_row && (label.empty() || line.rfind(label, 0) != 0)) {
+                result += line + "\n";
+                continue;
+            }
+            ++changed;
+            std::istringstream words(grid_row ? line : line.substr(label.size()));
+            result += grid_row ? "" : label;
+            for (double v = 0.0; words >> v;) {
+                char number[64];
+                std::snprintf(number, sizeof number, " %.2f", v - drop);
+                result += number;
+            }
+            result += "\n";
+        }
+        EXPECT_GT(changed, 0) << "no line to lower (" << label << ")";
+        return result;
     };
 }
 

@@ -91,6 +91,12 @@ text_edit crlf_from(int n);
 text_edit set_card(const std::string& card, const std::string& value);
 text_edit drop_card(const std::string& card);
 
+// The numbers of every line that begins with `label` lowered by `drop`, or
+// with an empty label every number of a grid's rows (the lines after its six
+// header lines); each is written with two decimals. The test fails when no
+// line is lowered.
+text_edit lowered(const std::string& label, double drop);
+
 // n bytes of every value, the same for the same seed: a file of noise.
 std::string noise_bytes(std::size_t n, unsigned seed);
 
