@@ -115,6 +115,17 @@ void init_channel_state(model_state& s)
     // The highest stage of each node (FLOOD_STREAM) starts from its stage at
     // the run's start, at least its bed: from 0 m, every node of a network
     // below sea level read 0 m, above any water it held.
+    // Each erodible break-point node's highest stage, the depth over which
+    // its bed changes spread, starts at its bed likewise: from 0 m, a network
+    // below sea level spread them as if every node had run full to 0 m.
+    if (!s.max_yp.empty())
+        for (int l = 1; l <= s.num_links; ++l) {
+            const int row = s.bplink[l];
+            if (!((s.ltype[l] & 8) && (s.ltype[l] & 2)) || row < 1 || row > s.max_yp.rows())
+                continue;
+            for (int n = 1; n <= s.nx[l] && n <= s.max_yp.cols(); ++n)
+                s.max_yp[row][n] = s.bel[n][l];
+        }
     if (s.flood_stream && !s.yp_max_flood.empty()) {
         const int nodes = std::min(s.yp.rows(), s.yp_max_flood.rows());
         const int links = std::min(s.yp.cols(), s.yp_max_flood.cols());

@@ -572,41 +572,50 @@ TEST(ErosionChannelExample, SubsurfaceLinkSandCountsAtTheEventStart)
 // 0.6 x 1.333 x 10 m2 add up to the sand the channel lost. The update took
 // each node's sand for a gain over a reference of none, and raised every
 // bed by the depth of its flow instead (the run lost 0.585 m3 of sand).
+// The same channel and plane lowered by 200 m, below sea level, drop alike:
+// each node's highest stage, the depth its change spreads over, started at
+// 0 m there, 101 m over the bed, and the beds dropped by 0.4 m3 of the
+// 0.585 m3 lost (1, 2, 5, 7 and 35 mm where 1, 3, 7, 10 and 52 mm).
 TEST(ErosionChannelExample, BreakPointBedsDropByTheSandTheChannelLost)
 {
-    const text_edit surveyed = [](std::string chn) {
-        std::string link = "LINK 1\nBREAKPOINT_ERODE\nMANNINGS_N 0.035\nDX 10\nNODES 6\n";
-        const char* beds[] = {"99.00", "98.95", "98.90", "98.85", "98.80", "98.75"};
-        for (int k = 1; k <= 6; ++k) {
-            link += "NODE " + std::to_string(k) + "\nELEV " + beds[k - 1] + "\n";
-            if (k <= 5)
-                link += "MAX_EROSION 0.2\n";
-            if (k == 1)
-                link += "NPAIRS 4\nNUM_INTERP 10\nX1 0.0 0.5\nX1 0.5 0.0\nX1 1.5 0.0\nX1 2.0 0.5\n";
+    for (const double drop : {0.0, 200.0}) {
+        SCOPED_TRACE(drop);
+        const text_edit surveyed = [drop](std::string chn) {
+            std::string link = "LINK 1\nBREAKPOINT_ERODE\nMANNINGS_N 0.035\nDX 10\nNODES 6\n";
+            for (int k = 1; k <= 6; ++k) {
+                char bed[32];
+                std::snprintf(bed, sizeof bed, "%.2f", 99.0 - 0.05 * (k - 1) - drop);
+                link += "NODE " + std::to_string(k) + "\nELEV " + bed + "\n";
+                if (k <= 5)
+                    link += "MAX_EROSION 0.2\n";
+                if (k == 1)
+                    link += "NPAIRS 4\nNUM_INTERP 10\nX1 0.0 0.5\nX1 0.5 0.0\nX1 1.5 0.0\nX1 2.0 0.5\n";
+            }
+            const std::size_t at = chn.find("LINK 1\n");
+            EXPECT_NE(at, std::string::npos) << chn;
+            return chn.substr(0, at) + link;
+        };
+        const example_result r = run_example_variant(
+            "erosion_channel", "erosion_channel.prj",
+            {{"erosion_channel.chn", surveyed}, {"erosion_channel.ele", lowered("", drop)}},
+            {"erosion_channel.sum", "new_bed_elevations.txt"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("erosion_channel.sum");
+        const double lost = summary_value(sum, "Initial volume of sand in channels:") -
+                            summary_value(sum, "Final sand in channels:");
+        EXPECT_GT(lost, 0.1) << sum;
+        const auto rows = rows_of(r.files.at("new_bed_elevations.txt"));
+        ASSERT_EQ(rows.size(), 5u) << r.files.at("new_bed_elevations.txt");
+        double dropped = 0.0;
+        for (const auto& row : rows) {
+            ASSERT_EQ(row.size(), 5u);
+            EXPECT_LE(row[2], row[3] + 1e-9) << "node " << row[1] << " eroded, never raised";
+            EXPECT_GE(row[2], row[3] - 0.2 - 1e-9) << "node " << row[1] << " below its floor";
+            dropped += (row[3] - row[2]) * 0.6 * (4.0 / 3.0) * 10.0;
         }
-        const std::size_t at = chn.find("LINK 1\n");
-        EXPECT_NE(at, std::string::npos) << chn;
-        return chn.substr(0, at) + link;
-    };
-    const example_result r =
-        run_example_variant("erosion_channel", "erosion_channel.prj", {{"erosion_channel.chn", surveyed}},
-                            {"erosion_channel.sum", "new_bed_elevations.txt"});
-    ASSERT_EQ(r.status, 0) << r.output;
-    const std::string& sum = r.files.at("erosion_channel.sum");
-    const double lost =
-        summary_value(sum, "Initial volume of sand in channels:") - summary_value(sum, "Final sand in channels:");
-    EXPECT_GT(lost, 0.1) << sum;
-    const auto rows = rows_of(r.files.at("new_bed_elevations.txt"));
-    ASSERT_EQ(rows.size(), 5u) << r.files.at("new_bed_elevations.txt");
-    double dropped = 0.0;
-    for (const auto& row : rows) {
-        ASSERT_EQ(row.size(), 5u);
-        EXPECT_LE(row[2], row[3] + 1e-9) << "node " << row[1] << " eroded, never raised";
-        EXPECT_GE(row[2], row[3] - 0.2 - 1e-9) << "node " << row[1] << " below its floor";
-        dropped += (row[3] - row[2]) * 0.6 * (4.0 / 3.0) * 10.0;
+        // Elevations printed to the millimetre: 5 nodes x 0.0005 m x 8 m2.
+        EXPECT_NEAR(dropped, lost, 0.02) << r.files.at("new_bed_elevations.txt");
     }
-    // Elevations printed to the millimetre: 5 nodes x 0.0005 m x 8 m2.
-    EXPECT_NEAR(dropped, lost, 0.02) << r.files.at("new_bed_elevations.txt");
 }
 
 // The network example with its surveyed link 4 erodible, eroding under the
