@@ -44,8 +44,12 @@ double take_snow_interval(model_state& s, double fallback)
 void hourly_snow_step(model_state& s, double t_snow)
 {
     int melt_out = 0;
+    // While it rains (state 1) the rain step steps the snow. Any other state
+    // is an hour without rain: between events, after the file's last event
+    // (3), or after uniform rain ends (3) while a long-term run keeps its
+    // event open until the outlet recedes.
     const bool rain_step_snow = s.event_active && s.rain_state == 1;
-    if (s.snow_present && (!s.event_active || s.rain_state == 0)) {
+    if (s.snow_present && !rain_step_snow) {
         s.hmet_snow_call = 1;
         const bool icep = s.interception && s.ri_eff.size() >= s.num_cells;
         const double t = take_snow_interval(s, t_snow);

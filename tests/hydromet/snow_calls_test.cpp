@@ -131,6 +131,30 @@ TEST_F(HourlySnow, TemperatureIndexPackLosesTmfOverSixEveryHourFromTheFirstStep)
     EXPECT_EQ(s->snow_present, 0);
 }
 
+// Uniform rain of a long-term run ends with the event still open (state 3)
+// until the outlet recedes; the hours until then melt as any dry hour: 5 deg
+// C at 1.2 mm per deg C per 6 h is 1 mm an hour. The pack stood still before.
+TEST_F(HourlySnow, HoursAfterUniformRainInAnOpenEventMelt)
+{
+    start(3, 41);
+    s->nwsrfs_snow = 1;
+    s->cards.nwsrfs_mf_max_given = s->cards.nwsrfs_mf_min_given = s->cards.nwsrfs_plwhc_given = 1;
+    s->cards.nwsrfs_mf_max = s->cards.nwsrfs_mf_min = 1.2;
+    s->cards.nwsrfs_plwhc = 0.0;
+    read_snow_bands(*s);
+    s->snow_swe[1] = s->snow_swe[2] = 0.0025;
+    s->snow_present = 1;
+    s->precip_unif = 1;
+    s->event_active = 1;
+    s->rain_state = 3;
+    for (int h = 0; h < 2; ++h) {
+        hour(h);
+        EXPECT_NEAR(s->snow_swe[1], 0.0025 - 0.001 * (h + 1), 1e-12) << h;
+        EXPECT_NEAR(s->snow_swe[2] + sum_melt_packets(2, 2, s->Melt_Waves, 1, "ONE") + s->ov_depth[2], 0.0025,
+                    1e-12);
+    }
+}
+
 TEST_F(HourlySnow, EnergyBalanceMeltWakesADryWatershed)
 {
     start(2, 50); // 10 deg C

@@ -219,6 +219,46 @@ TEST(SnowmeltExample, DrizzleOnTheHourLeavesTheMeltAsItIs)
     }
 }
 
+// Ten minutes of uniform rain (100 mm/h at 5 deg C) on a soil that takes
+// almost none: the water runs off slowly and the event stays open for hours
+// after the rain (EVENT_MIN_Q 0.00001 m3/s). The snow melts 1 mm an hour
+// through those hours as on dry ones and is gone at 03:00 as in the dry run.
+// It used to stand still from the rain's end to the event's end at 06:39:
+// 2.5 mm in every map to 06:00 and 20.3 m3 of snow in the event summary.
+TEST(SnowmeltExample, SnowMeltsWhileAUniformRainEventRecedes)
+{
+    scratch_dir dir("snowmelt_uniform");
+    copy_example(dir, false);
+    std::string prj = read_file(dir.file("snowmelt.prj"));
+    const std::size_t card = prj.find("PRECIP_FILE");
+    prj.replace(card, prj.find('\n', card) - card,
+                "PRECIP_UNIF\nRAIN_INTENSITY 100.0\nRAIN_DURATION 10\nEVENT_MIN_Q 0.00001");
+    write_file(dir.file("snowmelt.prj"), prj);
+    std::string k = read_file(dir.file("snowmelt_k.map"));
+    for (std::size_t at = k.find("0.3"); at != std::string::npos; at = k.find("0.3", at))
+        k.replace(at, 3, "0.001");
+    write_file(dir.file("snowmelt_k.map"), k);
+    std::string out;
+    ASSERT_EQ(run_command("cd '" + dir.path() + "' && OMP_WAIT_POLICY=passive '" + torva_exe() +
+                              "' snowmelt.prj 2>&1",
+                          out),
+              0)
+        << out;
+    // The event is still open when the snow is gone.
+    const std::size_t closed = out.find("finished event");
+    ASSERT_NE(closed, std::string::npos) << out;
+    EXPECT_NE(out.rfind("1998/6/1  3:00", closed), std::string::npos) << out;
+    for (int h = 0; h < 6; ++h) {
+        char name[32];
+        std::snprintf(name, sizeof name, "grids/swe.%04d.asc", h + 1);
+        const double swe = std::max(0.0, 0.0035 - 0.001 * (h + 1));
+        EXPECT_EQ(golden_difference(swe_map(swe), read_file(dir.file(name)), {}), "") << name;
+    }
+    const std::string summary = read_file(dir.file("snowmelt.sum"));
+    EXPECT_EQ(number_after(summary, "final volume of snow (cu. m):"), 0.0) << summary;
+    EXPECT_NEAR(number_after(summary, "Overall mass balance error ="), 0.0, 1e-6) << summary;
+}
+
 // A run started between whole hours melts its first part-hour: its snow
 // hours count from the whole hour before the start, so that they end on the
 // weather's whole hours. From 00:30 to 04:00 under a steady 5 deg C the
