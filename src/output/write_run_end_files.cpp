@@ -148,6 +148,19 @@ bool write_satsource_grid(model_state& s)
     return file_rec_commit(f);
 }
 
+// A run in which no cell exfiltrates writes no saturated-source grid: one
+// that an earlier run left is named, so that it is not read as this run's.
+void satsource_not_written(const model_state& s)
+{
+    const file_rec& f = s.satsource_out_file;
+    const std::string name = f.fp ? f.name : predict_write_name("satsource_file");
+    if (!regular_file_exists(name)) return;
+    reader_echo(s, echo_rule::always,
+                text_format("Warning: ground water reached the surface of no cell in this run, so it wrote no "
+                            "saturated-source grid: the file %s is of an earlier run.\n",
+                            name.c_str()));
+}
+
 // The outlet hydrograph and the location hydrograph read back into the
 // companion program's layout. The time-series output keeps both files open
 // for writing, so they are flushed and read through streams of their own.
@@ -620,6 +633,8 @@ bool write_run_end_files(model_state& s)
         stop_end_of_run();
         return false;
     }
+    if (s.gw_simulation && !s.gw_exfil_any)
+        satsource_not_written(s);
     file_rec_close(s.satsource_out_file); // when not written, the earlier file stays
 
     if (s.vks_hydro)

@@ -547,6 +547,34 @@ TEST_F(EndGrids, EveryEndGridOpensInGdalWithItsCellsInPlace)
         }
 }
 
+// A groundwater run in which no cell exfiltrates writes no saturated-source
+// grid: the one an earlier run left stays, and the run says whose it is.
+TEST_F(EndGrids, StaleSaturatedSourceGridIsNamed)
+{
+    grid();
+    set_output_folder(dir.path());
+    s->gw_simulation = 1;
+    s->elevgw.assign(4, 95.0);
+    s->yes_exfil.assign(4, 0);
+    s->gw_exfil_any = 0;
+    EXPECT_EQ(run_end(), "") << "no earlier grid, nothing to say";
+    EXPECT_FALSE(file_exists(dir.file("satsource_file")));
+
+    s->gw_exfil_any = 1;
+    s->yes_exfil[2] = 1;
+    EXPECT_EQ(run_end(), "");
+    const std::string earlier = read_file(dir.file("satsource_file"));
+    EXPECT_EQ(earlier, "north:     20.00\nsouth:      0.00\neast:     30.00\nwest:      0.00\nrows:     2\n"
+                       "cols:     3\n0 0 1 \n0 0 0 \n");
+
+    s->gw_exfil_any = 0;
+    s->yes_exfil[2] = 0;
+    EXPECT_EQ(run_end(), "Warning: ground water reached the surface of no cell in this run, so it wrote no "
+                         "saturated-source grid: the file " +
+                             dir.file("satsource_file") + " is of an earlier run.\n");
+    EXPECT_EQ(read_file(dir.file("satsource_file")), earlier);
+}
+
 TEST_F(EndGrids, FailedOpensAndWritesNameTheirFile)
 {
     grid();
