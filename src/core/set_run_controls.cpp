@@ -22,6 +22,15 @@ bool interval_fits(const char* card, double minutes, double timestep)
     return false;
 }
 
+// Whole base steps in an output interval, the fraction of a step dropped.
+// An interval that is a whole number of steps in decimal (0.7 minutes of 7 s
+// steps) may come out a hair under it in binary, so within the clocks'
+// 0.01 s of a whole number of steps it is that number.
+int interval_steps(double minutes, double timestep)
+{
+    return static_cast<int>((60.0 * minutes + 0.01) / timestep);
+}
+
 // The card that set the base step: the channel step when it is the shorter.
 const char* step_card(const run_params& run)
 {
@@ -90,7 +99,7 @@ void set_run_controls(model_state& s)
         hyd_freq = 60.0;
     }
     if (!interval_fits("HYD_FREQ", hyd_freq, s.timestep)) return;
-    s.hyd_freq_steps = static_cast<int>(60.0 / s.timestep * hyd_freq);
+    s.hyd_freq_steps = interval_steps(hyd_freq, s.timestep);
 
     int map_freq = run.map_freq;
     if (map_freq == 0) {
@@ -101,7 +110,7 @@ void set_run_controls(model_state& s)
         }
     }
     if (!interval_fits("MAP_FREQ", map_freq, s.timestep)) return;
-    s.map_freq_steps = static_cast<int>(60.0 / s.timestep * map_freq);
+    s.map_freq_steps = interval_steps(map_freq, s.timestep);
 
     s.outslope = run.outslope;
     s.outrow = run.outrow;

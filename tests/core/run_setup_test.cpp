@@ -220,6 +220,26 @@ TEST_F(RunSetup, RunControlsAndClock)
     EXPECT_DOUBLE_EQ(s->run.st_time_step, 7.0);
     EXPECT_EQ(s->hyd_freq_steps, 8);
 
+    // Intervals of whole steps are those steps, though 60 / 7 x 0.7 comes to
+    // 5.999... in binary: rows every 42 s, not 35 s.
+    const struct {
+        double timestep, hyd_freq;
+        int map_freq, hyd_steps, map_steps;
+    } cases[] = {{7, 0.7, 7, 6, 60}, {0.1, 0.1, 1, 60, 600}, {7.5, 0.5, 1, 4, 8}, {0.5, 0.05, 2, 6, 240}};
+    for (const auto& c : cases) {
+        s = std::make_unique<model_state>();
+        s->run.timestep = c.timestep;
+        s->run.tot_time = 60;
+        s->run.hyd_freq = c.hyd_freq;
+        s->run.map_freq = c.map_freq;
+        s->run.outslope = 0.01;
+        testing::internal::CaptureStdout();
+        set_run_controls(*s);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(s->hyd_freq_steps, c.hyd_steps) << c.timestep << " s, " << c.hyd_freq << " min";
+        EXPECT_EQ(s->map_freq_steps, c.map_steps) << c.timestep << " s, " << c.map_freq << " min";
+    }
+
     // The clock: overland every 30 s on a 10 s base step, uniform rain.
     s = std::make_unique<model_state>();
     s->run.timestep = 30;
