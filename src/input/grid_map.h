@@ -59,10 +59,12 @@ bool cell_values_within(const model_state& state, const dvec& values, const std:
 
 // After the per-cell read of an elevation grid (ground, water table,
 // aquifer bottom): true unless a cell holds -9999, the usual no-data value,
-// which is a hole in the data rather than a level; then prints "Error:
-// file F, row R, column C (cell I): the WHAT -9999 is the usual no-data
-// value, on a cell of the watershed mask: ..." for the first such cell,
-// stops the run (code 4000, reported) and returns false.
+// or a level below -11000 m, deeper than any ground (another no-data
+// value), which are holes in the data rather than levels; then prints
+// "Error: file F, row R, column C (cell I): the WHAT -9999 is the usual
+// no-data value, on a cell of the watershed mask: ..." (or "... lies below
+// -11000 m, ...") for the first such cell, stops the run (code 4000,
+// reported) and returns false.
 bool cell_levels_hold_data(const model_state& state, const dvec& values, const std::string& file,
                            const char* what);
 

@@ -318,13 +318,23 @@ bool cell_levels_hold_data(const model_state& s, const dvec& values, const std::
                            const char* what)
 {
     constexpr double no_data_level = -9999.0;
+    // Below the deepest ocean floor (about -10,935 m) there is no ground:
+    // such a level is another tool's no-data value (-32768 of a 16-bit
+    // raster, -3.4e38 of a 4-byte one, -99999), a pit kilometres deep.
+    constexpr double lowest_level = -11000.0; // m
     for (int i = 1; i <= s.num_cells && i <= values.size(); ++i) {
-        if (values[i] != no_data_level)
+        const double v = values[i];
+        if (v == no_data_level)
+            std::printf("Error: file %s, row %d, column %d (cell %d): the %s %.0f is the usual no-data value, on "
+                        "a cell of the watershed mask: give the cell its %s or take it out of the mask.\n",
+                        file.c_str(), s.cell_row[i], s.cell_col[i], i, what, no_data_level, what);
+        else if (v < lowest_level)
+            std::printf("Error: file %s, row %d, column %d (cell %d): the %s %g lies below %.0f m, deeper than "
+                        "any ground on Earth: it is a no-data value, on a cell of the watershed mask: give the "
+                        "cell its %s or take it out of the mask.\n",
+                        file.c_str(), s.cell_row[i], s.cell_col[i], i, what, v, lowest_level, what);
+        else
             continue;
-        std::printf(
-            "Error: file %s, row %d, column %d (cell %d): the %s %.0f is the usual no-data value, on a cell "
-            "of the watershed mask: give the cell its %s or take it out of the mask.\n",
-            file.c_str(), s.cell_row[i], s.cell_col[i], i, what, no_data_level, what);
         stop_run();
         return false;
     }

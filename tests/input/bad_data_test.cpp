@@ -243,15 +243,33 @@ TEST_F(BadData, EachFaultStopsTheRunNamingItsPlace)
 
 TEST_F(BadData, NoDataElevationOnAnActiveCellStopsTheRun)
 {
+    // A hole in the data, not a ground level: the run stops before it
+    // starts. -32768 is a 16-bit raster's no-data value, -3.4e38 a 4-byte
+    // one's: both lie below any ground on Earth (-11000 m).
+    const struct {
+        const char* value;
+        std::string message;
+    } cases[] = {
+        {"-9999", "the elevation -9999 is the usual no-data value, on a cell of the watershed mask: give the "
+                  "cell its elevation or take it out of the mask.\n"},
+        {"-32768", "the elevation -32768 lies below -11000 m, deeper than any ground on Earth: it is a no-data "
+                   "value, on a cell of the watershed mask: give the cell its elevation or take it out of the "
+                   "mask.\n"},
+        {"-3.4028234663852886e+38", "the elevation -3.40282e+38 lies below -11000 m"},
+    };
+    for (const auto& c : cases) {
+        scratch_dir dir("baddata");
+        const std::string out = run(dir, family::grid, "tiny.ele", "100.3 100.2 100.1 100.0\n100.3 100.2",
+                                    std::string("100.3 100.2 100.1 100.0\n100.3 ") + c.value);
+        EXPECT_NE(out.find("Error: file tiny.ele, row 2, column 2 (cell 6): " + c.message), std::string::npos)
+            << c.value << "\n" << out;
+        EXPECT_EQ(error_state.raised, 1) << c.value;
+        EXPECT_EQ(out.find("outlet is in grid cell"), std::string::npos) << c.value << "\n" << out;
+    }
+    // The lowest ground there is still is ground.
     scratch_dir dir("baddata");
-    const std::string out =
-        run(dir, family::grid, "tiny.ele", "100.3 100.2 100.1 100.0\n100.3 100.2", "100.3 100.2 100.1 100.0\n100.3 -9999");
-    // A hole in the data, not a ground level: the run stops before it starts.
-    EXPECT_NE(out.find("Error: file tiny.ele, row 2, column 2 (cell 6): the elevation -9999 is the usual no-data "
-                       "value, on a cell of the watershed mask: give the cell its elevation or take it "
-                       "out of the mask.\n"),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(error_state.raised, 1);
-    EXPECT_EQ(out.find("outlet is in grid cell"), std::string::npos) << out;
+    const std::string out = run(dir, family::grid, "tiny.ele", "100.3 100.2 100.1 100.0\n100.3 100.2",
+                                "100.3 100.2 100.1 100.0\n100.3 -10999");
+    EXPECT_EQ(out.find("no-data"), std::string::npos) << out;
+    EXPECT_NE(out.find("outlet is in grid cell"), std::string::npos) << out;
 }
