@@ -24,6 +24,7 @@
 
 #include "bench_digest.h"
 #include "core/model_state.h"
+#include "overland/lakes/olake_extent.h"
 #include "overland/overland_steps.h"
 
 namespace
@@ -110,6 +111,7 @@ std::unique_ptr<model_state> make_grid(int N, int K)
         s.dike_mask[spot + 1] |= 8;
     }
     s.oland_lake_new = s.oland_lake_mask;
+    olake_link_cells(s);
     return state;
 }
 

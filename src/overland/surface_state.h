@@ -177,6 +177,11 @@ struct overland_lake_state {
     int num_oland_lakes = 0;
     ivec oland_lake_mask;
     ivec oland_lake_new;
+    // Each lake's cells as a list in cell order, so that the lake steps
+    // visit its cells alone: the first cell of lake k, and the cell after
+    // each cell in its lake (0 at the end). Built by olake_link_cells.
+    ivec oland_lake_first;
+    ivec oland_lake_next;
     std::vector<ov_lake> oland_lakes; // 1..num_oland_lakes
     int oland_lake_changed = 0;
     double oland_lake_inflow_volume = 0.0;

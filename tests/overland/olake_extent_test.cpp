@@ -367,6 +367,81 @@ TEST(OlakeExtent, LakeOnASmallFlatGridGrowsWithoutStopping)
     EXPECT_NEAR(b.lakes[1].stage, 11.5, 1e-9);
 }
 
+// Two lakes in bowls of uneven ground rise over their rims, meet, fall
+// below their initial stages and rise again. The cell lists kept from call
+// to call must stay those of the map, and give the same bits as lists
+// built from the map at each call.
+TEST(OlakeExtent, KeptCellListsFollowTheMapThroughRiseAndFall)
+{
+    const int rows = 7, cols = 9;
+    std::vector<double> ground;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const double d1 = (r - 3) * (r - 3) + (c - 2) * (c - 2);
+            const double d2 = (r - 3) * (r - 3) + (c - 6) * (c - 6);
+            ground.push_back(10.0 + 0.25 * std::min(d1, d2 + 0.5) + 0.013 * ((r * 7 + c * 3) % 5));
+        }
+    lake_grid kept(rows, cols, ground);
+    std::vector<int> cells[2];
+    for (int i = 1; i <= rows * cols; ++i) {
+        const int c = (i - 1) % cols;
+        if (kept.z[i] < (c < 4 ? 10.5 : 10.6))
+            cells[c < 4 ? 0 : 1].push_back(i);
+    }
+    kept.lake(1, cells[0], 10.5);
+    kept.lake(2, cells[1], 10.6);
+    for (size_t i = 1; i < kept.h.size(); ++i)
+        kept.h[i] = kept.current[i] ? 0.0 : 0.002 * (i % 7);
+    lake_grid fresh = kept;
+    const int n = rows * cols;
+    std::vector<int> first(3), next(n + 1), want_first(3), want_next(n + 1);
+    olake_link_cells(n, kept.current.data(), 2, first.data(), next.data());
+    int most = 0, releases = 0, last = 2;
+    const double inflow[] = {900, 1500, 2500, 3000, -800, -2500, -4000, -9000, 40, 6000, -300, 1e-9, 5000, -12000};
+    for (const double q : inflow) {
+        for (lake_grid* b : {&kept, &fresh}) {
+            b->lakes[1].volume_in = q;
+            b->lakes[2].volume_in = 0.7 * q;
+        }
+        olake_grid g;
+        g.n = n;
+        g.dx = 10.0;
+        g.z = kept.z.data();
+        g.h = kept.h.data();
+        g.above = kept.above.data();
+        g.right = kept.right.data();
+        g.below = kept.below.data();
+        g.left = kept.left.data();
+        g.initial = kept.initial.data();
+        g.current = kept.current.data();
+        g.first = first.data();
+        g.next = next.data();
+        olake_work w;
+        olake_extent(g, kept.lakes, kept.inflow, kept.outflow, w);
+        ASSERT_TRUE(fresh.update());
+        olake_link_cells(n, kept.current.data(), 2, want_first.data(), want_next.data());
+        SCOPED_TRACE(q);
+        EXPECT_EQ(first, want_first);
+        EXPECT_EQ(next, want_next);
+        EXPECT_EQ(kept.current, fresh.current);
+        EXPECT_EQ(kept.h, fresh.h);
+        for (int k = 1; k <= 2; ++k) {
+            EXPECT_EQ(kept.lakes[k].stage, fresh.lakes[k].stage);
+            EXPECT_EQ(kept.lakes[k].volume, fresh.lakes[k].volume);
+            EXPECT_EQ(kept.lakes[k].num_cells, fresh.lakes[k].num_cells);
+        }
+        EXPECT_EQ(kept.inflow, fresh.inflow);
+        EXPECT_EQ(kept.outflow, fresh.outflow);
+        const int cells = kept.lakes[1].num_cells + kept.lakes[2].num_cells;
+        most = std::max(most, cells);
+        releases += cells < last;
+        last = cells;
+    }
+    // The lakes spread over their bowls and gave cells back more than once.
+    EXPECT_GT(most, 20);
+    EXPECT_GE(releases, 2);
+}
+
 TEST(OlakeExplicitPass, SameResultOnOneAndFourThreadsAndWaterKept)
 {
     // 70 x 70 cells sloping toward a lake of four cells in the middle.

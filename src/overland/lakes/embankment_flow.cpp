@@ -92,9 +92,15 @@ double olake_above_crest(const model_state& s, int k, double crest, double area)
     const ov_lake& lake = s.oland_lakes[static_cast<size_t>(k)];
     double above = lake.volume_in + lake.step_rain;
     const int n = std::min({s.num_cells, s.oland_lake_new.size(), s.ground_elev.size()});
-    for (int i = 1; i <= n; ++i)
-        if (s.oland_lake_new[i] == k)
+    if (s.oland_lake_next.size() == n && s.oland_lake_first.size() >= k) {
+        // Its cells in cell order, from its list.
+        for (int i = s.oland_lake_first[k]; i != 0; i = s.oland_lake_next[i])
             above += std::max(0.0, lake.stage - std::max(s.ground_elev[i], crest)) * area;
+    } else {
+        for (int i = 1; i <= n; ++i)
+            if (s.oland_lake_new[i] == k)
+                above += std::max(0.0, lake.stage - std::max(s.ground_elev[i], crest)) * area;
+    }
     return std::max(0.0, above);
 }
 

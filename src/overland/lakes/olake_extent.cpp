@@ -66,25 +66,24 @@ double rising_stage(const olake_grid& g, double s, int C, double B, const std::v
     return (B / (g.dx * g.dx) + levels) / (C + joined);
 }
 
-// The free neighbours of lake u whose water surface lies below D, each
-// cell once. A cell whose ground lies below the lake's initial stage lies
-// beyond its rim: the lake spills into it over the land and does not take
-// it, for the lake, never falling below its initial stage, would feed it
-// without end. Nor is the outlet taken: it drains its own depth, which a
-// lake's cell does not hold, so the lake spills onto it instead. Nor is a
-// cell whose water stands below the highest ground the lake holds (a sill
-// it has taken, beyond which the land falls again): taken, it would draw
-// the stage below that ground, and the lake spills onto it over the land.
-void rising_candidates(const olake_grid& g, int u, double D, double floor, std::vector<lake_candidate>& list)
+// The free neighbours of the lake whose cells list from `first` whose
+// water surface lies below D, each cell once. A cell whose ground lies
+// below the lake's initial stage lies beyond its rim: the lake spills
+// into it over the land and does not take it, for the lake, never falling
+// below its initial stage, would feed it without end. Nor is the outlet
+// taken: it drains its own depth, which a lake's cell does not hold, so
+// the lake spills onto it instead. Nor is a cell whose water stands below
+// the highest ground the lake holds (a sill it has taken, beyond which
+// the land falls again): taken, it would draw the stage below that
+// ground, and the lake spills onto it over the land.
+void rising_candidates(const olake_grid& g, int first, const int* next, double D, double floor,
+                       std::vector<lake_candidate>& list)
 {
     list.clear();
     double sill = floor;
-    for (int i = 1; i <= g.n; ++i)
-        if (g.current[i] == u)
-            sill = std::max(sill, g.z[i]);
-    for (int i = 1; i <= g.n; ++i) {
-        if (g.current[i] != u)
-            continue;
+    for (int i = first; i != 0; i = next[i])
+        sill = std::max(sill, g.z[i]);
+    for (int i = first; i != 0; i = next[i]) {
         const int nb[4] = {g.above[i], g.right[i], g.below[i], g.left[i]};
         const int code[4] = {1, 2, 4, 8};
         for (int k = 0; k < 4; ++k) {
@@ -106,13 +105,78 @@ void rising_candidates(const olake_grid& g, int u, double D, double floor, std::
     sort2(list);
 }
 
+// Takes out of lake u's list the cells the map no longer gives it.
+void unlink_released(const olake_grid& g, int u, int& first, int* next)
+{
+    int prev = 0;
+    for (int i = first; i != 0;) {
+        const int after = next[i];
+        if (g.current[i] != u) {
+            if (prev)
+                next[prev] = after;
+            else
+                first = after;
+            next[i] = 0;
+        } else {
+            prev = i;
+        }
+        i = after;
+    }
+}
+
+// Adds the cells of list[0..m), in cell order, to a lake's list.
+void link_taken(const std::vector<lake_candidate>& list, int m, int& first, int* next)
+{
+    int prev = 0;
+    int at = first;
+    for (int n = 0; n < m; ++n) {
+        const int c = list[static_cast<size_t>(n)].cell;
+        while (at != 0 && at < c) {
+            prev = at;
+            at = next[at];
+        }
+        next[c] = at;
+        if (prev)
+            next[prev] = c;
+        else
+            first = c;
+        prev = c;
+    }
+}
+
 } // namespace
+
+void olake_link_cells(int n, const int* current, int lakes, int* first, int* next)
+{
+    for (int k = 0; k <= lakes; ++k)
+        first[k] = 0;
+    next[0] = 0;
+    // From the last cell back, each put at the head of its lake's list.
+    for (int i = n; i >= 1; --i) {
+        const int k = current[i];
+        if (k >= 1 && k <= lakes) {
+            next[i] = first[k];
+            first[k] = i;
+        } else {
+            next[i] = 0;
+        }
+    }
+}
 
 void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& inflow_total,
                   double& outflow_total, olake_work& w)
 {
     const double area = g.dx * g.dx;
     const int count = static_cast<int>(lakes.size()) - 1;
+    int* first = g.first;
+    int* next = g.next;
+    if (!first || !next) {
+        w.first.assign(static_cast<size_t>(std::max(count, 0)) + 1, 0);
+        w.next.assign(static_cast<size_t>(g.n) + 1, 0);
+        first = w.first.data();
+        next = w.next.data();
+        olake_link_cells(g.n, g.current, count, first, next);
+    }
     for (int u = 1; u <= count; ++u) {
         ov_lake& L = lakes[static_cast<size_t>(u)];
         const int C = L.num_cells;
@@ -141,12 +205,13 @@ void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
                 L.stage = D;
             if (D < L.stage_init) {
                 L.stage = L.stage_init;
-                for (int i = 1; i <= g.n; ++i) {
-                    if (g.current[i] == u && g.initial[i] < 1 && g.z[i] > L.stage) {
+                for (int i = first[u]; i != 0; i = next[i]) {
+                    if (g.initial[i] < 1 && g.z[i] > L.stage) {
                         g.current[i] = 0;
                         --L.num_cells;
                     }
                 }
+                unlink_released(g, u, first[u], next);
             }
             L.volume += B;
             book(B);
@@ -154,7 +219,7 @@ void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
         }
 
         if (a > 0.0) {
-            rising_candidates(g, u, D, L.stage_init, w.candidates);
+            rising_candidates(g, first[u], next, D, L.stage_init, w.candidates);
             if (w.candidates.empty()) {
                 L.stage = D;
                 L.volume += B;
@@ -178,6 +243,9 @@ void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
                 g.current[c.cell] = u;
                 ++L.num_cells;
             }
+            std::sort(w.candidates.begin(), w.candidates.begin() + joined,
+                      [](const lake_candidate& a, const lake_candidate& b) { return a.cell < b.cell; });
+            link_taken(w.candidates, joined, first[u], next);
             L.stage = O;
             L.volume += B + W;
             book(B + W);
@@ -191,8 +259,8 @@ void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
         book(B);
         std::vector<lake_candidate>& list = w.candidates;
         list.clear();
-        for (int i = 1; i <= g.n; ++i)
-            if (g.current[i] == u && g.initial[i] < 1)
+        for (int i = first[u]; i != 0; i = next[i])
+            if (g.initial[i] < 1)
                 list.push_back({-g.z[i], i}); // highest ground first
         sort2(list);
         double rise = B / area; // (cells kept) x (new stage - stage)
@@ -210,6 +278,8 @@ void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& infl
             g.current[list[r].cell] = 0;
             --L.num_cells;
         }
+        if (released > 0)
+            unlink_released(g, u, first[u], next);
         L.stage = O;
         L.volume += B;
     }

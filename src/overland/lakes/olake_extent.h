@@ -22,6 +22,7 @@ struct olake_work {
     std::vector<lake_candidate> candidates; // candidates or listed cells
     std::vector<double> levels;             // first key of each level group
     std::vector<int> counts;                // candidates up to each group
+    std::vector<int> first, next;           // cell lists of a caller that keeps none
 };
 
 // The cells and maps one update reads (indices 1..n).
@@ -39,6 +40,10 @@ struct olake_grid {
     const int* dike = nullptr;    // embankment sides (null without DIKE_MAP)
     int outlet = 0;               // outlet cell that drains its depth (0 with channels): never taken
     const double* block = nullptr; // blocked fraction of the cell (OVR_FLOW_BLOCK; null: none)
+    // The lakes' cell lists (see olake_link_cells), kept up to date by the
+    // update; null: built from the lake map at each call.
+    int* first = nullptr;
+    int* next = nullptr;
 
     // Part of cell i its depth stands on: depth times this part of the
     // cell's area is the cell's water.
@@ -53,6 +58,16 @@ struct olake_grid {
 // one at which the lake's cells hold its volume.
 void olake_extent(const olake_grid& g, std::vector<ov_lake>& lakes, double& inflow_total, double& outflow_total,
                   olake_work& work);
+
+// Lists the cells of lakes 1..lakes of the map current[1..n] in cell
+// order: first[k] is the first cell of lake k, next[i] the cell after i in
+// its lake, 0 at the end.
+void olake_link_cells(int n, const int* current, int lakes, int* first, int* next);
+
+// Sizes and builds the lakes' cell lists of the state from its lake map
+// of the current extent: once the lakes are read, and again after the
+// hotstart has set their extent.
+void olake_link_cells(model_state& state);
 
 // Orders the entries by key, then by cell number.
 void sort2(std::vector<lake_candidate>& list);

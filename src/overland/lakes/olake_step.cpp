@@ -19,6 +19,17 @@ double oland_lakes_volume(const model_state& s)
     return v;
 }
 
+void olake_link_cells(model_state& s)
+{
+    const int n = s.num_cells;
+    const int lakes = static_cast<int>(s.oland_lakes.size()) - 1;
+    if (lakes < 1 || s.oland_lake_new.size() < n)
+        return;
+    s.oland_lake_first.assign(lakes, 0);
+    s.oland_lake_next.assign(n, 0);
+    olake_link_cells(n, s.oland_lake_new.data(), lakes, s.oland_lake_first.data(), s.oland_lake_next.data());
+}
+
 void olake_step(model_state& s)
 {
     if (!s.overland_lake_on || !s.oland_lake_changed)
@@ -44,6 +55,10 @@ void olake_step(model_state& s)
         g.outlet = s.outlet_cell;
     if (s.ovr_flow_block && s.ov_block_frac.size() >= n)
         g.block = s.ov_block_frac.data();
+    if (s.oland_lake_next.size() == n && s.oland_lake_first.size() == static_cast<int>(s.oland_lakes.size()) - 1) {
+        g.first = s.oland_lake_first.data();
+        g.next = s.oland_lake_next.data();
+    }
     olake_extent(g, s.oland_lakes, s.oland_lake_inflow_volume, s.oland_lake_outflow_volume,
                  olake_process_work());
     for (ov_lake& lake : s.oland_lakes) {
