@@ -20,6 +20,7 @@
 #include "input/quality_inputs.h"
 #include "input/spatial_inputs.h"
 #include "input/subsurface_inputs.h"
+#include "overland/lakes/olake_extent.h"
 #include "quality/qbn_services.h"
 #include "subsurface/infiltration.h"
 
@@ -181,6 +182,9 @@ void read_inputs(model_state& s)
     read_hotstart_maps(s);
     if (run_stopped())
         return;
+    // The overland lakes' cell lists follow the extent the lake file or the
+    // hotstart gave them.
+    olake_link_cells(s);
     read_soil_moisture_hotstart(s);
     if (run_stopped())
         return;

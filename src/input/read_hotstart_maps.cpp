@@ -11,7 +11,6 @@
 #include "input/grid_map.h"
 #include "input/reader_echo.h"
 #include "input/spatial_inputs.h"
-#include "overland/lakes/olake_extent.h"
 
 void initial_depths_on_lakes(model_state& s, const int* lake_mask, const char* kind, bool clear)
 {
@@ -147,7 +146,6 @@ void lake_levels_from_hotstart(model_state& s)
                             s.ov_init_depth_name.c_str(), k, lake.stage));
         s.oland_lake_initial_volume += lake.volume;
     }
-    olake_link_cells(s);
 }
 
 } // namespace

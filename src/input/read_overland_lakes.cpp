@@ -9,7 +9,6 @@
 #include "input/reader_echo.h"
 #include "input/spatial_inputs.h"
 #include "overland/lakes/lake_files.h"
-#include "overland/lakes/olake_extent.h"
 
 namespace
 {
@@ -181,5 +180,4 @@ void read_overland_lakes(model_state& s)
         s.oland_lakes[k].volume_init = s.oland_lakes[k].volume;
         s.oland_lake_initial_volume += s.oland_lakes[k].volume;
     }
-    olake_link_cells(s);
 }
