@@ -81,6 +81,19 @@ bool read_rating_table(chan_reader& r, const chan_card_def* d, std::string_view&
                                          "before it (%g)",
                                          s.lake_rate_volume[lake][k], k, lake,
                                          s.lake_rate_volume[lake][k - 1]));
+        // Once the rating holds water, each higher row holds more: over a
+        // stretch of one volume the stage that volume gives is not one
+        // level, and a lake started inside it jumped to an end of it with
+        // no water moved. Empty bottom rows (0 m3 at several elevations)
+        // stay: a lake at 0 m3 stands at the lowest of them.
+        if (ok && k > 1 && s.lake_rate_volume[lake][k] > 0.0 &&
+            s.lake_rate_volume[lake][k] == s.lake_rate_volume[lake][k - 1])
+            return chan_fail(f, d,
+                             text_format("rating rows %d and %d of lake %d hold the same volume %g at %g and "
+                                         "%g m: above its empty bottom rows a rating holds more water at "
+                                         "each higher row",
+                                         k - 1, k, lake, s.lake_rate_volume[lake][k],
+                                         s.lake_rate_elev[lake][k - 1], s.lake_rate_elev[lake][k]));
     }
     return ok;
 }

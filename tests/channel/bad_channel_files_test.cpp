@@ -50,6 +50,14 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         {"channel example", "channel", "channel.prj", {}, {"finished event"}, 0},
         {"structure example", "structure", "structure.prj", {}, {"finished event"}, 0},
         {"channel lake example", "chlake", "chlake.prj", {}, {"finished event"}, 0},
+        // Empty bottom rows (0 m3 at several elevations) are a dry bed.
+        {"channel lake rating with empty bottom rows",
+         "chlake",
+         "chlake.prj",
+         {{"chlake.chn",
+           replaced("NUMRATE 4\n99.0 ", "NUMRATE 6\n98.0    0.0     0.0\n98.5    0.0    50.0\n99.0 ")}},
+         {"finished event"},
+         0},
         // Without channel routing the channel files are not read: the run
         // goes on and says so.
         {"channel files without channel routing",
@@ -145,6 +153,15 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         lake("NUMRATE short of its rows", replaced("NUMRATE 4", "NUMRATE 3"),
              "Error in the channel input file chlake.chn, line 39: a row of numbers that no NUMRATE or "
              "NUMPTS card takes (does a count fall short of its rows?).\n"),
+        // A stretch of one volume above the empty bottom rows: a lake
+        // started at 99.5 m inside 60 m3 at 99.0 and 99.6 m jumped to
+        // 99.0 m (99.6 m under a trace of rain) with no water moved.
+        lake("rating rows of one volume",
+             replaced("99.0    0.0   100.0\n99.5   60.0   150.0\n100.0 150.0",
+                      "98.5    0.0   100.0\n99.0   60.0   150.0\n99.6  60.0"),
+             "Error in the channel input file chlake.chn, line 38, card NUMRATE (link 2): rating rows 2 and 3 "
+             "of lake 1 hold the same volume 60 at 99 and 99.6 m: above its empty bottom rows a rating holds "
+             "more water at each higher row.\n"),
         // Values left over on a lake's rows were dropped: the lake lost a cell.
         lake("a rating row with a fourth value", replaced("101.0 500.0   500.0", "101.0 500.0   500.0 7"),
              "Error in the channel input file chlake.chn, line 39, card NUMRATE (link 2): rating row 4 of lake 1 "
