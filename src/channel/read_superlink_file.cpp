@@ -39,7 +39,9 @@ enum class lim {
     junc_inlet,
     node_inlet,
     length,
-    slope
+    slope,
+    area,
+    width
 };
 
 // The longest pipe: cut into segments (SUPERLINK_C_OPT) it gives one per
@@ -51,6 +53,14 @@ constexpr double max_pipe_length = 1e6;
 // against flows differenced in each node's continuity: slopes of 1e18 and
 // more drown those differences and the network makes water.
 constexpr double max_pipe_slope = 1000.0;
+
+// The largest plan area of a superjunction or node (m2), a square
+// kilometre, and the widest box (m), far beyond any manhole, storage vault
+// or culvert. The plan area divides each node's continuity and the width
+// scales the box's area and conveyance; sizes of 1e20 drown the flows those
+// balances difference and the network makes or loses water.
+constexpr double max_plan_area = 1e6;
+constexpr double max_box_width = 1000.0;
 
 struct field {
     const char* name;
@@ -64,15 +74,15 @@ const field connect_fields[] = {{"superlink", lim::link},
 const field slink_fields[] = {{"superlink", lim::link}, {"number of pipes", lim::count}};
 const field sjunc_fields[] = {
     {"superjunction", lim::junction}, {"ground elevation", lim::real},    {"invert elevation", lim::real},
-    {"plan area", lim::nonneg},       {"inlet type", lim::junc_inlet},    {"grid row", lim::whole},
+    {"plan area", lim::area},         {"inlet type", lim::junc_inlet},    {"grid row", lim::whole},
     {"grid column", lim::whole},      {"grate side length", lim::nonneg}, {"grate diameter", lim::nonneg}};
 const field node_fields[] = {
     {"node", lim::node},        {"ground elevation", lim::real},    {"invert elevation", lim::real},
-    {"plan area", lim::nonneg}, {"inlet type", lim::node_inlet},    {"grid row", lim::row},
+    {"plan area", lim::area},   {"inlet type", lim::node_inlet},    {"grid row", lim::row},
     {"grid column", lim::col},  {"grate side length", lim::nonneg}, {"grate diameter", lim::nonneg}};
 const field pipe_fields[] = {
     {"pipe", lim::pipe},     {"section type", lim::whole},  {"diameter", lim::positive},
-    {"width", lim::nonneg},  {"slope", lim::slope},         {"roughness", lim::real},
+    {"width", lim::width},   {"slope", lim::slope},         {"roughness", lim::real},
     {"length", lim::length}, {"conductivity", lim::nonneg}, {"drain spacing", lim::real}};
 
 // The pipes of an SLINK line, each a NODE and a PIPE line of nine numbers
@@ -194,6 +204,12 @@ struct reader {
             break;
         case lim::slope:
             lo = -max_pipe_slope, hi = max_pipe_slope;
+            break;
+        case lim::area:
+            lo = 0.0, hi = max_plan_area;
+            break;
+        case lim::width:
+            lo = 0.0, hi = max_box_width;
             break;
         }
         std::string token;

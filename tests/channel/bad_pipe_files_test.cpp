@@ -102,8 +102,8 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "not supported: the pipe solver cannot carry water in an arch; give the pipe a circular (1) or "
             "box (3) section.\n"),
         pip("a negative width", replaced("PIPE 2 1 0.3 0", "PIPE 2 3 0.3 -0.4"),
-            "Error in the pipe-network file pipes.pip, line 29: width \"-0.4\" is out of range (allowed at "
-            "least 0).\n"),
+            "Error in the pipe-network file pipes.pip, line 29: width \"-0.4\" is out of range (allowed 0 to "
+            "1000).\n"),
         pip("a pipe too long to cut", replaced("0.013 12 0 0", "0.013 1e300 0 0"),
             "Error in the pipe-network file pipes.pip, line 29: length \"1e300\" is out of range (allowed at "
             "most 1000000).\n"),
@@ -114,6 +114,32 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "Error in the pipe-network file pipes.pip, line 29: slope \"1e20\" is out of range (allowed "
             "-1000 to "
             "1000).\n"),
+        // Sizes of 1e20 drowned the flows each node's continuity
+        // differences (exit 0): a manhole's plan area lost 2.59 percent of
+        // the water (the 1.17 m3 taken went missing from the drains), a
+        // node's gave back 5.92 m3 (-10.60 percent), a box's width 198.64 m3
+        // (-12.17 percent).
+        pip("a manhole's plan area beyond any structure",
+            replaced("SJUNC 1 100.25 98.75 1.0", "SJUNC 1 100.25 98.75 1e20"),
+            "Error in the pipe-network file pipes.pip, line 8: plan area \"1e20\" is out of range (allowed 0 "
+            "to 1000000).\n"),
+        pip("a node's plan area beyond any structure",
+            replaced("NODE 2 100.20 98.67 0", "NODE 2 100.20 98.67 1e20"),
+            "Error in the pipe-network file pipes.pip, line 22: plan area \"1e20\" is out of range (allowed 0 "
+            "to 1000000).\n"),
+        pip("a box wider than any culvert", replaced("PIPE 2 1 0.3 0", "PIPE 2 3 0.3 1e20"),
+            "Error in the pipe-network file pipes.pip, line 29: width \"1e20\" is out of range (allowed 0 to "
+            "1000).\n"),
+        {"sizes at their bounds",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip", [](std::string pip) {
+               return replaced("PIPE 2 1 0.3 0", "PIPE 2 3 0.3 1000")(replaced(
+                   "NODE 2 100.20 98.67 0", "NODE 2 100.20 98.67 1e6")(replaced(
+                   "SJUNC 1 100.25 98.75 1.0", "SJUNC 1 100.25 98.75 1e6")(std::move(pip))));
+           }}},
+         {"finished event"},
+         0},
         // A number past a line's last value: a drain's conductivity and
         // spacing one place late ran with the pipes closed (exit 0).
         pip("drain columns one place late", replaced("0.013 10 0 0", "0.013 10 0 50 5"),
