@@ -68,3 +68,33 @@ bool find_neighbor(int num_gages, const imat& mask, const dvec& gage_x, const dv
     }
     return true;
 }
+
+bool gauges_within_reach(int num_gages, const imat& mask, const dvec& gage_x, const dvec& gage_y, double north,
+                         double west, double dx, int rows, int cols)
+{
+    rows = std::min(rows, mask.rows());
+    cols = std::min(cols, mask.cols());
+    const int gauges = std::min(num_gages, std::min(gage_x.size(), gage_y.size()));
+    int cells = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
+            cells += mask[r][c] > 0;
+    int far = 0;
+#pragma omp parallel for schedule(static) reduction(| : far) if (cells >= parallel_min_cells)
+    for (int r = 1; r <= rows; ++r) {
+        const double y = north - (r - 0.5) * dx;
+        for (int c = 1; c <= cols && !far; ++c) {
+            if (mask[r][c] <= 0)
+                continue;
+            const double x = west + (c - 0.5) * dx;
+            bool near = false;
+            for (int g = 1; g <= gauges && !near; ++g) {
+                const double ex = gage_x[g] - x;
+                const double ey = gage_y[g] - y;
+                near = std::sqrt(ex * ex + ey * ey) <= farthest_gauge;
+            }
+            far = !near;
+        }
+    }
+    return !far;
+}

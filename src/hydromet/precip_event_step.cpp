@@ -207,6 +207,16 @@ void precip_event_step(model_state& s)
                         s.precip_file_name.c_str(), s.event_num);
             return;
         }
+    } else if (s.num_gages > 1 && !gauges_within_reach(s.num_gages, s.mask, s.gage_x, s.gage_y, s.grid_north,
+                                                       s.grid_west, s.gridsize, s.num_rows, s.num_cols)) {
+        // Inverse distance weighs every gauge by its distance: gauges as far
+        // off as the nearest-gauge search refuses give the watershed rain
+        // from elsewhere, most likely coordinates of another system.
+        std::printf("Error: precipitation file %s, event %d: a cell of the watershed lies more than 900 km "
+                    "from every rain gage; check the COORD lines.\n",
+                    s.precip_file_name.c_str(), s.event_num);
+        error_set(err_stop);
+        return;
     }
     s.event_read_ok = 0;
 }

@@ -50,6 +50,10 @@ std::string read_radar_header_lines(file_rec& rec, int& cols, int& rows, double&
 // find_neighbor returns false after printing the failure and setting code 4000.
 bool find_neighbor(int num_gages, const imat& mask, const dvec& gage_x, const dvec& gage_y, double north,
                    double west, ivec& nearest, double dx, int rows, int cols);
+// Whether every active cell has a gauge within the nearest-gauge search's
+// 900 km; prints nothing.
+bool gauges_within_reach(int num_gages, const imat& mask, const dvec& gage_x, const dvec& gage_y, double north,
+                         double west, double dx, int rows, int cols);
 void spread_rain_inverse_distance(double dx, int period, const imat& mask, int num_gages, const dvec& gage_y,
                                   const dvec& gage_x, double north, double west,
                                   const row_array<double>& rates, dvec& rain_rate, int rows, int cols);

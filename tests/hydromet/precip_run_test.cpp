@@ -251,6 +251,35 @@ TEST(PrecipLeftovers, StopWithStatusOneNamingTheFileAndTheCause)
                                          "RATES 1998 7 3 6 0 2.0 2.0\nRATES 1998 7 3 18 0 0 0\n")}},
                      {"Error: precipitation file longterm.pre, event 1: a cell of the watershed lies more than "
                       "900 km from every rain gage; check the COORD lines."}),
+            // Inverse distance took the same gauges without a word and
+            // rained their average on the watershed (exit 0); gauges 1e160 m
+            // off gave weights of 0 and a rate that is no number.
+            leftover("gauges 900 km away with inverse distance",
+                     {{pre, whole("EVENT far\nNRGAG 2\nNRPDS 2\nCOORD 950000 45 A\nCOORD 960000 45 B\n"
+                                  "RATES 1998 7 3 6 0 2.0 2.0\nRATES 1998 7 3 18 0 0 0\n")}},
+                     {"Error: precipitation file longterm.pre, event 1: a cell of the watershed lies more than "
+                      "900 km from every rain gage; check the COORD lines."}),
+            leftover("gauges 1e160 m away with inverse distance",
+                     {{pre, whole("EVENT e\nNRGAG 2\nNRPDS 2\nCOORD 1e160 45.0 A\nCOORD 1e160 15.0 B\n"
+                                  "GAGES 1998 7 3 6 0 0 0\nGAGES 1998 7 3 7 0 1 2\n")}},
+                     {"Error: precipitation file longterm.pre, event 1: a cell of the watershed lies more than "
+                      "900 km from every rain gage; check the COORD lines."}),
+            // One gauge within reach is enough; a single gauge's coordinates
+            // choose nothing, under either rule.
+            {"one gauge near, one 900 km away, with inverse distance",
+             "longterm",
+             "longterm.prj",
+             {{pre, whole("EVENT far\nNRGAG 2\nNRPDS 2\nCOORD 45 45 A\nCOORD 950000 45 B\n"
+                          "RATES 1998 7 3 6 0 2.0 2.0\nRATES 1998 7 3 18 0 0 0\n")}},
+             {"Running...."},
+             0},
+            {"a single gauge 900 km away",
+             "longterm",
+             "longterm.prj",
+             {{pre, whole("EVENT far\nNRGAG 1\nNRPDS 2\nCOORD 950000 45 A\n"
+                          "RATES 1998 7 3 6 0 2.0\nRATES 1998 7 3 18 0 0\n")}},
+             {"Running...."},
+             0},
             // Radar grids that miss the watershed: the mapping's own line, then
             // the file, the cell and the grid's extent.
             leftover("radar grid far away",
@@ -292,11 +321,10 @@ TEST(PrecipLeftovers, NegativeValuesStopBeforeTheRunNamingTheLine)
     });
 }
 
-// Gage values or coordinates too large for the arithmetic stop the run naming
-// the file and the period: a depth of 1e307 mm in a minute, or two gages
-// 1e160 m off, whose inverse-distance weights are all 0. Both gave a rain
-// rate that is no number, reported as "A non-real number for water depth
-// has been detected for overland cell 1 after applying rainfall".
+// Gage values too large for the arithmetic stop the run naming the file and
+// the period: a depth of 1e307 mm in a minute gave a rain rate that is no
+// number, reported as "A non-real number for water depth has been detected
+// for overland cell 1 after applying rainfall".
 TEST(PrecipLeftovers, RatesThatAreNoNumberStopNamingTheFileAndThePeriod)
 {
     const std::string pre = "longterm.pre";
@@ -307,10 +335,6 @@ TEST(PrecipLeftovers, RatesThatAreNoNumberStopNamingTheFileAndThePeriod)
         leftover("a huge depth",
                  {{pre, whole("EVENT e\nNRGAG 1\nNRPDS 3\nCOORD 45.0 45.0 A\nGAGES 1998 7 3 6 0 0\n"
                               "GAGES 1998 7 3 6 1 1e307\nGAGES 1998 7 3 7 0 1\n")}},
-                 named),
-        leftover("gages far off",
-                 {{pre, whole("EVENT e\nNRGAG 2\nNRPDS 2\nCOORD 1e160 45.0 A\nCOORD 1e160 15.0 B\n"
-                              "GAGES 1998 7 3 6 0 0 0\nGAGES 1998 7 3 7 0 1 2\n")}},
                  named),
     },
                     refusal_checks{{"A non-real number for water depth"}});
