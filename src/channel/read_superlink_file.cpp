@@ -27,7 +27,6 @@ namespace
 enum class lim {
     real,
     nonneg,
-    positive,
     whole,
     count,
     link,
@@ -41,7 +40,8 @@ enum class lim {
     length,
     slope,
     area,
-    width
+    width,
+    diameter
 };
 
 // The longest pipe: cut into segments (SUPERLINK_C_OPT) it gives one per
@@ -62,6 +62,11 @@ constexpr double max_pipe_slope = 1000.0;
 constexpr double max_plan_area = 1e6;
 constexpr double max_box_width = 1000.0;
 
+// The largest pipe diameter or box height (m), far beyond any conduit. The
+// section scales each pipe's area and conveyance; diameters of 1e8 and more
+// drown the flows each node's continuity differences and water is lost.
+constexpr double max_pipe_diameter = 1000.0;
+
 struct field {
     const char* name;
     lim limit;
@@ -81,7 +86,7 @@ const field node_fields[] = {
     {"plan area", lim::area},   {"inlet type", lim::node_inlet},    {"grid row", lim::row},
     {"grid column", lim::col},  {"grate side length", lim::nonneg}, {"grate diameter", lim::nonneg}};
 const field pipe_fields[] = {
-    {"pipe", lim::pipe},     {"section type", lim::whole},  {"diameter", lim::positive},
+    {"pipe", lim::pipe},     {"section type", lim::whole},  {"diameter", lim::diameter},
     {"width", lim::width},   {"slope", lim::slope},         {"roughness", lim::real},
     {"length", lim::length}, {"conductivity", lim::nonneg}, {"drain spacing", lim::real}};
 
@@ -166,9 +171,6 @@ struct reader {
         case lim::nonneg:
             lo = 0.0;
             break;
-        case lim::positive:
-            lo = 1e-12;
-            break;
         case lim::whole:
             whole = true, lo = INT_MIN, hi = INT_MAX;
             break;
@@ -211,6 +213,9 @@ struct reader {
         case lim::width:
             lo = 0.0, hi = max_box_width;
             break;
+        case lim::diameter:
+            lo = 1e-12, hi = max_pipe_diameter;
+            break;
         }
         std::string token;
         if (!pop_token(rest, token))
@@ -225,7 +230,7 @@ struct reader {
         }
         if (st != num_status::ok)
             return refuse(f.name, token, num_status_text(st), 1, 0);
-        if (f.limit == lim::positive && out <= 0.0)
+        if (f.limit == lim::diameter && out <= 0.0)
             return refuse(f.name, token, "is not above 0", 1, 0);
         if (f.limit == lim::junc_inlet && !((out >= 0 && out <= 10) || out == 888 || out == 999))
             return refuse(f.name, token, "is not an inlet type (0 to 10, 888 or 999)", 1, 0);

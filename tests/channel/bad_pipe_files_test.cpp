@@ -114,6 +114,13 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "Error in the pipe-network file pipes.pip, line 29: slope \"1e20\" is out of range (allowed "
             "-1000 to "
             "1000).\n"),
+        // A diameter of 1e10 drowned the flows each node's continuity
+        // differences: 4.11 m3 ended in drains that took 1.17 (overall
+        // balance -6.74 percent, exit 0); at 1e20 the solver stopped the run
+        // naming no file.
+        pip("a diameter beyond any pipe", replaced("PIPE 2 1 0.3 0", "PIPE 2 1 1e10 0"),
+            "Error in the pipe-network file pipes.pip, line 29: diameter \"1e10\" is out of range (allowed "
+            "1e-12 to 1000).\n"),
         // Sizes of 1e20 drowned the flows each node's continuity
         // differences (exit 0): a manhole's plan area lost 2.59 percent of
         // the water (the 1.17 m3 taken went missing from the drains), a
@@ -134,7 +141,7 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
          "pipes",
          "pipes.prj",
          {{"pipes.pip", [](std::string pip) {
-               return replaced("PIPE 2 1 0.3 0", "PIPE 2 3 0.3 1000")(replaced(
+               return replaced("PIPE 2 1 0.3 0", "PIPE 2 3 1000 1000")(replaced(
                    "NODE 2 100.20 98.67 0", "NODE 2 100.20 98.67 1e6")(replaced(
                    "SJUNC 1 100.25 98.75 1.0", "SJUNC 1 100.25 98.75 1e6")(std::move(pip))));
            }}},
@@ -335,17 +342,18 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
     expect_variants(variants);
 }
 
-// A diameter for which no critical depth is found stops the run at its
+// A diameter for which no critical depth is found (1 mm: the iteration
+// starts 1 mm below the centre, outside so small a pipe) stops the run at its
 // first pipe time, status 1, naming the superlink and the file (the message
 // named no pipe).
 TEST(BadPipeFiles, APipeWithoutACriticalDepthIsNamed)
 {
     const example_result r = run_example_variant(
-        "pipes", "pipes.prj", {{"pipes.pip", replaced("PIPE 1 1 0.3 0", "PIPE 1 1 1e9 0")}}, {});
+        "pipes", "pipes.prj", {{"pipes.pip", replaced("PIPE 1 1 0.3 0", "PIPE 1 1 0.001 0")}}, {});
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(
         r.output.find("no convergence in culvert critical depth routine\nprogram terminated.\nError: the "
-                      "critical depth of a pipe of superlink 1 (diameter 1e+09 m) was not found for a flow "
+                      "critical depth of a pipe of superlink 1 (diameter 0.001 m) was not found for a flow "
                       "of "),
         std::string::npos)
         << r.output;
