@@ -189,10 +189,25 @@ void write_gwflux_locations(model_state& s, int h)
             s.av_qriv[s.gwfnode[k]][s.gwflink[k]] = 0.0;
 }
 
+// The depth of water on a cell as the depth maps give it: over a cell a
+// channel lake holds, the lake's depth at its present stage (the lake keeps
+// its water as its volume, not as the cell's depth); elsewhere the overland
+// depth. `stages`: the lakes' stages at their volumes, or null without
+// channel lakes.
+double cell_water_depth(const model_state& s, int cell, const double* stages)
+{
+    if (stages && cell <= s.lake_mask.size() && cell <= s.ground_elev.size()) {
+        const int k = s.lake_mask[cell];
+        if (k >= 1 && k <= s.num_lakes)
+            return stages[k] - s.ground_elev[cell];
+    }
+    return cell <= s.ov_depth.size() ? s.ov_depth[cell] : 0.0;
+}
+
 // Cell depth and discharge at the IN_CELLDEPDIS_LOCATION cells: the current
-// overland depths (left out with QOUT_CFS), then the magnitudes of the
-// cells' face discharges.
-void write_cell_depth_discharge(model_state& s)
+// depths (left out with QOUT_CFS), then the magnitudes of the cells' face
+// discharges.
+void write_cell_depth_discharge(model_state& s, const double* stages)
 {
     std::FILE* fp = s.out_celldepdis_location_file.fp;
     if (!s.in_celldepdis_location_given || !fp)
@@ -209,7 +224,7 @@ void write_cell_depth_discharge(model_state& s)
     if (!s.qout_cfs)
         for (int k = 1; k <= count; ++k) {
             const int c = cell_at(k);
-            std::fprintf(fp, "%12.6lf  ", c && s.ov_depth.size() >= c ? s.ov_depth[c] : 0.0);
+            std::fprintf(fp, "%12.6lf  ", c ? cell_water_depth(s, c, stages) : 0.0);
         }
     std::fprintf(fp, "        ");
     const double factor = s.qout_cfs ? s.qout_cfs_factor : 1.0;
@@ -223,10 +238,11 @@ void write_cell_depth_discharge(model_state& s)
     std::fprintf(fp, "\n");
 }
 
-// Overland depth (or ground plus depth, the water surface) at the listed
-// grid positions; a position outside the watershed writes 0.
+// The depth of water (or ground plus depth, the water surface) at the
+// listed grid positions, as cell_water_depth gives it; a position outside
+// the watershed writes 0.
 void write_overland_cells(model_state& s, int on, file_rec& file, int count, const ivec& rows,
-                          const ivec& cols, bool surface)
+                          const ivec& cols, bool surface, const double* stages)
 {
     if (!on || !file.fp)
         return;
@@ -239,8 +255,9 @@ void write_overland_cells(model_state& s, int on, file_rec& file, int count, con
         if (r >= 1 && c >= 1 && r <= s.mask.rows() && c <= s.mask.cols())
             cell = s.mask[r][c];
         double v = 0.0;
-        if (cell >= 1 && cell <= s.num_cells && s.ov_depth.size() >= cell)
-            v = s.ov_depth[cell] + (surface && s.ground_elev.size() >= cell ? s.ground_elev[cell] : 0.0);
+        if (cell >= 1 && cell <= s.num_cells)
+            v = cell_water_depth(s, cell, stages) +
+                (surface && s.ground_elev.size() >= cell ? s.ground_elev[cell] : 0.0);
         std::fprintf(file.fp, "%12.6lf ", v);
     }
     std::fprintf(file.fp, "\n");
@@ -379,16 +396,21 @@ void timeseries_output_step(model_state& s)
     write_outlet_channel_sediment(s);
     write_channel_locations(s, s.in_hyd_location_given, s.out_hyd_location_file, s.qp, true);
     write_gwflux_locations(s, h);
-    write_cell_depth_discharge(s);
+    // The lakes' stages, for the depth series of the cells they hold.
+    const bool depth_series = (s.in_celldepdis_location_given && s.out_celldepdis_location_file.fp) ||
+                              (s.overland_depths && s.overland_depths_file.fp) ||
+                              (s.overland_wse && s.overland_wse_file.fp);
+    const double* stages = depth_series ? lake_stages_at_volume(s) : nullptr;
+    write_cell_depth_discharge(s, stages);
     write_superlink_locations(s);
     write_channel_locations(s, s.out_dep_location_given, s.out_dep_location_file, s.chan_depth, false);
     write_constituent_locations(s);
     write_soil_moisture_rows(s);
     write_well_levels(s);
     write_overland_cells(s, s.overland_depths, s.overland_depths_file, s.num_overland_depth_cells,
-                         s.overland_depth_row, s.overland_depth_col, false);
+                         s.overland_depth_row, s.overland_depth_col, false, stages);
     write_overland_cells(s, s.overland_wse, s.overland_wse_file, s.num_overland_wse_cells, s.overland_wse_row,
-                         s.overland_wse_col, true);
+                         s.overland_wse_col, true, stages);
     write_lake_levels(s);
     write_sediment_locations(s);
     if (!file_rec_flush(s.hydrograph_file))

@@ -1,12 +1,17 @@
 // The overland rows of the time-series output: cell depth and discharge at
 // the IN_CELLDEPDIS_LOCATION cells, overland depths and water surfaces at
-// listed grid positions, one row per output time.
+// listed grid positions, one row per output time. Over the cells a channel
+// lake holds they give the lake's water, as the depth maps do.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/model_state.h"
 #include "output/output_steps.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -116,4 +121,70 @@ TEST_F(OverlandSeries, CubicFeetLeaveOnlyTheDischarges)
     // Depths and water surfaces are never converted.
     EXPECT_EQ(read_file(dir.file("wse.out")),
               "2451545.25000000   101.010000 \n2451545.25000000   101.010000 \n");
+}
+
+namespace
+{
+
+// The numbers of each line of a series file.
+std::vector<std::vector<double>> series_rows(const std::string& text)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<double> row;
+        double v = 0.0;
+        while (fields >> v)
+            row.push_back(v);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+// examples/chlake: the pond (lake 1) holds the cells of row 3, columns 4 and
+// 5 (ground 99.0 and 99.2 m) from its start at 99.5 m, and rises under the
+// rain. At every output time the depth series there read the pond's stage
+// less the ground, and the water surface its stage, as the lake series
+// gives it; a cell beside it (row 3, column 3) keeps its overland depth.
+TEST(OverlandSeriesExample, CellsOfAChannelLakeShowTheLakesWater)
+{
+    const example_result r = run_example_variant(
+        "chlake", "chlake.prj",
+        {{"cells.loc", whole("3\n3 4\n3 5\n3 3\n")},
+         {"chlake.prj", appended("OVERLAND_DEPTH_LOCATION cells.loc\nOVERLAND_DEPTHS cells.dep\n"
+                                 "OVERLAND_WSE_LOCATION cells.loc\nOVERLAND_WSE cells.wse\n"
+                                 "IN_CELLDEPDIS_LOCATION cells.loc\nOUT_CELLDEPDIS_LOCATION cells.cdd\n")}},
+        {"chlake_lakes.out", "cells.dep", "cells.wse", "cells.cdd"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    const auto lakes = series_rows(r.files.at("chlake_lakes.out"));
+    const auto depths = series_rows(r.files.at("cells.dep"));
+    const auto surfaces = series_rows(r.files.at("cells.wse"));
+    const auto cells = series_rows(r.files.at("cells.cdd"));
+    ASSERT_EQ(lakes.size(), 91u);
+    ASSERT_EQ(depths.size(), lakes.size());
+    ASSERT_EQ(surfaces.size(), lakes.size());
+    ASSERT_EQ(cells.size(), lakes.size());
+    EXPECT_NEAR(lakes.front()[1], 99.5, 0.0005);
+    EXPECT_GT(lakes.back()[1], 99.6);
+    for (std::size_t i = 0; i < lakes.size(); ++i) {
+        ASSERT_EQ(lakes[i].size(), 3u);
+        ASSERT_EQ(depths[i].size(), 4u);
+        ASSERT_EQ(surfaces[i].size(), 4u);
+        ASSERT_EQ(cells[i].size(), 7u); // time, three depths, three discharges
+        const double stage = lakes[i][1]; // three decimals
+        EXPECT_NEAR(surfaces[i][1], stage, 0.0005) << "row " << i;
+        EXPECT_NEAR(surfaces[i][2], stage, 0.0005) << "row " << i;
+        EXPECT_NEAR(depths[i][1], stage - 99.0, 0.0005) << "row " << i;
+        EXPECT_NEAR(depths[i][2], stage - 99.2, 0.0005) << "row " << i;
+        EXPECT_EQ(cells[i][1], depths[i][1]) << "row " << i;
+        EXPECT_EQ(cells[i][2], depths[i][2]) << "row " << i;
+        // Beside the pond: its own overland depth, its surface on its ground.
+        EXPECT_LT(depths[i][3], 0.01) << "row " << i;
+        EXPECT_EQ(cells[i][3], depths[i][3]) << "row " << i;
+        EXPECT_NEAR(surfaces[i][3] - depths[i][3], surfaces[0][3] - depths[0][3], 1e-6) << "row " << i;
+    }
 }
