@@ -1,15 +1,21 @@
 // The end of the map dataset files at the end of a run: the closing step of
 // FLOOD_GRID and one end marker for every dataset file that is open. Each
 // file is closed right after its marker, so no marker is written twice.
+#include "channel/chan_routing.h"
 #include "core/model_state.h"
 #include "output/map_kinds.h"
 #include "output/map_series.h"
 #include "output/output_steps.h"
+#include "overland/overland_steps.h"
 #include "quality/qbn_model.h"
 
 void write_map_dataset_ends(model_state& s)
 {
     if (s.flood_grid && s.flood_dataset_file.fp) {
+        // The lakes as they end the run, which the last overland step did
+        // not see.
+        if (s.max_flood_depth.size() >= s.num_cells)
+            raise_to_lake_depths(s, s.max_flood_depth.data(), s.num_cells, lake_stages_at_volume(s));
         const double* depth =
             s.max_flood_depth.size() >= s.num_cells ? s.max_flood_depth.data() : s.map_zero_values.data();
         if (depth)

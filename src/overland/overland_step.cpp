@@ -316,8 +316,10 @@ void overland_step(model_state& s)
                 qy[i] = qy_sum[i] / step;
             });
         }
-        if (s.flood_grid && s.max_flood_depth.size() >= n)
+        if (s.flood_grid && s.max_flood_depth.size() >= n) {
             update_max_flood_depth(s.ov_depth.data(), s.max_flood_depth.data(), n);
+            raise_to_lake_depths(s, s.max_flood_depth.data(), n);
+        }
         s.sweep_order = s.sweep_order == 1 ? 2 : 1;
         if (!s.chan_explicit) {
             s.outflow_vol += vol;

@@ -64,6 +64,11 @@ void lake_depth_fork(const model_state& state, const double* depth, double* out,
 // max[i] = the larger of max[i] and depth[i] for i = 1..n.
 void update_max_flood_depth(const double* depth, double* max, int n);
 
+// The flood grid's largest depths raised to each channel lake's depth over
+// the cells it holds (stage minus ground; `stages` as for lake_depth_fork),
+// so that the grid holds the lakes' water as the depth maps do.
+void raise_to_lake_depths(const model_state& state, double* max, int n, const double* stages = nullptr);
+
 // Boundary values of the current time; `first` at the first overland step
 // of the run, when the fixed values take effect.
 void ov_bc_series_values(model_state& state, bool first);
