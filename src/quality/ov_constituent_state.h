@@ -70,6 +70,10 @@ struct ov_constituent_state {
     // the constituent being worked on.
     dvec soil_frac_work;
     dvec soil_mass_work;
+    // Per cell: the share of the sorbed mass its sediment would carry out
+    // that the cell holds (1 unless the sediment carries out more mass than
+    // the cell has, with what comes in).
+    dvec sorbed_out_share;
 
     // Work vectors of the constituent being moved (per cell) and the face
     // fluxes and predicted values of its sweeps.

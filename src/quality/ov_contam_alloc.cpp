@@ -97,6 +97,7 @@ bool ov_contam_alloc(model_state& s)
             fit_totals(s.ov_sed_con_arr, "ov_sed_con_arr", classes);
             fit_vec(s.soil_frac_work, n);
             fit_vec(s.soil_mass_work, n);
+            fit_vec(s.sorbed_out_share, n);
             fit_vec(s.sed_con_chan_deposit_vol, n);
         }
     } catch (const std::bad_alloc&) {

@@ -31,6 +31,7 @@ struct face_ctx {
     int k;
     double* total;       // sed_con_mass row
     double* lake_source; // ov_lake_sed_source row, may be null
+    const double* share; // per cell: the share of its outflow it can give
 };
 
 // Sorbed concentration (g per m3 of sediment) of class k on the side of
@@ -58,7 +59,7 @@ void cross_face(const face_ctx& f, int j, int nb, double q, double sign)
     // Upwind side: for an inflow face (sign +1) the neighbour when q > 0;
     // for an outflow face (sign -1) the cell when q > 0.
     const int up = (q > 0.0) == (sign > 0.0) ? nb : j;
-    const double moved = q * side_conc(f, up);
+    const double moved = q * side_conc(f, up) * (lake_cell(s, up) ? 1.0 : f.share[up]);
     f.total[j] += sign * moved;
     double* vol = s.ov_vol_sed_susp[j];
     vol[f.k] += sign * q;
@@ -68,6 +69,71 @@ void cross_face(const face_ctx& f, int j, int nb, double q, double sign)
         // Out of the lake when the cell gains, into it when it loses.
         if (lake <= s.ov_lake_sed_source.width)
             f.lake_source[lake] -= sign * moved;
+    }
+}
+
+// The sorbed mass cell x's sediment carries out over its four faces at the
+// cell's concentration (out), and what comes in from its upwind neighbours
+// at the shares they can give (in).
+void face_flows(const face_ctx& f, int x, double& out, double& in)
+{
+    const model_state& s = f.s;
+    out = in = 0.0;
+    const int left = s.leftcon[x], right = s.rightcon[x];
+    const int above = s.abovecon[x], below = s.belowcon[x];
+    auto face = [&](int nb, double q, double sign) {
+        if (nb <= 0)
+            return;
+        // Volume into x (positive) or out of it (negative).
+        const double into = sign * q;
+        if (into < 0.0)
+            out -= into * side_conc(f, x);
+        else if (into > 0.0)
+            in += into * side_conc(f, nb) * (lake_cell(s, nb) ? 1.0 : f.share[nb]);
+    };
+    face(left, left > 0 ? -s.ov_sed_vol_qsx[left][f.k] : 0.0, 1.0);
+    face(right, -s.ov_sed_vol_qsx[x][f.k], -1.0);
+    face(above, above > 0 ? -s.ov_sed_vol_qsy[above][f.k] : 0.0, 1.0);
+    face(below, -s.ov_sed_vol_qsy[x][f.k], -1.0);
+}
+
+// The sediment step passes its load from cell to cell in cell order within
+// a step, so a cell may pass on more sediment than it held before the step,
+// and at the concentration it held then, more sorbed mass than it has: each
+// cell gives at most its mass and what comes in. Shares only fall, so the
+// sweeps settle, in one or two where the flow runs with the cell order; a
+// rounding residue left past the last sweep is cleared as before.
+constexpr int max_sorbed_sweeps = 64;
+
+void limit_sorbed_outflow(model_state& s, int i, double* total, double* lake_source)
+{
+    const int n = s.num_cells;
+    const int classes = s.sed.num_sed;
+    double* share = s.sorbed_out_share.data();
+    std::fill(share, share + n + 1, 1.0);
+    for (int sweep = 0; sweep < max_sorbed_sweeps; ++sweep) {
+        bool changed = false;
+        for (int x = 1; x <= n; ++x) {
+            if (lake_cell(s, x))
+                continue;
+            double out = 0.0, in = 0.0;
+            for (int k = 1; k <= classes; ++k) {
+                if (s.sand[k])
+                    continue;
+                const face_ctx f{s, i, k, total, lake_source, share};
+                double o = 0.0, g = 0.0;
+                face_flows(f, x, o, g);
+                out += o;
+                in += g;
+            }
+            const double avail = std::max(total[x] + in, 0.0);
+            if (out > ov_zero && out * share[x] - avail > 1e-12 * out) {
+                share[x] = avail / out;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
     }
 }
 
@@ -153,13 +219,15 @@ int sed_con_transport(model_state& s, int i)
     // the sediment step fall as sediment moves right (down), so the volume
     // moved rightward (downward) is their negative.
     double* lake_source = s.chan_lakes && i <= s.ov_lake_sed_source.count ? s.ov_lake_sed_source[i] : nullptr;
+    limit_sorbed_outflow(s, i, total, lake_source);
+    const double* share = s.sorbed_out_share.data();
     for (int j = 1; j <= n; ++j) {
         if (lake_cell(s, j))
             continue;
         for (int k = 1; k <= classes; ++k) {
             if (s.sand[k])
                 continue;
-            const face_ctx f{s, i, k, total, lake_source};
+            const face_ctx f{s, i, k, total, lake_source, share};
             const int left = s.leftcon[j], right = s.rightcon[j];
             const int above = s.abovecon[j], below = s.belowcon[j];
             if (left > 0)

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "quality/summary_text.h"
 #include "quality/contaminant_example_files.h"
+#include "quality/summary_text.h"
 #include "support/example_variant.h"
 #include "support/test_support.h"
 
@@ -36,8 +36,9 @@ const char* const erosion_cards = "SOIL_EROSION    3\n"
                                   "MIXING_LAYER_DEPTH 1.0\n"
                                   "SEDIMENT_CONTAM\n";
 
-// Writes the eroding contaminant project into the folder and runs it.
-void run_project(const std::string& folder, int threads)
+// Writes the eroding contaminant project into the folder and runs it;
+// `partition`, when given, replaces both constituents' PARTITION values.
+void run_project(const std::string& folder, int threads, const char* partition = nullptr)
 {
     for (const char* name : example_files) {
         std::string text = read_file(std::string(TORVA_EXAMPLES) + "/contaminant/" + name);
@@ -48,6 +49,10 @@ void run_project(const std::string& folder, int threads)
             text.insert(text.find('\n', text.find("INDEX_MAP")) + 1, "INDEX_MAP contam.idx Soils\n");
             // The decaying constituent sorbs strongly.
             text.replace(text.find("PARTITION 0.5"), 13, "PARTITION 50");
+            if (partition) {
+                text.replace(text.find("PARTITION 50"), 12, std::string("PARTITION ") + partition);
+                text.replace(text.find("PARTITION 0\n"), 11, std::string("PARTITION ") + partition);
+            }
             text += erosion_tables;
         }
         write_file(folder + "/" + name, text);
@@ -114,6 +119,37 @@ TEST(SedimentContamExample, BalancesCloseAndSorbedMassIsConserved)
     EXPECT_NE(final_part.find("Attached exiting watershed"), std::string::npos) << final_part;
     for (const char* name : {"contam.sum", "contam.otl", "contam.sed"})
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
+}
+
+// With a partition coefficient so large that nearly all of the mass rides
+// on the sediment, a cell passes on within a step more sediment than it held
+// before the step (the sediment moves from cell to cell in cell order), yet
+// gives at most the sorbed mass it has: none is made and cleared as negative
+// mass, and the dissolved balances, which no longer take the sorbed phase's
+// clearing as their own, close. Before, the conservative constituent cleared
+// 2.06 g of negative sorbed mass of the 300 g its rain brought, and its
+// overland balance read 0.6745 percent.
+TEST(SedimentContamExample, StronglySorbedMassLeavesACellAtMostWhatItHolds)
+{
+    scratch_dir dir("sedconkd");
+    run_project(dir.path(), 1, "1e9");
+    const std::string sum = read_file(dir.file("contam.sum"));
+    for (const char* name : {"Decaying", "Conservative"}) {
+        SCOPED_TRACE(name);
+        const std::string ov =
+            section(sum, std::string("Overland Contaminant Transport Summary for ") + name);
+        ASSERT_FALSE(ov.empty()) << sum;
+        EXPECT_LT(value(ov, "Sediment source"), -0.2) << ov; // the water's mass went to the sediment
+        EXPECT_LT(std::fabs(value(ov, "Dissolved mass balance error")), 0.01) << ov;
+    }
+    const std::size_t run_end = sum.find("Overland Constituent Transport Summary");
+    ASSERT_NE(run_end, std::string::npos) << sum;
+    const std::string final_part = sum.substr(run_end);
+    int balances = 0;
+    for (std::size_t at = final_part.find("Contam mass balance error"); at != std::string::npos;
+         at = final_part.find("Contam mass balance error", at + 1), ++balances)
+        EXPECT_LT(std::fabs(value(final_part.substr(at), "Contam mass balance error")), 0.01) << final_part;
+    EXPECT_EQ(balances, 4) << final_part; // overland and global for two constituents
 }
 
 // The channel example's eroding plane with the contaminant cards: the
@@ -451,13 +487,14 @@ TEST(SedimentContamExample, WithoutErosionNothingIsAttachedAndTheRunIsAsWithoutT
     // a run that went on to exit 0) and leaves the outlet as it was.
     const std::vector<std::string> kept = {"contam.otl"};
     const example_result base = run_example_variant("contaminant", "contam.prj", {}, kept);
-    const example_result sorbed = run_example_variant(
-        "contaminant", "contam.prj", {{"contam.prj", appended("SEDIMENT_CONTAM\n")}}, kept);
+    const example_result sorbed = run_example_variant("contaminant", "contam.prj",
+                                                      {{"contam.prj", appended("SEDIMENT_CONTAM\n")}}, kept);
     ASSERT_EQ(base.status, 0) << base.output;
     ASSERT_EQ(sorbed.status, 0) << sorbed.output;
-    EXPECT_NE(sorbed.output.find("Warning: SEDIMENT_CONTAM is given without overland erosion (SOIL_EROSION): no "
-                                 "contaminant is attached to sediment.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        sorbed.output.find("Warning: SEDIMENT_CONTAM is given without overland erosion (SOIL_EROSION): no "
+                           "contaminant is attached to sediment.\n"),
+        std::string::npos)
         << sorbed.output;
     EXPECT_EQ(sorbed.output.find("Error"), std::string::npos) << sorbed.output;
     ASSERT_EQ(sorbed.files.count("contam.otl"), 1u);
