@@ -249,7 +249,10 @@ int sed_con_transport(model_state& s, int i)
 
     // 5. Deposition back to the soil. A channel cell's deposits go to the
     // channel with the next channel step, so the mass laid down with them
-    // waits beside them instead of joining the soil.
+    // waits beside them instead of joining the soil. A deposit takes at most
+    // the sorbed mass the cell holds: a dry cell lays down its whole load at
+    // the concentrations of its last wet step, which may be more than it has
+    // kept since.
     double* chan_deposit = nullptr;
     if (s.chan_sed_on && s.chan_con_trans && i <= s.sed_con_chan_deposit.count &&
         s.sed_con_chan_deposit.width >= n && s.channel_cells.size() >= n)
@@ -263,7 +266,7 @@ int sed_con_transport(model_state& s, int i)
         for (int k = 1; k <= classes; ++k) {
             if (s.sand[k])
                 continue;
-            const double P = s.sed_con_class.table[i][j][k] * deposited[k];
+            const double P = std::min(s.sed_con_class.table[i][j][k] * deposited[k], std::max(total[j], 0.0));
             *to += P;
             total[j] -= P;
             clip(j);

@@ -152,6 +152,28 @@ TEST(SedimentContamExample, StronglySorbedMassLeavesACellAtMostWhatItHolds)
     EXPECT_EQ(balances, 4) << final_part; // overland and global for two constituents
 }
 
+// On the same plane a cell with water but no outflow, or a dry one, lays
+// down its whole suspended load at the sorbed concentrations of the last
+// partition it had water for, which may be more mass than it holds since:
+// the deposit takes what the cell holds and no more. Before, the
+// conservative constituent's deposits took 4.78 mg more than their cells
+// held, cleared as the water's negative mass, and its overland balances read
+// 0.0016 percent; both constituents' now print 0.0000.
+TEST(SedimentContamExample, DepositsLayDownAtMostTheSorbedMassACellHolds)
+{
+    scratch_dir dir("sedcondep");
+    run_project(dir.path(), 1, "1e9");
+    const std::string sum = read_file(dir.file("contam.sum"));
+    int balances = 0;
+    for (const char* label : {"Dissolved mass balance error", "Contam mass balance error"}) {
+        const std::size_t global = sum.find("Global Transport Summaries");
+        for (std::size_t at = sum.find(label); at != std::string::npos && at < global;
+             at = sum.find(label, at + 1), ++balances)
+            EXPECT_LT(std::fabs(value(sum.substr(at), label)), 0.00005) << sum.substr(at, 200);
+    }
+    EXPECT_EQ(balances, 4) << sum; // the event's and the run's, for two constituents
+}
+
 // The channel example's eroding plane with the contaminant cards: the
 // sorbed mass the sediment carries into the stream cells goes with it into
 // the channel, where it is routed with the wash load and partitioned anew.
