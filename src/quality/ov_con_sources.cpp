@@ -73,8 +73,16 @@ double ov_con_sources(const ov_source_terms& t, int j, double mass, ov_source_bo
     }
     if (t.decay && t.decay_mass)
         book.decay += apply_loss(r, dt, t.decay_interval, t.decay_mass[j]);
-    if (t.sed_source && t.sed)
-        book.sed_source += apply_signed(r, dt, t.sed_interval, t.sed[j]);
+    if (t.sed_source && t.sed) {
+        const double before = t.sed[j];
+        const double g = apply_signed(r, dt, t.sed_interval, t.sed[j]);
+        book.sed_source += g;
+        // A cut uptake onto the sediment took place only as far as it was
+        // applied: the sorbed phase, which took all of it, gives back the
+        // rest.
+        if (r.cut && t.sorbed)
+            t.sorbed[j] += before - g;
+    }
     if (t.infil) {
         const double lost = apply_loss(r, dt, t.infil_interval, t.infil[j]);
         book.infil += lost;

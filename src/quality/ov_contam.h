@@ -55,6 +55,7 @@ struct ov_source_terms {
     double* soil_exch_out = nullptr; // ov_soil_exch_mass
     double* soil_inflow = nullptr;   // soil_con_inflow
     double* land = nullptr;          // land_mass
+    double* sorbed = nullptr;        // sed_con_mass
 };
 
 // Net source rate (g/s) of cell j holding `mass` g: walks the terms in
@@ -75,8 +76,8 @@ struct ov_advect_view {
     const int* abovecon = nullptr;
     const double* depth = nullptr;
     const double* block = nullptr; // blocked fraction of each cell (OVR_FLOW_BLOCK; null: none)
-    const double* qx = nullptr; // m3/s through the right face, positive to the right
-    const double* qy = nullptr; // m3/s through the lower face, positive downwards
+    const double* qx = nullptr;    // m3/s through the right face, positive to the right
+    const double* qy = nullptr;    // m3/s through the lower face, positive downwards
     const int* lake_of = nullptr;
     const double* lake_conc = nullptr; // by lake
     double* lake_inflow = nullptr;     // by lake, g

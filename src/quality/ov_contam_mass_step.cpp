@@ -108,6 +108,8 @@ ov_source_terms source_terms(model_state& s, int i, int kind, double dt, double 
     t.soil_exch_out = row_or_null(s.ov_soil_exch_mass, i, n);
     t.soil_inflow = soil_row_for(s, i, kind);
     t.land = row_or_null(s.land_mass, i, n);
+    if (t.sed_source)
+        t.sorbed = row_or_null(s.sed_con_mass, i, n);
     return t;
 }
 
@@ -154,9 +156,7 @@ void take_back_from_channels(model_state& s, int i, double* qlat_short)
         double* share = s.ov_mass_pred.data();
         each_entry([&](int c, int, double) { share[c] = 0.0; });
         each_entry([&](int c, int, double f) { share[c] += f; });
-        each_entry([&](int c, int k, double f) {
-            to_chan[k] -= qlat_short[c] * f / share[c];
-        });
+        each_entry([&](int c, int k, double f) { to_chan[k] -= qlat_short[c] * f / share[c]; });
     }
     // Only stream cells send the channels anything.
     for (int m = 1; m <= s.gst_ncells && m <= s.gst_ncellsingrid.size(); ++m)

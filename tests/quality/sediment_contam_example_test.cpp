@@ -174,6 +174,28 @@ TEST(SedimentContamExample, DepositsLayDownAtMostTheSorbedMassACellHolds)
     EXPECT_EQ(balances, 4) << sum; // the event's and the run's, for two constituents
 }
 
+// There too the dissolved mass the sediment takes up is cut, in the mass
+// step, to what the water still holds once the exchange with the soil has
+// taken its part; the sorbed phase, which took the whole uptake when the
+// phases split, gives back the rest. It kept it: the conservative
+// constituent's sediment laid down and carried out 22.6 mg more than the
+// water gave it, and the global balances read -0.0003 percent for both
+// constituents, every part's balance closed; now 0.0000.
+TEST(SedimentContamExample, SorbedUptakeIsWhatTheWaterGave)
+{
+    scratch_dir dir("sedconup");
+    run_project(dir.path(), 1, "1e9");
+    const std::string sum = read_file(dir.file("contam.sum"));
+    const std::size_t global = sum.find("Global Transport Summaries");
+    ASSERT_NE(global, std::string::npos) << sum;
+    int balances = 0;
+    for (std::size_t at = sum.find("Contam mass balance error", global); at != std::string::npos;
+         at = sum.find("Contam mass balance error", at + 1), ++balances)
+        EXPECT_LT(std::fabs(value(sum.substr(at), "Contam mass balance error")), 0.00005)
+            << sum.substr(global);
+    EXPECT_EQ(balances, 2) << sum;
+}
+
 // The channel example's eroding plane with the contaminant cards: the
 // sorbed mass the sediment carries into the stream cells goes with it into
 // the channel, where it is routed with the wash load and partitioned anew.
