@@ -24,6 +24,18 @@ namespace
 // Entries of the [stream cell][entry] tables.
 constexpr double max_gst_entries = 1e7;
 
+// How far above 1 the shares of a node may add up: the allowance of the
+// lake capture, which takes a node whose flooded shares add up to 0.999 to
+// 1.001.
+constexpr double share_tolerance = 1e-3 + 1e-12;
+
+// The shares of one routed node listed so far: their sum and the lines of
+// its first and last LINKNODE cards.
+struct node_share {
+    double sum = 0.0;
+    int first = 0, last = 0;
+};
+
 bool read_counts(model_state& s, chan_file& f)
 {
     std::string_view rest;
@@ -96,7 +108,8 @@ bool read_entries(model_state& s, chan_file& f)
     chan_rewind(f);
     int cell = 0, entry = 0, gnum = 0, cell_line = 0;
     bool numnodes_seen = false;
-    std::map<std::pair<int, int>, int> first_line; // line of each (row, column) given
+    std::map<std::pair<int, int>, int> first_line;    // line of each (row, column) given
+    std::map<std::pair<int, int>, node_share> shares; // per (link, node) of a routed link
     std::string_view rest;
     while (const chan_card_def* d = chan_next_card(f, rest)) {
         f.link = f.node = 0;
@@ -160,6 +173,13 @@ bool read_entries(model_state& s, chan_file& f)
                 return chan_fail(f, d,
                                  text_format("LINKNODE %d %d names node %d of link %d, which has %d %s", link, node,
                                              node, link, last, routed ? "nodes" : "node points"));
+            if (routed) {
+                node_share& sh = shares[std::make_pair(link, node)];
+                sh.sum += share;
+                if (sh.first == 0)
+                    sh.first = f.line_no;
+                sh.last = f.line_no;
+            }
             s.gst_link[cell][entry] = link;
             s.gst_node[cell][entry] = node;
             s.gst_pct[cell][entry] = share;
@@ -178,6 +198,20 @@ bool read_entries(model_state& s, chan_file& f)
                          text_format("it has %d of the %d stream cells (CELLIJ cards) its STREAMCELLS card "
                                      "announces (is the file cut short?)",
                                      cell, s.gst_ncells));
+    // A node's shares are the parts of its length in the cells that list
+    // it: more than its whole length would exchange water along channel
+    // that is not there, and no lake could ever take the node.
+    for (const auto& [ln, sh] : shares) {
+        if (sh.sum <= 1.0 + share_tolerance)
+            continue;
+        f.line_no = sh.last;
+        const std::string first = sh.first < sh.last ? text_format(" (first listed on line %d)", sh.first) : "";
+        return chan_fail(f, nullptr,
+                         text_format("the shares of node %d of link %d add up to %.6g, more than 1%s: a node is "
+                                     "listed under every cell it crosses, with the share of its length in that "
+                                     "cell",
+                                     ln.second, ln.first, sh.sum, first.c_str()));
+    }
     return true;
 }
 

@@ -270,6 +270,21 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         gst("a node beyond the link", replaced("LINKNODE 1 5 1.0", "LINKNODE 1 6 1.0"),
             "Error in the grid-stream file channel.gst, line 17, card LINKNODE (link 1): LINKNODE 1 6 names "
             "node 6 of link 1, which has 5 nodes.\n"),
+        // The shares of a node are the parts of its length in its cells:
+        // beyond 1 it traded water along channel that is not there, and a
+        // lake flooding its cells never took it.
+        gst("a node listed twice in its cell",
+            replaced("NUMNODES 1\nLINKNODE 1 2 1.0", "NUMNODES 2\nLINKNODE 1 2 1.0\nLINKNODE 1 2 1.0"),
+            "Error in the grid-stream file channel.gst, line 9: the shares of node 2 of link 1 add up to 2, "
+            "more than 1 (first listed on line 8): a node is listed under every cell it crosses, with the "
+            "share of its length in that cell.\n"),
+        gst("a node's shares in two cells above 1",
+            [](std::string t) {
+                t = replaced("LINKNODE 1 3 1.0", "LINKNODE 1 3 0.6011")(std::move(t));
+                return replaced("LINKNODE 1 4 1.0", "LINKNODE 1 3 0.4")(std::move(t));
+            },
+            "Error in the grid-stream file channel.gst, line 14: the shares of node 3 of link 1 add up to "
+            "1.0011, more than 1 (first listed on line 11)"),
         // A cell outside the mask would trade water with a cell that no
         // balance counts.
         {"a stream cell outside the watershed",
