@@ -210,11 +210,11 @@ bool release(model_state& s, imat& status)
             s.chan_depth[k][l] = depth;
             s.yp[k][l] = b + depth;
             ex_section(s, 2);
-            // A node coming back above its lake's surface takes the level of
-            // the water above it, but its water still comes out of the lake:
-            // no more than the lake holds, or the lake would owe water it
-            // never had.
-            if (s.lake_elev[lake] < b && s.area[k][l] * s.link_dx[l] > std::max(s.lake_volume[lake], 0.0)) {
+            // The node's water comes out of the lake, at the lake's level or,
+            // above its surface, at the level of the water above it: no more
+            // than the lake holds, or the lake would owe water it never had
+            // (a shallow lake over a deep ditch holds less than the ditch).
+            if (s.area[k][l] * s.link_dx[l] > std::max(s.lake_volume[lake], 0.0)) {
                 s.area[k][l] = std::max(s.lake_volume[lake], 0.0) / s.link_dx[l];
                 ex_section_node(state_xsec_arrays(s), 1, l, k);
                 depth = s.chan_depth[k][l];

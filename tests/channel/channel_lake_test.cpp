@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channel/chan_routing.h"
@@ -424,13 +425,17 @@ TEST(ChannelLakeExample, EveryRunOfABatchWarnsOfItsPondAtFullExtent)
     }
 }
 
-// A node released above its lake's surface takes the level of the water
-// above it (half node 1's 0.3 m over node 2's bed), and its water out of
-// the lake; no more than the lake holds. A lake at 99.0 m holding 0.5 m3
-// gave node 2 (bed 99.35 m) its 0.15 m, 1.725 m3, and ended at -1.225 m3.
-TEST_F(ChannelProject, ANodeReleasedAboveItsLakeTakesNoMoreThanTheLakeHolds)
+// A released node takes its water out of the lake, no more than the lake
+// holds. Above the lake's surface (99.0 m) it takes the level of the water
+// above it (half node 1's 0.3 m over node 2's bed), below it (99.5 m) the
+// lake's level: 0.15 m over node 2's bed (99.35 m) either way, 1.725 m3. A
+// lake holding 0.5 m3 (at 99.5 m, 5 cm over a 10 m cell whose ground is at
+// 99.45 m) ended at -1.225 m3 in both cases.
+TEST_F(ChannelProject, AReleasedNodeTakesNoMoreThanItsLakeHolds)
 {
-    for (const double held : {100.0, 0.5}) {
+    for (const auto& [stage, held] :
+         std::vector<std::pair<double, double>>{{99.0, 100.0}, {99.0, 0.5}, {99.5, 100.0}, {99.5, 0.5}}) {
+        SCOPED_TRACE(testing::Message() << "lake at " << stage << " m holding " << held << " m3");
         ASSERT_TRUE(load_network(lake_network, lake_gst)) << out << err;
         model_state& m = *s;
         init_channel_state(m);
@@ -443,8 +448,8 @@ TEST_F(ChannelProject, ANodeReleasedAboveItsLakeTakesNoMoreThanTheLakeHolds)
         m.lake_elev[1] = 99.9;
         testing::internal::CaptureStdout();
         ASSERT_EQ(capture_lake_nodes(m, 10.0), 0);
-        // The lake falls below node 2's bed; cell 10 dries.
-        m.lake_elev[1] = 99.0;
+        // The lake falls and cell 10 dries.
+        m.lake_elev[1] = stage;
         m.lake_volume[1] = held;
         const double out0 = m.lake_out_dv[1];
         m.lake_mask[10] = 0;
