@@ -152,6 +152,12 @@ bool struct_value_card(chan_reader& r, const chan_card_def& d, std::string_view&
     double v = 0.0;
     if (!chan_take_real(r.f, d, rest, 1, v))
         return false;
+    const auto [at, fresh] = r.element_value_line.emplace(std::make_pair(element, d.arg), r.f.line_no);
+    if (!fresh)
+        return chan_fail(r.f, &d,
+                         text_format("structure element %d has this value already, on line %d (synonyms such as "
+                                     "LENGTH and CREST_LENGTH give one value)",
+                                     element, at->second));
     chan_struct_rec& e = s.chan_structures[static_cast<size_t>(element)];
     double* fields[] = {&e.length,        &e.up_elev, &e.down_invert, &e.slope,         &e.coeff_forward,
                         &e.coeff_reverse, &e.size1,   &e.size2,       &e.crest_low_loc, &e.rough_coeff};

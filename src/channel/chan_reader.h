@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "channel/chan_file.h"
@@ -74,6 +75,9 @@ struct chan_reader {
     // cards given (bit k: field k of the element's values).
     std::vector<int> element_line;
     std::vector<unsigned> element_given;
+    // The line of each value given, by (element, field): a second card for
+    // a field (or its synonym) would silently replace the first.
+    std::map<std::pair<int, int>, int> element_value_line;
     std::vector<int> initwse_line; // per lake
     // The line of each lake cell listed, by (lake, row, column).
     std::map<std::tuple<int, int, int>, int> lake_cell_line;

@@ -128,6 +128,16 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         structure("negative crest length", replaced("CREST_LENGTH 2.0", "CREST_LENGTH -2.0"),
                   "Error in the channel input file structure.chn, line 39, card CREST_LENGTH (link 2): value "
                   "1 \"-2.0\" is out of range (allowed above 0).\n"),
+        // A second value for a field replaced the first without a word: the
+        // weir's crest at 98.50 m, not 98.40, held the pond 10 cm higher.
+        structure("a crest given twice",
+                  replaced("DISCHARGE_COEFF_REVERSE 0.6\n", "DISCHARGE_COEFF_REVERSE 0.6\nCREST_LOW_ELEV 98.50\n"),
+                  "Error in the channel input file structure.chn, line 43, card CREST_LOW_ELEV (link 2): structure "
+                  "element 1 has this value already, on line 40 (synonyms such as LENGTH and CREST_LENGTH give one "
+                  "value).\n"),
+        structure("a crest length under its synonym", replaced("CREST_LENGTH 2.0\n", "CREST_LENGTH 2.0\nLENGTH 3\n"),
+                  "Error in the channel input file structure.chn, line 40, card LENGTH (link 2): structure element 1 "
+                  "has this value already, on line 39"),
         structure("weir without crest length", replaced("CREST_LENGTH 2.0\n", ""),
                   "Error in the channel input file structure.chn, line 38: structure element 1 of link 2 is a weir "
                   "without a CREST_LENGTH above 0.\n"),
