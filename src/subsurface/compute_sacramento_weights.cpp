@@ -50,18 +50,28 @@ void grid_stream_weights(model_state& s)
     for (int m = 1; m <= cells; ++m)
         for (int e = 1; e <= s.gst_ncellsingrid[m]; ++e)
             spacing += s.link_dx[s.gst_link[m][e]] * s.gst_pct[m][e];
+    // An entry of a structure or lake link (no node spacing), of share 0 or
+    // in a cell of topographic index 0 takes none of the discharge; the
+    // others take it all.
     double total = 0.0;
     for (int m = 1; m <= cells; ++m)
         for (int e = 1; e <= s.gst_ncellsingrid[m]; ++e) {
             const double w =
                 spacing > 0.0 ? s.link_dx[s.gst_link[m][e]] * s.gst_pct[m][e] / spacing * index[m] : 0.0;
-            if (!(w > 0.0)) {
+            if (!(w >= 0.0)) {
                 stop("Problem, gst_sac_weight <=0.0\n", "Program terminated\n");
                 return;
             }
             s.gst_sac_weight[m][e] = w;
             total += w;
         }
+    if (!(total > 0.0)) {
+        std::printf("Error: no entry of the grid-stream file %s takes the Sacramento discharge: each lies on a "
+                    "structure or lake link, has a share of 0 or lies in a cell of topographic index 0.\n",
+                    s.stream_cell_name.c_str());
+        error_set(err_stop);
+        return;
+    }
     double check = 0.0;
     for (int m = 1; m <= cells; ++m)
         for (int e = 1; e <= s.gst_ncellsingrid[m]; ++e) {

@@ -631,3 +631,55 @@ TEST(LumpedChannelInflow, StoresSplitOnTheirHourByAHotstartStepAsTheWholeRun)
             EXPECT_NEAR(printed_volume(*sum, "Overall mass balance error ="), 0.0, 1e-4) << *sum;
     }
 }
+
+// Grid-stream entries that take none of the Sacramento discharge (a share of
+// 0, a node of a structure link) leave it to the others. They stopped the
+// run at start-up with "Problem, gst_sac_weight <=0.0", naming no file.
+TEST(LumpedChannelInflow, SacramentoPassesOverEntriesThatTakeNone)
+{
+    const struct {
+        const char* label;
+        const char* example;
+        const char* gst;
+        text_edit extra_entry;
+    } cases[] = {
+        {"a share of 0", "channel", "channel.gst",
+         replaced("NUMNODES 1\nLINKNODE 1 1 1.0\n", "NUMNODES 2\nLINKNODE 1 1 1.0\nLINKNODE 1 2 0.0\n")},
+        {"a structure link's node", "structure", "structure.gst",
+         [](std::string t) {
+             return replaced("STREAMCELLS 4", "STREAMCELLS 5")(std::move(t)) +
+                    "CELLIJ 3 3\nNUMNODES 1\nLINKNODE 2 1 1.0\n";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string prj = std::string(c.example) + ".prj", sum_name = std::string(c.example) + ".sum";
+        file_edits edits = {{prj, appended("SACRAMENTO sac.par\n")}, {"sac.par", whole(sacramento)}};
+        const example_result plain = run_example_variant(c.example, prj, edits, {sum_name});
+        ASSERT_EQ(plain.status, 0) << plain.output;
+        edits.push_back({c.gst, c.extra_entry});
+        const example_result r = run_example_variant(c.example, prj, edits, {sum_name});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& a = plain.files.at(sum_name);
+        const std::string& b = r.files.at(sum_name);
+        EXPECT_GT(printed_volume(b, "volume of base flow from Sacramento:"), 1.0) << b;
+        for (const char* label : {"volume of base flow from Sacramento:", "lateral flow into channel",
+                                  "volume of discharge:", "final volume in channels (cu. m):"})
+            EXPECT_EQ(printed_volume(a, label), printed_volume(b, label)) << label;
+    }
+    // With no entry to take it the run stops, naming the file.
+    const example_result none = run_example_variant(
+        "channel", "channel.prj",
+        {{"channel.prj", appended("SACRAMENTO sac.par\n")},
+         {"sac.par", whole(sacramento)},
+         {"channel.gst", [](std::string t) {
+              for (std::size_t at; (at = t.find(" 1.0\n")) != std::string::npos;)
+                  t.replace(at, 5, " 0.0\n");
+              return t;
+          }}});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.output.find("Error: no entry of the grid-stream file channel.gst takes the Sacramento "
+                               "discharge"),
+              std::string::npos)
+        << none.output;
+}
