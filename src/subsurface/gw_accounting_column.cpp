@@ -250,6 +250,16 @@ bool gw_column_update(model_state& s)
         }
         s.gw_to_unsat_event -= s.gw_unsat_gain[i] / 100.0 * area;
         s.sat_unsat_volume += s.gw_unsat_gain[i] / 100.0 * area;
+        if (type == 2 || type == 5) {
+            // A held head takes in nothing (the solve skips its sinks): the
+            // wetted zone's water its table rose through (the floor raising
+            // a head at the aquifer's bottom) passes through the aquifer and
+            // out across the boundary, as the floor's water came in.
+            const double passed = s.gw_unsat_gain[i] / 100.0 * area;
+            s.gw_inputs_total += passed;
+            s.gw_flux[i] -= passed;
+            s.gw_unsat_gain[i] = 0.0;
+        }
     }
     return true;
 }

@@ -1198,3 +1198,47 @@ TEST(GroundwaterExample, ExfiltrationBetweenAquiferStepsCountsAtTheRunsEnd)
         EXPECT_LT(std::fabs(summary_value(sum, "Overall mass balance error =")), 1e-5) << sum;
     }
 }
+
+// Held cells (fixed heads, inactive cells) over an aquifer of no thickness,
+// their heads at the bottom: the first solve's floor raises every head
+// 1 mm (1500 m2 x 1 mm x 0.3 = 0.45 m3 in through the floor), and the
+// columns above hand the aquifer the wetted zone's water the raised tables
+// rose through (porosity 0.3 x 0.75 = 0.225 of it). A held head takes
+// nothing in, so that water passes out across the boundary: the four fixed
+// heads' 400 m2 x 1 mm x 0.225 = 0.09 m3 leave the 0.45 at 0.36. It left
+// the soil and reached no store: the run's balance read 0.013474 percent
+// with every bottom at its table, 0.000116 with only two inactive cells'
+// there (0.045 m3), exit 0.
+TEST(GroundwaterExample, HeldHeadsRaisedByTheFloorPassTheirWettedZoneOn)
+{
+    const std::string head = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    const std::string table = "98.00 97.90 97.80 97.70 97.60\n";
+    struct held_case {
+        const char* label;
+        file_edits edits;
+        double boundary; // flux across head boundaries, m3 (NaN: not checked)
+    };
+    const held_case cases[] = {
+        {"every bottom at its table", {{"gw_bot.map", whole(head + table + table + table)}}, 0.36},
+        {"two inactive cells at their bottoms",
+         {{"gw_bnd.map", replaced("2 1 6 1 2\n2 1 1 1 2", "5 1 6 1 2\n5 1 1 1 2")},
+          {"gw_bot.map", replaced("0.0 0.0 0.0 0.0 0.0\n0.0 0.0 0.0 0.0 0.0\n",
+                                  "98.0 0.0 0.0 0.0 0.0\n98.0 0.0 0.0 0.0 0.0\n")}},
+         NAN},
+    };
+    for (const held_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const example_result r = run_example_variant("groundwater", "gw.prj", c.edits, {"gw.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("gw.sum");
+        auto value = [&](const char* label) { return summary_value(sum, label); };
+        if (!std::isnan(c.boundary)) {
+            EXPECT_NEAR(value("Flux across head boundaries="), c.boundary, 0.005) << sum;
+        }
+        EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                        value("Flux across head boundaries="),
+                    value("GW volume end ="), 0.015)
+            << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 5e-6) << sum;
+    }
+}
