@@ -79,7 +79,12 @@ double tile_drain_inflow(int moody, double k, double spacing, double diameter, d
     if (moody == 1) {
         const double bs = b / spacing;
         double e;
-        if (bs < 0.3) {
+        if (!(b > 0.0)) {
+            // A drain on the aquifer's bottom: no flow passes beneath it, and
+            // the equivalent depth is the first form's limit, 0 (its ln(b/r)
+            // would make the inflow not a number).
+            e = 0.0;
+        } else if (bs < 0.3) {
             const double alpha = 3.55 - 1.6 * bs + 2.0 * bs * bs;
             e = b / (1.0 + bs * (2.5477707006369426 * std::log(b / r) - alpha));
         } else {

@@ -1,9 +1,11 @@
 // Ground water into subsurface drains: the two equivalent-depth forms
-// against hand values on both sides of b/S = 0.3, and the exchange over a
-// grid-pipe table (no rise, no conductivity, a pipe below the aquifer
-// bottom, an inflow that is not a number).
+// against hand values on both sides of b/S = 0.3 and on the aquifer's
+// bottom, and the exchange over a grid-pipe table (no rise, no
+// conductivity, a pipe below or on the aquifer bottom, an inflow that is
+// not a number).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -130,14 +132,39 @@ TEST(TileGwExchange, APipeBelowTheAquiferBottomOrAnInflowThatIsNotANumberStops)
     EXPECT_EQ(error_state.raised, 1);
     EXPECT_EQ(below->Q_tile_grid[2], 0.0);
 
-    // The pipe of cell 2 lies on the bottom (b = 0): the inflow is not a
-    // number; cell 1's inflow stays.
-    auto on_bottom = drains(8.6);
-    on_bottom->bottom_elev[2] = 8.0;
-    out = run(*on_bottom, result);
+    // The pipe of cell 2 has a diameter that is not a number: so is its
+    // inflow; cell 1's inflow stays.
+    auto not_a_number = drains(8.6);
+    not_a_number->diameter[1][2] = NAN;
+    out = run(*not_a_number, result);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(out, "\n NaN error in groundwater tile exchange: Link 1 Node 2 Comp Node 2");
     EXPECT_EQ(error_state.code, err_tile_nan);
+    EXPECT_NEAR(not_a_number->Q_tile_grid[1], q_pipe1, 1e-15);
+    error_state_clear();
+}
+
+// A drain laid on the aquifer's bottom (b = 0) has an equivalent depth of 0
+// by both forms, and takes Hooghoudt's flow above the drains alone, 4 K h^2
+// / S^2 per unit area. Moody's first form took ln(0) and the run stopped on
+// "NaN error in groundwater tile exchange" (status 1).
+TEST(TileGwExchange, APipeOnTheAquiferBottomTakesTheFlowAboveIt)
+{
+    // K 0.036 m/h, S 10 m, h 0.5 m, d 0.1 m, 16 m of pipe: Moody's
+    // 4 x 0.036 x 0.25 / 100 x (3.14 x 0.1) / 3600 x 16, the series form's
+    // 2 (0.036 / 5) 0.25 / 3600 x 16.
+    EXPECT_NEAR(tile_drain_inflow(1, 0.036, 10.0, 0.1, 0.0, 0.5, 16.0), 5.024e-07, 1e-18);
+    EXPECT_NEAR(tile_drain_inflow(0, 0.036, 10.0, 0.1, 0.0, 0.5, 16.0), 1.6e-05, 1e-16);
+
+    // Cell 2's pipe on the bottom, 10 m of it in the cell.
+    auto on_bottom = drains(8.6);
+    on_bottom->bottom_elev[2] = 8.0;
+    int result = 0;
+    const std::string out = run(*on_bottom, result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(error_state.raised);
     EXPECT_NEAR(on_bottom->Q_tile_grid[1], q_pipe1, 1e-15);
+    EXPECT_NEAR(on_bottom->Q_tile_grid[2], 5.024e-07 * 10.0 / 16.0, 1e-18);
     error_state_clear();
 }
