@@ -200,7 +200,9 @@ bool gw_column_update(model_state& s)
         const column_layers c = layers_of(s, i);
         const double table = (s.ground_elev[i] - head) * 100.0;
         const double depth = s.soil_depth[i];
-        double rise = head - s.gw_head_old[i];
+        // The soil's part of the table's move: a table that stood above the
+        // ground fell through no soil until it reached it.
+        double rise = head - std::fmin(s.gw_head_old[i], s.ground_elev[i]);
         // A table that rose from below the column into it (or to the
         // ground) passed through the wetted zone under the column: the
         // water that zone held joins the aquifer, as it does for a rise

@@ -1242,3 +1242,43 @@ TEST(GroundwaterExample, HeldHeadsRaisedByTheFloorPassTheirWettedZoneOn)
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 5e-6) << sum;
     }
 }
+
+// A long-term run from midnight with the middle row's table above the
+// ground of three cells (by 0.15, 0.10 and 0.05 m) and an hourly aquifer
+// step: by 01:00 their tables fell through the 1 m soil column to below its
+// foot. The wetted zone the fall leaves below the column takes its water
+// (0.3 x 0.75 = 0.225) from the aquifer over the soil the table fell
+// through, not over the height it stood above the ground: that took
+// (0.15 + 0.10 + 0.05) x 0.225 x 100 m2 = 6.75 m3 more than the zone
+// holds, and the run's balance read 0.015106 percent (Sat/unsat. 39.54
+// m3), exit 0; now 46.29 m3.
+TEST(GroundwaterExample, TableFallingFromAboveTheGroundFillsTheWettedZoneBelowTheColumn)
+{
+    const std::string head = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    const std::string storm = "NRGAG 1\nNRPDS 2\nCOORD 20.0 20.0 \"plot\"\n";
+    file_edits edits = {
+        {"gw_wt.map", replaced("98.00 97.90 97.80 97.70 97.60\n98.00 97.90 97.80 97.70 97.60",
+                               "98.00 97.90 97.80 97.70 97.60\n98.00 100.20 100.10 100.00 97.60")},
+        {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/longterm/longterm.hmet"))},
+        {"lt.pre", whole("EVENT first\n" + storm + "RATES 1998 7 1 2 0 30.0\nRATES 1998 7 1 3 0 0.0\n")},
+        {"alb.map", whole(head + "0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n")},
+        {"gw.prj", set_card("GW_TIMESTEP", "3600")},
+        {"gw.prj", set_card("START_DATE", "1998 07 01")},
+        {"gw.prj", set_card("START_TIME", "00 00")}};
+    for (const char* card : {"TOT_TIME", "PRECIP_UNIF", "RAIN_INTENSITY", "RAIN_DURATION"})
+        edits.push_back({"gw.prj", drop_card(card)});
+    edits.push_back({"gw.prj", appended("LONG_TERM\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                                        "END_TIME 1998 07 01 01 00\nHMET_KTR lt.hmet\nPRECIP_FILE lt.pre\n"
+                                        "ET_CALC_DEARDORFF\nALBEDO alb.map\n")});
+    const example_result r = run_example_variant("groundwater", "gw.prj", edits, {"gw.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("gw.sum");
+    auto value = [&](const char* label) { return summary_value(sum, label); };
+    EXPECT_GT(value("Total amount of exfiltration="), 0.0) << sum;
+    EXPECT_NEAR(value("Sat/unsat. volume (into gw) ="), 46.29, 0.005) << sum;
+    EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                    value("Flux across head boundaries="),
+                value("GW volume end ="), 0.015)
+        << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-5) << sum;
+}
