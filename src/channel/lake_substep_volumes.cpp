@@ -3,6 +3,8 @@
 // lake, what its outlet structure passes leaves it, the pipe outlets and
 // point inputs into nodes the lake has taken pour into it, and the water its
 // bed exchanges with the aquifer joins or leaves it.
+#include <algorithm>
+
 #include "channel/chan_point_input.h"
 #include "channel/chan_routing.h"
 #include "channel/channel_steps.h"
@@ -88,17 +90,34 @@ void lake_bed_volumes(model_state& s, double dt)
             continue;
         // The cells of the search list that the lake holds, wherever they
         // stand in the list.
-        for (int k = 1; k <= s.numpts[lake]; ++k) {
+        const auto lake_cell = [&](int k) {
             const int row = s.lake_search[lake][1][k];
             const int col = s.lake_search[lake][2][k];
             if (row < 1 || col < 1 || row > s.mask.rows() || col > s.mask.cols())
-                continue;
+                return 0;
             const int cell = s.mask[row][col];
             if (cell < 1 || cell > s.num_cells || cell > s.lake_mask.size() || s.lake_mask[cell] != lake)
-                continue;
-            const double v = dt * s.lake_gw_rate[cell] * dx;
-            book(s, lake, v);
-            s.lake_source[cell] += v;
-        }
+                return 0;
+            return cell;
+        };
+        // A bed loses no more than the lake holds: over a step longer than
+        // its bed thickness over its conductivity the rate would take the
+        // lake below empty, water the aquifer got from nothing.
+        double gained = 0.0, lost = 0.0;
+        for (int k = 1; k <= s.numpts[lake]; ++k)
+            if (const int cell = lake_cell(k)) {
+                const double v = dt * s.lake_gw_rate[cell] * dx;
+                (v < 0.0 ? lost : gained) += v;
+            }
+        const double held = std::max(s.lake_volume[lake], 0.0) + gained;
+        const double share = lost < 0.0 && -lost > held ? held / -lost : 1.0;
+        for (int k = 1; k <= s.numpts[lake]; ++k)
+            if (const int cell = lake_cell(k)) {
+                double v = dt * s.lake_gw_rate[cell] * dx;
+                if (v < 0.0)
+                    v *= share;
+                book(s, lake, v);
+                s.lake_source[cell] += v;
+            }
     }
 }

@@ -1282,3 +1282,29 @@ TEST(GroundwaterExample, TableFallingFromAboveTheGroundFillsTheWettedZoneBelowTh
         << sum;
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-5) << sum;
 }
+
+// The pond over a soil of 100,000 cm/h: its 1 m bed would pass 0.28 m of
+// water a second, more than the pond holds within one channel sub-step.
+// The bed gives the aquifer no more than the lake holds: it had taken the
+// lake to -31.32 m3 and booked 279.85 m3 to the aquifer from a pond of
+// 60 m3 with 3.02 m3 of rain (every balance closed, exit 0); now the pond
+// ends empty, its 63.02 m3 in the aquifer.
+TEST(GroundwaterExample, PondBedGivesTheAquiferNoMoreThanThePondHolds)
+{
+    scratch_dir dir("gw_pond_fast_bed");
+    const std::string prj = write_pond(dir, true);
+    write_file(dir.file("chlake.prj"), prj + write_aquifer(dir.path(), 3, 7));
+    write_file(dir.file("p_k.map"), uniform_grid(3, 7, "100000"));
+    std::string out;
+    ASSERT_EQ(run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' chlake.prj 2>&1", out), 0)
+        << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+    const std::string sum = read_file(dir.file("chlake.sum"));
+    auto value = [&](const char* label) { return summary_value(sum, label); };
+    const double start = value("Initial volume in perennial lakes");
+    const double in = value("Volume of flow into lakes=");
+    EXPECT_EQ(start, 60.0) << sum;
+    EXPECT_GE(value("Final volume in perennial lakes"), 0.0) << sum;
+    EXPECT_NEAR(value("Total flux from lakes to gw="), start + in, 0.015) << sum;
+    EXPECT_NEAR(value("Perennial lake mass bal error m^3="), 0.0, 0.011) << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+}
