@@ -70,7 +70,11 @@ bool open_groundwater_files(opener& o, model_state& s)
         return false;
     }
     if (s.gw_well_level) {
-        if (!o.open(s.out_well_location_file, s.out_well_location_name, "r", "well location")) return false;
+        if (!o.open(s.out_well_location_file, s.out_well_location_name, "r", "well location")) {
+            if (s.out_well_location_name.empty())
+                o.missing_card = "OUT_WELL_LOCATION (the cells GW_WELL_LEVEL follows)";
+            return false;
+        }
         if (!o.open(s.gw_well_level_file, s.gw_well_level_name, "w", "well level output")) return false;
     }
     if (s.gw_hycond_map && !o.open(s.gw_hycond_file, s.gw_hycond_map_name, "r", "groundwater hycond"))

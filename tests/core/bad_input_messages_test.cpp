@@ -49,6 +49,15 @@ TEST(BadInputMessages, NameTheCauseAndTheCard)
          {{"channel.prj", drop_card("STREAM_CELL")}},
          {"Error: Unable to open grid-stream connectivity file.\n  (File: )\n  No file name was given.\n"
           "  (the run needs it: give its name with the card STREAM_CELL)\n"}},
+        // The well levels follow the cells of OUT_WELL_LOCATION; without it
+        // the message named no card.
+        {"well levels without their cells",
+         "groundwater",
+         "gw.prj",
+         {{"gw.prj", drop_card("OUT_WELL_LOCATION")}},
+         {"Error: Unable to open well location file.\n  (File: )\n  No file name was given.\n"
+          "  (the run needs it: give its name with the card OUT_WELL_LOCATION (the cells GW_WELL_LEVEL "
+          "follows))\n"}},
         // A card whose name may be left out reads its mapping table then:
         // without the table, the card and the table to give.
         {"MOISTURE alone without its table",
