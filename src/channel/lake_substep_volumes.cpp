@@ -118,6 +118,10 @@ void lake_bed_volumes(model_state& s, double dt)
                     v *= share;
                 book(s, lake, v);
                 s.lake_source[cell] += v;
+                // The constituents' bed loads take this water at the lake's
+                // or the aquifer's concentration.
+                if (s.lake_gw_cell_vol.size() >= s.num_cells)
+                    s.lake_gw_cell_vol[cell] += v;
             }
     }
 }

@@ -338,3 +338,42 @@ TEST(ChannelLakeTracerExample, NutrientFilesGiveThePondsMasses)
         }
     }
 }
+
+// The pond over an aquifer whose table lies 3 m down, its 1 m bed (MLAKE)
+// over a soil of 1,000 cm/h: the water it loses through its bed takes the
+// tracer at the pond's concentration, which the point input (20 mg/L) and
+// the rain (50 mg/L) keep at or below 50 g/m3. The bed's loads were never
+// filled: 259.6 m3 left the pond with no tracer (its groundwater flux 0.00
+// kg), so the pond kept the mass of water it no longer held.
+TEST(ChannelLakeTracerExample, WaterThePondLosesThroughItsBedTakesItsTracer)
+{
+    const std::string head = "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n";
+    const auto uniform = [&](const char* v) {
+        std::string g = head;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 7; ++c)
+                g += std::string(v) + (c < 6 ? " " : "\n");
+        return g;
+    };
+    file_edits edits = {{"lake_tracer.chn", replaced("\nLAKE\n", "\nLAKE\nMLAKE 1.0\n")},
+                        {"lake_tracer.prj",
+                         appended("INF_REDIST\nCONDUCTIVITY p_k.map\nCAPILLARY p_hc.map\nPOROSITY p_por.map\n"
+                                  "MOISTURE p_m0.map\nPORE_INDEX p_pi.map\nRESIDUAL_SAT p_rs.map\n"
+                                  "SOIL_MOIST_DEPTH 1.0\nTOP_LAYER_DEPTH 0.2\nWATER_TABLE p_wt.map\nGW_SIMULATION\n"
+                                  "AQUIFER_BOTTOM p_bot.map\nGW_BOUNDFILE p_bnd.map\nGW_UNIF_HYCOND 36.0\n"
+                                  "GW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\n")}};
+    const char* maps[][2] = {{"k", "1000"}, {"hc", "11.0"}, {"por", "0.45"}, {"m0", "0.15"}, {"pi", "0.25"},
+                             {"rs", "0.05"}, {"wt", "97.0"},  {"bot", "50.0"}, {"bnd", "1"}};
+    for (const auto& m : maps)
+        edits.push_back({std::string("p_") + m[0] + ".map", whole(uniform(m[1]))});
+    const std::string sum = run_variant(edits);
+    const balances b = sections_of(sum);
+    expect_balances_close(b);
+    const double water = value(sum, "vol from lakes to gw this event (cu. m):");
+    const double mass = -value(b.lake, "Groundwater flux");
+    ASSERT_GT(water, 100.0) << sum;
+    EXPECT_GT(mass, 1.0) << b.lake;
+    EXPECT_LE(mass * 1000.0 / water, 50.0) << b.lake;
+    EXPECT_DOUBLE_EQ(value(b.run_lake, "Groundwater mass gain/loss"), -mass) << b.run_lake;
+    EXPECT_DOUBLE_EQ(value(b.global, "Flux from GW to streams"), -mass) << b.global;
+}
