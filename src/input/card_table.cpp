@@ -34,7 +34,7 @@ using card_action = void (*)(card_context&, std::string&);
 // Cards with several integers check them together as a calendar date
 // (year month day), a clock time (hour minute) or both.
 struct value_rule {
-    enum kind_t { any, above, at_least, from_to, from_below, date, time, date_time } kind = any;
+    enum kind_t { any, above, at_least, from_to, from_below, between, date, time, date_time } kind = any;
     double lo = 0.0;
     double hi = 0.0;
 };
@@ -62,6 +62,16 @@ constexpr value_rule above(double lo)
 {
     return value_rule{value_rule::above, lo, 0.0};
 }
+
+// Above lo and below hi, both left out.
+constexpr value_rule between(double lo, double hi)
+{
+    return value_rule{value_rule::between, lo, hi};
+}
+
+// Successive over-relaxation converges only for a factor above 0 and
+// below 2: at 2 or more the line solver's heads grow without bound.
+constexpr value_rule relaxation = between(0.0, 2.0);
 
 // The Richards solver takes the largest change of water content of a
 // sub-step as at least this much; a limit at or below it lets the sub-step
@@ -152,6 +162,10 @@ bool within_rule(card_context& c, const std::string& value, double v)
     case value_rule::from_below:
         if (v >= r.lo && v < r.hi) return true;
         std::snprintf(what, sizeof what, "is out of range: it must be %g or above and below %g", r.lo, r.hi);
+        break;
+    case value_rule::between:
+        if (v > r.lo && v < r.hi) return true;
+        std::snprintf(what, sizeof what, "is out of range: it must be above %g and below %g", r.lo, r.hi);
         break;
     default:
         return true;
@@ -916,7 +930,7 @@ const card_def card_table[] = {
     REAL("gw_lsor_con", gw_lsor_con, positive),
     REAL("single_unsat_sat", single_unsat_sat, fraction),
     REAL("gw_leakage_rate", gw_leakage_rate, non_negative),
-    REAL("gw_relax_coeff", gw_relax_coeff, positive),
+    REAL("gw_relax_coeff", gw_relax_coeff, relaxation),
     REAL("chan_decay_coef", chan_decay_coef, non_negative),
     REAL("chan_disp_coef", chan_disp_coef, non_negative),
     REAL("init_chan_conc", init_chan_conc, non_negative),

@@ -135,6 +135,15 @@ std::vector<example_variant> cases()
     c.push_back(tiny("no Manning n", drop_card("MANNING_N"),
                      "Error: the overland flow has no Manning n: give MANNING_N, the ROUGHNESS card or a ROUGHNESS "
                      "table in the mapping table.\n"));
+    // The groundwater line solver over-relaxed by 2 or more diverges: its
+    // heads ran to infinity and the run stopped on "A non-real value for the
+    // groudwater head was detected for in cell 1" (the groundwater example
+    // at 2.5).
+    c.push_back(tiny("relaxation of 2", appended("GW_RELAX_COEFF 2\n"),
+                     "the value \"2\" of card GW_RELAX_COEFF is out of range: it must be above 0 and below 2."));
+    c.push_back(tiny("relaxation of 0", appended("GW_RELAX_COEFF 0\n"),
+                     "the value \"0\" of card GW_RELAX_COEFF is out of range: it must be above 0 and below 2."));
+    c.push_back(tiny("relaxation of 1.9", appended("GW_RELAX_COEFF 1.9\n"), "Running....", 0));
     // A river bed of no thickness would divide the stream seepage by zero.
     c.push_back(tiny("river bed of no thickness", appended("M_RIVER 0\n"),
                      "the value \"0\" of card M_RIVER is out of range: it must be above 0."));
