@@ -44,6 +44,14 @@ double exfil_depth(const model_state& s, int i, double dt, exfil_scheme scheme)
     return s.gw_simulation ? e : std::max(e, 0.0);
 }
 
+// An ordinary cell of a simulated aquifer: the water it lets out comes from
+// its table, which stays where it is until the aquifer's next solve.
+bool drains_aquifer(const model_state& s, int i)
+{
+    return s.gw_simulation && s.gwbound.size() >= i && s.gwbound[i] != 2 && s.gwbound[i] != 5 &&
+           s.gw_porosity.size() >= i && s.bottom_elev.size() >= i;
+}
+
 } // namespace
 
 void exfiltrate(model_state& s, double dt, exfil_scheme scheme)
@@ -76,6 +84,13 @@ void exfiltrate(model_state& s, double dt, exfil_scheme scheme)
             s.soil_moist_depth = soil.depth[0] + soil.depth[1];
         }
         double e = exfil_depth(s, i, dt, scheme);
+        // Until the aquifer's next solve the cell lets out no more than its
+        // table holds above the water surface once what it let out since the
+        // last solve has left: at the head of the last solve it would go on
+        // for the whole groundwater step and draw the table far below the
+        // ground.
+        if (e > 0.0 && drains_aquifer(s, i))
+            e = std::min(e, aquifer_room_above(s, i, s.ground_elev[i] + s.ov_depth[i]) / area);
         const bool held = head_bc && (s.boundary_type[i] == 2 || s.boundary_type[i] == 3 || s.boundary_type[i] == 9);
         const double depth = s.ov_depth[i];
         if (depth + e < 0.0) {

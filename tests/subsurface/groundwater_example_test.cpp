@@ -1308,3 +1308,43 @@ TEST(GroundwaterExample, PondBedGivesTheAquiferNoMoreThanThePondHolds)
     EXPECT_NEAR(value("Perennial lake mass bal error m^3="), 0.0, 0.011) << sum;
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
 }
+
+// The same long-term hour over a soil of 1,000 cm/h: the head the land
+// sees stays until the aquifer's next solve, an hour on, and at that head
+// the three cells let out 257.98 m3 where their tables held (0.15 + 0.10 +
+// 0.05) m x 100 m2 = 30 m3 above the ground (7.46 m3 came out under steps
+// of 60 s, their neighbours taking the rest). Between two solves a cell
+// now lets out no more than its table holds above the water on it.
+TEST(GroundwaterExample, ExfiltrationBetweenAquiferStepsTakesNoMoreThanTheTableHoldsAboveTheGround)
+{
+    const std::string head = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    const std::string storm = "NRGAG 1\nNRPDS 2\nCOORD 20.0 20.0 \"plot\"\n";
+    const std::string row = "1000 1000 1000 1000 1000\n";
+    file_edits edits = {
+        {"gw_wt.map", replaced("98.00 97.90 97.80 97.70 97.60\n98.00 97.90 97.80 97.70 97.60",
+                               "98.00 97.90 97.80 97.70 97.60\n98.00 100.20 100.10 100.00 97.60")},
+        {"gw_k.map", whole(head + row + row + row)},
+        {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/longterm/longterm.hmet"))},
+        {"lt.pre", whole("EVENT first\n" + storm + "RATES 1998 7 1 2 0 30.0\nRATES 1998 7 1 3 0 0.0\n")},
+        {"alb.map", whole(head + "0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n")},
+        {"gw.prj", set_card("GW_TIMESTEP", "3600")},
+        {"gw.prj", set_card("START_DATE", "1998 07 01")},
+        {"gw.prj", set_card("START_TIME", "00 00")}};
+    for (const char* card : {"TOT_TIME", "PRECIP_UNIF", "RAIN_INTENSITY", "RAIN_DURATION"})
+        edits.push_back({"gw.prj", drop_card(card)});
+    edits.push_back({"gw.prj", appended("LONG_TERM\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                                        "END_TIME 1998 07 01 01 00\nHMET_KTR lt.hmet\nPRECIP_FILE lt.pre\n"
+                                        "ET_CALC_DEARDORFF\nALBEDO alb.map\n")});
+    const example_result r = run_example_variant("groundwater", "gw.prj", edits, {"gw.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("gw.sum");
+    auto value = [&](const char* label) { return summary_value(sum, label); };
+    const double out = value("Total amount of exfiltration=");
+    EXPECT_GT(out, 25.0) << sum;
+    EXPECT_LE(out, 30.0) << sum;
+    EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                    value("Flux across head boundaries="),
+                value("GW volume end ="), 0.015)
+        << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-5) << sum;
+}
