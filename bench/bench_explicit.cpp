@@ -1,6 +1,8 @@
 // Timed driver of the explicit overland routing on a synthetic sloping grid
 // of 1,000 x 1,000 cells. Prints cell updates per second (one cell of one
-// directional sweep is one update) at 1, 2, 4 and all threads.
+// directional sweep is one update) at 1, 2, 4 and all threads, and a digest
+// of the final depths (two builds that agree on it gave the same bits; the
+// depths are the same bits on every thread count).
 //
 //   torva_bench_explicit [rows] [cols] [steps]
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_digest.h"
 #include "bench_grid.h"
 #include "core/model_state.h"
 #include "core/platform.h"
@@ -29,7 +32,7 @@ int main(int argc, char** argv)
     const int cores = processor_count();
     std::printf("Explicit overland routing, %d x %d cells, %d steps of %.0f s, %d processors\n", rows, cols,
                 steps, step, cores);
-    std::printf("threads  sweeps  seconds  cell-updates/s\n");
+    std::printf("threads  sweeps  seconds  cell-updates/s  depth digest\n");
 
     std::vector<int> counts = {1, 2, 4};
     if (cores != 1 && cores != 2 && cores != 4)
@@ -46,7 +49,8 @@ int main(int argc, char** argv)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const long long sweeps = st.sweeps - before;
         const double updates = static_cast<double>(sweeps) * s->num_cells;
-        std::printf("%7d %7lld %8.3f %15.3e\n", threads, sweeps, seconds, updates / seconds);
+        std::printf("%7d %7lld %8.3f %15.3e  %016llx\n", threads, sweeps, seconds, updates / seconds,
+                    static_cast<unsigned long long>(depth_digest_of(*s)));
     }
     return 0;
 }
