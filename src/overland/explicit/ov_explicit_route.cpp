@@ -37,38 +37,121 @@ constexpr double outlet_power = 1.666667;
 // bound of an explicit step of two-dimensional diffusion).
 constexpr double level_share = 0.5;
 
+// The face law of ov_explicit_face_q, with the face's ground slope sg.
+// Inlined into the sweep: called out of line, it made the sweep reload its
+// data after every face and keep the surfaces on the stack.
+inline __attribute__((always_inline)) double
+face_law(const ov_explicit_grid& g, int i, int j, bool right_face, double sg, const double* h, bool& tested)
+{
+    double S = sg - (h[j] - h[i]) / g.dx + 1e-30;
+    if (std::fabs(S) < 1e-20)
+        S = 1e-20; // a flat face counts as falling towards j
+    const bool down = S >= 0.0;
+    const double ri = g.retent ? g.retent[i] : 0.0;
+    const int wi = g.wetland ? g.wetland[i] : 0;
+    tested = true;
+
+    if (wi < 1) {
+        // Water leaves a cell only above its own retention depth, in either
+        // direction: a cell under its retention depth still takes water
+        // from a higher neighbour.
+        if (down && h[i] < ri) {
+            tested = false;
+            return 0.0;
+        }
+        const int wj = g.wetland ? g.wetland[j] : 0;
+        if (!down && wj >= 1) {
+            // Water leaving wetland j keeps to j's layered law as it does
+            // towards j's right and lower neighbours: through its porous
+            // layer, and by Manning only above it.
+            const wetland_rec& w = g.wetlands[wj];
+            const double above = h[j] - w.layer_depth;
+            if (above <= 0.0)
+                return w.layer_conductivity * S * h[j];
+            return -ov_manning(std::fabs(S), ov_explicit_roughness(g, i, h), above);
+        }
+        const double d = down ? h[i] - ri : h[j] - (g.retent ? g.retent[j] : 0.0);
+        if (d <= 0.0)
+            return 0.0;
+        const double q = ov_manning(std::fabs(S), ov_explicit_roughness(g, i, h), d);
+        return down ? q : -q;
+    }
+
+    const wetland_rec& w = g.wetlands[wi];
+    const bool j_wet = g.wetland[j] >= 1;
+    const double T = w.layer_depth;
+    const double K1 = w.layer_conductivity;
+    double d;
+    if (down)
+        d = h[i] - T;
+    else
+        d = j_wet ? h[j] - T : h[j] - (g.retent ? g.retent[j] : 0.0);
+    if (d <= 0.0) {
+        // Water within the porous layer.
+        if (down)
+            return K1 * S * h[i];
+        return j_wet ? K1 * S * h[j] : 0.0;
+    }
+    if (j_wet)
+        return wetland_blend(w, S, down ? h[i] - T : h[j] - T);
+    if (down)
+        return ov_manning(S, ov_explicit_roughness(g, j, h), d);
+    return -ov_manning(std::fabs(S),
+                       right_face ? ov_explicit_roughness(g, i, h) : ov_explicit_roughness(g, j, h), d);
+}
+
 struct sweep_result {
     int requests = 0;
     int too_small = 0;
 };
 
 // Face discharges of one direction from the depths h; faces without a
-// neighbour or behind an embankment carry nothing.
-sweep_result sweep_faces(const ov_explicit_grid& g, bool right_face, double dt, const double* h, double* q)
+// neighbour or behind an embankment carry nothing. Block: the cells have
+// blocked parts (a loop of its own, the test out of the loop).
+template <bool Block>
+sweep_result sweep_faces_of(const ov_explicit_grid& g, bool right_face, double dt, const double* h, double* q)
 {
     const int n = g.n;
     const int* down = right_face ? g.right : g.below;
+    const double* slope = right_face ? g.slope_x : g.slope_y;
+    const int* dike = g.dike;
     const int dike_bit = right_face ? 2 : 4;
     const char* split_line = right_face ? "need to split...(x-dir) curr_du=%lf, dhh=%lf, h[j]+dhh=%lf\n"
                                         : "need to split...(y-dir) curr_du=%lf, dhh=%lf, h[j]+dhh=%lf\n";
-    const double scale = dt / g.dx;
+    const double dx = g.dx;
+    const double scale = dt / dx;
     int requests = 0;
     int too_small = 0;
     q[0] = 0.0;
     // The count and the flag are parameters, so that in the parallel region
-    // they are the threads' own.
-    const auto face = [&](int i, int& count, int& small) {
+    // they are the threads' own. The face takes its data by value: each
+    // thread's copy keeps them in registers across the law's library calls.
+    const auto face = [=](int i, int& count, int& small) {
         const int j = down[i];
-        if (j == 0 || (g.dike && (g.dike[i] & dike_bit))) {
+        if (j == 0 || (dike && (dike[i] & dike_bit))) {
             q[i] = 0.0;
             return;
         }
+        const double sg = slope[i];
         bool tested = false;
-        const double qi = ov_explicit_face_q(g, i, j, right_face, h, tested);
-        q[i] = qi;
-        if (!tested)
+        const double qi = face_law(g, i, j, right_face, sg, h, tested);
+        if (!tested) {
+            q[i] = qi;
             return;
+        }
         const double dh = qi * scale;
+        // The sub-step moves no more than the face's share of the depth that
+        // brings the two water surfaces level (each cell's water on its open
+        // part); the split test below judges the sub-step on the law itself.
+        const double rise = sg * dx + h[i] - h[j];
+        double most = level_share * std::fabs(rise); // depth over the cell
+        if (Block) {
+            const double oi = g.open(i), oj = g.open(j);
+            most *= oi * oj / (oi + oj);
+        } else {
+            most *= 0.5;
+        }
+        q[i] = std::fabs(dh) > most ? std::copysign(most / scale, qi) : qi;
         if (std::fabs(dh) >= split_depth || h[i] + dh < split_negative) {
             if (!small)
                 std::printf(split_line, std::fabs(dh), dh, h[i] + dh);
@@ -77,27 +160,15 @@ sweep_result sweep_faces(const ov_explicit_grid& g, bool right_face, double dt, 
             else
                 small = 1;
         }
-        // The sub-step moves no more than the face's share of the depth that
-        // brings the two water surfaces level (each cell's water on its open
-        // part); the test above has judged the sub-step on the law itself.
-        const double rise = (right_face ? g.slope_x[i] : g.slope_y[i]) * g.dx + h[i] - h[j];
-        double most = level_share * std::fabs(rise); // depth over the cell
-        if (g.block) {
-            const double oi = g.open(i), oj = g.open(j);
-            most *= oi * oj / (oi + oj);
-        } else {
-            most *= 0.5;
-        }
-        if (std::fabs(dh) > most)
-            q[i] = std::copysign(most / scale, qi);
     };
     if (n >= parallel_min_cells) {
 #pragma omp parallel reduction(+ : requests) reduction(max : too_small)
         {
+            const auto own = face;
             int small = 0;
 #pragma omp for schedule(static)
             for (int i = 1; i <= n; ++i)
-                face(i, requests, small);
+                own(i, requests, small);
             too_small = small;
         }
     } else {
@@ -110,6 +181,12 @@ sweep_result sweep_faces(const ov_explicit_grid& g, bool right_face, double dt, 
     r.requests = requests;
     r.too_small = too_small;
     return r;
+}
+
+sweep_result sweep_faces(const ov_explicit_grid& g, bool right_face, double dt, const double* h, double* q)
+{
+    return g.block ? sweep_faces_of<true>(g, right_face, dt, h, q)
+                   : sweep_faces_of<false>(g, right_face, dt, h, q);
 }
 
 // The depth that the faces of cell i (of both directions) take out of it
@@ -396,61 +473,7 @@ ov_explicit_grid ov_explicit_grid_from_state(model_state& s)
 double ov_explicit_face_q(const ov_explicit_grid& g, int i, int j, bool right_face, const double* h,
                           bool& tested)
 {
-    const double sg = right_face ? g.slope_x[i] : g.slope_y[i];
-    double S = sg - (h[j] - h[i]) / g.dx + 1e-30;
-    if (std::fabs(S) < 1e-20)
-        S = 1e-20; // a flat face counts as falling towards j
-    const bool down = S >= 0.0;
-    const double ri = g.retent ? g.retent[i] : 0.0;
-    const int wi = g.wetland ? g.wetland[i] : 0;
-    tested = true;
-
-    if (wi < 1) {
-        // Water leaves a cell only above its own retention depth, in either
-        // direction: a cell under its retention depth still takes water
-        // from a higher neighbour.
-        if (down && h[i] < ri) {
-            tested = false;
-            return 0.0;
-        }
-        const int wj = g.wetland ? g.wetland[j] : 0;
-        if (!down && wj >= 1) {
-            // Water leaving wetland j keeps to j's layered law as it does
-            // towards j's right and lower neighbours: through its porous
-            // layer, and by Manning only above it.
-            const wetland_rec& w = g.wetlands[wj];
-            const double above = h[j] - w.layer_depth;
-            if (above <= 0.0)
-                return w.layer_conductivity * S * h[j];
-            return -ov_manning(std::fabs(S), ov_explicit_roughness(g, i, h), above);
-        }
-        const double d = down ? h[i] - ri : h[j] - (g.retent ? g.retent[j] : 0.0);
-        if (d <= 0.0)
-            return 0.0;
-        const double q = ov_manning(std::fabs(S), ov_explicit_roughness(g, i, h), d);
-        return down ? q : -q;
-    }
-
-    const wetland_rec& w = g.wetlands[wi];
-    const bool j_wet = g.wetland[j] >= 1;
-    const double T = w.layer_depth;
-    const double K1 = w.layer_conductivity;
-    double d;
-    if (down)
-        d = h[i] - T;
-    else
-        d = j_wet ? h[j] - T : h[j] - (g.retent ? g.retent[j] : 0.0);
-    if (d <= 0.0) {
-        // Water within the porous layer.
-        if (down)
-            return K1 * S * h[i];
-        return j_wet ? K1 * S * h[j] : 0.0;
-    }
-    if (j_wet)
-        return wetland_blend(w, S, down ? h[i] - T : h[j] - T);
-    if (down)
-        return ov_manning(S, ov_explicit_roughness(g, j, h), d);
-    return -ov_manning(std::fabs(S), right_face ? ov_explicit_roughness(g, i, h) : ov_explicit_roughness(g, j, h), d);
+    return face_law(g, i, j, right_face, right_face ? g.slope_x[i] : g.slope_y[i], h, tested);
 }
 
 double wetland_blend(const wetland_rec& w, double S, double e)
