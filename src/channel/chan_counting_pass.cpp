@@ -408,6 +408,18 @@ bool check_link_blocks(chan_reader& r)
                                text_format("NODES %d: a trapezoidal or break-point link needs at least 2 "
                                            "node points",
                                            s.nx1[l]));
+            // The outlet's discharge follows the bed slope between the last
+            // link's last two nodes: it needs three node points.
+            if (l == s.num_links && s.nx1[l] < 3) {
+                std::printf(
+                    "Error: the outlet link %d has %d node(s); the outlet needs at least two nodes.\n", l,
+                    s.nx1[l] - 1);
+                return fail_at(
+                    r, r.nodes_line[li], l,
+                    text_format("NODES %d: the outlet link (the last) needs at least 3 node points, "
+                                "2 nodes, whose beds give the outlet's slope",
+                                s.nx1[l]));
+            }
             if (s.link_dx[l] < 1e-4) {
                 std::printf("\nYour channel node spacing is %f in link %d\n", s.link_dx[l], l);
                 std::printf("You must specify a realistic value.  Program terminated.\n");

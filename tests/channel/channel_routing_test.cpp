@@ -427,6 +427,10 @@ TEST_F(ChannelProject, OneNodeOutletLinkRefusedAndDiagnosticsWritten)
 {
     EXPECT_FALSE(load_network(trapezoid_link(2, 10.0, 0.01, 1.0, 1.0, 0.03), one_cell_gst));
     EXPECT_TRUE(printed("Error: the outlet link 1 has 1 node(s); the outlet needs at least two nodes.\n")) << out;
+    // The refusal names the file and the NODES card.
+    EXPECT_TRUE(printed("Error in the channel input file c.chn, line 12: NODES 2: the outlet link (the last) "
+                        "needs at least 3 node points, 2 nodes, whose beds give the outlet's slope.\n"))
+        << out;
 
     // A bed above its cell's ground (ground of row 2 column 2 is 102).
     ASSERT_TRUE(load_network(edited(trapezoid_link(4, 10.0, 0.01, 1.0, 1.0, 0.03), "ELEV 100.000000", "ELEV 106.0"),
