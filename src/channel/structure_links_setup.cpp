@@ -11,9 +11,12 @@
 namespace
 {
 
-bool refuse(const char* text, int link, int other)
+// The refusal, then the file and the card that place the structure.
+bool refuse(const model_state& s, const char* text, int link, int other)
 {
     std::printf(text, link, other);
+    std::printf("Error in the channel input file %s: see the CONNECT card of structure link %d.\n",
+                s.channel_input_name.c_str(), link);
     chan_stop();
     return false;
 }
@@ -30,18 +33,21 @@ bool structure_links_setup(model_state& s)
         // sides must hold water levels of their own.
         if (s.ndep[l] != 1)
             return refuse(
+                s,
                 "Error: structure link %d has %d upstream links; a structure link takes the water of "
                 "exactly one link.\n",
                 l, s.ndep[l]);
         const int ds = s.dslink[l];
         if (l == L || ds < 1 || ds > L)
             return refuse(
+                s,
                 "Error: structure link %d is the outlet link; a structure link needs a channel link "
                 "or a lake downstream.\n",
                 l, ds);
         for (int side : {s.uslinks[l][1], ds})
             if (s.ltype[side] & 64)
-                return refuse("Error: structure link %d joins structure link %d; a structure link needs a "
+                return refuse(s,
+                              "Error: structure link %d joins structure link %d; a structure link needs a "
                               "channel link or a lake on each side.\n",
                               l, side);
         if (static_cast<std::size_t>(l) >= s.chan_struct_table.size())

@@ -230,9 +230,25 @@ TEST_F(StructureLink, ElementsAndLinksTheRoutingCannotEvaluateAreRefused)
     EXPECT_NE(
         said.find(
             "Error: structure link 3 is the outlet link; a structure link needs a channel link or a lake "
-            "downstream.\n"),
+            "downstream.\nError in the channel input file c.chn: see the CONNECT card of structure link 3.\n"),
         std::string::npos)
         << said;
+    // A structure at the head of the network has no water level above it.
+    error_state = error_rec();
+    ASSERT_TRUE(load_network(edited(structure_network(culvert + "LENGTH 10\n"),
+                                    "CONNECT 1 2 0\nCONNECT 2 3 1 1\nCONNECT 3 0 1 2\n",
+                                    "CONNECT 1 3 0\nCONNECT 2 3 0\nCONNECT 3 0 2 1 2\n"),
+                             gst))
+        << out;
+    testing::internal::CaptureStdout();
+    init_channel_state(*s);
+    const std::string head = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error_state.raised, 1);
+    EXPECT_NE(head.find("Error: structure link 2 has 0 upstream links; a structure link takes the water of "
+                        "exactly one link.\nError in the channel input file c.chn: see the CONNECT card of "
+                        "structure link 2.\n"),
+              std::string::npos)
+        << head;
 }
 
 // The structure numbered below the link that feeds it (weir link 1 between
