@@ -1,7 +1,7 @@
 // The point inputs' discharges into and out of the routed nodes and the
 // nodes a lake has taken (the point-input file, POINTSOURCE series and the
 // nested model's stream points), which the routing books with the volumes
-// it adds.
+// it adds; and whether FIRST_ORDER_CHAN_Q feeds a headwater link.
 #include <algorithm>
 
 #include "channel/chan_point_input.h"
@@ -65,4 +65,14 @@ double chan_point_node_withdrawal(const model_state& s, int l, int n)
             out -= v;
     }
     return out;
+}
+
+bool first_order_inflow_flows(const model_state& s)
+{
+    if (!(s.first_order_chan_q > 0.0))
+        return false;
+    for (int l = 1; l <= s.num_links; ++l)
+        if (s.ndep[l] == 0 && routed_link(s, l))
+            return true;
+    return false;
 }

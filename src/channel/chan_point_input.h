@@ -70,6 +70,10 @@ struct chan_point_rates {
     double in = 0.0, out = 0.0; // out positive
 };
 chan_point_rates chan_point_inflow_rates(const model_state& state);
+// True when FIRST_ORDER_CHAN_Q brings its steady inflow to the head of a
+// routed headwater link: like a point input, it sets the routing going and
+// keeps a long-term run's channel awake.
+bool first_order_inflow_flows(const model_state& state);
 // True when a channel point input has water to bring at time t or later: a
 // discharge of the point-input file above 0 now or in a record still to
 // come, or a POINTSOURCE series above 0 at t or at a later row.

@@ -159,9 +159,11 @@ void channel_step(model_state& s)
         s.head_bc_out_total += bc_out;
         s.chan_routing_active = 1;
     }
-    // A point input that flows into a dry network sets its routing going (a
-    // long-term run's sleeping channel wakes above).
-    if (!s.chan_routing_active && s.chan_explicit && chan_point_inflow_rates(s).in > 0.0)
+    // A point input or the FIRST_ORDER_CHAN_Q inflow that flows into a dry
+    // network sets its routing going (a long-term run's sleeping channel
+    // wakes above).
+    if (!s.chan_routing_active && s.chan_explicit &&
+        (chan_point_inflow_rates(s).in > 0.0 || first_order_inflow_flows(s)))
         s.chan_routing_active = 1;
     // The lumped soil models feed the channel at every channel time. The
     // explicit routing counts their inflow with the rest of the lateral

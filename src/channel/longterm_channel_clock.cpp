@@ -36,11 +36,12 @@ bool lake_above_min(const model_state& s)
 }
 
 // True while a point input (the point-input file, a POINTSOURCE series or a
-// nested model's stream point) puts water into a routed node or takes it out.
+// nested model's stream point) puts water into a routed node or takes it
+// out, or FIRST_ORDER_CHAN_Q feeds the headwater links.
 bool point_inputs_flow(const model_state& s)
 {
     const chan_point_rates r = chan_point_inflow_rates(s);
-    return r.in > 0.0 || r.out > 0.0;
+    return r.in > 0.0 || r.out > 0.0 || first_order_inflow_flows(s);
 }
 
 // True while a held outlet's BOUND_TS series gives the outlet node, at time

@@ -291,6 +291,40 @@ TEST(LongTermChannelClock, PointInputBetweenStormsIsRouted)
     }
 }
 
+// The steady FIRST_ORDER_CHAN_Q inflow flows from the run's start and
+// keeps the channel awake between storms: it entered only while the
+// storms' runoff had set the routing going (examples/channel_tracer's
+// storms.prj, whose light rain the soil takes, routed none of 0.1 m3/s:
+// 0 m3 in 130 minutes where 780 m3).
+TEST(LongTermChannelClock, FirstOrderInflowFlowsFromTheStartAndBetweenStorms)
+{
+    scratch_dir dir("ltchan_first");
+    write_longterm_channel_project(dir);
+    write_file(dir.file("longterm.prj"), read_file(dir.file("longterm.prj")) + "FIRST_ORDER_CHAN_Q 0.01\n");
+    std::string out;
+    ASSERT_EQ(
+        run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=2 '" + torva_exe() + "' longterm.prj 2>&1",
+                    out),
+        0)
+        << out;
+    // The run's length from its last progress line (elapsed minutes).
+    double minutes = -1.0;
+    const std::size_t last = out.rfind("elapsed time");
+    ASSERT_NE(last, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + last, "elapsed time %lf", &minutes), 1);
+
+    const std::string sum = read_file(dir.file("longterm.sum"));
+    const double point = summary_value(sum, "Total channel point sources=");
+    const double lateral = summary_value(sum, "Total lateral inflow into channels=");
+    const double discharge = summary_value(sum, "Total amount of discharge=");
+    const double left = summary_value(sum, "Final volume in channels=");
+    // 0.01 m3/s from the start to the last progress line, within a step
+    // (60 s) and a half.
+    EXPECT_NEAR(point, 0.01 * minutes * 60.0, 0.01 * 90.0) << minutes;
+    EXPECT_NEAR(lateral + point, discharge + left, 0.02);
+    EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
+}
+
 // A held outlet's depth series that moves wakes the sleeping network, and
 // keeps awake a network it is about to move at the next base step; level
 // with the series, the network sleeps on.
