@@ -213,9 +213,16 @@ constexpr long long max_column_nodes = 100000;
 constexpr long long max_all_nodes = 50000000;
 
 // floor(a / b) as a count that check_count can weigh (1e18 for any larger).
+// A quotient within a billionth of a whole number is that number: a layer of
+// 33 cm at 1.1 cm divides to 29.999999999999996, and its thirtieth node
+// would be lost.
 long long node_quotient(double a, double b)
 {
-    const double q = std::floor(a / b);
+    double q = a / b;
+    const double whole = std::round(q);
+    if (std::fabs(q - whole) <= 1e-9 * std::max(1.0, whole))
+        q = whole;
+    q = std::floor(q);
     return q < 1e18 ? static_cast<long long>(q) : 1000000000000000000LL;
 }
 

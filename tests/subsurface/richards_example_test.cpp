@@ -844,3 +844,24 @@ TEST(RichardsExample, ASaturatedLayerKeepsItsWater)
         EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-5) << sum;
     }
 }
+
+// A layer whose thickness is a whole number of its node spacing gets that
+// many nodes, though the division lands a hair below it in floating point:
+// a sand 33 cm thick at 1.1 cm divides to 29.999999999999996, and its
+// column started with 29 nodes (31.9 cm), 82.71 m3 of the 83.70 m3 the
+// plot's 93 cm at 0.10 hold (exit 0).
+TEST(RichardsExample, ALayerOfWholeNodeSpacingsKeepsEveryNode)
+{
+    scratch_dir dir("richards_whole_spacing");
+    copy_example(dir);
+    std::string tab = read_file(dir.file("richards.tab"));
+    const std::string top = "0.15 10 36.93 3.96 1.175e6 4.74 1.0";
+    tab.replace(tab.find(top), top.size(), "0.15 33 36.93 3.96 1.175e6 4.74 1.1");
+    write_file(dir.file("richards.tab"), tab);
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    EXPECT_NEAR(value_after(sum, "Initial volume in soils="), (33.0 + 20.0 + 40.0) / 100.0 * 0.10 * 900.0, 0.005)
+        << sum;
+    EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+}
