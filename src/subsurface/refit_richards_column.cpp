@@ -216,6 +216,16 @@ void refit_nodes(model_state& s, int c, double table)
             s.PHEAD[c][k] = s.PHEAD[c][k + 1] - s.DZ[c][k + 1] / 2.0 - s.DZ[c][k] / 2.0;
     }
     place_bottom();
+    // A node above the table that a merge or a stretch left with its water
+    // spread at or below its residual content has no head on its curve: it
+    // stands hydrostatic over the table, with the water that takes from the
+    // aquifer, as the nodes a falling table exposes do. Left so, the column
+    // step raised it to its residual content from nothing.
+    const int k = n - 1;
+    if (k >= 1 && s.THETA[c][k] <= s.THETAR[c][k]) {
+        s.PHEAD[c][k] = s.PHEAD[c][n] - s.DZ[c][n] / 2.0 - s.DZ[c][k] / 2.0;
+        moisture_from_head(s, c, k, model);
+    }
     s.numcells[c] = n;
 }
 

@@ -865,3 +865,43 @@ TEST(RichardsExample, ALayerOfWholeNodeSpacingsKeepsEveryNode)
         << sum;
     EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
+
+// A column re-fitted to a falling table merges a thin node just above the
+// table into the old lowest soil node, whose water then spreads over both:
+// where that leaves it at or below its residual content, with no head on
+// its curve, it stands hydrostatic over the table and takes that water from
+// the aquifer, as the nodes a falling table exposes do. It kept the content
+// and the column step raised it to its residual content from nothing: the
+// plot under 5 mm/h over a table 25 cm down, its middle cell's well (1,000
+// m3 a day) drawing the table to the aquifer's floor through 5 cm nodes,
+// left a node of 6.48 cm at 0.064 under its residual 0.075: 0.07 m3 made,
+// the Richards balance 0.1380 % and the run's -0.013306 % open (exit 0).
+TEST(RichardsExample, ANodeMergedAboveAFallingTableKeepsItsResidualWater)
+{
+    scratch_dir dir("richards_merged_node");
+    copy_example(dir);
+    write_file(dir.file("wt.map"), uniform_map("99.75"));
+    write_file(dir.file("bot.map"), uniform_map("98"));
+    write_file(dir.file("bnd.map"), uniform_map("0"));
+    write_file(dir.file("wells.tab"), "1\n2 2 1000\n");
+    std::string prj = read_file(dir.file("richards.prj"));
+    for (const char* card : {"IN_THETA_LOCATION", "OUT_THETA_LOCATION"}) {
+        const std::size_t at = prj.find(card);
+        prj.erase(at, prj.find('\n', at) + 1 - at);
+    }
+    prj.replace(prj.find("136.9"), 5, "5.0");
+    write_file(dir.file("richards.prj"),
+               prj + "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                     "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.05\n"
+                     "GW_FLUXBOUNDTABLE wells.tab\n");
+
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    auto value = [&](const char* label) { return value_after(sum, label); };
+    // The well reached the floor.
+    EXPECT_NE(sum.find("Warning: the wells asked for 33.33 m3 and the aquifer gave "), std::string::npos) << sum;
+    EXPECT_LT(std::fabs(value("Richard equation mass balance error")), 1e-3) << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
+}
