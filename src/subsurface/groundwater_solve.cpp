@@ -237,15 +237,25 @@ int scan_substep(model_state& s, int n, double& h)
             double w = -100.0 * q * h;
             double depth = 0.0, stored = 0.0;
             int j = k - 1;
-            while (w > 0.0) {
-                const double t = j >= 1 ? dz[j] : surface_dz;
-                const double th = j >= 1 ? ths(j) : 1.0;
+            while (w > 0.0 && j >= 1) {
+                const double t = dz[j];
+                const double th = ths(j);
                 w -= t * th;
                 const double used = w < 0.0 ? (th * t + w) / th : t;
                 depth += used;
                 stored += used * th;
                 ++crossed;
                 --j;
+            }
+            // Above the ground the water stands as itself, in steps of the
+            // top node's spacing: taken at once, as a sink of any size may
+            // ask for more of them than an int counts.
+            if (w > 0.0) {
+                depth += w;
+                stored += w;
+                const double steps = std::ceil(w / surface_dz);
+                crossed += steps < 1e6 ? static_cast<int>(steps) : 1000000; // only "more than two" matters
+                j = 0;
             }
             const double next_dz = j >= 1 ? dz[j] : surface_dz;
             storage = crossed > 0 && (j < 1 || depth > next_dz) ? stored / depth : ths(k - 1);

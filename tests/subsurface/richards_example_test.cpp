@@ -905,3 +905,40 @@ TEST(RichardsExample, ANodeMergedAboveAFallingTableKeepsItsResidualWater)
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
     EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
 }
+
+// The aquifer's sub-step scan walks the nodes a rising table would fill, up
+// to the ground and on in the top node's spacing above it. A sub-step of
+// floating-point residue (5.6e-16 s left of a 60 s step) spread the water a
+// re-fit handed over at 6.6e12 m/s, and the walk counted the 1.3e15 cm the
+// scan's nominal second would bring one node at a time in an int: the plot
+// under the example's rain over a table 80 cm down, its middle cell's well
+// injecting 10,000 m3 a day (AQUIFER_DELTA_Z 0.1, GW_UNIF_HYCOND 36), ended
+// in a segmentation fault at 12:07:50. The water above the ground is now
+// taken at once; the run injects its 333.33 m3 with every balance closed.
+TEST(RichardsExample, AnInjectionRaisingTheTableToTheGroundRunsToItsEnd)
+{
+    scratch_dir dir("richards_injection");
+    copy_example(dir);
+    write_file(dir.file("wt.map"), uniform_map("99.2"));
+    write_file(dir.file("bot.map"), uniform_map("98"));
+    write_file(dir.file("bnd.map"), uniform_map("0"));
+    write_file(dir.file("wells.tab"), "1\n2 2 -10000\n");
+    std::string prj = read_file(dir.file("richards.prj"));
+    for (const char* card : {"IN_THETA_LOCATION", "OUT_THETA_LOCATION"}) {
+        const std::size_t at = prj.find(card);
+        prj.erase(at, prj.find('\n', at) + 1 - at);
+    }
+    write_file(dir.file("richards.prj"),
+               prj + "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                     "GW_UNIF_HYCOND 36.0\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.1\n"
+                     "GW_FLUXBOUNDTABLE wells.tab\n");
+
+    std::string out;
+    ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+    const std::string sum = read_file(dir.file("richards.sum"));
+    auto value = [&](const char* label) { return value_after(sum, label); };
+    EXPECT_NEAR(value("Pumping"), -10000.0 / 1440.0 * 48.0, 0.01) << sum;
+    EXPECT_LT(std::fabs(value("Richard equation mass balance error")), 1e-3) << sum;
+    EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+    EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
+}
