@@ -861,8 +861,8 @@ TEST(RichardsExample, ALayerOfWholeNodeSpacingsKeepsEveryNode)
     std::string out;
     ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
     const std::string sum = read_file(dir.file("richards.sum"));
-    EXPECT_NEAR(value_after(sum, "Initial volume in soils="), (33.0 + 20.0 + 40.0) / 100.0 * 0.10 * 900.0, 0.005)
-        << sum;
+    const double held = (33.0 + 20.0 + 40.0) / 100.0 * 0.10 * 900.0; // 93 cm at 0.10 over 900 m2
+    EXPECT_NEAR(value_after(sum, "Initial volume in soils="), held, 0.005) << sum;
     EXPECT_LT(std::fabs(value_after(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
 
@@ -900,7 +900,8 @@ TEST(RichardsExample, ANodeMergedAboveAFallingTableKeepsItsResidualWater)
     const std::string sum = read_file(dir.file("richards.sum"));
     auto value = [&](const char* label) { return value_after(sum, label); };
     // The well reached the floor.
-    EXPECT_NE(sum.find("Warning: the wells asked for 33.33 m3 and the aquifer gave "), std::string::npos) << sum;
+    EXPECT_NE(sum.find("Warning: the wells asked for 33.33 m3 and the aquifer gave "), std::string::npos)
+        << sum;
     EXPECT_LT(std::fabs(value("Richard equation mass balance error")), 1e-3) << sum;
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
     EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
