@@ -1,5 +1,8 @@
 // The run controls: the working base step, the output intervals counted in
 // base steps, the outlet, and the location checks of long-term runs.
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -10,13 +13,24 @@
 namespace {
 
 // An output interval shorter than one base step would write at no step and
-// divide by zero where the interval is used.
+// divide by zero where the interval is used; one of more steps than the
+// step counter holds would overflow it.
 bool interval_fits(const char* card, double minutes, double timestep)
 {
-    if (minutes * 60.0 >= timestep) return true;
-    std::printf("Error: the %s interval of %g minutes is shorter than the time step of %g seconds.\n"
-                "Give %s a value of at least one time step.\n",
-                card, minutes, timestep, card);
+    // The step counter and the interval in minutes written into the
+    // link/node headers are whole numbers of the int range: a longer
+    // interval wrapped to a negative count, and no row was written at all.
+    const double longest = std::min(static_cast<double>(INT_MAX), INT_MAX * timestep / 60.0);
+    if (minutes * 60.0 < timestep)
+        std::printf("Error: the %s interval of %g minutes is shorter than the time step of %g seconds.\n"
+                    "Give %s a value of at least one time step.\n",
+                    card, minutes, timestep, card);
+    else if (minutes > longest)
+        std::printf("Error: the %s interval of %g minutes is longer than the run's clock can count in time "
+                    "steps of %g seconds.\nGive %s a value of at most %.0f minutes.\n",
+                    card, minutes, timestep, card, std::floor(longest));
+    else
+        return true;
     error_set(err_stop);
     error_state.raised = 1;
     return false;

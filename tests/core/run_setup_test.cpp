@@ -273,6 +273,40 @@ TEST_F(RunSetup, IntervalShorterThanTheStepIsRefused)
     EXPECT_EQ(error_state.raised, 1);
 }
 
+// An output interval of more base steps than the step counter holds: the
+// count wrapped to a negative number, and a run asked for one hydrograph row
+// wrote none, with status 0. At 30 s steps the counter holds 1,073,741,823
+// minutes; the longest interval below it writes the run's first row.
+TEST_F(RunSetup, OutputIntervalsBeyondTheStepCounterAreRefused)
+{
+    auto with = [](const std::string& card, const std::string& value) {
+        std::string cards = tiny_project_cards;
+        const size_t at = cards.find(card + " ");
+        cards.replace(at, cards.find('\n', at) - at, card + " " + value);
+        return cards;
+    };
+    run("", with("HYD_FREQ", "1e9"));
+    EXPECT_EQ(read_file(dir.file("run.otl")), "    0.00     0.000\n") << out;
+    EXPECT_EQ(error_state.raised, 0);
+
+    const struct {
+        const char *card, *value, *message;
+    } cases[] = {
+        {"HYD_FREQ", "1.1e9",
+         "Error: the HYD_FREQ interval of 1.1e+09 minutes is longer than the run's clock can count in time "
+         "steps of 30 seconds.\nGive HYD_FREQ a value of at most 1073741823 minutes.\n"},
+        {"MAP_FREQ", "2147483647",
+         "Error: the MAP_FREQ interval of 2.14748e+09 minutes is longer than the run's clock can count in "
+         "time steps of 30 seconds.\nGive MAP_FREQ a value of at most 1073741823 minutes.\n"},
+    };
+    for (const auto& c : cases) {
+        error_state_clear();
+        run("", with(c.card, c.value));
+        EXPECT_TRUE(printed(c.message)) << out;
+        EXPECT_EQ(error_state.raised, 1) << c.card;
+    }
+}
+
 // Runs the clocks could not keep: an event run without an end, a step longer
 // than the run or than the hour of the hourly processes, a groundwater step
 // within the clocks' tolerance. Each names the card at fault.
