@@ -379,7 +379,11 @@ bool same_four(const std::string& word, const char* choice)
 #define RUN_INT(W, F, ...) {W, [](card_context& c, std::string& l) { take_int(c, l, c.run.F); }, __VA_ARGS__}
 #define RUN_REAL(W, F, ...) {W, [](card_context& c, std::string& l) { take_real(c, l, c.run.F); }, __VA_ARGS__}
 #define RUN_SWITCH(W, F) {W, [](card_context& c, std::string&) { c.run.F = 1; }}
-#define INFIL(W, N) {W, [](card_context& c, std::string&) { c.run.infil_type = N; }}
+#define INFIL(W, N)                                                                                     \
+    {W, [](card_context& c, std::string&) {                                                             \
+         c.run.infil_type = N;                                                                          \
+         c.run.infil_given |= 1 << N;                                                                   \
+     }}
 #define ROUTE(W, N) {W, [](card_context& c, std::string&) { c.run.chan_route_type = N; }}
 #define OV_INIT(W, I, ...)                                                                              \
     {W, [](card_context& c, std::string& l) {                                                           \

@@ -1,6 +1,7 @@
 // First step of a run: the project file into the card records, then the
 // card values into the working fields of the run.
 #include <cstdio>
+#include <string>
 
 #include "core/error_state.h"
 #include "core/julian.h"
@@ -216,6 +217,20 @@ void copy_infiltration_cards(model_state& s, const project_cards& c)
     default:
         break;
     }
+    // The four cards select one scheme: of two or more the last card holds,
+    // and the others are named, as of the two rain cards.
+    static const char* const infil_cards[] = {"", "GREEN_AMPT", "INF_REDIST", "INF_LAYERED_SOIL", "INF_RICHARDS"};
+    std::string given;
+    int count = 0;
+    for (int k = 1; k <= 4; ++k) {
+        if (!(s.run.infil_given & 1 << k)) continue;
+        ++count;
+        const bool last_of_them = (s.run.infil_given >> (k + 1)) == 0;
+        given += std::string(count == 1 ? "" : last_of_them ? " and " : ", ") + infil_cards[k];
+    }
+    if (count >= 2)
+        std::printf("Warning: %s are %s given: the last of them, %s, is used.\n", given.c_str(),
+                    count == 2 ? "both" : "all", infil_cards[s.run.infil_type]);
     s.moisture_given = c.moisture_given;
     if (c.mapping_table_given) s.moisture_given = 1;
     s.uniform_moisture = 0;

@@ -95,6 +95,12 @@ TEST_F(RunSetup, OptionConflictsStopWithTheirMessages)
          "Error: Wilting point values not specified"},
         // The later selector wins: no conflict, the Richards scheme is asked for.
         {"GREEN_AMPT\nINF_RICHARDS\n", "Error: Richards infiltration needs its soil water retention model"},
+        // The schemes passed over are named: the last took over without a word.
+        {"INF_REDIST\nGREEN_AMPT\nINF_RICHARDS\n",
+         "Warning: GREEN_AMPT, INF_REDIST and INF_RICHARDS are all given: the last of them, INF_RICHARDS, is "
+         "used.\n"},
+        {"INF_RICHARDS\nINF_LAYERED_SOIL\n", "Warning: INF_LAYERED_SOIL and INF_RICHARDS are both given: the last "
+                                              "of them, INF_LAYERED_SOIL, is used.\n"},
         {"INF_RICHARDS\n", "Error: Richards infiltration needs its soil water retention model: give "
                            "RICHARDS_C_OPTION brooks or RICHARDS_C_OPTION havercamp\n"},
         // Sediment figures of a run without channel sediment were all 0.
