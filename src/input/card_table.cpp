@@ -384,7 +384,12 @@ bool same_four(const std::string& word, const char* choice)
          c.run.infil_type = N;                                                                          \
          c.run.infil_given |= 1 << N;                                                                   \
      }}
-#define ROUTE(W, N) {W, [](card_context& c, std::string&) { c.run.chan_route_type = N; }}
+#define ROUTE(W, N, K)                                                                                  \
+    {W, [](card_context& c, std::string&) {                                                             \
+         c.run.chan_route_type = N;                                                                     \
+         c.run.route_given |= 1 << K;                                                                   \
+         c.run.route_last = K;                                                                          \
+     }}
 #define OV_INIT(W, I, ...)                                                                              \
     {W, [](card_context& c, std::string& l) {                                                           \
          if (need_nutrients(c, "OV_INIT_XXX")) nutrient_init(c, l, c.cards.nutrient_object->ov_init[I]); \
@@ -467,18 +472,22 @@ const card_def card_table[] = {
      }},
 
     // Selectors of shared values.
-    ROUTE("chan_preiss", 1),
-    ROUTE("chan_drain", 2),
+    ROUTE("chan_preiss", 1, 0),
+    ROUTE("chan_drain", 2, 1),
     {"chan_explic", [](card_context& c, std::string&) {
          c.run.chan_route_type = 3;
+         c.run.route_given |= 1 << 2;
+         c.run.route_last = 2;
          c.cards.non_ortho_channels = 1;
      }},
     {"diffusive_wave", [](card_context& c, std::string&) {
          c.run.chan_route_type = 3;
+         c.run.route_given |= 1 << 3;
+         c.run.route_last = 3;
          c.cards.non_ortho_channels = 1;
      }},
-    ROUTE("chan_mesh", 4),
-    ROUTE("chan_backwater", 5),
+    ROUTE("chan_mesh", 4, 4),
+    ROUTE("chan_backwater", 5, 5),
     INFIL("green_ampt", 1),
     INFIL("inf_redist", 2),
     INFIL("inf_layered_soil", 3),

@@ -518,6 +518,8 @@ struct run_params {
     int project_not_found = 0;
     int infil_type = 0;      // 1 Green-Ampt, 2 redistribution, 3 layered, 4 Richards
     int infil_given = 0;     // bit 1 << infil_type of every infiltration card given
+    int route_given = 0;     // bit 1 << k of every routing card given (k: its place in the card table)
+    int route_last = 0;      // the place of the last routing card given
     int chan_route_type = 0; // 1 Preissmann, 2 drain, 3 explicit, 4 mesh, 5 backwater
     int end_day = 0, end_month = 0, end_year = 0, end_hour = 0, end_minute = 0;
     double st_time_step = 0.0;

@@ -130,6 +130,29 @@ void copy_long_term_cards(model_state& s, const project_cards& c)
     if (s.hmet_orog_gages_given == 1) s.hmet_orog_gages_name = c.hmet_orog_gages;
 }
 
+// Cards that select one shared scheme, given together: the last card holds,
+// and a warning names them all (bit k of given for the card names[k]), so
+// that the schemes passed over do not go without a word. Cards that select
+// the same scheme (same[k] equal) are no conflict.
+void name_selectors_given(const char* const names[], int count, int given, int last, const int* same = nullptr)
+{
+    std::string listed;
+    int n = 0, schemes = 0;
+    for (int k = 0; k < count; ++k) {
+        if (!(given & 1 << k)) continue;
+        ++n;
+        bool new_scheme = true;
+        for (int j = 0; j < k && same; ++j)
+            if (given & 1 << j && same[j] == same[k]) new_scheme = false;
+        if (new_scheme) ++schemes;
+        const bool last_listed = (given >> (k + 1)) == 0;
+        listed += std::string(n == 1 ? "" : last_listed ? " and " : ", ") + names[k];
+    }
+    if (schemes >= 2)
+        std::printf("Warning: %s are %s given: the last of them, %s, is used.\n", listed.c_str(),
+                    n == 2 ? "both" : "all", names[last]);
+}
+
 void copy_channel_cards(model_state& s, const project_cards& c)
 {
     s.chan_explicit = 0;
@@ -150,6 +173,11 @@ void copy_channel_cards(model_state& s, const project_cards& c)
     s.chan_sed_flux_name = c.chan_sed_flux;
     s.max_courant_number = c.max_courant_number;
 
+    // The six cards select one routing; of two or more the last holds.
+    static const char* const route_cards[] = {"CHAN_PREISS", "CHAN_DRAIN",     "CHAN_EXPLIC",
+                                              "DIFFUSIVE_WAVE", "CHAN_MESH", "CHAN_BACKWATER"};
+    static const int route_scheme[] = {1, 2, 3, 3, 4, 5};
+    name_selectors_given(route_cards, 6, s.run.route_given, s.run.route_last, route_scheme);
     switch (s.run.chan_route_type) {
     case 3:
         s.chan_explicit = 1;
@@ -220,17 +248,7 @@ void copy_infiltration_cards(model_state& s, const project_cards& c)
     // The four cards select one scheme: of two or more the last card holds,
     // and the others are named, as of the two rain cards.
     static const char* const infil_cards[] = {"", "GREEN_AMPT", "INF_REDIST", "INF_LAYERED_SOIL", "INF_RICHARDS"};
-    std::string given;
-    int count = 0;
-    for (int k = 1; k <= 4; ++k) {
-        if (!(s.run.infil_given & 1 << k)) continue;
-        ++count;
-        const bool last_of_them = (s.run.infil_given >> (k + 1)) == 0;
-        given += std::string(count == 1 ? "" : last_of_them ? " and " : ", ") + infil_cards[k];
-    }
-    if (count >= 2)
-        std::printf("Warning: %s are %s given: the last of them, %s, is used.\n", given.c_str(),
-                    count == 2 ? "both" : "all", infil_cards[s.run.infil_type]);
+    name_selectors_given(infil_cards, 5, s.run.infil_given, s.run.infil_type);
     s.moisture_given = c.moisture_given;
     if (c.mapping_table_given) s.moisture_given = 1;
     s.uniform_moisture = 0;

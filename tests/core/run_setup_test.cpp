@@ -127,6 +127,10 @@ TEST_F(RunSetup, OptionConflictsStopWithTheirMessages)
          "Error: SACRAMENTO and CONCEPTUAL_GW are both given: each store takes the water infiltrated on the grid "
          "and releases it to the channels, so together they would release it twice. Give one or the other.\n"},
         {"CHAN_DRAIN\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
+        // The drain initialisation passed over for the later explicit routing
+        // without a word.
+        {"CHAN_DRAIN\nCHAN_EXPLIC\n",
+         "Warning: CHAN_DRAIN and CHAN_EXPLIC are both given: the last of them, CHAN_EXPLIC, is used.\n"},
         {"CHAN_BACKWATER\n", "Error: Preissmann implicit channel routing is not supported by TORVA.\n"},
         {"WATER_TABLE w.map\nGW_SIMULATION\nGW_POROSITY_MAP p\nGW_UNIF_POROSITY 0.3\n",
          "You have specified both spatially-varied and uniform porosity for\n"},
@@ -161,6 +165,9 @@ TEST_F(RunSetup, OptionConflictsStopWithTheirMessages)
         EXPECT_FALSE(printed("Running....")) << c.cards;
         EXPECT_EQ(error_state.raised, 1) << c.cards;
     }
+    // Two names of the one explicit routing are no conflict.
+    run("DIFFUSIVE_WAVE\nCHAN_EXPLIC\n");
+    EXPECT_FALSE(printed("given: the last of them")) << out;
 }
 
 TEST_F(RunSetup, GroundwaterWithoutSourcesWarnsAndGoesOn)
