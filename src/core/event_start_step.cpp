@@ -489,10 +489,12 @@ void event_start_step(model_state& s)
         layered_soil_moisture(s);
 
     if (s.chan_explicit) {
-        s.chan_dt = s.ov_dt;
-        s.chan_dt_days = s.ov_dt_days;
-        s.chan_next = s.ov_next;
-        s.chan_last = s.ov_last;
+        // The channel restarts with the event on its own step, the base
+        // step (ST_TIME_STEP when it is the shorter), not the overland one.
+        s.chan_dt = s.timestep;
+        s.chan_dt_days = s.chan_dt / 86400.0;
+        s.chan_next = s.current_time + s.chan_dt_days;
+        s.chan_last = s.current_time;
         if (s.ov_con_trans) {
             s.ov_chan_exch_next = s.ov_next;
             s.ov_chan_exch_last = s.ov_last;

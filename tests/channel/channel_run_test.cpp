@@ -694,3 +694,28 @@ TEST(ChannelRun, HeldOutletAboveTheBanksFloodsTheLandLevelAtEveryStep)
         }
     }
 }
+
+// ST_TIME_STEP is the channel's step: with TIMESTEP 30 and ST_TIME_STEP 10
+// the channel routes every 10 s, 360 steps in the hour, each with its
+// progress line (and one at the event's start), while the overland flow
+// steps every 30 s. The event start gave the channel the overland interval,
+// so it stepped every 30 s, as without the card (121 lines).
+TEST(ChannelRun, TheChannelStepsAtStTimeStepUnderALongerTimestep)
+{
+    const example_result r = run_example_variant(
+        "channel", "channel.prj",
+        {{"channel.prj", [](std::string t) { return appended("ST_TIME_STEP 10\n")(set_card("TIMESTEP", "30")(t)); }}},
+        {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    int lines = 0;
+    for (size_t at = r.output.find("elapsed time"); at != std::string::npos;
+         at = r.output.find("elapsed time", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 361) << r.output.substr(0, 2000);
+    EXPECT_NE(r.output.find("1/01/2000 12:00:10 Qout="), std::string::npos);
+    EXPECT_NE(r.output.find("1/01/2000 13:00:00 Qout="), std::string::npos);
+    const std::string& sum = r.files.at("channel.sum");
+    const size_t at = sum.find("Overall mass balance error =");
+    ASSERT_NE(at, std::string::npos) << sum;
+    EXPECT_NEAR(std::atof(sum.c_str() + at + 28), 0.0, 1e-6) << sum.substr(at, 80);
+}
