@@ -68,7 +68,11 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
             w.C[j] = conc[j];
             w.M[j] = mass[j];
             w.K[j] = disp[j];
+            const double decayed = taken.decay;
             w.S[j] = chan_con_sources(s, i, j, dt, j == outlet, taken);
+            // The decay within the rate, which the routing takes only as far
+            // as the node holds it.
+            w.D[j] = std::min((taken.decay - decayed) / dt, std::max(-w.S[j], 0.0));
         }
     }
     s.chan_point_dmt[i] += taken.point;
@@ -137,6 +141,7 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
         s.lake_chan_outflow_mass[i][k] += w.lake_out[k];
     }
     s.chan_outlet_dmt[i] += w.outlet;
+    s.chan_decay_dmt[i] -= w.decay_spared;
     s.chan_to_lake_dmt[i] += w.to_lake;
     s.lake_outlet_dmt[i] += w.lake_outlet;
     s.chan_clip_mass_total[i] += removed / kg;

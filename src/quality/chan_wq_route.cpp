@@ -91,7 +91,7 @@ void restart(const chan_wq_net& net, chan_wq_work& w)
         w.V[k] = net.v_old[k];
         w.lake_in[k] = w.lake_out[k] = 0.0;
     }
-    w.to_lake = w.lake_outlet = w.removed = w.outlet = 0.0;
+    w.to_lake = w.lake_outlet = w.removed = w.outlet = w.decay_spared = 0.0;
     w.substeps = 0;
 }
 
@@ -123,8 +123,8 @@ bool chan_wq_setup(model_state& s, int threads)
         s.wq_work.resize(static_cast<std::size_t>(std::max(threads, 1)));
         for (chan_wq_work& w : s.wq_work) {
             for (std::vector<double>* v :
-                 {&w.C, &w.M, &w.K, &w.S, &w.area_adt, &w.c0, &w.m0, &w.c_step, &w.m_step, &w.F, &w.Fd, &w.Fa,
-                  &w.Fda, &w.c_it, &w.m_it, &w.c_prev, &w.lost})
+                 {&w.C, &w.M, &w.K, &w.S, &w.D, &w.spared, &w.area_adt, &w.c0, &w.m0, &w.c_step, &w.m_step,
+                  &w.F, &w.Fd, &w.Fa, &w.Fda, &w.c_it, &w.m_it, &w.c_prev, &w.lost})
                 size_to(*v, cells);
             for (std::vector<double>* v : {&w.lake_C, &w.lake_M, &w.lake_S, &w.lake_C_step, &w.lake_M_step,
                                            &w.V, &w.lake_in, &w.lake_out})
@@ -213,8 +213,8 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
 
         // Predictor from the state at the start of the sub-step.
         chan_wq_fluxes(net, s, w.c0, w.K, w.lake_C, h, dt, w.Fa, w.Fda);
-        double lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.unsettled, h, dt, w.m_it,
-                                       w.c_it, w.lost);
+        double lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.D, w.spared, w.unsettled,
+                                       h, dt, w.m_it, w.c_it, w.lost);
         double raised = clip(net, w.m_it, w.c_it);
         // Averaged fluxes until the concentrations settle.
         for (;;) {
@@ -232,8 +232,8 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
                     w.Fda[j] = 0.5 * (w.Fd[j] + w.Fda[j]);
                 }
             }
-            lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.unsettled, h, dt, w.m_it,
-                                    w.c_it, w.lost);
+            lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.D, w.spared, w.unsettled, h,
+                                    dt, w.m_it, w.c_it, w.lost);
             ++j_count;
             raised = clip(net, w.m_it, w.c_it);
             double change = 0.0;
@@ -256,12 +256,14 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
             for (int l = 1; l <= net.links; ++l)
                 if (net.kind[l] == wq_routed && h > courant_floor)
                     h *= 0.5;
-        double lost = 0.0;
+        double lost = 0.0, spared = 0.0;
         each_node(net, [&](int j) {
             w.C[j] = w.c_it[j];
             w.M[j] = w.m_it[j];
             lost += w.lost[j];
+            spared += w.spared[j];
         });
+        w.decay_spared += spared;
         if (net.links >= 1 && net.kind[net.links] == wq_routed && s.dslink[net.links] < 1)
             w.outlet += w.Fa[net.node_dim * net.links + net.nodes[net.links]];
         w.removed += lost + raised;

@@ -38,6 +38,7 @@ struct chan_wq_net {
 struct chan_wq_work {
     // Filled by the caller, read back after the routing.
     std::vector<double> C, M, K, S;             // flat: g/m3, g, m2/s, g/s
+    std::vector<double> D;                      // flat: the decay within S, g/s (not negative)
     std::vector<double> lake_C, lake_M, lake_S; // per lake: g/m3, g, g/s
     // The scheme's arrays.
     std::vector<double> area_adt;       // flat: interpolated node area
@@ -48,6 +49,7 @@ struct chan_wq_work {
     std::vector<double> Fa, Fda;            // flat: averaged face fluxes
     std::vector<double> c_it, m_it, c_prev; // flat: iterates
     std::vector<double> lost;               // flat: mass dropped by an update at a dry node
+    std::vector<double> spared;             // flat: decay an update did not take, g
     std::vector<double> V;                  // per lake: interpolated volume
     std::vector<char> unsettled;            // per link: marked by chan_wq_mark_unsettled
     // Results of the step beside the vectors.
@@ -56,6 +58,7 @@ struct chan_wq_work {
     double lake_outlet = 0.0;              // g the lakes gave to the channels
     double removed = 0.0;                  // g taken out at dry nodes, net of clipped negatives
     double outlet = 0.0;                   // g that left through the outlet node
+    double decay_spared = 0.0;             // g of the decay in S that the emptied nodes did not hold
     int substeps = 0;                      // accepted sub-steps of the step
     int iterations = 0;                    // flux iterations of the step
     double last_h = 0.0;                   // length of the last accepted sub-step, s
@@ -106,10 +109,13 @@ void chan_wq_mark_unsettled(const chan_wq_net& net, const model_state& state,
 // sub-step is three times its water or more gives out the settled share of
 // what it gathers, written into its face out in F; only the links marked by
 // chan_wq_mark_unsettled for the sub-step are searched for such nodes.
-// Returns the smallest node mass before any clipping.
+// The decay D (part of S) takes no more than the node holds after its other
+// terms; what it does not take goes to spared. Returns the smallest node
+// mass before any clipping.
 double chan_wq_update(const chan_wq_net& net, const model_state& state, const std::vector<double>& area_adt,
                       const std::vector<double>& m_start, std::vector<double>& F,
                       const std::vector<double>& Fd, const std::vector<double>& S,
+                      const std::vector<double>& D, std::vector<double>& spared,
                       const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
                       std::vector<double>& c, std::vector<double>& lost);
 

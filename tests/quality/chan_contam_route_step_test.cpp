@@ -186,17 +186,50 @@ TEST(ChanContamRouteStep, ADryNodeLosesItsMassIntoTheBalance)
     EXPECT_DOUBLE_EQ(s->chan_clip_mass_total[1], 0.04);
 }
 
+// Decay that would take the whole of node 2 while the flow also carries it
+// away takes what the node still holds: the routing goes on, the node does
+// not go below zero, and the balance closes with the decay booked as taken.
+// The decay at its rate over the step drove the node negative at every
+// sub-step and stopped the run.
+TEST(ChanContamRouteStep, DecayTakesNoMoreThanTheFlowLeavesANode)
+{
+    auto s = make_route_state({0}, {4}, 250.0);
+    const int j = node(*s, 1, 2);
+    s->chan_node_mass[1][j] = 1000.0;
+    s->chan_conc[1][j] = 2.0;
+    s->chan_mass[1][j] = 1e9;
+    s->chan_kin_dt = dt;
+    error_state_clear();
+    testing::internal::CaptureStdout();
+    chan_contam_route_step(*s);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(error_state.code, 0);
+    double left = 0.0;
+    for (int n = 1; n <= nodes; ++n) {
+        EXPECT_GE(s->chan_node_mass[1][node(*s, 1, n)], 0.0) << n;
+        left += s->chan_node_mass[1][node(*s, 1, n)];
+    }
+    const double decayed = s->chan_decay_mass_event[1] * 1000.0;
+    EXPECT_GT(left, 0.0); // the flow carried some of it below
+    EXPECT_LT(decayed, 1000.0);
+    EXPECT_NEAR(left + decayed + s->chan_outlet_flux_event[1] * 1000.0 + s->chan_clip_mass_event[1] * 1000.0,
+                1000.0, 1e-9);
+    EXPECT_DOUBLE_EQ(s->chan_decay_mass_total[1], s->chan_decay_mass_event[1]);
+}
+
 TEST(ChanContamRouteStep, StopsOnACollapsingSubStepAndOnNotANumber)
 {
     {
-        // Decay takes the whole of node 2 while the flow also carries it
-        // away: no sub-step keeps the node from going negative.
+        // A loss to the aquifer of the whole of node 2 at a fixed rate
+        // over the step, while the flow also carries it away: no sub-step
+        // keeps the node from going negative.
         auto s = make_route_state({0}, {4}, 250.0);
         const int j = node(*s, 1, 2);
         s->chan_node_mass[1][j] = 1000.0;
         s->chan_conc[1][j] = 2.0;
-        s->chan_mass[1][j] = 1e9;
-        s->chan_kin_dt = dt;
+        s->stream_loss = 1;
+        s->chan_gw_mass[1][j] = -1e9;
+        s->chan_load_dt = dt;
         error_state_clear();
         testing::internal::CaptureStdout();
         chan_contam_route_step(*s);

@@ -68,7 +68,8 @@ void watch(const model_state& s)
 // replaced by `by`.
 std::string run_example(const scratch_dir& dir, const std::string& project, const std::string& extra = "",
                         int threads = 1, void (*observer)(const model_state&) = watch,
-                        const std::string& card = "", const std::string& by = "")
+                        const std::string& card = "", const std::string& by = "",
+                        const std::string& card2 = "", const std::string& by2 = "")
 {
     const std::string from = std::string(TORVA_EXAMPLES) + "/channel_tracer/";
     for (const char* name : {"tracer.msk", "tracer.ele", "tracer.idx", "tracer.chn", "tracer.gst",
@@ -81,6 +82,8 @@ std::string run_example(const scratch_dir& dir, const std::string& project, cons
     prj.replace(prj.find(one_thread), one_thread.size(), "NUM_THREADS " + std::to_string(threads));
     if (!card.empty())
         prj.replace(prj.find(card), card.size(), by);
+    if (!card2.empty())
+        prj.replace(prj.find(card2), card2.size(), by2);
     write_file(dir.file(project), prj + extra);
     w = tracer_watch{};
     reset_file_name_globals();
@@ -161,6 +164,45 @@ TEST(ChannelTracerExample, LongStepsPassTheTracerThroughTheOutletNode)
     const std::string whole = read_file(dir.file("decay.sum"));
     const std::string sum = whole.substr(whole.find("Channel Contaminant Transport Summary"));
     EXPECT_LT(std::fabs(summary_value(sum, "Contam mass balance error")), 0.1) << sum;
+}
+
+// Decay that takes about a node's mass over a step, on top of what flows
+// out of it: the nodes empty, the run goes on, and the input's mass is
+// booked as decay but for what the reach holds in steady decay, Q C0 / k,
+// and the little the outlet sees. Taken at a fixed rate over the step the
+// decay drove the nodes below zero however short the sub-step, and both
+// runs stopped with "The channel water quality routing time step is getting
+// really small", exit 1.
+TEST(ChannelTracerExample, DecayAsFastAsTheStepEmptiesTheNodesAndTheRunGoesOn)
+{
+    struct fast {
+        double coef;      // per day
+        const char* step; // s
+        const char* hyd;  // cards the step needs
+        double outlet;    // mg/L at most at the outlet node
+    };
+    for (const fast f : {fast{1e5, "10", "", 1e-9}, fast{300.0, "300", "HYD_FREQ 5\n", 0.1}}) {
+        SCOPED_TRACE(f.coef);
+        scratch_dir dir("channel_fast_decay");
+        char coef[64];
+        std::snprintf(coef, sizeof coef, "CHAN_DECAY_COEF %g", f.coef);
+        const std::string out = run_example(dir, "decay.prj", f.hyd, 1, watch, "CHAN_DECAY_COEF   26.0", coef,
+                                            "TIMESTEP          10", std::string("TIMESTEP ") + f.step);
+        EXPECT_EQ(out.find("really small"), std::string::npos) << out;
+        EXPECT_LT(w.last_c, f.outlet);
+        const std::string whole = read_file(dir.file("decay.sum"));
+        const std::string sum = whole.substr(whole.find("Channel Contaminant Transport Summary"));
+        const double gain = summary_value(sum, "Point source mass gain");
+        const double left = summary_value(sum, "Final Dissolved Mass in Channels");
+        // 10 g/s for the run's 90 minutes; Q C0 / k in kg.
+        EXPECT_NEAR(gain, 54.0, 0.02 * 54.0) << sum;
+        const double held = discharge * 10.0 / (f.coef / 86400.0) / 1000.0;
+        EXPECT_NEAR(left, held, 0.15 * held + 0.01) << sum;
+        EXPECT_NEAR(summary_value(sum, "Mass decay loss") + summary_value(sum, "Outlet mass flux") + left,
+                    gain, 0.015)
+            << sum;
+        EXPECT_LT(std::fabs(summary_value(sum, "Contam mass balance error")), 0.01) << sum;
+    }
 }
 
 namespace
