@@ -165,9 +165,13 @@ bool run_init_chain(model_state& s, const std::string& path, bool have_sink)
         return true; // the driver reports the analyzers' error end
 
     // Every file written so far takes its start-up lines, so a file that
-    // cannot be written stops the run before its first step.
+    // cannot be written stops the run before its first step; the analyzers,
+    // told the simulation began, learn of its error end.
     run_step([&] { file_rec_flush_all_writes(); });
-    return !stop_after_check();
+    if (!stop_after_check())
+        return true;
+    notify_analyzers(s, analyzer_run_error);
+    return false;
 }
 
 // The step that ends a run or an event: a depth made bad in it would be
@@ -315,14 +319,15 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
                     governor_step_begin(governor);
                     const bool stepped = run_time_step(s);
                     governor_step_end(governor);
-                    if (!stepped) break;
-                    if (error_state.code != 0) {
+                    // A run that stops on an error, reported in a step or
+                    // still pending, tells its analyzers so.
+                    if (!stepped || error_state.code != 0) {
                         notify_analyzers(s, analyzer_run_error);
                         break;
                     }
                     if (s.keep_running) continue;
                     run_step([&] { write_final_summary(s); });
-                    if (!stop_after_check()) notify_analyzers(s, analyzer_run_done);
+                    notify_analyzers(s, stop_after_check() ? analyzer_run_error : analyzer_run_done);
                     break;
                 }
                 governor_end(governor);

@@ -674,6 +674,43 @@ TEST(RunEndFiles, AnalyzersReportAtTheMomentsOfAWholeRun)
     EXPECT_TRUE(holds(flow, "flow at 01-01-2000, 12:10: 0.  Nodes with values > 1000.000000:\n")) << flow;
 }
 
+// A run that stops on an error tells its analyzers of the crash point, and
+// not of a normal end: at start-up once the analyzers are set up (the
+// summary's start-up lines), in the time loop (its first hydrograph row) and
+// while it writes its end-of-run files (a hotstart). Each ended with neither
+// report before.
+TEST(RunEndFiles, AnalyzersReportTheCrashPointOfARunStoppedByAnError)
+{
+    if (!file_exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    scratch_dir dir("analyzer_crash");
+    copy_hotstart_example(dir);
+    const std::string storm = read_file(dir.file("storm.prj"));
+    std::string full_summary = storm;
+    full_summary.replace(full_summary.find("storm.sum"), 9, "/dev/full");
+    const struct {
+        const char* where;
+        std::string prj;
+        const char* when;
+        bool running;
+    } stops[] = {
+        {"at start-up", full_summary, "01-01-2000, 12:0: 0.", false},
+        {"in the time loop", storm + "SIG_OUTLET_HYDRO /dev/full\n", "01-01-2000, 12:0: 0.", true},
+        {"at the end of the run", storm + "WRITE_OV_HOTSTART /dev/full\n", "01-01-2000, 12:20: 0.", true},
+    };
+    for (const auto& stop : stops) {
+        write_file(dir.file("storm.prj"), stop.prj + "ANALYZERS watch.txt\n");
+        write_file(dir.file("watch.txt"), "2DS depth cs >= 0.0 fc crash.txt\n");
+        std::string out;
+        EXPECT_EQ(run_in(dir, "storm.prj", out), 1) << stop.where << "\n" << out;
+        EXPECT_EQ(holds(out, "Running....\n"), stop.running) << stop.where << "\n" << out;
+        const std::string crash = read_file(dir.file("crash.txt"));
+        EXPECT_TRUE(holds(crash, std::string("depth at the program crash point at ") + stop.when))
+            << stop.where << "\n" << crash;
+        EXPECT_EQ(crash.find("end of simulation"), std::string::npos) << stop.where << "\n" << crash;
+    }
+}
+
 // A storm read from a gauge file starts its event in the rain step and ends
 // it at the run's end: an analyzer of both moments sees the channel dry at
 // the first and running at the second.
