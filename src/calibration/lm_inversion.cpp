@@ -625,8 +625,7 @@ int lm_search::run()
     q.assign(rows + 1, 0.0);
     SquaredWeights(pc, q.data());
 
-    // A restart file exists only for a search that iterated.
-    const bool restart = argc >= 4 && std::strcmp(argv[3], "/r") == 0 && pc.noptmax != 0;
+    const bool restart = SearchResumes(argc, argv, pc);
     if (!restart) {
         const int rc = call(pest_values::current, 0, true, true, st.phi);
         if (rc != 0)
@@ -666,6 +665,11 @@ int lm_search::run()
 }
 
 } // namespace
+
+bool SearchResumes(int argc, char** argv, const pest_control& pc)
+{
+    return argc >= 4 && std::strcmp(argv[3], "/r") == 0 && pc.noptmax >= 1;
+}
 
 int LMInversion(int argc, char** argv, pest_control& pc, toolbox_names names, std::FILE* rec, std::FILE* sen,
                 std::FILE* /*mtt*/, std::FILE* par, const pest_model_call& model)

@@ -129,7 +129,7 @@ int OpenToolboxRun(int argc, char** argv, const toolbox_driver& d, toolbox_run& 
     // lower phi (each rewrite replaces the file whole), so a resume that
     // cannot go on (no restart file, say) leaves them as they were. Without
     // iterations /r resumes nothing and the file is begun anew.
-    const bool keep_par = resume && pc.noptmax != 0;
+    const bool keep_par = SearchResumes(argc, argv, pc);
     const char* const modes[4] = {resume ? "a" : "w", resume ? "a" : "w", "w", keep_par ? "r+" : "w"};
     for (int k = 0; k < 4; ++k) {
         std::FILE* fp = std::fopen(run.paths[k].c_str(), modes[k]);

@@ -282,6 +282,10 @@ int NearEarlierPoint(const pest_control& pc, double** points, int k, int& flag);
 // result of a routine or model call, which ends the search at once.
 int LMInversion(int argc, char** argv, pest_control& pc, toolbox_names names, std::FILE* rec, std::FILE* sen,
                 std::FILE* mtt, std::FILE* par, const pest_model_call& model);
+// True when argv[3] "/r" asks a search to resume from its restart file. Only
+// a search that iterates (NOPTMAX 1 or more) writes one: with NOPTMAX 0 or
+// -1 there is nothing to resume, and the run starts from the control file.
+bool SearchResumes(int argc, char** argv, const pest_control& pc);
 // The same for the global strategies: every iteration's point (rows
 // 1..npar, stored values) is added as a column of points, count rising; the
 // search stops as near an earlier point when it comes within the critical

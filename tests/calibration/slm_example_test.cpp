@@ -183,6 +183,12 @@ TEST(SlmExample, NoptmaxZeroAndMinusOne)
     const std::vector<double> jac = numbers(read_file(dir.file("jac.txt")));
     ASSERT_EQ(jac.size(), 12u);
     EXPECT_LT(jac[3], 0.0); // rougher plane, smaller peak
+    // Nor does one Jacobian leave a state to resume: "/r" computes it again
+    // from the start value (it was refused for want of a restart file).
+    fs::remove(dir.file("jac.txt"));
+    ASSERT_EQ(run_in(dir, "-slm case.pst /r", out), 0) << out;
+    EXPECT_EQ(out.find("restart file"), std::string::npos) << out;
+    EXPECT_EQ(numbers(read_file(dir.file("jac.txt"))), jac);
 }
 
 // Refusals end with status 1: a mode word the search does not know, a
