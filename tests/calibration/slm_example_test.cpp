@@ -220,7 +220,8 @@ TEST(SlmExample, RefusalsEndWithStatusOne)
 
 // A resume that cannot go on (no restart file: the last search ended; or a
 // restart file for another control file) ends with status 1 and leaves the
-// parameter file's best values as they were. It emptied the file.
+// parameter file's best values as they were (it emptied the file), and the
+// record as it was (it gained a second header).
 TEST(SlmExample, AResumeThatCannotGoOnKeepsTheBestValues)
 {
     struct resume_case {
@@ -235,12 +236,14 @@ TEST(SlmExample, AResumeThatCannotGoOnKeepsTheBestValues)
         scratch_dir dir("slm_example_resume");
         copy_example(dir);
         write_file(dir.file("case.par"), "0.049876\n");
+        write_file(dir.file("case.rec"), "THE STOPPED SEARCH'S RECORD\n");
         if (!c.restart.empty())
             write_file(dir.file("case.rst"), c.restart);
         std::string out;
         EXPECT_EQ(run_in(dir, "-slm case.pst /r", out), 1) << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_EQ(read_file(dir.file("case.par")), "0.049876\n") << c.message;
+        EXPECT_EQ(read_file(dir.file("case.rec")), "THE STOPPED SEARCH'S RECORD\n") << c.message;
     }
 }
 
