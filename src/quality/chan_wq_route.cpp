@@ -213,8 +213,8 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
 
         // Predictor from the state at the start of the sub-step.
         chan_wq_fluxes(net, s, w.c0, w.K, w.lake_C, h, dt, w.Fa, w.Fda);
-        double lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.D, w.spared, w.unsettled,
-                                       h, dt, w.m_it, w.c_it, w.lost);
+        double lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.D, w.spared,
+                                       w.spared_set, w.unsettled, h, dt, w.m_it, w.c_it, w.lost);
         double raised = clip(net, w.m_it, w.c_it);
         // Averaged fluxes until the concentrations settle.
         for (;;) {
@@ -232,8 +232,8 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
                     w.Fda[j] = 0.5 * (w.Fd[j] + w.Fda[j]);
                 }
             }
-            lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.D, w.spared, w.unsettled, h,
-                                    dt, w.m_it, w.c_it, w.lost);
+            lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.D, w.spared, w.spared_set,
+                                    w.unsettled, h, dt, w.m_it, w.c_it, w.lost);
             ++j_count;
             raised = clip(net, w.m_it, w.c_it);
             double change = 0.0;
@@ -261,7 +261,8 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
             w.C[j] = w.c_it[j];
             w.M[j] = w.m_it[j];
             lost += w.lost[j];
-            spared += w.spared[j];
+            if (w.spared_set)
+                spared += w.spared[j];
         });
         w.decay_spared += spared;
         if (net.links >= 1 && net.kind[net.links] == wq_routed && s.dslink[net.links] < 1)

@@ -50,6 +50,7 @@ struct chan_wq_work {
     std::vector<double> c_it, m_it, c_prev; // flat: iterates
     std::vector<double> lost;               // flat: mass dropped by an update at a dry node
     std::vector<double> spared;             // flat: decay an update did not take, g
+    bool spared_set = true;                 // spared may hold a value that is not 0
     std::vector<double> V;                  // per lake: interpolated volume
     std::vector<char> unsettled;            // per link: marked by chan_wq_mark_unsettled
     // Results of the step beside the vectors.
@@ -110,12 +111,13 @@ void chan_wq_mark_unsettled(const chan_wq_net& net, const model_state& state,
 // what it gathers, written into its face out in F; only the links marked by
 // chan_wq_mark_unsettled for the sub-step are searched for such nodes.
 // The decay D (part of S) takes no more than the node holds after its other
-// terms; what it does not take goes to spared. Returns the smallest node
+// terms; what it does not take goes to spared (spared_set: whether any
+// node's is not 0, kept by the update). Returns the smallest node
 // mass before any clipping.
 double chan_wq_update(const chan_wq_net& net, const model_state& state, const std::vector<double>& area_adt,
                       const std::vector<double>& m_start, std::vector<double>& F,
                       const std::vector<double>& Fd, const std::vector<double>& S,
-                      const std::vector<double>& D, std::vector<double>& spared,
+                      const std::vector<double>& D, std::vector<double>& spared, bool& spared_set,
                       const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
                       std::vector<double>& c, std::vector<double>& lost);
 

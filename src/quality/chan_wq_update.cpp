@@ -72,22 +72,28 @@ void chan_wq_mark_unsettled(const chan_wq_net& net, const model_state& s, const 
 double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::vector<double>& area_adt,
                       const std::vector<double>& m_start, std::vector<double>& F,
                       const std::vector<double>& Fd, const std::vector<double>& S,
-                      const std::vector<double>& D, std::vector<double>& spared,
+                      const std::vector<double>& D, std::vector<double>& spared, bool& spared_set,
                       const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
                       std::vector<double>& c, std::vector<double>& lost)
 {
+    // spared is written only where the decay is cut, and cleared where an
+    // earlier update had cut it: an ordinary run never touches it.
+    const bool was_set = spared_set;
+    bool any = false;
     const int nd = net.node_dim;
     double lowest = 0.0;
     // The node's new mass; a node of no volume holds none. Decay at its
     // rate over the sub-step would take a node that its outflow has nearly
     // emptied below zero: it takes only what is left.
     const auto hold = [&](int j, double mass, double V) {
-        double kept = 0.0;
         if (mass < 0.0 && D[j] > 0.0) {
-            kept = std::min(D[j] * h, -mass);
+            const double kept = std::min(D[j] * h, -mass);
             mass += kept;
+            spared[j] = kept;
+            any = true;
+        } else if (was_set) {
+            spared[j] = 0.0;
         }
-        spared[j] = kept;
         if (V < tiny) {
             lost[j] = mass;
             m[j] = 0.0;
@@ -154,5 +160,6 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
             in_Fd = out_Fd;
         }
     }
+    spared_set = any;
     return lowest;
 }
