@@ -40,6 +40,7 @@ bool check_long_term(model_state& s)
     }
     if (s.long_term && !s.et_calc_penman && !s.et_calc_deardorff) return fail(err_et_none);
     if (s.precip_file_on && s.precip_unif) return fail(err_rain_both);
+    if (!s.precip_unif && !s.precip_file_on) return fail(err_no_precip);
     if (s.precip_unif && (s.rain_intensity == 0.0 || s.rain_duration == 0.0)) return fail(err_no_precip);
     if (!s.long_term) return false;
     // The seasonal factor is winter up to the spring month and from the fall

@@ -305,7 +305,9 @@ void copy_precipitation_cards(model_state& s)
     if (s.precip.kind == 1 && s.precip.gauge_given == 3)
         std::printf("Warning: RAIN_INV_DISTANCE and RAIN_THIESSEN are both given: the last of them, %s, is used.\n",
                     s.precip.gauge_option == 1 ? "RAIN_THIESSEN" : "RAIN_INV_DISTANCE");
-    if (s.precip.kind == 0) {
+    // Uniform rain only on PRECIP_UNIF: a project giving neither card is
+    // refused by the option check, not run under rain it never asked for.
+    if (s.precip.kind == 0 && (s.precip.kind_given & 1)) {
         s.precip_unif = 1;
         s.rain_intensity = s.precip.rain_intensity;
         s.rain_duration = static_cast<double>(s.precip.rain_duration);

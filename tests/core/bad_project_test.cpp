@@ -123,6 +123,11 @@ std::vector<example_variant> cases()
                      "the value \"-10\" of card RAIN_DURATION is out of range: it must be 0 or above."));
     c.push_back(tiny("negative rain intensity", set_card("RAIN_INTENSITY", "-50"),
                      "of card RAIN_INTENSITY is out of range: it must be 0 or above."));
+    // Without PRECIP_UNIF or PRECIP_FILE the rain cards alone ran as uniform rain.
+    c.push_back(tiny("rain cards without a precipitation card", drop_card("PRECIP_UNIF"),
+                     "You have not specified a precipitation card in your project file."));
+    c.push_back(tiny("uniform rain of zero rate", set_card("RAIN_INTENSITY", "0"),
+                     "You have specified spatially-uniform rainfall with either a zero"));
     // A step the run controls take for none ("Time step is 0 seconds").
     c.push_back(tiny("time step of half a millisecond", set_card("TIMESTEP", "0.0005"),
                      "line 9: the value \"0.0005\" of card TIMESTEP is out of range: it must be above 0.001."));
