@@ -123,6 +123,15 @@ std::vector<example_variant> cases()
                      "the value \"-10\" of card RAIN_DURATION is out of range: it must be 0 or above."));
     c.push_back(tiny("negative rain intensity", set_card("RAIN_INTENSITY", "-50"),
                      "of card RAIN_INTENSITY is out of range: it must be 0 or above."));
+    // An outlet held 1,000 m deep stopped the channel routing on a vanishing
+    // sub-step, naming no card; 100 m, the top of the range, runs.
+    c.push_back({"outlet held 1000 m deep", "channel", "channel.prj",
+                 {{"channel.prj", appended("HEAD_BOUND\nBOUND_DEPTH 1000\n")}},
+                 {"Error: project file channel.prj, line 34: the value \"1000\" of card BOUND_DEPTH is out of "
+                  "range: it must be from 0 to 100."},
+                 1});
+    c.push_back({"outlet held 100 m deep", "channel", "channel.prj",
+                 {{"channel.prj", appended("HEAD_BOUND\nBOUND_DEPTH 100\n")}}, {"finished event"}, 0});
     // Without PRECIP_UNIF or PRECIP_FILE the rain cards alone ran as uniform rain.
     c.push_back(tiny("rain cards without a precipitation card", drop_card("PRECIP_UNIF"),
                      "You have not specified a precipitation card in your project file."));
