@@ -352,10 +352,12 @@ int read_table_row(file_rec& file, int& id, int k, double* values)
 }
 
 int read_table_rows(file_rec& file, const std::string& table_file, int code, int n, int k,
-                    std::vector<int>& ids, std::vector<double>& values)
+                    std::vector<int>& ids, std::vector<double>& values, std::vector<int>* lines)
 {
     ids.clear();
     values.clear();
+    if (lines)
+        lines->clear();
     const std::string table = table_name_from_code(code);
     const std::size_t width = static_cast<std::size_t>(k > 0 ? k : 0);
     std::vector<double> row_values(width + 1, 0.0);
@@ -419,6 +421,8 @@ int read_table_rows(file_rec& file, const std::string& table_file, int code, int
             return -1;
         }
         ids.push_back(id);
+        if (lines)
+            lines->push_back(file.line_no);
         values.insert(values.end(), row_values.begin(),
                       row_values.begin() + static_cast<std::ptrdiff_t>(width));
         if (id > largest)

@@ -167,9 +167,10 @@ inline constexpr count_field table_num_ids{"NUM_IDS", 0, max_table_id, 0};
 // ID given twice, or a row right after the n (the next line that is not
 // blank holding an ID in columns 1-6) is refused with a message naming the
 // table, the ID and the column or line (code 4000, reported). Returns the
-// largest ID, or -1 after a refusal.
+// largest ID, or -1 after a refusal. `lines`, when given, takes each row's
+// line number, for checks across a row's values made later.
 int read_table_rows(file_rec& file, const std::string& table_file, int code, int n, int k,
-                    std::vector<int>& ids, std::vector<double>& values);
+                    std::vector<int>& ids, std::vector<double>& values, std::vector<int>* lines = nullptr);
 
 // The line number of the next line that is not blank when it `belongs` to
 // the table just read (a row, a class or a constituent past the table's
@@ -246,6 +247,7 @@ struct table_load {
     int largest = 0;
     std::vector<int> ids;
     std::vector<double> values;
+    std::vector<int> lines; // the line of each row in the mapping-table file
     std::string index_map; // name of the index-map file
     imat id_grid;
 };

@@ -63,9 +63,11 @@ int read_erosion_table(model_state& s, int sed_classes)
         for (int j = 1; j <= sed_classes; ++j)
             sum += values[static_cast<std::size_t>(row) * static_cast<std::size_t>(k) + static_cast<std::size_t>(4 + j)];
         if (sum > 1.0 + 1e-6) {
-            std::printf("Error: in table SOIL_EROSION_PROPS of the mapping table file %s, the size fractions of ID %d "
-                        "(value columns 6 to %d) sum to %g; they are shares of the soil and may sum to at most 1.\n",
-                        table_file.c_str(), ids[static_cast<std::size_t>(row)], k, sum);
+            std::printf("Error: in table SOIL_EROSION_PROPS of the mapping table file %s, line %d, the size fractions "
+                        "of ID %d (value columns 6 to %d) sum to %g; they are shares of the soil and may sum to at "
+                        "most 1.\n",
+                        table_file.c_str(), t.lines[static_cast<std::size_t>(row)], ids[static_cast<std::size_t>(row)],
+                        k, sum);
             error_set(err_stop);
             report_error(error_state);
             return 0;

@@ -117,7 +117,7 @@ int load_table_with_index_map(const std::string& table_file, int code, int k, co
         return 0;
 
     out.k = k;
-    out.largest = read_table_rows(table, table_file, code, out.n, k, out.ids, out.values);
+    out.largest = read_table_rows(table, table_file, code, out.n, k, out.ids, out.values, &out.lines);
     if (out.largest < 0)
         return 0;
 

@@ -182,10 +182,12 @@ TEST(BadQualityFiles, EachFaultStopsTheRunNamingFileAndCause)
         erosion("size fraction above 1", replaced("1.0 0.2 0.5 0.3", "1.0 1.2 0.5 0.3"),
                 {"Error: in table SOIL_EROSION_PROPS of the mapping table file erosion.cmt, line 13, column 6 of ID 1 "
                  "is 1.2; it must be from 0 to 1.\n"}),
-        // Each fraction within 0 to 1, but together more soil than the cell has.
+        // Each fraction within 0 to 1, but together more soil than the cell has; the
+        // first of two rows, so its own line is named, not the last one read.
         erosion("size fractions summing above 1", replaced("1.0 0.2 0.5 0.3", "1.0 0.2 0.5 0.4"),
-                {"Error: in table SOIL_EROSION_PROPS of the mapping table file erosion.cmt, the size fractions of "
-                 "ID 1 (value columns 6 to 8) sum to 1.1; they are shares of the soil and may sum to at most 1.\n"}),
+                {"Error: in table SOIL_EROSION_PROPS of the mapping table file erosion.cmt, line 13, the size "
+                 "fractions of ID 1 (value columns 6 to 8) sum to 1.1; they are shares of the soil and may sum to at "
+                 "most 1.\n"}),
 
         // The aquatic-environment file of the nutrient module.
         aquatic("aquatic file empty", whole(""),
