@@ -76,6 +76,15 @@ double largest_courant(const chan_wq_net& net, const chan_wq_work& w, double h, 
     return E;
 }
 
+// Whether every routed node's value (a mass, or another node value) is a
+// finite number.
+bool all_finite(const chan_wq_net& net, const std::vector<double>& m)
+{
+    double total = 0.0;
+    each_node(net, [&](int j) { total += m[j] * 0.0; });
+    return total == 0.0;
+}
+
 // Back to the start of the step: node and lake state, interpolated areas
 // and volumes, and the exchanges booked so far.
 void restart(const chan_wq_net& net, chan_wq_work& w)
@@ -191,6 +200,13 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
     int& j_count = w.iterations;
     restart(net, w);
     double R = dt;
+    // Under a sub-step far past the dispersion's stable bound the iteration
+    // runs the masses past any finite number, where no mass reads below
+    // zero: such a sub-step fails as a negative one does. A step that
+    // starts from masses that are not finite is left to the caller, which
+    // names the node.
+    const bool finite_start =
+        all_finite(net, w.M) && all_finite(net, w.C) && all_finite(net, w.K) && all_finite(net, w.S);
     while (R > tiny) {
         const double E = largest_courant(net, w, h, dt);
         each_node(net, [&](int j) {
@@ -241,7 +257,7 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
             if (!(change > converged && j_count <= max_iterations))
                 break;
         }
-        if (lowest < failed_mass) {
+        if (lowest < failed_mass || (finite_start && !all_finite(net, w.m_it))) {
             h *= 0.5;
             if (h < collapse)
                 return -1;

@@ -89,6 +89,31 @@ TEST(ChanWqRoute, AFailedSubStepRestartsFromTheStartOfTheStep)
     EXPECT_NEAR(held(*s, w), 1000.0, 1e-3);
 }
 
+TEST(ChanWqRoute, DispersionPastWhatHalvingResolvesStopsTheRunAndNeverLeavesMassThatIsNotFinite)
+{
+    // The averaged-flux iteration of a sub-step far past the dispersion's
+    // stable bound runs the masses past any finite number, where no mass
+    // reads below zero: such a sub-step fails as a negative one does. At
+    // 1e5 m2/s (bound 0.05 s) halving resolves it and the mass is kept; at
+    // 1e7 m2/s (bound 0.0005 s) the sub-step collapses and the run stops.
+    struct dispersion_case {
+        double K;
+        int result;
+    };
+    const dispersion_case cases[] = {{1e5, 0}, {1e7, -1}};
+    for (const dispersion_case& c : cases) {
+        auto s = make_wq_network({0}, {4}, 0.0);
+        chan_wq_work& w = prepare(*s, 1, 3, 1000.0);
+        for (int n = 1; n <= nodes; ++n)
+            w.K[static_cast<std::size_t>(s->node_dim + n)] = c.K;
+        ASSERT_EQ(chan_wq_route(s->wq_net, *s, w, 60.0), c.result) << c.K;
+        if (c.result != 0)
+            continue;
+        EXPECT_TRUE(std::isfinite(w.removed)) << c.K;
+        EXPECT_NEAR(held(*s, w) + w.removed, 1000.0, 1e-9) << c.K;
+    }
+}
+
 TEST(ChanWqRoute, HundredIterationsShortenTheLaterSubSteps)
 {
     // A concentration of 1e9 g/m3 converges to 1e-6 only slowly: once the
