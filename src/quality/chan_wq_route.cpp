@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "core/model_state.h"
@@ -80,9 +81,11 @@ double largest_courant(const chan_wq_net& net, const chan_wq_work& w, double h, 
 // finite number.
 bool all_finite(const chan_wq_net& net, const std::vector<double>& m)
 {
-    double total = 0.0;
-    each_node(net, [&](int j) { total += m[j] * 0.0; });
-    return total == 0.0;
+    // A test of each value joined with AND, which the compiler runs in
+    // vector instructions (a sum of m * 0 would wait on each addition).
+    bool finite = true;
+    each_node(net, [&](int j) { finite &= std::fabs(m[j]) <= std::numeric_limits<double>::max(); });
+    return finite;
 }
 
 // Back to the start of the step: node and lake state, interpolated areas
@@ -277,9 +280,9 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
             w.C[j] = w.c_it[j];
             w.M[j] = w.m_it[j];
             lost += w.lost[j];
-            if (w.spared_set)
-                spared += w.spared[j];
         });
+        if (w.spared_set)
+            each_node(net, [&](int j) { spared += w.spared[j]; });
         w.decay_spared += spared;
         if (net.links >= 1 && net.kind[net.links] == wq_routed && s.dslink[net.links] < 1)
             w.outlet += w.Fa[net.node_dim * net.links + net.nodes[net.links]];

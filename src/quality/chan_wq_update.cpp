@@ -76,12 +76,17 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
                       const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
                       std::vector<double>& c, std::vector<double>& lost)
 {
-    // spared is written only where the decay is cut, and cleared where an
-    // earlier update had cut it: an ordinary run never touches it.
+    // spared is written only where the decay is cut, and cleared after an
+    // update that cut it: an ordinary run never touches it.
     const bool was_set = spared_set;
     bool any = false;
     const int nd = net.node_dim;
     double lowest = 0.0;
+    if (was_set)
+        for (int l = 1; l <= net.links; ++l)
+            if (net.kind[l] == wq_routed)
+                for (int n = 1; n <= net.nodes[l]; ++n)
+                    spared[nd * l + n] = 0.0;
     // The node's new mass; a node of no volume holds none. Decay at its
     // rate over the sub-step would take a node that its outflow has nearly
     // emptied below zero: it takes only what is left.
@@ -91,8 +96,6 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
             mass += kept;
             spared[j] = kept;
             any = true;
-        } else if (was_set) {
-            spared[j] = 0.0;
         }
         if (V < tiny) {
             lost[j] = mass;
