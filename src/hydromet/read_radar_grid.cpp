@@ -2,8 +2,9 @@
 // file holds exactly its header and rows x columns rates, one row a line:
 // a row short or long, a value that is not a finite number and text after
 // the last row are refused naming the file, the row and column or the line.
-// The no-data value and a rate at or below 0 (radar files may mark their
-// gaps with -1) read as no rain.
+// The grid's own no-data value (grids of one event may mark their gaps
+// differently) and a rate at or below 0 (radar files may mark their gaps
+// with -1) read as no rain.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -89,7 +90,7 @@ int read_radar_grid(const std::string& name, radar_grid& r, int millimetres)
                 return refuse(name, i + 1, j + 1,
                               "holds \"" + printable(std::string(w, p).substr(0, 40), true) + "\", which " +
                                   num_status_text(st));
-            if (std::fabs(v - r.nodata) < nodata_tolerance || v <= 0.0) {
+            if (std::fabs(v - nodata) < nodata_tolerance || v <= 0.0) {
                 v = 0.0;
             } else if (!millimetres) {
                 v *= mm_per_inch;

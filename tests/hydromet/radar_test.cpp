@@ -83,6 +83,38 @@ TEST_F(Radar, InchesPerHourAreConvertedCappedAndGatheredByCellCentre)
         EXPECT_EQ(s->rain_rate[i], millimetres[i]) << "cell " << i;
 }
 
+TEST_F(Radar, EachGridReadsItsOwnNoDataValue)
+{
+    // The grids of one event may mark their gaps differently: a value is no
+    // rain only where it is its own grid's no-data value. Read with the
+    // first grid's, a gap marked 99 rained 99 mm/h.
+    const struct {
+        const char* first_nodata;
+        const char* second_nodata;
+        double rates[4]; // cells 1..4 from the second grid "99 -9999 / 3 99", mm/h
+    } cases[] = {
+        {"-9999", "99", {0.0, 0.0, 3.0, 0.0}},
+        {"99", "-9999", {99.0, 0.0, 3.0, 99.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second_nodata);
+        const std::string head =
+            "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1000\nNODATA_value ";
+        torva_test::write_file(dir.file("first.asc"), head + c.first_nodata + "\n1 1\n1 1\n");
+        torva_test::write_file(dir.file("second.asc"), head + c.second_nodata + "\n99 -9999\n3 99\n");
+        s = grid(2, 2, 30.0);
+        SetUp();
+        fit_radar_to_grid();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(map_cells_to_radar(dir.file("first.asc"), s->radar, s->mask), 0);
+        ASSERT_EQ(read_radar_grid(dir.file("second.asc"), s->radar, 1), 0);
+        ASSERT_EQ(apply_radar_grid(s->radar, s->rain_rate), 0);
+        testing::internal::GetCapturedStdout();
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(s->rain_rate[i], c.rates[i - 1]) << "cell " << i;
+    }
+}
+
 TEST_F(Radar, CellSouthOfTheRadarGridStopsWithTheMappingCode)
 {
     s->grid_north = 0.0; // centres at y = -15 and -45
