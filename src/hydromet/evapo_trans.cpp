@@ -6,6 +6,7 @@
 // are flagged per cell and printed afterwards on the main thread. Terms of
 // a cell's slope and vegetation are kept from the first hour, and the air's
 // terms are computed once an hour when every cell shares the station record.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -168,7 +169,9 @@ double evapo_trans(model_state& s)
     const double decl = 23.45 * pi / 180.0 * std::cos(2.0 * pi * (172 - doy) / 365.0);
     const int hour = s.cur_hour;
     const double omega = (hour <= 12 ? hour + 12 : hour - 12) * 15.0 * pi / 180.0;
-    const double sin_h = std::sin(phi) * std::sin(decl) + std::cos(phi) * std::cos(decl) * std::cos(omega);
+    // Rounding may carry the sine of a sun at the zenith just past 1.
+    const double sin_h = std::min(
+        1.0, std::max(-1.0, std::sin(phi) * std::sin(decl) + std::cos(phi) * std::cos(decl) * std::cos(omega)));
     const double alt = std::asin(sin_h);
     const double alt_deg = alt * 180.0 / pi;
     double air_mass = 0.0, a_m = 0.0;
@@ -176,12 +179,15 @@ double evapo_trans(model_state& s)
         air_mass = 1.0 / (0.15 * std::pow(alt_deg + 3.885, -1.253) + sin_h);
         a_m = 0.128 - 0.054 * std::log10(air_mass);
     }
-    const double azimuth = std::asin(std::sin(omega) * std::cos(decl) / std::cos(alt));
+    // At the zenith (cos h = 0) the azimuth has no meaning and its term of
+    // the beam's incidence vanishes; near it the quotient is held to [-1, 1].
+    const double cos_alt = std::cos(alt);
+    const double azimuth_sine = cos_alt > 0.0 ? std::sin(omega) * std::cos(decl) / cos_alt : 0.0;
+    const double azimuth = std::asin(std::min(1.0, std::max(-1.0, azimuth_sine)));
     const double gam = 2.0 * pi * (doy - 1) / 365.0;
     const double e0 = 1.00011 + 0.034221 * std::cos(gam) + 0.00128 * std::sin(gam) +
                       0.000719 * std::cos(2.0 * gam) + 0.000077 * std::sin(2.0 * gam);
     const double f_c = 1.0 + 0.17 * cloud * cloud;
-    const double cos_alt = std::cos(alt);
     const double beam_top = std::exp(-2.0 * a_m * air_mass) * solar_constant * e0;
     // One weather record for every cell: the air's terms are the hour's.
     const air_terms hour_air = air_at(t_air + 273.15, rh, p_k, f_c);

@@ -166,6 +166,40 @@ TEST(EvapoTrans, ASlopeWithoutXComponentHasAspectZeroAndAFlatCellIsLit)
     EXPECT_GT(s->pet_rate[2], s->pet_rate[1]); // tilted towards the sun
 }
 
+TEST(EvapoTrans, SunAtTheZenithLightsTheCells)
+{
+    // Noon of 21 June (day 172) at the latitude of the declination, 23.45 N:
+    // the sun stands at the zenith, so the beam meets a flat cell square on
+    // and a cell of slope beta at cos(beta), whatever its aspect. The
+    // azimuth had no value there and the cells had the diffuse light alone.
+    auto s = basin(1, 3);
+    s->latitude = 23.45;
+    s->cur_month = 6;
+    s->cur_day = 21;
+    s->cur_hour = 12;
+    s->hmet_global_rad = 100.0;
+    s->slope_x[1] = s->slope_y[1] = 0.0;
+    s->slope_x[2] = 0.0;
+    s->slope_y[2] = 0.2;
+    s->slope_x[3] = 0.2;
+    s->slope_y[3] = 0.0;
+    evapo_trans(*s);
+    const double pi = 3.14159265358979323846;
+    const double m = 1.0 / (0.15 * std::pow(90.0 + 3.885, -1.253) + 1.0);
+    const double am = 0.128 - 0.054 * std::log10(m);
+    const double g = 2 * pi * (172 - 1) / 365.0;
+    const double e0 = 1.00011 + 0.034221 * std::cos(g) + 0.00128 * std::sin(g) + 0.000719 * std::cos(2 * g) +
+                      0.000077 * std::sin(2 * g);
+    const double beam = std::exp(-2 * am * m) * 1353.0 * e0 * (1.0 - (1.0 - (0.18 + 0.0853 * 0.4)) * 0.5);
+    const double beta = std::atan(0.2);
+    const double flat = balance_pet(1013.25, 20.0, 50.0, 3.0, 5.0, 0.5, (100.0 + beam) * 0.8);
+    const double tilt = balance_pet(1013.25, 20.0, 50.0, 3.0, 5.0, 0.5,
+                                    (std::pow(std::cos(beta / 2), 2) * 100.0 + beam * std::cos(beta)) * 0.8);
+    EXPECT_NEAR(s->pet_rate[1], flat, 1e-3 * flat);
+    EXPECT_NEAR(s->pet_rate[2], tilt, 1e-3 * tilt);
+    EXPECT_NEAR(s->pet_rate[3], tilt, 1e-3 * tilt);
+}
+
 TEST(EvapoTrans, HourlyGridsGiveEveryCellItsOwnWeatherAndTheMeanTemperature)
 {
     auto s = basin(1, 3);
