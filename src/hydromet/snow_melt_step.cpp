@@ -129,6 +129,7 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
     if (sum_melt_packets(0, n, s.Melt_Waves, k, "ALL") > 1e-16)
         result = 1;
     bool hour_done = false; // once one cell completes its hour, the call counts as hourly
+    double carry = 0.0;     // the hours that cell had counted past its hour
     // A run that starts a fraction f of an hour past a whole hour counts its
     // hours from that whole hour, so that they end on the weather's whole
     // hours as in a run started on one. Its first call takes f once: the
@@ -162,9 +163,22 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
         bool complete = false;
         double dtp = 1.0; // melt period, hours
         if (keeping) {
-            const bool part = th <= 0.99 && !hour_done;
-            if (part) {
-                double& hours = s.snow_period_hours[i];
+            // The hours of the calls since the last melt. A melt takes one
+            // hour of them and the rest counts towards the next: calls that
+            // do not divide the hour (25 minutes) or end a little short of
+            // it (119 calls of 30 s) neither lose nor gain time.
+            double& hours = s.snow_period_hours[i];
+            if (th > 0.99) {
+                hours += th - 1.0;
+                complete = true;
+                if (phase > 0.0) {
+                    dtp = 1.0 - phase;
+                    hours = phase;
+                }
+            } else if (hour_done) {
+                hours = carry; // the cells count their hours alike
+                complete = true;
+            } else {
                 hours += th + phase;
                 if (std::fabs(hours - 1.0) < 0.01) {
                     complete = true;
@@ -173,16 +187,12 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
                     std::printf("Changing dtp to 1.0 hour \n");
                     complete = true;
                 }
-            } else {
-                complete = true;
+                if (complete)
+                    hours -= 1.0;
             }
-            if (complete) {
-                s.snow_period_hours[i] = 0.0;
+            if (complete && !hour_done) {
                 hour_done = true;
-                if (phase > 0.0 && !part) {
-                    dtp = 1.0 - phase;
-                    s.snow_period_hours[i] = phase;
-                }
+                carry = hours;
             }
         }
 

@@ -201,6 +201,34 @@ TEST_F(SnowMelt, SubHourlyCallsCompleteTheHourAtTheThirdCall)
     EXPECT_NEAR(s->snow_swe[1], 0.008, 1e-15);
 }
 
+TEST_F(SnowMelt, SubHourlyCallsMeltOneHourForEveryHourTheyCover)
+{
+    // 5 deg C melts 1 mm an hour: calls of any length that cover 10 (or 7)
+    // hours melt 10 (or 7) mm. Steps that do not divide the hour pass it;
+    // the part past it counts towards the next hour. Dropped, it cost 25
+    // minutes steps one hour in five and 7 minutes steps one in seven.
+    const struct {
+        double step; // s
+        int calls;
+        double hours;
+    } cases[] = {{1500.0, 24, 10.0}, {420.0, 60, 7.0}, {30.0, 1200, 10.0}, {1200.0, 30, 10.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        s = grid(1, 3, 10.0);
+        SetUp();
+        temperature_index(1.2, 0.0);
+        s->snow_swe[1] = s->snow_swe[3] = 0.05;
+        testing::internal::CaptureStdout();
+        for (int k = 0; k < c.calls; ++k)
+            hour(5.0, c.step);
+        testing::internal::GetCapturedStdout();
+        for (int i : {1, 3}) {
+            EXPECT_NEAR(s->snow_swe[i], 0.05 - 0.001 * c.hours, 1e-15) << i;
+            EXPECT_NEAR(s->snow_period_hours[i], 0.0, 1e-12) << i;
+        }
+    }
+}
+
 TEST_F(SnowMelt, EnergyBalanceWithBothCardsMeltsAtEveryCallStraightOntoTheGround)
 {
     s->eb_snow = s->nwsrfs_snow = 1;
