@@ -130,10 +130,13 @@ bool is_missing(int element, int v)
     return v == ncdc_missing;
 }
 
-void too_long()
+// The reader's own message, then the file, the line and its length.
+void too_long(const model_state& s, int line, std::size_t length)
 {
     std::printf("Line too long in hmet_NCDC input file.  Program exiting\n");
-    hmet_stop_reported();
+    hmet_refuse(s, line,
+                "the line holds " + std::to_string(length) + " characters, more than the " +
+                    std::to_string(ncdc_line_max) + " a line may hold");
 }
 
 void bad_line(const model_state& s, int line, const hmet_column_fault& fault)
@@ -208,7 +211,7 @@ bool read_day(model_state& s)
     }
     s.ncdc_pending_on = 0;
     if (static_cast<int>(s.ncdc_pending.size()) > ncdc_line_max) {
-        too_long();
+        too_long(s, s.hmet_lines_read, s.ncdc_pending.size());
         return false;
     }
     const hmet_column_fault fault = parse_ncdc_line(s.ncdc_pending, r);
@@ -223,7 +226,7 @@ bool read_day(model_state& s)
     s.ncdc_prev_code = r.code;
     while (hmet_next_line(s, line)) {
         if (static_cast<int>(line.size()) > ncdc_line_max) {
-            too_long();
+            too_long(s, s.hmet_lines_read, line.size());
             return false;
         }
         if (hmet_field(line, ncdc_code) == s.ncdc_prev_code) {
@@ -332,7 +335,7 @@ int scan_ncdc(model_state& s)
         if (hmet_blank_line(line))
             continue;
         if (static_cast<int>(line.size()) > ncdc_line_max) {
-            too_long();
+            too_long(s, line_no, line.size());
             return 1;
         }
         if (data_lines > 0 && hmet_field(line, ncdc_code) == prev_code) {

@@ -144,9 +144,12 @@ TEST_F(HmetNcdc, LongOrBadLinesStopTheScanNamingTheLine)
     bad_hour.replace(30 + 12 * 2, 4, "2400");
     const struct {
         std::string line;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {std::string(791, 'x') + "\n", "Line too long in hmet_NCDC input file.  Program exiting\n"},
+        // The reader's message, then the file and the line.
+        {std::string(791, 'x') + "\n", "Line too long in hmet_NCDC input file.  Program exiting\nError: "
+                                       "hydrometeorological file " + dir.file("w.ncdc") + ", line 2: the line holds "
+                                       "791 characters, more than the 790 a line may hold.\n"},
         {bad_value, "line 2, near column 71\n"},
         {bad_hour, "line 2, near column 55\n"},
     };
