@@ -293,15 +293,21 @@ double obs_objective::observation_scale() const
 {
     if (nevents <= 0)
         return 1.0;
+    // Over the fitted values only: a peak left out (often written as 0) made
+    // the scale 0, which dropped every fitted volume from the RMSE.
     double peak = -1.0;
     double volume = -1.0;
     for (int i = 1; i <= nevents; ++i) {
-        peak = std::max(peak, obs_peak[static_cast<std::size_t>(i)]);
-        volume = std::max(volume, obs_volume[static_cast<std::size_t>(i)]);
+        const auto k = static_cast<std::size_t>(i);
+        if (counts(peak_weight[k]))
+            peak = std::max(peak, obs_peak[k]);
+        if (counts(volume_weight[k]))
+            volume = std::max(volume, obs_volume[k]);
     }
-    // Events observed without runoff volume give no ratio to scale by
-    // (peak / 0 made every volume term infinite): the volumes count as they are.
-    if (!(volume > 0.0))
+    // Peaks or volumes alone are not set against each other, and events
+    // observed without runoff give no ratio (peak / 0 made every volume term
+    // infinite): the volumes count as they are.
+    if (!(peak > 0.0) || !(volume > 0.0))
         return 1.0;
     return peak / volume;
 }
@@ -375,7 +381,6 @@ double obs_objective::calc_log_error(const std::vector<double>& peaks,
 {
     if (peaks.empty() || volumes.empty())
         return calib_fail_value;
-    const double s = observation_scale();
     double sum = 0.0;
     for (int i = 1; i <= nevents; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -394,7 +399,9 @@ double obs_objective::calc_log_error(const std::vector<double>& peaks,
         if (counts(volume_weight[k])) {
             if (v <= 0.0 || obs_volume[k] <= 0.0)
                 return calib_fail_value;
-            sum += std::fabs(std::log(v * s) - std::log(s * obs_volume[k]));
+            // The volumes' scale cancels in the ratio: taken in, a scale of 0
+            // gave ln 0 - ln 0, not a number.
+            sum += std::fabs(std::log(v) - std::log(obs_volume[k]));
         }
     }
     return sum;
