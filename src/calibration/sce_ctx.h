@@ -70,6 +70,7 @@ struct sce_ctx {
     double normal_value = 0.0;
     int trials_scored = 0;    // trials whose run gave a cost (calib_trial_failed false)
     std::string control_name; // the control file as opened
+    int ngs_line = 0;         // its line that gives ngs, for the refusal
     // A trial's run refused an output that would overwrite a file of the
     // calibration: every other would too, so the search ends.
     int stopped = 0;

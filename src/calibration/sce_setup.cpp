@@ -1,6 +1,7 @@
 // The SCE-UA control file: three file names, the settings and the bounds of
 // each parameter; the settings rules; the opening of the output file once
 // none of the files the calibration writes is one it reads.
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -56,8 +57,8 @@ template <class T> std::string read_number(token_reader& in, const char* what, T
         st = parse_double_strict(token, out);
     if (st == num_status::ok)
         return std::string();
-    std::snprintf(text, sizeof text, "Error: %s \"%.60s\" in the SCE input file %s %s.\n", what,
-                  token.c_str(), in.file.name.c_str(), num_status_text(st));
+    std::snprintf(text, sizeof text, "Error: %s \"%.60s\" on line %d of the SCE input file %s %s.\n", what,
+                  token.c_str(), in.file.line_no, in.file.name.c_str(), num_status_text(st));
     return text;
 }
 
@@ -89,6 +90,11 @@ bool read_name(file_rec& control, std::string& name)
 const char* const settings_names[7] = {"maxn", "kstop", "pcento", "ngs", "iseed", "ideflt", "nopt"};
 const char* const option_names[6] = {"npg", "nps", "nspl", "mings", "iniflg", "iprint"};
 
+// Bounds beyond it are refused: the search squares spreads of the bounds'
+// size, which past it run to infinity and NaN (a search of +/-1e300 never
+// found a point inside its bounds).
+constexpr double sce_bound_limit = 1e150;
+
 } // namespace
 
 int SCEIN(sce_ctx& ctx, file_rec& control)
@@ -103,6 +109,7 @@ int SCEIN(sce_ctx& ctx, file_rec& control)
     token_reader in{control, {}, {}};
     ctx.ideflt = 0;
     int* const ints[7] = {&ctx.maxn, &ctx.kstop, nullptr, &ctx.ngs, &ctx.iseed, &ctx.ideflt, &ctx.nopt};
+    int lines[7] = {};
     for (int k = 0; k < 7; ++k) {
         const std::string fault = ints[k] ? read_number(in, settings_names[k], *ints[k])
                                           : read_number(in, settings_names[k], ctx.pcento);
@@ -111,15 +118,17 @@ int SCEIN(sce_ctx& ctx, file_rec& control)
             std::fputs(fault.c_str(), stdout);
             return -1;
         }
+        lines[k] = control.line_no;
     }
+    ctx.ngs_line = lines[3];
     if (ctx.ideflt != 0 && ctx.ideflt != 1) {
-        std::printf("Error: ideflt %d in the SCE input file %s must be 0 or 1.\n", ctx.ideflt,
-                    control.name.c_str());
+        std::printf("Error: ideflt %d on line %d of the SCE input file %s must be 0 or 1.\n", ctx.ideflt,
+                    lines[5], control.name.c_str());
         return -1;
     }
     if (ctx.nopt < 1 || ctx.nopt > sce_max_params) {
-        std::printf("Error: the number of parameters %d in the SCE input file %s must be 1 to %d.\n",
-                    ctx.nopt, control.name.c_str(), sce_max_params);
+        std::printf("Error: the number of parameters %d on line %d of the SCE input file %s must be 1 to %d.\n",
+                    ctx.nopt, lines[6], control.name.c_str(), sce_max_params);
         return -1;
     }
     if (ctx.iseed == 0)
@@ -130,10 +139,20 @@ int SCEIN(sce_ctx& ctx, file_rec& control)
     ctx.upper.assign(slots, 0.0);
 
     int options[6] = {};
-    for (int k = 0; k < 6; ++k)
+    int option_lines[6] = {};
+    for (int k = 0; k < 6; ++k) {
         if (!read_or_say(in, option_names[k], options[k]))
             return -1;
+        option_lines[k] = control.line_no;
+    }
     if (ctx.ideflt == 1) {
+        // Switches: any other value was taken for 0 unseen.
+        for (int k = 4; k < 6; ++k)
+            if (options[k] != 0 && options[k] != 1) {
+                std::printf("Error: %s %d on line %d of the SCE input file %s must be 0 or 1.\n",
+                            option_names[k], options[k], option_lines[k], control.name.c_str());
+                return -1;
+            }
         ctx.npg = options[0];
         ctx.nps = options[1];
         ctx.nspl = options[2];
@@ -145,33 +164,42 @@ int SCEIN(sce_ctx& ctx, file_rec& control)
         const auto k = static_cast<std::size_t>(i);
         char what[64];
         std::snprintf(what, sizeof what, "the values of parameter %d", i);
-        if (!read_or_say(in, what, ctx.initial[k]) || !read_or_say(in, what, ctx.lower[k]) ||
-            !read_or_say(in, what, ctx.upper[k]))
-            return -1;
+        double* const values[3] = {&ctx.initial[k], &ctx.lower[k], &ctx.upper[k]};
+        for (int v = 0; v < 3; ++v) {
+            if (!read_or_say(in, what, *values[v]))
+                return -1;
+            if (v > 0 && std::fabs(*values[v]) > sce_bound_limit) {
+                std::printf("Error: the %s bound %g of parameter %d on line %d of the SCE input file %s lies "
+                            "beyond +/-%g; the bounds must lie from -%g to %g.\n",
+                            v == 1 ? "lower" : "upper", *values[v], i, control.line_no, control.name.c_str(),
+                            sce_bound_limit, sce_bound_limit, sce_bound_limit);
+                return -1;
+            }
+        }
         if (!(ctx.lower[k] < ctx.upper[k])) {
             std::printf("ERROR:  Lower bound is greater than upper bound for varialbe %d\n", i);
             std::printf(
-                "Error: parameter %d of the SCE input file %s (line %d) has the lower bound %g and the upper "
+                "Error: parameter %d on line %d of the SCE input file %s has the lower bound %g and the upper "
                 "bound %g; the lower bound must lie below the upper.\n",
-                i, control.name.c_str(), control.line_no, ctx.lower[k], ctx.upper[k]);
+                i, control.line_no, control.name.c_str(), ctx.lower[k], ctx.upper[k]);
             return -1;
         }
         // An initial value outside its bounds is a slip in the file whether
         // or not iniflg 1 starts the search from it.
         if (ctx.initial[k] < ctx.lower[k] || ctx.initial[k] > ctx.upper[k]) {
             std::printf(
-                "Error: the initial value %g of parameter %d in the SCE input file %s (line %d) lies outside "
+                "Error: the initial value %g of parameter %d on line %d of the SCE input file %s lies outside "
                 "its bounds %g to %g.\n",
-                ctx.initial[k], i, control.name.c_str(), control.line_no, ctx.lower[k], ctx.upper[k]);
+                ctx.initial[k], i, control.line_no, control.name.c_str(), ctx.lower[k], ctx.upper[k]);
             return -1;
         }
     }
     std::string extra;
     if (in.next(extra)) {
         std::printf(
-            "Error: the SCE input file %s holds \"%.60s\" after the values of its %d parameters; nopt "
-            "must count every parameter line.\n",
-            control.name.c_str(), extra.c_str(), ctx.nopt);
+            "Error: line %d of the SCE input file %s holds \"%.60s\" after the values of its %d parameters; "
+            "nopt must count every parameter line.\n",
+            control.line_no, control.name.c_str(), extra.c_str(), ctx.nopt);
         return -1;
     }
     file_rec_close(control);
@@ -252,9 +280,9 @@ bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
     if (SCEIN(ctx, control) == -1)
         ctx.input_ok = 0;
     else if (sce_check_settings(ctx) == -1)
-        std::printf(
-            "Error: the number of complexes ngs %d in the SCE input file %s must lie from 1 to 1319.\n",
-            ctx.ngs, control_file.c_str());
+        std::printf("Error: the number of complexes ngs %d on line %d of the SCE input file %s must lie from 1 "
+                    "to 1319.\n",
+                    ctx.ngs, ctx.ngs_line, control_file.c_str());
     else
         ctx.input_ok = 1;
     file_rec_close(control);

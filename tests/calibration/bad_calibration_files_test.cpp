@@ -108,12 +108,12 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          "-c sce.in",
          {{"sce.in", replaced(sce_settings, "80 three 0.001 2 0 0 1\n")}},
          {"Error in your input file. The first line must have 7 parameters.\n",
-          "Error: kstop \"three\" in the SCE input file sce.in is not a number.\n"}},
+          "Error: kstop \"three\" on line 4 of the SCE input file sce.in is not a number.\n"}},
         {"nan among the settings",
          "calib",
          "-c sce.in",
          {{"sce.in", replaced(sce_settings, "80 3 nan 2 0 0 1\n")}},
-         {"Error: pcento \"nan\" in the SCE input file sce.in is not finite.\n"}},
+         {"Error: pcento \"nan\" on line 4 of the SCE input file sce.in is not finite.\n"}},
         {"settings cut short",
          "calib",
          "-c sce.in",
@@ -125,43 +125,75 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          "-c sce.in",
          {{"sce.in", replaced(sce_settings, "80 3 0.001 0 0 0 1\n")}},
          {" **ERROR** NUMBER OF COMPLEXES IN INITIAL POPULATION 0 IS NOT A VALID CHOICE\n",
-          "Error: the number of complexes ngs 0 in the SCE input file sce.in must lie from 1 to 1319.\n"}},
+          "Error: the number of complexes ngs 0 on line 4 of the SCE input file sce.in must lie from 1 to "
+          "1319.\n"}},
         {"too many parameters",
          "calib",
          "-c sce.in",
          {{"sce.in", replaced(sce_settings, "80 3 0.001 2 0 0 101\n")}},
-         {"Error: the number of parameters 101 in the SCE input file sce.in must be 1 to 100.\n"}},
+         {"Error: the number of parameters 101 on line 4 of the SCE input file sce.in must be 1 to 100.\n"}},
+        // Line 5 is read whatever ideflt says and used with ideflt 1, where
+        // a switch other than 0 or 1 was taken for 0 unseen.
+        {"ideflt 2",
+         "calib",
+         "-c sce.in",
+         {{"sce.in", replaced(sce_settings, "80 3 0.001 2 0\n2 1\n")}},
+         {"Error: ideflt 2 on line 5 of the SCE input file sce.in must be 0 or 1.\n"}},
+        {"iniflg 2",
+         "calib",
+         "-c sce.in",
+         {{"sce.in", replaced(sce_settings + "0 0 0 0 0 0\n", "80 3 0.001 2 0 1 1\n7 4 7 2\n2 0\n")}},
+         {"Error: iniflg 2 on line 6 of the SCE input file sce.in must be 0 or 1.\n"}},
+        {"iprint -1",
+         "calib",
+         "-c sce.in",
+         {{"sce.in", replaced(sce_settings + "0 0 0 0 0 0\n", "80 3 0.001 2 0 1 1\n7 4 7 2 1 -1\n")}},
+         {"Error: iprint -1 on line 5 of the SCE input file sce.in must be 0 or 1.\n"}},
+        // Bounds past 1e150 made spreads that squared ran to inf: a search
+        // between +/-1e300 never drew a point inside its bounds.
+        {"SCE-UA bounds of +/-1e300",
+         "calib",
+         "-c sce.in",
+         {{"sce.in", replaced("0.08 0.02 0.15", "0.08\n-1e300 1e300")}},
+         {"Error: the lower bound -1e+300 of parameter 1 on line 7 of the SCE input file sce.in lies beyond "
+          "+/-1e+150; the bounds must lie from -1e+150 to 1e+150.\n"}},
+        {"SCE-UA upper bound past 1e150",
+         "calib",
+         "-c sce.in",
+         {{"sce.in", replaced("0.08 0.02 0.15", "0.08 0.02 2e150")}},
+         {"Error: the upper bound 2e+150 of parameter 1 on line 6 of the SCE input file sce.in lies beyond "
+          "+/-1e+150; the bounds must lie from -1e+150 to 1e+150.\n"}},
         {"equal bounds",
          "calib",
          "-c sce.in",
          {{"sce.in", replaced("0.08 0.02 0.15", "0.08 0.15 0.15")}},
          {"ERROR:  Lower bound is greater than upper bound for varialbe 1\n",
-          "Error: parameter 1 of the SCE input file sce.in (line 6) has the lower bound 0.15 and the upper "
+          "Error: parameter 1 on line 6 of the SCE input file sce.in has the lower bound 0.15 and the upper "
           "bound 0.15; the lower bound must lie below the upper.\n"}},
         {"initial value outside its bounds as the first point",
          "calib",
          "-c sce.in",
          {{"sce.in", replaced(sce_settings + "0 0 0 0 0 0\n0.08", "80 3 0.001 2 0 1 1\n7 4 7 2 1 0\n0.5")}},
-         {"Error: the initial value 0.5 of parameter 1 in the SCE input file sce.in (line 6) lies outside its "
+         {"Error: the initial value 0.5 of parameter 1 on line 6 of the SCE input file sce.in lies outside its "
           "bounds 0.02 to 0.15.\n"}},
         {"initial value outside its bounds with the default options",
          "calib",
          "-c sce.in",
          {{"sce.in", replaced("0.08 0.02 0.15", "0.5 0.02 0.15")}},
-         {"Error: the initial value 0.5 of parameter 1 in the SCE input file sce.in (line 6) lies outside its "
+         {"Error: the initial value 0.5 of parameter 1 on line 6 of the SCE input file sce.in lies outside its "
           "bounds 0.02 to 0.15.\n"}},
         {"two billion complexes",
          "calib",
          "-c sce.in",
          {{"sce.in", replaced(sce_settings, "80 3 0.001 2000000000 0 0 1\n")}},
-         {"Error: the number of complexes ngs 2000000000 in the SCE input file sce.in must lie from 1 to "
-          "1319.\n"}},
+         {"Error: the number of complexes ngs 2000000000 on line 4 of the SCE input file sce.in must lie from "
+          "1 to 1319.\n"}},
         {"more parameter lines than nopt",
          "calib",
          "-c sce.in",
          {{"sce.in", replaced("0.08 0.02 0.15\n", "0.08 0.02 0.15\n0.5 0.1 1.0\n")}},
-         {"Error: the SCE input file sce.in holds \"0.5\" after the values of its 1 parameters; nopt must "
-          "count every parameter line.\n"}},
+         {"Error: line 7 of the SCE input file sce.in holds \"0.5\" after the values of its 1 parameters; nopt "
+          "must count every parameter line.\n"}},
         {"control file missing", "calib", "-c none.in", {}, {"Can't open SCE input file none.in\n"}},
         // A name longer than its line holds was cut: the rest of the line
         // was read as the next name and the settings one line late.

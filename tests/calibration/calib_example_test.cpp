@@ -177,7 +177,7 @@ TEST(CalibExample, ARefusedSceCalibrationKeepsTheLastLoopReports)
     };
     const refusal cases[] = {
         {"sce.in", "80 3 0.001", "80 x 0.001",
-         "Error: kstop \"x\" in the SCE input file sce.in is not a number.\n"},
+         "Error: kstop \"x\" on line 4 of the SCE input file sce.in is not a number.\n"},
         {"sce.in", "calib.obs", "none.obs",
          "Attempted to read file: none.obs\n  (named on line 3 of the SCE input file sce.in)\n"},
         {"sce.in", "calib.prj", "none.prj", "Error: the project file \"none.prj\" named on line 1"},

@@ -65,11 +65,11 @@ TEST_F(SceControl, RefusedFilesWithTheirMessages)
     };
     const refused cases[] = {
         {"500 5 0.01 2 0 0\n", "Error in your input file. The first line must have 7 parameters.\n"},
-        {"500 5 0.01 two 0 0 1\n", "Error: ngs \"two\" in the SCE input file"},
+        {"500 5 0.01 two 0 0 1\n", "Error: ngs \"two\" on line 4 of the SCE input file"},
         {"500 5 0.01 2 0 0 2\n9 9 9 9 9 9\n1 0 2\n1 1 1\n",
          "ERROR:  Lower bound is greater than upper bound for varialbe 2\n"},
         {"500 5 0.01 2 0 0 1\n9 9 9 9 9\n", "ends before iprint.\n"},
-        {"500 5 0.01 2 0 0 101\n", "the number of parameters 101 in the SCE input file"},
+        {"500 5 0.01 2 0 0 101\n", "the number of parameters 101 on line 4 of the SCE input file"},
         {"500 5 0.01 2 0 0 1\n9 9 9 9 9 9\n1 0\n", "ends before the values of parameter 1.\n"},
         {"500 5 0.01 0 0 0 1\n9 9 9 9 9 9\n1 0 2\n",
          " **ERROR** NUMBER OF COMPLEXES IN INITIAL POPULATION 0 IS NOT A VALID CHOICE\n"},
