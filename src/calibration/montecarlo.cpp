@@ -23,6 +23,10 @@ namespace
 // and holds at least one character.
 constexpr count_field mc_params_field{"number of parameters", 1, 1000000000, 1};
 
+// The largest bound in size, as for SCE-UA: beyond it the range between two
+// bounds may not be a finite number.
+constexpr double mc_bound_limit = 1e150;
+
 // The best run, written whole after the last run.
 const char* const best_name = "best.out";
 
@@ -212,6 +216,15 @@ void montecarlo::read_input(const std::string& input_file)
                         in.name.c_str(), num_status_text(s));
             return;
         }
+        // Bounds far apart drew infinite values (+/-1e308: the range overflows),
+        // which every run refused after the run log had taken them.
+        for (const double bound : {pmin[k], pmax[k]})
+            if (std::fabs(bound) > mc_bound_limit) {
+                std::printf("Error: line %d of the Monte Carlo input file %s: the bound %g lies beyond +/-%g; "
+                            "the bounds must lie from -%g to %g.\n",
+                            i + 4, in.name.c_str(), bound, mc_bound_limit, mc_bound_limit, mc_bound_limit);
+                return;
+            }
         // Nothing but a comment after the bounds (which may come in either
         // order: the samples are drawn between them).
         const std::size_t after = rest.find_first_not_of(" \t,");

@@ -285,6 +285,20 @@ TEST(BadCalibrationFiles, SceUaAndMonteCarloControlFiles)
          "-m3 mc.in",
          {{"mc.in", replaced("0.02 0.15", "0.02 high")}},
          {"Error: line 5 of the Monte Carlo input file mc.in: a bound is not a number.\n"}},
+        // The range between +/-1e308 overflows: every run drew inf, logged it
+        // and was refused by the model.
+        {"Monte Carlo bounds of +/-1e308",
+         "calib",
+         "-m3 mc.in",
+         {{"mc.in", replaced("0.02 0.15", "-1e308 1e308")}},
+         {"Error: line 5 of the Monte Carlo input file mc.in: the bound -1e+308 lies beyond +/-1e+150; the "
+          "bounds must lie from -1e+150 to 1e+150.\n",
+          "Error: unable to read the input monte carlo file.\n"}},
+        {"Monte Carlo parameter fixed past 1e150",
+         "calib",
+         "-m3 mc.in",
+         {{"mc.in", replaced("0.02 0.15", "2e150 # fixed")}},
+         {"Error: line 5 of the Monte Carlo input file mc.in: the bound 2e+150 lies beyond +/-1e+150"}},
         {"Monte Carlo input file missing",
          "calib",
          "-m3 none.in",
