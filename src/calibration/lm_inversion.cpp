@@ -85,23 +85,6 @@ void both(std::FILE* rec, const char* text)
     std::fputs(text, rec);
 }
 
-// Replaces the parameter file's content with the values, natural units,
-// cutting off whatever a longer earlier content left behind.
-int rewrite_parameter_file(std::FILE* par, const std::string& name, const pest_control& pc,
-                           const std::vector<double>& values)
-{
-    std::rewind(par);
-    for (int i = 1; i <= pc.npar; ++i)
-        std::fprintf(par, "%s\n", parameter_text(natural_value(pc.params[i], values[i])).c_str());
-    errno = 0;
-    const long end = std::ftell(par);
-    if (std::fflush(par) != 0 || end < 0 || ftruncate(fileno(par), end) != 0) {
-        report_cannot_write("the parameter file " + name, errno);
-        return 1;
-    }
-    return 0;
-}
-
 // The record's note on the final run, between blank lines.
 void final_run_lines(std::FILE* rec)
 {
@@ -381,7 +364,7 @@ int lm_search::final_stop_form()
         pc.params[i].value = st.best_values[i];
     last_run_banner();
     final_run_lines(rec);
-    if (rewrite_parameter_file(par, names.par, pc, st.best_values) != 0)
+    if (RewriteParameterFile(par, names.par, pc, st.best_values) != 0)
         return 1;
     final_run = true;
     return call(pest_values::current, 0, true, false, st.phi);
@@ -407,7 +390,7 @@ int lm_search::final_limit_form(bool all_at_limits)
         std::fprintf(rec, "Total Model Calls:\t%d\n", st.model_calls);
         final_run_lines(rec);
     }
-    if (rewrite_parameter_file(par, names.par, pc, st.best_values) != 0)
+    if (RewriteParameterFile(par, names.par, pc, st.best_values) != 0)
         return 1;
     for (int i = 1; i <= pc.npar; ++i)
         pc.params[i].value = st.best_values[i];
@@ -475,7 +458,7 @@ int lm_search::pass(bool& leave)
             st.best_values[i] = pc.params[i].value;
         for (int i = 1; i <= m; ++i)
             st.best_outputs[i] = pc.obs[i].simulated[1];
-        if (rewrite_parameter_file(par, names.par, pc, st.best_values) != 0)
+        if (RewriteParameterFile(par, names.par, pc, st.best_values) != 0)
             return 1;
         copy_matrix(st.jac, st.best_jac, rows, n);
     }
@@ -635,7 +618,11 @@ int lm_search::run()
         st.lowest_phi = st.phi;
         st.iter_lowest = 0;
         PrintRunRecord(st.phi, st.phi, st.phi, pc, names);
-        WriteInitialRecord(rec, par, st.phi, st.phi, st.phi, pc);
+        // The parameter file is written whole, as at each lower phi: the
+        // global strategies run many searches into one file.
+        WriteInitialRecord(rec, nullptr, st.phi, st.phi, st.phi, pc);
+        if (RewriteParameterFile(par, names.par, pc, st.best_values) != 0)
+            return 1;
         st.iteration = 1;
         if (pc.noptmax >= 1)
             st.phi_history[1] = st.phi;

@@ -142,7 +142,9 @@ int mlsl_run::sample_phase()
         const int x = ++drawn;
         for (int i = 1; i <= pc.npar; ++i)
             values[x][i] = pc.params[i].value;
-        if (LMInversion(argc, argv, pc, names, out[0], out[1], out[2], out[3], model) != 0) {
+        // A sample is one run, not a search: the parameter file keeps the
+        // values of the last search (each sample added its own to it).
+        if (LMInversion(argc, argv, pc, names, out[0], out[1], out[2], nullptr, model) != 0) {
             // A run refused to overwrite a file of the calibration: every
             // other would too, so the strategy ends here.
             if (caller_input_refused()) {

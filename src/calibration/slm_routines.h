@@ -221,8 +221,15 @@ std::string format_statistic(double v);
 // sensitivity file and the optimisation results.
 int PrintRunRecord(double measurement_phi, double regularisation_phi, double phi, const pest_control& pc,
                    const toolbox_names& names);
+// The parameter file, when given (par not null), gets the current values
+// appended.
 int WriteInitialRecord(std::FILE* rec, std::FILE* par, double measurement_phi, double regularisation_phi,
                        double phi, const pest_control& pc);
+// Replaces the parameter file's content with the values (1..NPAR, held
+// values), natural units, cutting off whatever a longer earlier content left
+// behind; nothing without a file. 1 after "Cannot write" naming it.
+int RewriteParameterFile(std::FILE* par, const std::string& name, const pest_control& pc,
+                         const std::vector<double>& values);
 int PrintIterationHeader(const pest_control& pc, int iteration, int model_calls, double phi,
                          double regularisation_phi, double total_phi);
 int WriteIterationHeader(const pest_control& pc, std::FILE* rec, int iteration, int model_calls, double phi,

@@ -52,7 +52,9 @@ int TrajrepSearch(int argc, char** argv, pest_control& pc, const toolbox_names& 
         for (int i = 1; i <= pc.npar; ++i)
             values[k][i] = pc.params[i].value;
         pc.lambda = lambda;
-        if (LMInversion(argc, argv, pc, names, out[0], out[1], out[2], out[3], model) != 0) {
+        // A sample is one run, not a search: the parameter file keeps the
+        // values of the last search (each sample added its own to it).
+        if (LMInversion(argc, argv, pc, names, out[0], out[1], out[2], nullptr, model) != 0) {
             // A run refused to overwrite a file of the calibration: every
             // other would too, so the strategy ends here.
             if (caller_input_refused()) {

@@ -1,7 +1,10 @@
 // The run record, the iteration headers and the optimisation results of
 // the toolbox, in PEST's manner.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+
+#include <unistd.h>
 
 #include "calibration/slm_routines.h"
 
@@ -102,6 +105,23 @@ int PrintRunRecord(double measurement_phi, double regularisation_phi, double phi
     return 0;
 }
 
+int RewriteParameterFile(std::FILE* par, const std::string& name, const pest_control& pc,
+                         const std::vector<double>& values)
+{
+    if (!par)
+        return 0;
+    std::rewind(par);
+    for (int i = 1; i <= pc.npar; ++i)
+        std::fprintf(par, "%s\n", parameter_text(natural_value(pc.params[i], values[i])).c_str());
+    errno = 0;
+    const long end = std::ftell(par);
+    if (std::fflush(par) != 0 || end < 0 || ftruncate(fileno(par), end) != 0) {
+        report_cannot_write("the parameter file " + name, errno);
+        return 1;
+    }
+    return 0;
+}
+
 int WriteInitialRecord(std::FILE* rec, std::FILE* par, double measurement_phi, double regularisation_phi,
                        double phi, const pest_control& pc)
 {
@@ -118,8 +138,10 @@ int WriteInitialRecord(std::FILE* rec, std::FILE* par, double measurement_phi, d
     for (int i = 1; i <= pc.npar; ++i)
         std::fprintf(rec, "      %s               %s\n", pc.params[i].name.c_str(),
                      parameter_text(natural_value(pc.params[i], pc.params[i].value)).c_str());
-    for (int i = 1; i <= pc.npar; ++i)
-        std::fprintf(par, "%s\n", parameter_text(natural_value(pc.params[i], pc.params[i].value)).c_str());
+    if (par)
+        for (int i = 1; i <= pc.npar; ++i)
+            std::fprintf(par, "%s\n",
+                         parameter_text(natural_value(pc.params[i], pc.params[i].value)).c_str());
     return 0;
 }
 

@@ -206,6 +206,31 @@ TEST(MlslExample, BestSearchRecoversTheRoughnessAndSeedsRepeatIt)
     EXPECT_EQ(again, rec);
 }
 
+// The samples are single runs, not searches: case.par holds the values the
+// last local search ended on, one line per parameter, and nothing when no
+// search ran. Each sample's run added its values to the file, so a run whose
+// last iteration kept no sample for a search ended with a column of samples
+// (eight lines for the one parameter n).
+TEST(MlslExample, ParameterFileHoldsTheLastSearchOnly)
+{
+    scratch_dir dir("mlsl_par");
+    copy_example(dir);
+    std::string out;
+    ASSERT_EQ(run_in(dir, "-mlsl case.pst", out), 0) << out;
+    const std::vector<double> n = optimised(read_file(dir.file("slm_vbq_mlsl.rec")), "n");
+    ASSERT_FALSE(n.empty());
+    const std::string par = read_file(dir.file("case.par"));
+    ASSERT_EQ(numbers(par).size(), 1u) << par;
+    EXPECT_NEAR(numbers(par)[0], n.back(), 1e-6) << par;
+
+    // gamma 0.1 keeps no sample of 4 or 8 for a search.
+    write_file(dir.file("mlsl.in"), "4 0.1 2.0 0.01 Y 4711 2 4 2 2 0.01\n");
+    ASSERT_EQ(run_in(dir, "-mlsl case.pst", out), 0) << out;
+    EXPECT_NE(read_file(dir.file("slm_vbq_mlsl.rec")).find("Actual number of local searches performed is: 0\n"),
+              std::string::npos);
+    EXPECT_EQ(read_file(dir.file("case.par")), "");
+}
+
 TEST(MlslExample, RefusalsEndWithStatusOneBeforeAnyRun)
 {
     const std::string seeds = "RandomNumberSeeds.prn";
