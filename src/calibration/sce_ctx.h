@@ -70,7 +70,8 @@ struct sce_ctx {
     double normal_value = 0.0;
     int trials_scored = 0;    // trials whose run gave a cost (calib_trial_failed false)
     std::string control_name; // the control file as opened
-    int ngs_line = 0;         // its line that gives ngs, for the refusal
+    int ngs_line = 0;         // its lines that give ngs and maxn, for the refusals
+    int maxn_line = 0;
     // A trial's run refused an output that would overwrite a file of the
     // calibration: every other would too, so the search ends.
     int stopped = 0;

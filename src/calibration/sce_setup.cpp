@@ -120,6 +120,7 @@ int SCEIN(sce_ctx& ctx, file_rec& control)
         }
         lines[k] = control.line_no;
     }
+    ctx.maxn_line = lines[0];
     ctx.ngs_line = lines[3];
     if (ctx.ideflt != 0 && ctx.ideflt != 1) {
         std::printf("Error: ideflt %d on line %d of the SCE input file %s must be 0 or 1.\n", ctx.ideflt,
@@ -283,7 +284,16 @@ bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
         std::printf("Error: the number of complexes ngs %d on line %d of the SCE input file %s must lie from 1 "
                     "to 1319.\n",
                     ctx.ngs, ctx.ngs_line, control_file.c_str());
-    else
+    else if (static_cast<long long>(ctx.maxn) < static_cast<long long>(ctx.ngs) * ctx.npg) {
+        // Refused here, before the loop reports are begun anew: the search
+        // itself refuses it only after it has opened them.
+        std::printf("Error: maximum number of function calls is less than the number of points in the initial "
+                    "population\n");
+        std::printf("Increase the number of function calls to at least %d\n", ctx.ngs * ctx.npg);
+        std::printf("Error: maxn %d on line %d of the SCE input file %s is less than the %d points of the "
+                    "initial population (ngs x npg); it must be at least %d.\n",
+                    ctx.maxn, ctx.maxn_line, control_file.c_str(), ctx.ngs * ctx.npg, ctx.ngs * ctx.npg);
+    } else
         ctx.input_ok = 1;
     file_rec_close(control);
     // Compared whether or not the control file was read whole.

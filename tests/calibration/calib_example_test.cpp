@@ -180,6 +180,10 @@ TEST(CalibExample, ARefusedSceCalibrationKeepsTheLastLoopReports)
          "Error: kstop \"x\" on line 4 of the SCE input file sce.in is not a number.\n"},
         {"sce.in", "calib.obs", "none.obs",
          "Attempted to read file: none.obs\n  (named on line 3 of the SCE input file sce.in)\n"},
+        // The search refused it only after it had begun the reports anew.
+        {"sce.in", "80 3 0.001", "5 3 0.001",
+         "Error: maxn 5 on line 4 of the SCE input file sce.in is less than the 6 points of the initial "
+         "population (ngs x npg); it must be at least 6.\n"},
         {"sce.in", "calib.prj", "none.prj", "Error: the project file \"none.prj\" named on line 1"},
     };
     const std::string reports = "the loop reports of the last calibration\n";
