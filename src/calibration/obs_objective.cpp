@@ -293,20 +293,16 @@ double obs_objective::observation_scale() const
 {
     if (nevents <= 0)
         return 1.0;
-    // Over the fitted values only: a peak left out (often written as 0) made
-    // the scale 0, which dropped every fitted volume from the RMSE.
     double peak = -1.0;
     double volume = -1.0;
     for (int i = 1; i <= nevents; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (counts(peak_weight[k]))
-            peak = std::max(peak, obs_peak[k]);
-        if (counts(volume_weight[k]))
-            volume = std::max(volume, obs_volume[k]);
+        peak = std::max(peak, obs_peak[static_cast<std::size_t>(i)]);
+        volume = std::max(volume, obs_volume[static_cast<std::size_t>(i)]);
     }
-    // Peaks or volumes alone are not set against each other, and events
-    // observed without runoff give no ratio (peak / 0 made every volume term
-    // infinite): the volumes count as they are.
+    // No observed runoff volume gives no ratio (peak / 0 made every volume
+    // term infinite), and peaks all written as 0 (a fit of volumes alone) a
+    // ratio of 0 that dropped every volume from the RMSE: in both the
+    // volumes count as they are.
     if (!(peak > 0.0) || !(volume > 0.0))
         return 1.0;
     return peak / volume;

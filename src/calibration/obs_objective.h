@@ -81,8 +81,8 @@ struct obs_objective {
     double calc_max_volume(const std::vector<double>& volumes) const;
     double calc_max(const std::vector<double>& values, const std::vector<double>& weights) const;
 
-    // Largest fitted observed peak over largest fitted observed volume; 1
-    // when peaks or volumes alone are fitted.
+    // Largest observed peak over largest observed volume; 1 when either is
+    // not above 0.
     double observation_scale() const;
     void write_obs_log(const std::vector<double>& peaks, const std::vector<double>& volumes, int rank) const;
 };

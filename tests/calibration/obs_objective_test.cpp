@@ -82,15 +82,14 @@ TEST_F(ObsObjective, NoObservedVolumeLeavesTheVolumesUnscaled)
 
 TEST_F(ObsObjective, StatisticsMatchHandValues)
 {
-    // The scale takes the fitted values only: 20 / 100, not 20 / 400.
     observe("2\n10 1 100 1\n20, 1, 400, 0\n");
-    EXPECT_DOUBLE_EQ(obj.scale, 0.2);
+    EXPECT_DOUBLE_EQ(obj.scale, 0.05);
     const std::vector<double> peaks = {0, 12, 18, 0};
     const std::vector<double> volumes = {0, 110, 300, 0};
     const double x[3] = {0, 0.5, 7.0};
     const double cost = obj.evaluate(peaks, volumes, 0, 2, x);
     EXPECT_NEAR(cost, 0.4, 1e-12);
-    EXPECT_NEAR(obj.rmse, std::sqrt(2.0 * 2.0 + 2.0 * 2.0 + (10.0 * 0.2) * (10.0 * 0.2)), 1e-12);
+    EXPECT_NEAR(obj.rmse, std::sqrt(8.25), 1e-12);
     EXPECT_NEAR(obj.log_error, std::log(1.2) + std::log(1.1) + std::log(20.0 / 18.0), 1e-12);
     EXPECT_EQ(obj.max_peak, 18.0);
     EXPECT_EQ(obj.max_volume, 110.0);
@@ -161,18 +160,18 @@ TEST_F(ObsObjective, TableOfEdgeCases)
         // (it was printed as inf in results_all.out).
         {"observed peak 0", "1\n0 1 100 0\n", {0, 3, 0}, {0, 100, 0}, fail, 3, fail, 3, 3, none},
         {"simulated peak and volume 0", "1\n5 1 100 1\n", {0, 0, 0}, {0, 0, 0}, 25, std::sqrt(50.0), fail, 2, 0, 0},
-        // Volumes alone are not scaled against the peaks left out; written
-        // as 0, those peaks made the RMSE 0 and the log error ln 0 - ln 0.
         {"only volumes count",
          "1\n5 0 100 1\n",
          {0, 4, 0},
          {0, 150, 0},
          fail,
-         50,
+         2.5,
          std::log(1.5),
          0.5,
          none,
          150},
+        // Peaks all written as 0 made the scale 0: the RMSE 0 and the log
+        // error ln 0 - ln 0. The volumes now count unscaled.
         {"only volumes count, peaks written 0",
          "2\n0 0 100 1\n0 0 200 1\n",
          {0, 3, 4, 0},
