@@ -2,11 +2,15 @@
 // of 1,000 x 1,000 cells with two decaying contaminants carried by a steady
 // sheet flow with dispersion. One cell of one constituent through one mass
 // step (sources, both sweeps, hand-over and booking) is one cell update.
-// Prints the rate at 1, 2, 4 and all threads.
+// Prints the rate at 1, 2, 4 and all threads, then a digest of the
+// constituents' masses after the last step: two builds whose digests agree
+// gave the same bits (the steps run on from one thread count to the next,
+// and the masses are the same bits on any count).
 //
 //   torva_bench_ov_contam [rows] [cols] [steps]
 #include <cstdio>
 
+#include "bench_digest.h"
 #include "bench_grid.h"
 #include "bench_threads.h"
 #include "core/platform.h"
@@ -87,5 +91,11 @@ int main(int argc, char** argv)
         return true;
     };
     auto timed_step = [&](int) { return step_once(); };
-    return time_cell_passes(size, cores, step_once, timed_step, constituents) ? 0 : 1;
+    if (!time_cell_passes(size, cores, step_once, timed_step, constituents))
+        return 1;
+    std::uint64_t h = digest_seed;
+    for (int k = 1; k <= constituents; ++k)
+        h = digest_add(h, s->ov_mass[k], s->num_cells);
+    std::printf("mass digest %016llx\n", static_cast<unsigned long long>(h));
+    return 0;
 }

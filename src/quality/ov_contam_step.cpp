@@ -231,8 +231,14 @@ void ov_con_soil_exchange(model_state& s, int i, double dt)
                 const double over = (C * V + e) / V - Cs;
                 if (over > ov_zero)
                     e -= over * V;
-            } else if (-e > mass[j]) {
-                e = -mass[j];
+            } else if (e < 0.0 && (e < (Cs - C) * V || -e > mass[j])) {
+                // Water richer than the soil gives it at most what brings
+                // it down to the soil's concentration, and never more than
+                // it holds. Rain that is still soaking in is counted in
+                // the cell's mass but not in its standing water: a fast
+                // exchange that took it all left the cell's outflow and
+                // infiltration to come out of nothing.
+                e = std::max((Cs - C) * V, -mass[j]);
             }
         } else {
             const double Cs = soil_conc[j];

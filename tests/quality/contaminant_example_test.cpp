@@ -242,6 +242,42 @@ TEST(ContaminantExample, RunBlocksPrintTheMassClearedBelowZero)
     }
 }
 
+// Water richer than the soil gives it at most what brings the water to the
+// soil's concentration. In the first steps of the rain a cell holds the
+// rain of the whole step while its standing water is a film of microns (the
+// rest soaks in): rain of 5,000 mg/L under an exchange of 500 m/day gave
+// the soil the whole of it, and the cells' outflow and infiltration then
+// drove them below zero; clearing that made 4.46 kg of the decaying and
+// 24.30 kg of the conservative constituent's 300 kg, exit 0.
+TEST(ContaminantExample, FastSoilExchangeTakesNoMoreThanTheWaterHolds)
+{
+    const text_edit rich_rain_fast_exchange = [](std::string cmt) {
+        const text_edit richer = replaced("PRECIP_CONC 5\n", "PRECIP_CONC 5000\n");
+        cmt = richer(richer(cmt));
+        cmt = replaced(" 1 2 0.5 2 ", " 1 2 500 2 ")(cmt);
+        return replaced(" 1 0 0.5 2 ", " 1 0 500 2 ")(cmt);
+    };
+    const example_result r = run_example_variant("contaminant", "contam.prj",
+                                                 {{"contam.cmt", rich_rain_fast_exchange}}, {"contam.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("contam.sum");
+    expect_balances_close(sum);
+    expect_run_balances_close(sum, 0.01);
+    const char* const names[] = {"Decaying", "Conservative"};
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(names[k - 1]);
+        const std::string event =
+            section(sum, std::string("Overland Contaminant Transport Summary for ") + names[k - 1]);
+        const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant     " +
+                                                    std::to_string(k) + " \n");
+        // 50 mm/h for 30 min at 5 kg/m3 on 2,400 m2.
+        EXPECT_NEAR(value(event, "Precipitation gain"), 300.0, rounding) << event;
+        EXPECT_EQ(value(event, "Negative mass"), 0.0) << event;
+        EXPECT_EQ(value(global, "Negative mass cleared"), 0.0) << global;
+        EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 0.01) << global;
+    }
+}
+
 namespace
 {
 
