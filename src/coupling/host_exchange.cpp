@@ -2,6 +2,7 @@
 // layout and a one-line control file of day numbers.
 #include "coupling/host_exchange.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -148,8 +149,11 @@ void bound_exchange_moisture(model_state& s)
         } else {
             if (theta > phi)
                 theta = 0.99 * phi;
-            if (theta < 0.1)
-                theta = 0.1;
+            // The floor of 0.1 stays under the cap: in a soil whose porosity
+            // is below 0.1 it would fill the pores past saturation.
+            const double floor = std::min(0.1, 0.99 * phi);
+            if (theta < floor)
+                theta = floor;
         }
     }
 }

@@ -122,6 +122,24 @@ TEST(HostExchange, EventEndWritesGridsAndControlFileReadsBackAndJumpsToTheNextEv
     }
 }
 
+// The floor of a read-back moisture in an event run stays under its cap of
+// 99 % of the porosity: a soil of porosity 0.08 was set to 0.1, its pores
+// filled past saturation.
+TEST(HostExchange, ReadBackMoistureStaysBelowAPorosityUnderTheFloor)
+{
+    scratch_dir dir("host_exchange_floor");
+    auto s = two_cell_state(dir);
+    s->dist_resid_sat = dvec();
+    s->dist_porosity[1] = 0.08;
+    s->moist_from_zebo = 1;
+    s->moist_from_zebo_name = dir.file("moist_in.asc");
+    write_file(s->moist_from_zebo_name, std::string(grid_head) + "0.03 0.03\n");
+    event_end_step(*s);
+    ASSERT_EQ(error_state.raised, 0);
+    EXPECT_DOUBLE_EQ(s->dist_init_moisture[1], 0.0792);
+    EXPECT_DOUBLE_EQ(s->dist_init_moisture[2], 0.1);
+}
+
 TEST(HostExchange, LastEventWritesTheEndMarkAndReadsNothingBack)
 {
     scratch_dir dir("host_exchange_last");
