@@ -83,6 +83,7 @@ void xy_input_construct(xy_input& in)
     in.stpts.one_based = 1;
     in.cell_blocks.clear();
     in.st_origins.clear();
+    in.files_given.clear();
 }
 
 void xy_input_destroy(xy_input& in)
@@ -99,6 +100,7 @@ void xy_input_destroy(xy_input& in)
     in.ov_series = in.gw_series = in.st_series = nullptr;
     in.cell_blocks.clear();
     in.st_origins.clear();
+    in.files_given.clear();
 }
 
 void xy_output_construct(xy_output& out)

@@ -10,6 +10,7 @@
 
 #include "core/containers.h"
 #include "core/file_rec.h"
+#include "core/platform.h"
 #include "input/time_series.h"
 
 // One XY boundary input point; arrays of them copy it whole.
@@ -78,6 +79,15 @@ struct xy_file_span {
     int said_after = 0;         // 1 once the run has said it has passed the last row
 };
 
+// An XY boundary input file as a card read it: where the file lies and the
+// project line of the card. A second card of the kind that names the same
+// file is refused: its points would take their boundary twice.
+struct xy_file_given {
+    std::string card; // the card word, lower case
+    file_place place;
+    int line = 0;
+};
+
 // The inset side of a nested run: boundary points read from the XY files.
 // Points are addressed 0..count-1 in both point arrays.
 struct xy_input {
@@ -101,6 +111,7 @@ struct xy_input {
     // Where each stream point is given, for the messages of its placement:
     // "point 1 of the stream xy boundary file st.xy", ...
     std::vector<std::string> st_origins;
+    std::vector<xy_file_given> files_given;
 };
 
 // One output point of the outer model: its position, the inset cell number

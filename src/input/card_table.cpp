@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error_state.h"
 #include "core/file_rec.h"
@@ -230,6 +231,29 @@ void take_name(card_context& c, std::string& line, std::string& dest)
 {
     dest.clear();
     if (!pop_token(line, dest)) refuse(c, "", "is missing");
+}
+
+// An XY boundary input card naming a file that an earlier card of the same
+// word has read: the file's points would be taken twice (a stream file
+// given twice brought its discharges twice). True when refused.
+bool xy_file_read_before(card_context& c, const std::string& name)
+{
+    const file_place place = locate_file(predict_read_name(name));
+    if (!place.exists)
+        return false; // the reader says it cannot be opened
+    std::vector<xy_file_given>& given = c.cards.xy_in.files_given;
+    for (const xy_file_given& f : given) {
+        if (f.card != c.word || !same_file(f.place, place))
+            continue;
+        std::printf("Error: project file %s, line %d: card %s names the file %s, which the card of line %d has "
+                    "read already: its points would take their boundary twice.\n",
+                    c.file.c_str(), c.line, upper(c.word).c_str(), name.c_str(), f.line);
+        error_set(err_stop);
+        c.stop = true;
+        return true;
+    }
+    given.push_back({c.word, place, c.line});
+    return false;
 }
 
 // PROJECT_FOLDER (or PROJECT_PATH). A folder that does not exist leaves
@@ -775,7 +799,7 @@ const card_def card_table[] = {
          std::string& t = c.cards.xybdyinput_ovdep;
          take_name(c, l, t);
          xy_input& in = c.cards.xy_in;
-         if (c.stop) return;
+         if (c.stop || xy_file_read_before(c, t)) return;
          read_xy_bdy_file(in, t, "overland", "XY_OV_DEPTH", in.ov_series, in.ovpts, in.num_ov_points, 1);
          if (run_stopped()) c.stop = true;
          c.cards.ov_boundary = 1;
@@ -785,7 +809,7 @@ const card_def card_table[] = {
          std::string& t = c.cards.xybdyinput_gwhead;
          take_name(c, l, t);
          xy_input& in = c.cards.xy_in;
-         if (c.stop) return;
+         if (c.stop || xy_file_read_before(c, t)) return;
          read_xy_bdy_file(in, t, "groundwater", "XY_GW_HEAD", in.gw_series, in.gwpts, in.num_gw_points, 1);
          if (run_stopped()) c.stop = true;
          c.cards.xybdyinput_gwhead_given = 1;
@@ -794,7 +818,7 @@ const card_def card_table[] = {
          std::string& t = c.cards.xybdyinput_gwheadinterp;
          take_name(c, l, t);
          xy_input& in = c.cards.xy_in;
-         if (c.stop) return;
+         if (c.stop || xy_file_read_before(c, t)) return;
          read_xy_bdy_file(in, t, "groundwater", "XY_GW_HEAD_INTERP", in.gw_series, in.gw_interp_src,
                           in.num_gw_src, 0);
          if (run_stopped()) c.stop = true;
@@ -803,7 +827,7 @@ const card_def card_table[] = {
     {"xybdyinput_stflow", [](card_context& c, std::string& l) {
          std::string& t = c.cards.xybdyinput_stflow;
          take_name(c, l, t);
-         if (c.stop) return;
+         if (c.stop || xy_file_read_before(c, t)) return;
          read_xy_stream_bdy_file(c.cards.xy_in, t);
          if (run_stopped()) c.stop = true;
          c.cards.xybdyinput_stflow_given = 1;
@@ -811,7 +835,7 @@ const card_def card_table[] = {
     {"xybdyinput_sttimeseries", [](card_context& c, std::string& l) {
          std::string& t = c.cards.xybdyinput_sttimeseries;
          take_name(c, l, t);
-         if (c.stop) return;
+         if (c.stop || xy_file_read_before(c, t)) return;
          read_xy_stream_ts_file(c.cards.xy_in, t);
          if (run_stopped()) c.stop = true;
          c.cards.xybdyinput_sttimeseries_given = 1;

@@ -46,6 +46,10 @@ example_variant inset_with(const char* label, const std::string& good, const std
             std::move(messages)};
 }
 
+// Two head points at (15, 15) and (45, 15) of examples/groundwater.
+const std::string interp_heads =
+    "XY_GW_HEAD_INTERP\n2\nX 15 45\nY 15 15\n2000 01 01 12 00\t 98.0 97.0\n2000 01 01 13 00\t -4.0 -2.0\nEND_TS\n";
+
 } // namespace
 
 TEST(BadXyFiles, InsetStopsWithoutItsBoundaryNamingFileAndFault)
@@ -258,4 +262,18 @@ TEST(BadXyFiles, AHeadPointOnAnInactiveOrInterpolatedCellIsRefused)
          {refused("a head that follows the XY head points (type 8, XYBDYINPUT_GWHEADINTERP): a cell takes its head "
                   "from one of them")}},
     });
+}
+
+// A file of heads read a second time gave its points twice: the second
+// card is refused, naming the first.
+TEST(BadXyFiles, AFileReadASecondTimeIsRefused)
+{
+    expect_variant({"interpolation file twice",
+                    "groundwater",
+                    "gw.prj",
+                    {{"gw_bnd.map", replaced("2 1 1 1 2", "2 1 8 1 2")},
+                     {"i.xy", made_from(interp_heads, replaced("-4.0 -2.0", "96.0 95.0"))},
+                     {"gw.prj", appended("XYBDYINPUT_GWHEADINTERP i.xy\nXYBDYINPUT_GWHEADINTERP ./i.xy\n")}},
+                    {"Error: project file gw.prj, line 55: card XYBDYINPUT_GWHEADINTERP names the file ./i.xy, which "
+                     "the card of line 54 has read already: its points would take their boundary twice.\n"}});
 }

@@ -87,6 +87,18 @@ TEST(StreamXyBoundaryDocsExample, TheFaultsTheDocsQuoteStopTheRun)
     });
 }
 
+// A stream file given a second time brought its discharges twice (2,880 m3
+// for the 1,800 m3 of the docs' run, exit 0): the second card is refused.
+TEST(StreamXyBoundaryDocsExample, AFileGivenASecondTimeIsRefused)
+{
+    file_edits edits = with_blocks();
+    edits.push_back({"channel.prj", replaced("XYBDYINPUT_STTIMESERIES st.ts\n",
+                                             "XYBDYINPUT_STTIMESERIES st.ts\nXYBDYINPUT_STFLOW st.xy\n")});
+    expect_variant({"stream file twice", "channel", "channel.prj", edits,
+                    {"Error: project file channel.prj, line 29: card XYBDYINPUT_STFLOW names the file st.xy, which "
+                     "the card of line 27 has read already: its points would take their boundary twice.\n"}});
+}
+
 // A point the network cannot take, and a series line with more than its
 // name, are refused naming the file and the line that give them.
 TEST(StreamXyBoundaryDocsExample, APointIsRefusedNamingWhereItIsGiven)
