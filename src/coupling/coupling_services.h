@@ -117,10 +117,6 @@ void xy_output_write(xy_output& out, double t);
 // channel segment starting on the outline does not cross it).
 bool channel_segment_crosses(double p0x, double p0y, double p1x, double p1y, double q0x, double q0y,
                              double q1x, double q1y);
-// True when it crosses Q0-Q1 from outside the inset to inside (the outline
-// runs clockwise round the inset).
-bool channel_segment_enters(double p0x, double p0y, double p1x, double p1y, double q0x, double q0y,
-                            double q1x, double q1y);
 // The crossings where the channel file's X_Y lines enter the inset outline, the
 // listing line and the XY_STREAM_HYDROGRAPHS header; without discharges, a
 // channel file or an output name the stream output stays off.

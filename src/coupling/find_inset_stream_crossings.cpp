@@ -49,6 +49,53 @@ std::vector<outline_segment> inset_outline(const xy_output& out)
     return segs;
 }
 
+// True when (x, y) lies in a non-zero cell of the inset mask.
+bool inside_inset(const xy_output& out, double x, double y)
+{
+    const double h = out.in_cell_size;
+    const double fr = std::floor((out.in_north - y) / h) + 1.0;
+    const double fc = std::floor((x - out.in_west) / h) + 1.0;
+    if (!(fr >= 1.0 && fc >= 1.0 && fr <= out.in_rows && fc <= out.in_cols))
+        return false;
+    return out.inset_grid[static_cast<int>(fr)][static_cast<int>(fc)] != 0;
+}
+
+// Parameters of a meeting found within rounding: an outline segment's end
+// (an outline corner) met by a channel computes to a hair outside [0, 1].
+constexpr double rounding = 1e-9;
+
+// Where channel segment P0-P1 meets outline segment Q0-Q1, as the part u of
+// the channel segment up to the meeting: false when they do not meet
+// (parallel, or outside either segment; a channel segment starting on the
+// outline does not meet it, one ending on it does).
+bool channel_meets_outline(double p0x, double p0y, double p1x, double p1y, const outline_segment& q,
+                           double& u)
+{
+    const double l = (p1x - p0x) * (q.y1 - q.y0) - (p1y - p0y) * (q.x1 - q.x0);
+    if (l == 0.0)
+        return false;
+    const double t = ((q.x0 - p0x) * (p1y - p0y) - (q.y0 - p0y) * (p1x - p0x)) / l;
+    u = ((q.y0 - p0y) * (q.x1 - q.x0) - (q.x0 - p0x) * (q.y1 - q.y0)) / (-l);
+    return t >= -rounding && t <= 1.0 + rounding && u > rounding && u <= 1.0 + rounding;
+}
+
+// True when channel segment P0-P1, meeting the outline at part u of its
+// length, goes there from outside the inset into it: just before the
+// meeting it lies outside the mask's cells and just after inside. At an
+// outline corner this tells a channel that enters through the corner from
+// one that only touches it from outside, or that passes an inner corner
+// from inside to inside.
+bool enters_inset(const xy_output& out, double p0x, double p0y, double p1x, double p1y, double u)
+{
+    const double dx = p1x - p0x, dy = p1y - p0y;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0))
+        return false;
+    const double x = p0x + u * dx, y = p0y + u * dy;
+    const double step = 1e-6 * out.in_cell_size / length;
+    return !inside_inset(out, x - step * dx, y - step * dy) && inside_inset(out, x + step * dx, y + step * dy);
+}
+
 } // namespace
 
 bool channel_segment_crosses(double p0x, double p0y, double p1x, double p1y, double q0x, double q0y,
@@ -60,14 +107,6 @@ bool channel_segment_crosses(double p0x, double p0y, double p1x, double p1y, dou
     const double t = ((q0x - p0x) * (p1y - p0y) - (q0y - p0y) * (p1x - p0x)) / l;
     const double u = ((q0y - p0y) * (q1x - q0x) - (q0x - p0x) * (q1y - q0y)) / (-l);
     return t >= 0.0 && t <= 1.0 && u > 0.0 && u <= 1.0;
-}
-
-bool channel_segment_enters(double p0x, double p0y, double p1x, double p1y, double q0x, double q0y,
-                            double q1x, double q1y)
-{
-    // The channel runs to the right of the clockwise outline segment.
-    return (p1x - p0x) * (q1y - q0y) - (p1y - p0y) * (q1x - q0x) > 0.0 &&
-           channel_segment_crosses(p0x, p0y, p1x, p1y, q0x, q0y, q1x, q1y);
 }
 
 void find_inset_stream_crossings(xy_output& out, const std::string& chan_file, const dnode_mat* qp)
@@ -116,7 +155,8 @@ void find_inset_stream_crossings(xy_output& out, const std::string& chan_file, c
                         (py < std::min(q.y0, q.y1) && y < std::min(q.y0, q.y1)) ||
                         (py > std::max(q.y0, q.y1) && y > std::max(q.y0, q.y1)))
                         continue;
-                    if (!channel_segment_enters(px, py, x, y, q.x0, q.y0, q.x1, q.y1))
+                    double u = 0.0;
+                    if (!channel_meets_outline(px, py, x, y, q, u) || !enters_inset(out, px, py, x, y, u))
                         continue;
                     const xy_crossing c{0.5 * (px + x), 0.5 * (py + y), link, node - 1};
                     auto it = std::find_if(out.crossings.begin(), out.crossings.end(),

@@ -537,4 +537,44 @@ TEST_F(XyFiles, StreamCrossingsKeepOneCrossingPerLinkAndReadBack)
     EXPECT_FALSE(file_exists(dir.file("none.xy")));
 }
 
+// At a corner of the outline a channel enters only when it goes from
+// outside the inset into it: one that touches a corner from outside, or
+// passes an inner corner from inside to inside, does not. Both were taken
+// as entries, and the larger node of such a touch replaced the link's real
+// entry.
+TEST_F(XyFiles, StreamCrossingsAtCornersOfTheOutline)
+{
+    // An L of three 10 m cells from (0, 0) to (20, 20), the north-east cell
+    // out; its inner corner lies at (10, 10).
+    write_file(dir.file("inset.msk"), "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: 2\ncols: 2\n1 0\n1 1\n");
+    // Link 1 enters through the north-west corner (0, 20); link 2 touches
+    // the south-east corner (20, 0) from outside; link 3 runs from cell 3
+    // to cell 1 through the inner corner; link 4 enters through the inner
+    // corner from the missing cell; link 5 enters across the west side on
+    // the reach of node 1, leaves across the south side and touches the
+    // south-east corner on the reach of node 3.
+    write_file(dir.file("net.cif"), "LINK 1\nNODE 1\nX_Y -5 25\nNODE 2\nX_Y 5 15\n"
+                                    "LINK 2\nNODE 1\nX_Y 25 5\nNODE 2\nX_Y 15 -5\n"
+                                    "LINK 3\nNODE 1\nX_Y 15 5\nNODE 2\nX_Y 5 15\n"
+                                    "LINK 4\nNODE 1\nX_Y 15 15\nNODE 2\nX_Y 5 5\n"
+                                    "LINK 5\nNODE 1\nX_Y -5 5\nNODE 2\nX_Y 5 5\nNODE 3\nX_Y 15 -5\nNODE 4\nX_Y 25 5\n");
+    xy_output out;
+    xy_output_construct(out);
+    out.points_file = dir.file("inset.msk");
+    out.stream_flow_name = dir.file("st.xy");
+    capture([&] { read_inset_mask(out); });
+    dnode_mat qp;
+    qp.assign(6, 6, 0.0);
+    const std::string said = capture([&] { find_inset_stream_crossings(out, dir.file("net.cif"), &qp); });
+    EXPECT_EQ(said, "TORVA identified 3 stream link/nodes as crossing the inset mask boundary.\n1,1\t4,1\t5,1\t\n");
+    ASSERT_EQ(out.crossings.size(), 3u);
+    EXPECT_EQ(out.crossings[0].x, 0.0);
+    EXPECT_EQ(out.crossings[0].y, 20.0);
+    EXPECT_EQ(out.crossings[1].x, 10.0);
+    EXPECT_EQ(out.crossings[1].y, 10.0);
+    EXPECT_EQ(out.crossings[2].x, 0.0);
+    EXPECT_EQ(out.crossings[2].y, 5.0);
+    xy_output_destroy(out);
+}
+
 } // namespace
