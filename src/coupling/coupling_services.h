@@ -93,6 +93,12 @@ void apply_st_xy_bdy(xy_input& in, dnode_mat& inflow, double t);
 // stopped) when a by-cell XY boundary file names a cell outside 1..num_cells.
 bool check_xy_bdy_cells(const xy_input& in, int num_cells);
 
+// False (after a message naming the file, the line and the cell, run
+// stopped) when an XY boundary head, given for a cell or interpolated to
+// one, lies below the aquifer bottom of the cell at one of its rows.
+bool check_xy_heads_above_bottom(const xy_input& in, const dvec& bottom, const checked_array<int>& cell_row,
+                                 const checked_array<int>& cell_col, const std::string& bottom_name);
+
 // ---- XY outputs of an outer model -----------------------------------------
 
 // Appends the points of the points file (XYBDYOUTPUT_PTS) to out.points.

@@ -66,4 +66,6 @@ void read_xy_bdy_file(xy_input& in, const std::string& path, const std::string& 
     in.spans.push_back(xy_span_of(path, header == "XY_OV_DEPTH" ? 0 : 1, *series.front()));
     if (by_cell)
         in.cell_blocks.push_back({path, &points == &in.gwpts ? 1 : 0, base, n});
+    else
+        in.src_blocks.push_back({path, 1, base, n});
 }

@@ -82,6 +82,7 @@ void xy_input_construct(xy_input& in)
     in.gwpts.one_based = 1;
     in.stpts.one_based = 1;
     in.cell_blocks.clear();
+    in.src_blocks.clear();
     in.st_origins.clear();
     in.files_given.clear();
 }
@@ -99,6 +100,7 @@ void xy_input_destroy(xy_input& in)
     in.num_gw_interp_points = in.num_gw_src = 0;
     in.ov_series = in.gw_series = in.st_series = nullptr;
     in.cell_blocks.clear();
+    in.src_blocks.clear();
     in.st_origins.clear();
     in.files_given.clear();
 }

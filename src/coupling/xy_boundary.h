@@ -107,6 +107,8 @@ struct xy_input {
     checked_array<xy_interp_cell> gwInterpPts;
     checked_array<xy_interp_cell> ov_interp;
     std::vector<xy_cell_block> cell_blocks;
+    // The XY_GW_HEAD_INTERP files and their source points, for messages.
+    std::vector<xy_cell_block> src_blocks;
     std::vector<xy_file_span> spans;
     // Where each stream point is given, for the messages of its placement:
     // "point 1 of the stream xy boundary file st.xy", ...

@@ -480,6 +480,9 @@ void read_groundwater_inputs(model_state& s)
         read_types[static_cast<std::size_t>(i)] = s.gwbound[i];
     // Weights of the XY head boundary cells (type 8) from their source points.
     gw_interp_weights(s.cards.xy_in, s.gwbound, n, s.cell_x, s.cell_y);
+    if (s.bottom_elev.size() >= n &&
+        !check_xy_heads_above_bottom(s.cards.xy_in, s.bottom_elev, s.cell_row, s.cell_col, s.aquifer_bottom_name))
+        return;
     if (!read_wells(s, read_types))
         return;
     if (!read_aquifer_params(s))

@@ -46,7 +46,8 @@ example_variant inset_with(const char* label, const std::string& good, const std
             std::move(messages)};
 }
 
-// Two head points at (15, 15) and (45, 15) of examples/groundwater.
+// Two head points at (15, 15) and (45, 15) of examples/groundwater, the
+// second row below its aquifer bottom.
 const std::string interp_heads =
     "XY_GW_HEAD_INTERP\n2\nX 15 45\nY 15 15\n2000 01 01 12 00\t 98.0 97.0\n2000 01 01 13 00\t -4.0 -2.0\nEND_TS\n";
 
@@ -261,6 +262,35 @@ TEST(BadXyFiles, AHeadPointOnAnInactiveOrInterpolatedCellIsRefused)
           {"gw.prj", appended("XYBDYINPUT_GWHEADINTERP i.xy\nXYBDYINPUT_GWHEAD h7.xy\n")}},
          {refused("a head that follows the XY head points (type 8, XYBDYINPUT_GWHEADINTERP): a cell takes its head "
                   "from one of them")}},
+    });
+}
+
+// Heads below the aquifer bottom (0 m in examples/groundwater) would leave
+// the aquifer holding less than no water: cell 7 held at -5 m from its
+// second row ran on (exit 0, 11,004.4 m3 booked as lost to XY boundaries).
+// Refused naming the file, the line and the cell, for a head given for a
+// cell and for one interpolated to it.
+TEST(BadXyFiles, HeadsBelowTheAquiferBottomAreRefused)
+{
+    const std::string head = "XY_GW_HEAD\n1\nDATE TIME 7\n2000 01 01 12 00\t 98.0\n2000 01 01 13 00\t -5.0\nEND_TS\n";
+    expect_variants({
+        {"head given for the cell",
+         "groundwater",
+         "gw.prj",
+         {{"h7.xy", whole(head)}, {"gw.prj", appended("XYBDYINPUT_GWHEAD h7.xy\n")}},
+         {"Error: file h7.xy, line 5: value 1, the head -5 of cell 7 (row 2, column 2), lies below the aquifer "
+          "bottom 0 of the cell (the map gw_bot.map): the aquifer would hold less than no water.\n"}},
+        // Cell 8 lies 10 m from (15, 15) and 20 m from (45, 15): its head
+        // at 13:00 is (-4 x 4 - 2) / 5 = -3.6 m.
+        {"head interpolated to the cell",
+         "groundwater",
+         "gw.prj",
+         {{"gw_bnd.map", replaced("2 1 1 1 2", "2 1 8 1 2")},
+          {"i.xy", whole(interp_heads)},
+          {"gw.prj", appended("XYBDYINPUT_GWHEADINTERP i.xy\n")}},
+         {"Error: file i.xy, line 6: the heads of its row give cell 8 (row 2, column 3), whose head follows the "
+          "XY head points, the head -3.6, below the aquifer bottom 0 of the cell (the map gw_bot.map): the "
+          "aquifer would hold less than no water.\n"}},
     });
 }
 
