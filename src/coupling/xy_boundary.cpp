@@ -110,6 +110,7 @@ void xy_output_construct(xy_output& out)
     out.first = -1;
     out.output_on = 0;
     out.mode = -1;
+    out.mode_line = 0;
     out.gw_on = out.ov_on = out.stream_on = 0;
 }
 

@@ -141,6 +141,7 @@ struct xy_output {
     int first = -1;
     int output_on = 0;
     int mode = -1; // 0 points file, 1 inset mask, -1 neither card
+    int mode_line = 0; // the project line of the card that set the mode
     int gw_on = 0;
     int ov_on = 0;
     int stream_on = 0;

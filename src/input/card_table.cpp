@@ -256,6 +256,30 @@ bool xy_file_read_before(card_context& c, const std::string& name)
     return false;
 }
 
+// XYBDYOUTPUT_PTS (mode 0) or XYBDYOUTPUT_MASK (mode 1): the points of the
+// XY outputs. A later one of the two replaces the earlier, which a warning
+// says: the outputs are written at the points of one file.
+void take_xy_output_points(card_context& c, std::string& line, int mode)
+{
+    xy_output& out = c.cards.xy_out;
+    const std::string before = out.points_file;
+    const int before_mode = out.mode;
+    take_name(c, line, out.points_file);
+    if (c.stop)
+        return;
+    if (out.output_on && before_mode >= 0 && !c.toolbox_trial && group_ctx.rank == 0) {
+        const char* cards[2] = {"XYBDYOUTPUT_PTS", "XYBDYOUTPUT_MASK"};
+        std::printf("Warning: project file %s, line %d: card %s %s replaces card %s %s of line %d: the XY "
+                    "outputs are written at the %s of %s alone.\n",
+                    c.file.c_str(), c.line, cards[mode], out.points_file.c_str(), cards[before_mode],
+                    before.c_str(), out.mode_line, mode == 0 ? "points" : "boundary cells of the inset mask",
+                    out.points_file.c_str());
+    }
+    out.output_on = 1;
+    out.mode = mode;
+    out.mode_line = c.line;
+}
+
 // PROJECT_FOLDER (or PROJECT_PATH). A folder that does not exist leaves
 // every name to the working folder, where a mistyped folder would send the
 // outputs without a word: a warning names it.
@@ -842,16 +866,8 @@ const card_def card_table[] = {
      }},
 
     // XY boundary outputs.
-    {"xybdyoutput_pts", [](card_context& c, std::string& l) {
-         c.cards.xy_out.output_on = 1;
-         c.cards.xy_out.mode = 0;
-         take_name(c, l, c.cards.xy_out.points_file);
-     }},
-    {"xybdyoutput_mask", [](card_context& c, std::string& l) {
-         c.cards.xy_out.output_on = 1;
-         c.cards.xy_out.mode = 1;
-         take_name(c, l, c.cards.xy_out.points_file);
-     }},
+    {"xybdyoutput_pts", [](card_context& c, std::string& l) { take_xy_output_points(c, l, 0); }},
+    {"xybdyoutput_mask", [](card_context& c, std::string& l) { take_xy_output_points(c, l, 1); }},
     {"xybdyoutput_ovdep", [](card_context& c, std::string& l) { take_name(c, l, c.cards.xy_out.ov_depth_name); }},
     {"xybdyoutput_gwhead", [](card_context& c, std::string& l) { take_name(c, l, c.cards.xy_out.gw_head_name); }},
     {"xybdyoutput_stflow",
