@@ -48,6 +48,8 @@ void init_xy_outputs(model_state& s)
         return;
     // A run without the groundwater process writes no groundwater file.
     const dvec* heads = s.gw_simulation && s.elevgw.size() >= s.num_cells ? &s.elevgw : nullptr;
+    // The heads written leave out the inactive aquifer cells.
+    out.gw_type = heads && s.gwbound.size() >= s.num_cells ? &s.gwbound : nullptr;
     // With lakes the depths written are those of xy_output_depths.
     const bool lakes = s.chan_lakes || s.overland_lake_on;
     if (lakes)

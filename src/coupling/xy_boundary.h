@@ -126,6 +126,12 @@ struct xy_out_point {
     double weights[4] = {0.0, 0.0, 0.0, 0.0};
     int count = 0;
     double weight_sum = 0.0;
+    // The same for the groundwater heads, over the cells whose aquifer is
+    // active (an inactive cell's head is no head of the aquifer).
+    int gw_cells[4] = {0, 0, 0, 0};
+    double gw_weights[4] = {0.0, 0.0, 0.0, 0.0};
+    int gw_count = 0;
+    double gw_weight_sum = 0.0;
 };
 
 // A channel segment crossing the inset outline: its midpoint, link and node.
@@ -147,6 +153,7 @@ struct xy_output {
     int stream_on = 0;
     const dvec* ov_depth = nullptr; // overland depths of this model
     const dvec* heads = nullptr;    // groundwater heads of this model
+    const ivec* gw_type = nullptr;  // groundwater boundary types (5: inactive)
     const dnode_mat* qp = nullptr;  // channel discharges [node][link]
     // The grid of this model.
     double north = 0.0;

@@ -1,5 +1,6 @@
 // Inverse-distance-squared weights of every XY output point over the (up to
 // four) cells of this model around it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -58,6 +59,72 @@ int nearest_active(const xy_output& out, double x, double y)
     return best;
 }
 
+// True when the cell takes part in the aquifer (its groundwater boundary
+// type is not 5, inactive).
+bool aquifer_cell(const xy_output& out, int cell)
+{
+    return cell >= 1 && cell <= out.gw_type->size() && (*out.gw_type)[cell] != 5;
+}
+
+// The nearest cell centre of an active aquifer cell, or 0 when there is none.
+int nearest_aquifer_cell(const xy_output& out, double x, double y)
+{
+    int best = 0;
+    double best_d = 0.0;
+    for (int r = 1; r <= out.rows; ++r)
+        for (int c = 1; c <= out.cols; ++c) {
+            const int cell = active_cell(out, r, c);
+            if (cell == 0 || !aquifer_cell(out, cell))
+                continue;
+            const double d = centre_distance(out, r, c, x, y);
+            if (best == 0 || d < best_d) {
+                best = cell;
+                best_d = d;
+            }
+        }
+    return best;
+}
+
+// The cells and weights of a point's groundwater head: those of its
+// depth, less the inactive aquifer cells; with none left, the nearest
+// active aquifer cell alone.
+void aquifer_weights(const xy_output& out, xy_out_point& p, const double (&raw)[4])
+{
+    p.gw_count = 0;
+    p.gw_weight_sum = 0.0;
+    for (int k = 0; k < p.count; ++k)
+        if (aquifer_cell(out, p.cells[k])) {
+            p.gw_cells[p.gw_count] = p.cells[k];
+            p.gw_weights[p.gw_count] = raw[k];
+            ++p.gw_count;
+        }
+    if (p.gw_count == 0) {
+        const int cell = nearest_aquifer_cell(out, p.x, p.y);
+        if (cell == 0) {
+            // No cell of the grid is in the aquifer: the heads are the cells'.
+            std::copy(p.cells, p.cells + 4, p.gw_cells);
+            std::copy(p.weights, p.weights + 4, p.gw_weights);
+            p.gw_count = p.count;
+            p.gw_weight_sum = p.weight_sum;
+            return;
+        }
+        const char* text = "Warning... an XY output point (x=%8.2lf, y=%8.2lf) lies among inactive aquifer cells "
+                           "(groundwater boundary type 5). \n    Its groundwater head will be that of the nearest "
+                           "active aquifer cell (cell %d).\n";
+        std::fprintf(stderr, text, p.x, p.y, cell);
+        std::printf(text, p.x, p.y, cell);
+        p.gw_cells[0] = cell;
+        p.gw_count = 1;
+    }
+    if (p.gw_count < 2) {
+        p.gw_weights[0] = 1.0;
+        p.gw_weight_sum = 1.0;
+    } else {
+        for (int k = 0; k < p.gw_count; ++k)
+            p.gw_weight_sum += p.gw_weights[k];
+    }
+}
+
 } // namespace
 
 void xy_points_weights(xy_output& out)
@@ -103,12 +170,22 @@ void xy_points_weights(xy_output& out)
             }
             add_candidate(p, cell, 1.0);
         }
+        double raw[4] = {0.0, 0.0, 0.0, 0.0};
+        std::copy(p.weights, p.weights + 4, raw);
         if (p.count < 2) {
             p.weights[0] = 1.0;
             p.weight_sum = 1.0;
         } else {
             for (int k = 0; k < p.count; ++k)
                 p.weight_sum += p.weights[k];
+        }
+        if (out.gw_type && out.gw_on)
+            aquifer_weights(out, p, raw);
+        else {
+            std::copy(p.cells, p.cells + 4, p.gw_cells);
+            std::copy(p.weights, p.weights + 4, p.gw_weights);
+            p.gw_count = p.count;
+            p.gw_weight_sum = p.weight_sum;
         }
     }
 }

@@ -181,6 +181,38 @@ TEST_F(XyFiles, APointAtTheEdgeOfTheActiveAreaUsesOnlyActiveCells)
     EXPECT_EQ(out.points[0].count, 1);
 }
 
+// A point whose cells around it are all inactive in the aquifer (type 5)
+// takes the head of the nearest active aquifer cell, with a warning; its
+// depth keeps the four cells.
+TEST_F(XyFiles, APointAmongInactiveAquiferCellsTakesTheNearestActiveOne)
+{
+    small_grid g;
+    ivec types;
+    ivector_alloc_zero(types, 6, "types");
+    types[1] = types[2] = types[4] = types[5] = 5;
+    xy_output out;
+    xy_output_construct(out);
+    out.points.push_back({});
+    out.points[0].x = 10.0; // the corner of cells 1, 2, 4 and 5
+    out.points[0].y = 10.0;
+    out.north = 20.0;
+    out.rows = 2;
+    out.cols = 3;
+    out.cell_size = 10.0;
+    out.mask = &g.mask;
+    out.gw_type = &types;
+    out.gw_on = 1;
+    const std::string said = capture([&] { xy_points_weights(out); });
+    EXPECT_EQ(said, "Warning... an XY output point (x=   10.00, y=   10.00) lies among inactive aquifer cells "
+                    "(groundwater boundary type 5). \n    Its groundwater head will be that of the nearest active "
+                    "aquifer cell (cell 3).\n");
+    EXPECT_EQ(out.points[0].count, 4);
+    ASSERT_EQ(out.points[0].gw_count, 1);
+    // Cells 3 and 6 lie equally far: the first in row order.
+    EXPECT_EQ(out.points[0].gw_cells[0], 3);
+    EXPECT_EQ(out.points[0].gw_weight_sum, 1.0);
+}
+
 TEST_F(XyFiles, InsetMaskGivesItsBoundaryRingInRowOrder)
 {
     struct ring_case {
