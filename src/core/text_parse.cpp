@@ -396,6 +396,20 @@ void refuse_long_line(const std::string& file, long line_no)
     report_error(error_state);
 }
 
+int read_whole_line_rec(std::string& line, file_rec& rec)
+{
+    const line_read r = read_bounded_line(rec.fp, line);
+    if (r == line_read::end) return 0;
+    ++rec.line_no;
+    if (r == line_read::too_long) {
+        refuse_long_line(rec.name, rec.line_no);
+        return 0;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (replace_on) replace_pairs_in_line(line, static_cast<int>(max_line_length));
+    return 1;
+}
+
 bool read_raw_line(std::FILE* fp, std::string& line)
 {
     const line_read r = read_bounded_line(fp, line);

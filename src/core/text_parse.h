@@ -60,6 +60,13 @@ void refuse_long_line(const std::string& file, long line_no);
 // and the line (run_stopped() tells the two apart).
 bool read_raw_line(std::FILE* fp, std::string& line);
 
+// read_line_rec for a line of any length up to max_line_length, read
+// whole: a longer line is refused (refuse_long_line, naming the record's
+// file and the line) and 0 returned as at end of file (run_stopped() tells
+// the two apart). The trailing newline and a carriage return before it are
+// removed, and in replacement mode the line is substituted.
+int read_whole_line_rec(std::string& line, file_rec& rec);
+
 // Removes the first n characters (n >= 1); -1 for an empty text, else 0.
 int delete_prefix(std::string& text, int n);
 

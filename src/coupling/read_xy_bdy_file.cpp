@@ -34,16 +34,15 @@ void read_xy_bdy_file(xy_input& in, const std::string& path, const std::string& 
     const int n = xy_open_points(rec, path, file_kind);
     if (n <= 0)
         return;
-    const int size = xy_line_size(n);
     std::string line;
     std::vector<int> cells;
     std::vector<double> xs, ys;
     if (by_cell) {
-        if (!xy_next_line(rec, line, size, path, "cell numbers") || !xy_label_ints(line, 2, n, cells, path, 3))
+        if (!xy_next_line(rec, line, path, "cell numbers") || !xy_label_ints(line, 2, n, cells, path, 3))
             return;
     } else {
-        if (!xy_next_line(rec, line, size, path, "X positions") || !xy_label_reals(line, 1, n, xs, path, 3) ||
-            !xy_next_line(rec, line, size, path, "Y positions") || !xy_label_reals(line, 1, n, ys, path, 4))
+        if (!xy_next_line(rec, line, path, "X positions") || !xy_label_reals(line, 1, n, xs, path, 3) ||
+            !xy_next_line(rec, line, path, "Y positions") || !xy_label_reals(line, 1, n, ys, path, 4))
             return;
     }
     const std::vector<time_series*> series =

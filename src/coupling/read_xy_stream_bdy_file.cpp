@@ -27,11 +27,10 @@ void read_xy_stream_bdy_file(xy_input& in, const std::string& path)
     const int n = xy_open_points(rec, path, file_kind);
     if (n <= 0)
         return;
-    const int size = xy_line_size(n);
     std::string line;
     std::vector<double> xs, ys;
-    if (!xy_next_line(rec, line, size, path, "X positions") || !xy_label_reals(line, 1, n, xs, path, 3) ||
-        !xy_next_line(rec, line, size, path, "Y positions") || !xy_label_reals(line, 1, n, ys, path, 4))
+    if (!xy_next_line(rec, line, path, "X positions") || !xy_label_reals(line, 1, n, xs, path, 3) ||
+        !xy_next_line(rec, line, path, "Y positions") || !xy_label_reals(line, 1, n, ys, path, 4))
         return;
     const std::vector<time_series*> series = xy_series_block(rec, n, file_kind.header, path, discharge_field);
     if (series.size() != static_cast<std::size_t>(n))

@@ -3,7 +3,6 @@
 #include "coupling/xy_file_lines.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 #include "core/check_count.h"
@@ -67,12 +66,6 @@ bool label_values(std::string_view line, int labels, int n, std::vector<T>& out,
 
 } // namespace
 
-int xy_line_size(int n)
-{
-    const long long wanted = 20LL * std::max(n, 0) + 50;
-    return static_cast<int>(std::min<long long>(std::max<long long>(wanted, line_buffer_size), INT_MAX));
-}
-
 bool xy_open_header(file_rec& rec, const std::string& path, const xy_file_kind& kind)
 {
     if (!file_rec_open(rec, path, "r")) {
@@ -112,7 +105,7 @@ int xy_open_points(file_rec& rec, const std::string& path, const xy_file_kind& k
     if (!xy_open_header(rec, path, kind))
         return -1;
     std::string line;
-    if (!xy_next_line(rec, line, line_buffer_size, path, "the point count"))
+    if (!xy_next_line(rec, line, path, "the point count"))
         return -1;
     std::string count_word;
     long long n = 0;
@@ -144,10 +137,13 @@ bool xy_label_ints(std::string_view line, int labels, int n, std::vector<int>& o
     return label_values(line, labels, n, out, path, line_no);
 }
 
-bool xy_next_line(file_rec& rec, std::string& line, int size, const std::string& path, const char* holds)
+bool xy_next_line(file_rec& rec, std::string& line, const std::string& path, const char* holds)
 {
-    if (read_line_rec(line, rec, size))
+    // A line cut at a bound would be refused as short of values it holds.
+    if (read_whole_line_rec(line, rec))
         return true;
+    if (run_stopped())
+        return false; // a line past any bound, refused
     std::printf("Error: the xy boundary file %s ends at line %d, before the line of %s.\n", path.c_str(),
                 rec.line_no, holds);
     stop_run();

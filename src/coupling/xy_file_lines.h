@@ -15,9 +15,6 @@
 #include "input/time_series.h"
 #include "input/word_reader.h"
 
-// Longest line of an XY boundary file holding n values.
-int xy_line_size(int n);
-
 // How one kind of XY boundary file begins: its keyword, whether the
 // keyword is compared without regard to case, and the messages the format
 // gives for a file that does not open, a wrong header and no points.
@@ -61,9 +58,9 @@ bool xy_label_reals(std::string_view line, int labels, int n, std::vector<double
 bool xy_label_ints(std::string_view line, int labels, int n, std::vector<int>& out, const std::string& path,
                    int line_no);
 
-// Reads the line that follows; false, refused with the file, the line and
-// what the line was to hold, when the file ends first.
-bool xy_next_line(file_rec& rec, std::string& line, int size, const std::string& path, const char* holds);
+// Reads the line that follows, whole; false, refused with the file, the
+// line and what the line was to hold, when the file ends first.
+bool xy_next_line(file_rec& rec, std::string& line, const std::string& path, const char* holds);
 
 // Reads the dated block that follows into n series named "<prefix>_%04d",
 // each value within the field's range, and returns them in column order;

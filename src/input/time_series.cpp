@@ -387,10 +387,6 @@ time_series* ts_read_columns(file_rec& rec, int n, const std::string& prefix, co
 {
     if (n <= 0 || !rec.fp)
         return nullptr;
-    // The lines hold five date numbers and n values; they are read whole.
-    const long long wanted = 20LL * n + 50;
-    const int size =
-        static_cast<int>(std::min<long long>(std::max<long long>(wanted, line_buffer_size), INT_MAX));
     const std::string head = prefix.substr(0, 100);
 
     std::vector<time_series*> made;
@@ -410,7 +406,11 @@ time_series* ts_read_columns(file_rec& rec, int n, const std::string& prefix, co
     for (;;) {
         std::fpos_t pos;
         const bool have_pos = std::fgetpos(rec.fp, &pos) == 0;
-        if (!read_line_rec(line, rec, size)) {
+        // A row holds five date numbers and n values, read whole: a row cut
+        // at a bound would be refused as short of values it holds.
+        if (!read_whole_line_rec(line, rec)) {
+            if (run_stopped())
+                return drop_series(made); // a line past any bound, refused
             std::printf("Error: file %s ends before the END_TS line that closes its rows of %d values.\n",
                         path.c_str(), n);
             error_set(err_stop);

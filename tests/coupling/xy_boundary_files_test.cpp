@@ -213,6 +213,53 @@ TEST_F(XyFiles, APointAmongInactiveAquiferCellsTakesTheNearestActiveOne)
     EXPECT_EQ(out.points[0].gw_weight_sum, 1.0);
 }
 
+// Lines are read whole. A file of 1,300 head points written to 17 digits
+// (rows of 27,316 characters) was cut at 26,050 characters and refused as
+// "line 5: the row holds 1240 of its 1300 values", and the rest of the row
+// counted as line 6; now its values are taken, and a fault in a later row
+// is named on its own line.
+TEST_F(XyFiles, LongRowsAreReadWhole)
+{
+    const int n = 1300;
+    std::string xs = "X", ys = "Y", row1 = "2000 01 01 12 00", row2 = "2000 01 01 13 00";
+    for (int k = 0; k < n; ++k) {
+        xs += " " + std::to_string(100 + k);
+        ys += " 15";
+        row1 += " 98.12345678901234567";
+        row2 += " 97.12345678901234567";
+    }
+    ASSERT_GT(row1.size(), 20u * n + 50);
+    const std::string head = "XY_GW_HEAD_INTERP\n" + std::to_string(n) + "\n" + xs + "\n" + ys + "\n" + row1 + "\n";
+    write_file(dir.file("long.xy"), head + row2 + "\nEND_TS\n");
+    xy_input in;
+    xy_input_construct(in);
+    EXPECT_EQ(capture([&] {
+                  read_xy_bdy_file(in, dir.file("long.xy"), "groundwater", "XY_GW_HEAD_INTERP", in.gw_series,
+                                   in.gw_interp_src, in.num_gw_src, 0);
+              }),
+              "");
+    ASSERT_EQ(in.num_gw_src, n);
+    EXPECT_EQ(in.gw_interp_src[n - 1].x, 100.0 + n - 1);
+    EXPECT_EQ(in.gw_interp_src[n - 1].series->count, 2);
+    EXPECT_DOUBLE_EQ(in.gw_interp_src[n - 1].series->values[1], 97.12345678901234567);
+    xy_input_destroy(in);
+    ts_free_all();
+
+    write_file(dir.file("long.xy"), head + row2.substr(0, row2.size() - 3) + "x67\nEND_TS\n");
+    xy_input bad;
+    xy_input_construct(bad);
+    const std::string said = capture([&] {
+        read_xy_bdy_file(bad, dir.file("long.xy"), "groundwater", "XY_GW_HEAD_INTERP", bad.gw_series,
+                         bad.gw_interp_src, bad.num_gw_src, 0);
+    });
+    EXPECT_NE(said.find("Error: file " + dir.file("long.xy") +
+                        ", line 6: value 1300 \"97.12345678901234x67\" is not a number."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(bad.num_gw_src, 0);
+    xy_input_destroy(bad);
+}
+
 TEST_F(XyFiles, InsetMaskGivesItsBoundaryRingInRowOrder)
 {
     struct ring_case {
