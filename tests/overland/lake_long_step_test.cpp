@@ -5,6 +5,8 @@
 // over its rim and pours onto the low cell; risen past its rim it could give
 // more than it held, and a held surface beside it could lift it past that
 // surface. Its books (the summary's lake volume) must stand for its stage.
+// Fed on a bank at 105 m instead, the bank pours its water down into the
+// pond faster than the shortest part of a step drains it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,16 +30,20 @@ struct lake_run {
     double stage = 0.0; // the lake's end stage, as the hotstart warning names it
 };
 
-// The first cell's boundary: type 5 with the burst on the pond, or type 3
-// holding the bank cell's surface at 98.8 m.
-lake_run run_row(const std::string& tag, const char* overtype, int timestep, bool held_bank)
+// Where the water comes from: the burst (type 5) on the pond, type 3
+// holding the bank cell's surface at 98.8 m, or the burst on a bank at 105 m.
+enum class feed { pond, held_bank, high_bank };
+
+lake_run run_row(const std::string& tag, const char* overtype, int timestep, feed from)
 {
+    const bool held_bank = from == feed::held_bank;
     scratch_dir dir("lake_long_step_" + tag);
     write_file(dir.file("r.msk"), grid("1 1 1 1 1\n"));
-    write_file(dir.file("r.ele"), grid("98.5 97.0 98.2 97.5 97.4\n"));
+    write_file(dir.file("r.ele"),
+               grid(from == feed::high_bank ? "105.0 97.0 98.2 97.5 97.4\n" : "98.5 97.0 98.2 97.5 97.4\n"));
     write_file(dir.file("r.lkm"), grid("0 1 0 0 0\n"));
     write_file(dir.file("r.lak"), "TORVA_OVERLAND_LAKE_FILE\nLAKE 1 98.0 100\n");
-    write_file(dir.file("bc.idx"), grid(held_bank ? "2 1 1 1 1\n" : "1 2 1 1 1\n"));
+    write_file(dir.file("bc.idx"), grid(from == feed::pond ? "1 2 1 1 1\n" : "2 1 1 1 1\n"));
     write_file(dir.file("bc.ts"), held_bank ? "TORVA_TS\ns\nRELATIVE\n0 0 0 0 0 98.8\nEND_TS\n"
                                             : "TORVA_TS\ns\nRELATIVE\n0 0 0 0 0 5.0\n0 0 0 0 2 5.0\n"
                                               "0 0 0 0 3 0\nEND_TS\n");
@@ -96,7 +102,7 @@ TEST(LakeLongStep, ThePondGivesNoMoreThanItHoldsAndAHeldBankLiftsItNoHigherThanI
     };
     for (const row& c : rows) {
         const std::string tag = std::string(c.overtype) + std::to_string(c.timestep) + (c.held ? "_held" : "");
-        const lake_run r = run_row(tag, c.overtype, c.timestep, c.held);
+        const lake_run r = run_row(tag, c.overtype, c.timestep, c.held ? feed::held_bank : feed::pond);
         ASSERT_EQ(r.status, 0) << tag << r.text;
         const double lake = number_after(r.text, "Final volume in overland lakes=");
         // Never below its initial stage and volume; never above the held
@@ -108,4 +114,17 @@ TEST(LakeLongStep, ThePondGivesNoMoreThanItHoldsAndAHeldBankLiftsItNoHigherThanI
         EXPECT_LT(std::fabs(number_after(r.text, "Overall mass balance error =")), 1e-4) << tag << r.text;
         EXPECT_LT(number_after(r.text, "mass cleanup error from overland:"), 0.005) << tag << r.text;
     }
+}
+
+TEST(LakeLongStep, ABankPouringIntoThePondGivesNoMoreThanItHolds)
+{
+    // On 60 s steps the bank's 3 m of water pours into the pond past its
+    // depth even in a step's 243 parts: the clean-up of the bank's depth
+    // below zero made 8.16 m3 (overall balance -1.17 %, exit 0).
+    const lake_run r = run_row("explicit60_high", "explicit", 60, feed::high_bank);
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_LT(number_after(r.text, "mass cleanup error from overland:"), 0.005) << r.text;
+    EXPECT_LT(std::fabs(number_after(r.text, "Overall mass balance error =")), 1e-4) << r.text;
+    EXPECT_NEAR(number_after(r.text, "Final volume in overland lakes="), under_stage(r.stage), 0.01)
+        << r.text;
 }

@@ -1,7 +1,7 @@
 // The explicit overland routing next to overland lakes: one pass over the
 // whole step, right faces first and then lower faces, each direction
 // applied before the next; a step whose faces would draw a cell below zero
-// is passed in three, nine, ... pieces instead. A face between a cell and a lake moves water
+// is passed in three, nine, ... parts instead. A face between a cell and a lake moves water
 // between the cell's depth and the lake's step inflow, on the slope from
 // the cell's water surface to the lake's stage; faces inside a lake carry
 // nothing and lake cells keep their depth.
@@ -185,24 +185,59 @@ namespace
 constexpr double split_negative = -0.0001; // m
 constexpr int max_divisions = 5;
 
-// True when the faces of one direction would leave an ordinary cell below
-// zero over dt (its faces draw more than it holds on its open part), or a
-// discharge is not a number.
-bool overdraws(const ov_explicit_grid& g, const int* lake, bool right_face, const double* q, double dt,
+// What the faces of one direction would leave in the ordinary cells over
+// dt (the water stands on a cell's open part).
+enum class draw {
+    kept,  // every cell keeps water
+    below, // a cell falls below zero, by no more than split_negative
+    cut    // a cell falls further, or a discharge is not a number
+};
+
+draw overdraws(const ov_explicit_grid& g, const int* lake, bool right_face, const double* q, double dt,
                const double* h)
 {
     const int* up = right_face ? g.left : g.above;
     const double scale = dt / g.dx;
+    draw found = draw::kept;
     for (int i = 1; i <= g.n; ++i) {
         if (!std::isfinite(q[i]))
-            return true;
+            return draw::cut;
         if (lake[i] > 0 || g.fixed_head(i))
             continue;
-        // The water stands on the cell's open part (OVR_FLOW_BLOCK).
-        if (h[i] + (q[up[i]] - q[i]) * scale / g.open(i) < split_negative)
-            return true;
+        const double d = h[i] + (q[up[i]] - q[i]) * scale / g.open(i);
+        if (d < 0.0) {
+            if (d < split_negative)
+                return draw::cut;
+            found = draw::below;
+        }
     }
-    return false;
+    return found;
+}
+
+// Scales the faces of one direction so that no ordinary cell gives more
+// than it holds: where a cell's outflows over dt exceed its depth, each of
+// its out-faces carries the share depth / outflow. Lake and held cells give
+// what their faces carry (limit_lake_faces bounds a lake). `share` holds
+// one value a cell.
+void limit_cell_outflows(const ov_explicit_grid& g, const int* lake, bool right_face, double* q, double dt,
+                         const double* h, double* share)
+{
+    const int* down = right_face ? g.right : g.below;
+    const int* up = right_face ? g.left : g.above;
+    const double scale = dt / g.dx;
+    share[0] = 1.0;
+    for (int i = 1; i <= g.n; ++i) {
+        share[i] = 1.0;
+        if (lake[i] > 0 || g.fixed_head(i))
+            continue;
+        const double out = (std::max(q[i], 0.0) + std::max(-q[up[i]], 0.0)) * scale / g.open(i);
+        const double held = h[i] > 0.0 ? h[i] : 0.0;
+        if (out > held)
+            share[i] = held / out;
+    }
+    for (int i = 1; i <= g.n; ++i)
+        if (down[i] != 0 && q[i] != 0.0)
+            q[i] *= share[q[i] > 0.0 ? i : down[i]];
 }
 
 } // namespace
@@ -217,30 +252,38 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
     double* qy = s.ov_qy.data();
     std::vector<ov_lake>& lakes = s.oland_lakes;
     // The depths were saved at the call's entry; the lakes' inflow is saved
-    // here, so that a step cut into pieces starts again from both.
+    // here, so that a step cut into parts starts again from both.
     st.saved_lake_inflow.resize(lakes.size());
     for (size_t k = 0; k < lakes.size(); ++k)
         st.saved_lake_inflow[k] = lakes[k].volume_in;
     ov_explicit_sums sums;
     // A step whose faces would draw more than a cell holds is cut into
-    // three, nine, ... pieces (at most five times), each piece a pass of
-    // both directions; the water left below zero after the last cut is
-    // booked as clean-up.
-    int pieces = 1;
+    // three, nine, ... parts (at most five times), each part a pass of
+    // both directions; a cell that would still fall below zero gives no
+    // more than it holds.
+    int parts = 1;
     for (int divisions = 0;; ++divisions) {
         const bool last = divisions == max_divisions;
-        const double dt = step / pieces;
+        const double dt = step / parts;
         bool cut = false;
         sums = ov_explicit_sums();
-        for (int p = 0; p < pieces && !cut; ++p) {
+        for (int p = 0; p < parts && !cut; ++p) {
             for (int k = 0; k < 2 && !cut; ++k) {
                 const bool right_face = k == 0;
                 double* q = right_face ? qx : qy;
                 lake_sweep(g, z, lake, lakes, right_face, h, q);
                 limit_lake_faces(g, z, h, lake, right_face, q, dt, lakes, st.olake_work);
-                if (!last && overdraws(g, lake, right_face, q, dt, h)) {
+                const draw drawn = overdraws(g, lake, right_face, q, dt, h);
+                if (!last && drawn == draw::cut) {
                     cut = true;
                     break;
+                }
+                if (drawn != draw::kept) {
+                    // A cell would fall below zero, and its clean-up make
+                    // water: its out-faces give what it holds, and the
+                    // lakes, brought less, are limited again.
+                    limit_cell_outflows(g, lake, right_face, q, dt, h, st.outflow_share.data());
+                    limit_lake_faces(g, z, h, lake, right_face, q, dt, lakes, st.olake_work);
                 }
                 book_lake_faces(g, lake, right_face, q, dt, lakes);
                 const ov_explicit_sums d =
@@ -257,7 +300,7 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
             h[i] = st.saved_depth[static_cast<size_t>(i)];
         for (size_t k = 0; k < lakes.size(); ++k)
             lakes[k].volume_in = st.saved_lake_inflow[k];
-        pieces *= 3;
+        parts *= 3;
     }
     return sums;
 }
