@@ -33,6 +33,9 @@ double lake_stage_at_volume(const model_state& state, int lake);
 // Every channel lake's stage at its present volume (entries 1..lakes, kept
 // in the state); null without channel lakes.
 const double* lake_stages_at_volume(model_state& state);
+// The water channel lake `lake` holds above the elevation `level` (m3, at
+// most its volume): what it can pour over a crest at that level.
+double lake_water_above(const model_state& state, int lake, double level);
 
 // Volumes of one routing call, m3.
 struct route_volumes {

@@ -4,7 +4,10 @@
 // lake and the outputs take the stage of the volume it holds. A
 // rating-curve lake reads its curve; a lake without one rises over (falls
 // off) the cells of its search list as its extent does, the water of the
-// cells it would take not counted.
+// cells it would take not counted. Also the water a lake holds above a
+// level, which is all it can pour over a crest there.
+#include <algorithm>
+
 #include "channel/chan_routing.h"
 #include "channel/channel_input.h"
 #include "core/model_state.h"
@@ -63,4 +66,27 @@ double lake_stage_at_volume(const model_state& s, int k)
         A = C * cell_area;
     }
     return P;
+}
+
+double lake_water_above(const model_state& s, int k, double level)
+{
+    const double volume = s.lake_volume[k];
+    double above = 0.0;
+    if (s.yes_defined_curve_lake[k]) {
+        // The curve's volume at the level (its nearest end outside it).
+        int warned = 1;
+        above = volume - lake_rating_interp(k, level, s.numrate[k], s.lake_rate_elev[k],
+                                            s.lake_rate_volume[k], &warned);
+    } else {
+        // Over each cell it holds, its stage above the higher of the cell's
+        // ground and the level, and what it gained or lost since the stage
+        // was set.
+        const double P = s.lake_elev[k];
+        const double cell_area = s.gridsize * s.gridsize;
+        above = volume - s.prevlake_volume[k];
+        const int C = std::min(s.lake_cells[k], s.numpts[k]);
+        for (int e = 1; e <= C; ++e)
+            above += std::max(0.0, P - std::max(search_ground(s, k, e, P), level)) * cell_area;
+    }
+    return std::clamp(above, 0.0, std::max(volume, 0.0));
 }

@@ -3,6 +3,7 @@
 // series and balance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -466,4 +467,43 @@ TEST_F(ChannelProject, AReleasedNodeTakesNoMoreThanItsLakeHolds)
         EXPECT_NEAR(m.lake_volume[1], held - v, 1e-12) << held;
         EXPECT_GE(m.lake_volume[1], 0.0) << held;
     }
+}
+
+// examples/chlake's pond (rating curve: 99.0 m empty, 99.5 m 60 m3) held to
+// its two row cells, with an embankment along the top of cell (3, 5) and a
+// low spot across it, 15 m of crest at 99.3 m, into a pit (2, 5) lowered to
+// 99.0 m. On 60 s steps the weir would pass 119 m3 at once and the pit
+// level with the pond takes 50 m3, where the pond holds 60 - 36 = 24 m3
+// above the crest: the pond gave 50 m3 and fell to 99.083 m, far below the
+// crest it spills over (and below its cell (3, 5)), and the pit gave 20 m3
+// back, the pond ending at 99.25 m with 30 m3. It gives its 24 m3 and stays
+// at the crest: 36 m3 at 99.3 m by the curve.
+TEST(ChannelLakeExample, APondSpillsOverALowSpotDownToItsCrestAndNoFurther)
+{
+    const std::string header = "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n";
+    const example_result r =
+        run_example_variant("chlake", "chlake.prj",
+                            {{"chlake.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5", "NUMPTS 2\n3 4 3 5")},
+                             {"chlake.ele", replaced("100.10 100.10 100.15", "100.10 99.00 100.15")},
+                             {"pit.dik", whole(header + "0 0 0 0 0 0 0\n0 0 0 0 4 0 0\n0 0 0 0 1 0 0\n")},
+                             {"pit.spt", whole("LOWSPOT\nSPOT 3 5 1 1.5 99.3\n")},
+                             {"chlake.prj", set_card("TIMESTEP", "60")},
+                             {"chlake.prj", set_card("RAIN_INTENSITY", "0.001")},
+                             {"chlake.prj", appended("DIKE_MAP pit.dik\nLOWSPOT_FILE pit.spt\n")}},
+                            {"chlake.sum", "chlake_lakes.out"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    std::istringstream rows(r.files.at("chlake_lakes.out"));
+    std::string line;
+    double lowest = 1e9, stage = 0.0, volume = 0.0;
+    while (std::getline(rows, line)) {
+        double t = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &t, &stage, &volume), 3) << line;
+        lowest = std::min(lowest, stage);
+    }
+    EXPECT_NEAR(lowest, 99.3, 0.0011) << r.files.at("chlake_lakes.out");
+    EXPECT_NEAR(stage, 99.3, 0.0011);
+    EXPECT_NEAR(volume, 36.0, 0.0011);
+    const std::string& sum = r.files.at("chlake.sum");
+    EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
 }

@@ -150,13 +150,21 @@ TEST_F(Embankment, WeirFlowOverALowSpot)
     EXPECT_EQ(s->low_spot_flow_cell[1], 1);
     EXPECT_EQ(s->low_spot_flow_cell[2], 1);
 
-    // A channel lake on the high side gives lake volume instead of depth.
+    // A channel lake on the high side gives lake volume instead of depth:
+    // a lake without a rating curve over cell 1, its stage 100.6 m.
     s->chan_lakes = 1;
     s->num_lakes = 1;
     s->lake_mask.assign(2, 0);
     s->lake_mask[1] = 1;
     s->lake_elev.assign(1, 100.6);
     s->lake_volume.assign(1, 50.0);
+    s->prevlake_volume.assign(1, 50.0);
+    s->yes_defined_curve_lake.assign(1, 0);
+    s->lake_cells.assign(1, 1);
+    s->numpts.assign(1, 1);
+    s->lake_search.assign(1, 2, 1, 0);
+    s->lake_search[1][1][1] = 1; // row
+    s->lake_search[1][2][1] = 1; // column
     alloc_overland_routing(*s);
     s->ov_depth[2] = 0.0;
     embankment_flow(*s, 1.0, out, in);
@@ -166,6 +174,18 @@ TEST_F(Embankment, WeirFlowOverALowSpot)
     EXPECT_NEAR(s->ov_depth[2], moved / area, 1e-12);
     EXPECT_EQ(out, 0.0);
     EXPECT_EQ(in, 0.0);
+
+    // Over 600 s the weir would pass 281 m3 and the level 70 m3, where the
+    // lake holds (100.6 - 100.5) x 100 = 10 m3 above the crest: it gave its
+    // whole 50 m3, falling far below the crest; it gives the 10 m3 and
+    // stops at the crest.
+    s->lake_volume[1] = s->prevlake_volume[1] = 50.0;
+    s->lake_out_dv[1] = 0.0;
+    s->ov_depth[2] = 0.0;
+    embankment_flow(*s, 600.0, out, in);
+    EXPECT_NEAR(s->lake_out_dv[1], 10.0, 1e-9);
+    EXPECT_NEAR(s->lake_volume[1], 40.0, 1e-9);
+    EXPECT_NEAR(s->ov_depth[2], 10.0 / area, 1e-11);
 }
 
 // An overland lake on cell 1 (ground 100.0), its stage 100.51 m, 0.01 m

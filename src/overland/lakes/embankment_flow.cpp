@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "channel/chan_routing.h"
 #include "core/model_state.h"
 #include "overland/overland_steps.h"
 
@@ -150,7 +151,8 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
             vol = std::min({vol, olake_spare_water(lake), olake_above_crest(s, lk, crest, area)});
             lake.volume_in -= vol;
         } else if (const int lk = clake_of(s, src)) {
-            vol = std::min(vol, s.lake_volume[lk]);
+            // A channel lake gives at most its water above the crest.
+            vol = std::min(vol, lake_water_above(s, lk, crest));
             s.lake_out_dv[lk] += vol;
             s.lake_volume[lk] -= vol;
         } else if (fixed_head_cell(s, src)) {
