@@ -196,6 +196,26 @@ double final_moisture(const model_state& s)
     if (n < 1)
         return 0.0;
     double sum = 0.0;
+    if (s.inf_redist && s.long_term) {
+        // The accounting column's top layer, as the event's start took it,
+        // with the water infiltrated since the column's last step (which it
+        // takes at its next); a layer holds no more than its porosity. The
+        // wetting profile only shapes the infiltration within the event.
+        if (s.soil_depth.size() < n || s.soil_water_top.size() < n || s.et_removed.size() < n ||
+            s.dist_porosity.size() < n)
+            return 0.0;
+        for (int m = 1; m <= n; ++m) {
+            const double phi = s.dist_porosity[m];
+            const double depth = std::fmin(s.soil_depth[m], s.top_layer_depth);
+            double theta = phi;
+            if (s.soil_depth[m] > 1e-16 && depth > 1e-16)
+                theta = std::fmin((s.soil_water_top[m] + 100.0 * s.et_removed[m]) / depth, phi);
+            sum += theta / phi;
+            if (std::isnan(sum) && s.calib_mode != 1)
+                std::printf("problem with final soil moisture in cell: %d\n", m);
+        }
+        return sum / n;
+    }
     if (s.inf_redist) {
         if (s.redist_theta_2.size() < n || s.dist_porosity.size() < n)
             return 0.0;

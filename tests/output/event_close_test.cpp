@@ -11,6 +11,8 @@
 #include "output/output_steps.h"
 #include "output/summary_writers.h"
 #include "output/summary_fixture.h"
+#include "support/example_variant.h"
+#include "support/test_support.h"
 
 using namespace summary_test;
 
@@ -252,6 +254,54 @@ TEST_F(EventClose, FinalSoilMoistureOfLayeredSoils)
     s->event_done = 1;
     event_summary_step(*s);
     EXPECT_EQ(s->final_avg_moisture, 0.0);
+}
+
+TEST_F(EventClose, FinalSoilMoistureOfRedistributionFollowsTheColumn)
+{
+    // Long-term INF_REDIST: the column's top layer (40 cm, porosity 0.4)
+    // with what soaked in since the column's last step; the wetting
+    // profile's surface content (0.1) is not the soil's. Cell 1 holds 8 cm
+    // and 4 cm waiting: 0.3 / 0.4; cell 2 has no column (its water table at
+    // the ground): saturated; cell 3, a 20 cm column holding 7 cm and 2 cm
+    // waiting, is full at its porosity.
+    cells(3, 10.0);
+    s->long_term = 1;
+    s->inf_redist = 1;
+    s->top_layer_depth = 40.0;
+    s->dist_porosity.assign(3, 0.4);
+    s->redist_theta_2.assign(3, 0.1);
+    s->soil_depth.assign(3, 0.0);
+    s->soil_water_top.assign(3, 0.0);
+    s->et_removed.assign(3, 0.0);
+    s->soil_depth[1] = 40.0;
+    s->soil_water_top[1] = 8.0;
+    s->et_removed[1] = 0.04;
+    s->soil_depth[3] = 20.0;
+    s->soil_water_top[3] = 7.0;
+    s->et_removed[3] = 0.02;
+    s->event_done = 1;
+    event_summary_step(*s);
+    EXPECT_NEAR(s->final_avg_moisture, (0.75 + 1.0 + 1.0) / 3.0, 1e-12);
+}
+
+TEST(EventCloseRun, RedistributionReportsTheColumnsWaterAtTheEnd)
+{
+    // examples/longterm: nine 30 m cells of porosity 0.43 over a 40 cm
+    // column take in the drizzle (no evapotranspiration while it rains).
+    // The final content is the initial one with the water taken in and not
+    // drained spread over the columns; it printed the wetting profile's
+    // surface content, 41.40 %, the initial one, where 48.38 % is right.
+    const torva_test::example_result r =
+        torva_test::run_example_variant("longterm", "longterm.prj", {}, {"longterm.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("longterm.sum");
+    const double initial = torva_test::number_after(sum, "initial basin-averaged soil water content:");
+    const double kept = torva_test::number_after(sum, "volume of infiltrated water:") -
+                        torva_test::number_after(sum, "volume of groundwater recharge:");
+    EXPECT_GT(kept, 90.0) << sum;
+    EXPECT_NEAR(torva_test::number_after(sum, "final basin-averaged soil water content:"),
+                initial + 100.0 * kept / (9 * 900.0 * 0.40 * 0.43), 0.011)
+        << sum;
 }
 
 TEST_F(EventClose, OptimisationLineAndCalibrationCapture)
