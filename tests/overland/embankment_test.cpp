@@ -8,6 +8,8 @@
 #include "core/error_state.h"
 #include "overland/overland_fixture.h"
 #include "overland/overland_steps.h"
+#include "support/example_variant.h"
+#include "support/test_support.h"
 
 using overland_test::make_plane;
 using overland_test::plane_desc;
@@ -215,6 +217,48 @@ TEST_F(Embankment, AnOverlandLakeGivesNoMoreThanItsWaterAboveTheCrest)
     EXPECT_NEAR(s->ov_depth[2], 0.01, 1e-11);
 }
 
+// A held cell 2 (ground 99.9, its surface held at 100.6 m) beside an
+// overland lake on cell 1 (stage 100.2 m) across a gap of 15 m at 100.1 m:
+// the weir passes 1.48 x 15 x 0.5^1.5 = 7.85 m3/s, 4,710 m3 in 600 s, all
+// of which the lake took, to pour it back at the next step from far above
+// the held surface. It takes (100.6 - 100.2) x 100 = 40 m3, which lifts it
+// level with that surface; and gives a held cell below it no more than
+// brings it down to it.
+TEST_F(Embankment, ALakeBesideAHeldSurfaceIsBroughtNoFurtherThanLevelWithIt)
+{
+    auto s = diked_pair(spot(1, 2, 1.5, 100.1));
+    build_cell_connectivity(*s);
+    s->ov_boundary = 1;
+    s->boundary_type.assign(2, 0);
+    s->boundary_type[2] = 3;
+    s->overland_lake_on = 1;
+    s->oland_lake_new.assign(2, 0);
+    s->oland_lake_new[1] = 1;
+    s->oland_lakes.assign(2, ov_lake{});
+    ov_lake& lake = s->oland_lakes[1];
+    lake.num_cells = 1;
+    lake.stage = lake.stage_init = 100.2;
+    lake.volume = lake.volume_init = 20.0;
+    s->ov_depth[2] = 0.7;
+    double out = 0.0;
+    double in = 0.0;
+    embankment_flow(*s, 600.0, out, in);
+    EXPECT_NEAR(lake.volume_in, 40.0, 1e-9);
+    EXPECT_NEAR(in, 40.0, 1e-9);
+    EXPECT_EQ(out, 0.0);
+
+    // The lake at 100.7 m with 50 m3 above its initial stage gives the held
+    // cell 10 m3.
+    lake.stage = 100.7;
+    lake.volume = 70.0;
+    lake.volume_in = 0.0;
+    in = 0.0;
+    embankment_flow(*s, 600.0, out, in);
+    EXPECT_NEAR(lake.volume_in, -10.0, 1e-9);
+    EXPECT_NEAR(out, 10.0, 1e-9);
+    EXPECT_EQ(in, 0.0);
+}
+
 TEST_F(Embankment, ALowSpotPassesNoMoreThanBringsBothSidesLevel)
 {
     // Cell 1 (ground 100.0) holds 1 m; a gap of 1.5 cells' width with its
@@ -274,4 +318,46 @@ TEST(EffectiveRoughness, ExponentAndRange)
     EXPECT_DOUBLE_EQ(out[4], 0.05 * std::exp(-1.0));
     EXPECT_EQ(out[5], 0.05);
     EXPECT_EQ(out[6], 9.0); // above n: untouched
+}
+
+// examples/lake with its ditch cell (3, 4) held at 98.6 m (type 3) and its
+// low spot 15 m wide: the held ditch fills the pond over the crest at
+// 98.1 m until the pond stands level with it, 98.6 m over the pond cell
+// (ground 97.0) and the three ring cells (98.2), 160 + 3 x 40 = 280 m3. On
+// 5 s steps it did; on 60 s steps the pond took far past that level and
+// poured it all back, ending at its initial 98.0 m with 100 m3 under both
+// schemes (and the ADE's balance at -0.002 %). Now it ends level whatever
+// the step.
+TEST(EmbankmentRun, AHeldDitchFillsThePondToItsOwnSurfaceAtEveryStep)
+{
+    const std::string header = "north: 50.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 5\ncols: 7\n";
+    const std::string pad(70, ' ');
+    const std::string table =
+        "TORVA_INDEX_MAP_TABLES\nINDEX_MAP  bc.idx  \"B\"\n\nTIME_SERIES_INDEX\nNUM_IDS 1\n"
+        "ID    NAME\n1     s\n\nOVERLAND_BOUNDARY \"B\"\nNUM_IDS 2\nID    DESCRIPTION\n1     none      " +
+        pad + "0     0\n2     boundary  " + pad + "3     1\n";
+    for (const char* overtype : {"explicit", "ade"}) {
+        for (const char* timestep : {"5", "60"}) {
+            const torva_test::example_result r = torva_test::run_example_variant(
+                "lake", "lake.prj",
+                {{"lake.spt", torva_test::replaced("SPOT 3 3 2 0.05 98.1", "SPOT 3 3 2 1.5 98.1")},
+                 {"bc.idx", torva_test::whole(header + "1 1 1 1 1 1 1\n1 1 1 1 1 1 1\n1 1 1 2 1 1 1\n"
+                                                       "1 1 1 1 1 1 1\n1 1 1 1 1 1 1\n")},
+                 {"bc.ts", torva_test::whole("TORVA_TS\ns\nRELATIVE\n0 0 0 0 0 98.6\nEND_TS\n")},
+                 {"bc.cmt", torva_test::whole(table)},
+                 {"lake.prj", torva_test::set_card("OVERTYPE", overtype)},
+                 {"lake.prj", torva_test::set_card("TIMESTEP", timestep)},
+                 {"lake.prj", torva_test::set_card("RAIN_INTENSITY", "0.001")},
+                 {"lake.prj",
+                  torva_test::appended("TIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n")}},
+                {"lake.sum"});
+            const std::string tag = std::string(overtype) + " " + timestep;
+            ASSERT_EQ(r.status, 0) << tag << r.output;
+            const std::string& sum = r.files.at("lake.sum");
+            EXPECT_NEAR(torva_test::number_after(sum, "Final volume in overland lakes="), 280.0, 0.5)
+                << tag << sum;
+            EXPECT_LT(std::fabs(torva_test::number_after(sum, "Overall mass balance error =")), 1e-4)
+                << tag << sum;
+        }
+    }
 }

@@ -69,10 +69,21 @@ double surface_area(const model_state& s, int cell, double area)
     return area * cell_open_fraction(s, cell);
 }
 
+// The open-water area of the lake over `cell` (0: none). A lake's stage
+// holds within the step but follows its water from one step to the next.
+double lake_area_of(const model_state& s, int cell, double area)
+{
+    if (const int k = olake_of(s, cell))
+        return s.oland_lakes[static_cast<size_t>(k)].num_cells * area;
+    if (const int k = clake_of(s, cell))
+        return k <= s.lake_area.size() ? s.lake_area[k] : 0.0;
+    return 0.0;
+}
+
 // The most a step may pass from the surface `high` to the surface `low`:
 // what brings them level. A weir flow far longer than that would carry the
 // higher side's water past the level and back again at the next step. Two
-// sides that both hold their stage are not limited.
+// held surfaces are not limited.
 double level_volume(double high, double low, double src_area, double dst_area)
 {
     if (src_area <= 0.0 && dst_area <= 0.0)
@@ -140,8 +151,17 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
         const int src = l > g ? c : a;
         const int dst = l > g ? a : c;
         const double src_surface = std::max(l, g);
-        double vol = std::min(q * dt, level_volume(src_surface, std::min(l, g), surface_area(s, src, area),
-                                                   surface_area(s, dst, area)));
+        double src_area = surface_area(s, src, area);
+        double dst_area = surface_area(s, dst, area);
+        if (src_area <= 0.0 && dst_area <= 0.0) {
+            // Neither surface moves within the step: a lake beside a held
+            // surface (or another lake) takes or gives no more than brings
+            // it level with it, which it would overshoot and pour back at
+            // the next step.
+            src_area = lake_area_of(s, src, area);
+            dst_area = lake_area_of(s, dst, area);
+        }
+        double vol = std::min(q * dt, level_volume(src_surface, std::min(l, g), src_area, dst_area));
 
         // The source gives what it can.
         if (const int lk = olake_of(s, src)) {
