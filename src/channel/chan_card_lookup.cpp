@@ -71,10 +71,14 @@ const chan_card_def card_defs[] = {
     r1("upinvert", chan_card::struct_value, vl::real, sf_up_elev),
     r1("crest_low_elev", chan_card::struct_value, vl::real, sf_up_elev),
     r1("downinvert", chan_card::struct_value, vl::real, sf_down_invert),
-    r1("inlet_disch_coeff", chan_card::struct_value, vl::nonneg, sf_coeff_forward),
-    r1("discharge_coeff_forward", chan_card::struct_value, vl::nonneg, sf_coeff_forward),
-    r1("rev_flow_disch_coeff", chan_card::struct_value, vl::nonneg, sf_coeff_reverse),
-    r1("discharge_coeff_reverse", chan_card::struct_value, vl::nonneg, sf_coeff_reverse),
+    // Discharge coefficients of weirs and culverts are the share of the
+    // frictionless flow of the head that passes: 0 (no flow that way, a flap
+    // gate) to 1. A coefficient of the English-unit weir formula (3.33) would
+    // pass three times the water.
+    r1("inlet_disch_coeff", chan_card::struct_value, vl::fraction, sf_coeff_forward),
+    r1("discharge_coeff_forward", chan_card::struct_value, vl::fraction, sf_coeff_forward),
+    r1("rev_flow_disch_coeff", chan_card::struct_value, vl::fraction, sf_coeff_reverse),
+    r1("discharge_coeff_reverse", chan_card::struct_value, vl::fraction, sf_coeff_reverse),
     r1("slope", chan_card::struct_value, vl::real, sf_slope),
     r1("length", chan_card::struct_value, vl::above0, sf_length),
     r1("crest_length", chan_card::struct_value, vl::above0, sf_length),

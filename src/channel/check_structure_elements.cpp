@@ -51,17 +51,6 @@ bool check_structure_elements(model_state& s, const std::string& path, const std
                                                         : "is a culvert without a positive WIDTH");
                 else if (e.type == culvert_box && e.size2 <= 0.0)
                     ok = refuse(path, line, l, j, "is a culvert without a positive HEIGHT");
-                else if (e.coeff_forward > 1.0 || e.coeff_reverse > 1.0) {
-                    // Above 1 a barrel would pass more than the frictionless
-                    // flow its head drives.
-                    const bool fwd = e.coeff_forward > 1.0;
-                    char what[160];
-                    std::snprintf(what, sizeof what,
-                                  "is a culvert whose %s is %g: a discharge coefficient lies between 0 and 1",
-                                  fwd ? "INLET_DISCH_COEFF" : "REV_FLOW_DISCH_COEFF",
-                                  fwd ? e.coeff_forward : e.coeff_reverse);
-                    ok = refuse(path, line, l, j, what);
-                }
             } else if (e.type == 1 && e.length <= 0.0) {
                 ok = refuse(path, line, l, j, "is a weir without a CREST_LENGTH above 0");
             } else if (e.type == 2 && (e.length <= 0.0 || e.size1 >= e.size2)) {

@@ -128,6 +128,11 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         structure("negative crest length", replaced("CREST_LENGTH 2.0", "CREST_LENGTH -2.0"),
                   "Error in the channel input file structure.chn, line 39, card CREST_LENGTH (link 2): value "
                   "1 \"-2.0\" is out of range (allowed above 0).\n"),
+        // The English-unit weir coefficient passed three times the water.
+        structure("an English-unit weir coefficient",
+                  replaced("DISCHARGE_COEFF_FORWARD 0.6", "DISCHARGE_COEFF_FORWARD 3.33"),
+                  "Error in the channel input file structure.chn, line 41, card DISCHARGE_COEFF_FORWARD (link 2): "
+                  "value 1 \"3.33\" is out of range (allowed 0 to 1).\n"),
         // A second value for a field replaced the first without a word: the
         // weir's crest at 98.50 m, not 98.40, held the pond 10 cm higher.
         structure("a crest given twice",

@@ -144,6 +144,13 @@ TEST_F(StructureLink, ValuesLeftAtZeroAreNamed)
         << out;
     EXPECT_FALSE(printed("Warning: channel input file")) << out;
     EXPECT_NEAR(flow(101.0, 99.0), 1.46391, 5e-6);
+    // The ends of the coefficients' range: 1 passes the frictionless flow
+    // of the head, 0 none that way (a flap gate).
+    ASSERT_TRUE(load_structure("STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 100.2\n"
+                               "DISCHARGE_COEFF_FORWARD 1\nDISCHARGE_COEFF_REVERSE 0\n"))
+        << out;
+    EXPECT_NEAR(flow(101.0, 99.0), 1.46391 / 0.6, 1e-5);
+    EXPECT_EQ(flow(99.0, 101.0), 0.0);
 }
 
 // A round barrel's rise is its DIAMETER: a HEIGHT given on it (or a second
@@ -197,13 +204,24 @@ TEST_F(StructureLink, ElementsAndLinksTheRoutingCannotEvaluateAreRefused)
          "arch culverts not yet supported in subroutine crit_calc() \n"},
         {culvert, "c.chn, line 30: structure element 1 of link 2 is a culvert whose LENGTH is below 1e-4 m.\n"},
         // A coefficient above 1 passes more than the frictionless flow of
-        // the head (6 for 0.6 passed ten times the water).
+        // the head (6 for 0.6 passed ten times the water; the English-unit
+        // weir coefficient 3.33 passed three times a weir's): refused at its
+        // card, for weirs and sag weirs as for culverts.
         {culvert + "LENGTH 10\nINLET_DISCH_COEFF 6\n",
-         "c.chn, line 30: structure element 1 of link 2 is a culvert whose INLET_DISCH_COEFF is 6: a discharge "
-         "coefficient lies between 0 and 1.\n"},
+         "Error in the channel input file c.chn, line 35, card INLET_DISCH_COEFF (link 2): value 1 \"6\" is out "
+         "of range (allowed 0 to 1).\n"},
         {culvert + "LENGTH 10\nINLET_DISCH_COEFF 0.6\nREV_FLOW_DISCH_COEFF 1.2\n",
-         "c.chn, line 30: structure element 1 of link 2 is a culvert whose REV_FLOW_DISCH_COEFF is 1.2: a "
-         "discharge coefficient lies between 0 and 1.\n"},
+         "Error in the channel input file c.chn, line 36, card REV_FLOW_DISCH_COEFF (link 2): value 1 \"1.2\" is "
+         "out of range (allowed 0 to 1).\n"},
+        {"STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 100.2\nDISCHARGE_COEFF_FORWARD 3.33\n",
+         "Error in the channel input file c.chn, line 33, card DISCHARGE_COEFF_FORWARD (link 2): value 1 \"3.33\" "
+         "is out of range (allowed 0 to 1).\n"},
+        {"STRUCTTYPE SAG_WEIR\nCREST_LENGTH 5\nSTEEP_SLOPE -0.5\nSHALLOW_SLOPE 0.1\nDISCHARGE_COEFF_REVERSE 1.0001\n",
+         "Error in the channel input file c.chn, line 34, card DISCHARGE_COEFF_REVERSE (link 2): value 1 "
+         "\"1.0001\" is out of range (allowed 0 to 1).\n"},
+        {"STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 100.2\nDISCHARGE_COEFF_FORWARD -0.6\n",
+         "Error in the channel input file c.chn, line 33, card DISCHARGE_COEFF_FORWARD (link 2): value 1 \"-0.6\" "
+         "is out of range (allowed 0 to 1).\n"},
         // A barrel without friction: Manning's n above 0, as for a link.
         {culvert + "LENGTH 10\nROUGH_COEFF 0\n",
          "Error in the channel input file c.chn, line 35, card ROUGH_COEFF (link 2): value 1 \"0\" is out of "
