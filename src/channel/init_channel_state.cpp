@@ -93,17 +93,27 @@ void init_channel_state(model_state& s)
                 error_set(err_head_series_missing, s.bound_ts_name.c_str());
                 return;
             }
-            // The outlet's depth: a negative one would stop the routing later
+            // The outlet's depth, in the range of BOUND_DEPTH: a negative one,
+            // or one far deeper than any channel, would stop the routing later
             // with a message that names no series.
-            const std::vector<double>& v = s.bound_series->values;
-            for (std::size_t k = 0; k < v.size(); ++k)
-                if (!(v[k] >= 0.0)) {
-                    std::printf("Error: the BOUND_TS series \"%s\" gives the outlet node the depth %g m at its "
-                                "value %zu: a depth is 0 or more.\n",
-                                s.bound_series->name.c_str(), v[k], k + 1);
-                    chan_stop();
-                    return;
-                }
+            const time_series& ts = *s.bound_series;
+            for (std::size_t k = 0; k < ts.values.size(); ++k) {
+                const double v = ts.values[k];
+                if (v >= 0.0 && v <= held_outlet_depth_max)
+                    continue;
+                if (k < ts.lines.size())
+                    std::printf(
+                        "Error: file %s, line %d: the BOUND_TS series \"%s\" gives the outlet node the "
+                        "depth %g m; a held outlet's depth is 0 to %g m.\n",
+                        ts.path.c_str(), ts.lines[k], ts.name.c_str(), v, held_outlet_depth_max);
+                else
+                    std::printf(
+                        "Error: the BOUND_TS series \"%s\" gives the outlet node the depth %g m at its "
+                        "value %zu; a held outlet's depth is 0 to %g m.\n",
+                        ts.name.c_str(), v, k + 1, held_outlet_depth_max);
+                chan_stop();
+                return;
+            }
         }
         stream_head_boundary(s);
         s.chan_routing_active = 1;

@@ -967,10 +967,8 @@ const card_def card_table[] = {
     REAL("soil_moist_depth", soil_moist_depth, positive),
     REAL("top_layer_depth", top_layer_depth, non_negative),
     REAL("mixing_layer_depth", mixing_layer_depth, non_negative),
-    // m: a held outlet far deeper than any channel sends a wall of water up
-    // the empty network faster than the routing's shortest sub-step can
-    // follow (examples/channel stops from 300 m on); every example runs at 100 m.
-    REAL("bound_depth", bound_depth, from_to(0.0, 100.0)),
+    // m; every example runs at the top of the range.
+    REAL("bound_depth", bound_depth, from_to(0.0, held_outlet_depth_max)),
     REAL("k_river", k_river, non_negative),
     REAL("m_river", m_river, positive),
     REAL("m_lake", m_lake),

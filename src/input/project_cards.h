@@ -9,6 +9,12 @@
 #include "coupling/xy_boundary.h"
 #include "quality/qbn_model.h"
 
+// The deepest a held outlet node may be held (BOUND_DEPTH and every value of
+// a BOUND_TS series), m: a held outlet far deeper than any channel sends a
+// wall of water up the empty network faster than the routing's shortest
+// sub-step can follow (examples/channel stops from 300 m on).
+constexpr double held_outlet_depth_max = 100.0;
+
 // Every plain slot of the card-value record: a card's value is stored in the
 // slot named after the card, its given flag in <card>_given.
 struct card_values {

@@ -205,6 +205,7 @@ int ts_read_block(file_rec& rec)
 
     static const char* const fields[] = {"year", "month", "day", "hour", "minute", "value"};
     std::vector<double> times, values;
+    std::vector<int> lines;
     int last_line = 0;
     const std::string block = "time series " + name;
     for (;;) {
@@ -219,6 +220,7 @@ int ts_read_block(file_rec& rec)
         if (got == series_line::blank) {
             times.push_back(times.back());
             values.push_back(values.back());
+            lines.push_back(lines.back());
             continue;
         }
         const int date[5] = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
@@ -237,6 +239,7 @@ int ts_read_block(file_rec& rec)
         }
         times.push_back(t);
         values.push_back(v[5]);
+        lines.push_back(rec.line_no);
         last_line = rec.line_no;
     }
     if (times.empty()) {
@@ -248,6 +251,8 @@ int ts_read_block(file_rec& rec)
     s->relative = relative;
     s->times = std::move(times);
     s->values = std::move(values);
+    s->path = path;
+    s->lines = std::move(lines);
     s->count = static_cast<int>(s->times.size());
     std::printf("Read time series %s\n", s->name.c_str());
     return 1;
@@ -473,11 +478,14 @@ time_series* ts_read_columns(file_rec& rec, int n, const std::string& prefix, co
         for (int c = 0; c < n; ++c) {
             made[static_cast<std::size_t>(c)]->times.push_back(t);
             made[static_cast<std::size_t>(c)]->values.push_back(values[static_cast<std::size_t>(c)]);
+            made[static_cast<std::size_t>(c)]->lines.push_back(rec.line_no);
         }
         last_time = t;
         last_line = rec.line_no;
     }
-    for (time_series* s : made)
+    for (time_series* s : made) {
         s->count = static_cast<int>(s->times.size());
+        s->path = path;
+    }
     return made.front();
 }

@@ -22,6 +22,10 @@ struct time_series {
     std::string name;
     int count = 0;
     int cursor = 0; // start of the interval found by the last lookup
+    // Where each sample was read, for messages about its value: the file
+    // and the line of each sample (a blank line's repeat: the line it repeats).
+    std::string path;
+    std::vector<int> lines;
 };
 
 // Binds an id of the TIME_SERIES_INDEX table to a series.

@@ -402,15 +402,31 @@ TEST(ChannelRun, HeldOutletFollowsItsDepthSeries)
     EXPECT_NEAR(summary_number(sum, "Initial volume in channels="), 150.0, 0.005);
     EXPECT_LT(std::fabs(summary_number(sum, "Overall mass balance error =")), 1e-4);
 
-    // A negative depth in the series stops the run at start-up naming it.
-    write_file(dir.file("b.ts"), "TORVA_TS\ntide\nRELATIVE\n0 0 0 0 0 1.0\n0 0 0 2 0 -0.5\nEND_TS\n");
-    std::string out;
-    run_steady_link(dir, "TIME_SERIES_FILE b.ts\nHEAD_BOUND\nBOUND_TS tide\n", 1, &out);
-    EXPECT_NE(out.find("Error: the BOUND_TS series \"tide\" gives the outlet node the depth -0.5 m at its value 2: a "
-                       "depth is 0 or more.\n"),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(out.find("Running...."), std::string::npos) << out;
+    // A depth outside BOUND_DEPTH's range, 0 to 100 m, stops the run at
+    // start-up naming the series' file and line (a series rising to
+    // 1,000 m stopped the channel example's routing on a vanishing
+    // sub-step, naming no series).
+    const struct {
+        const char* samples;
+        const char* message;
+    } refused[] = {
+        {"0 0 0 0 0 1.0\n0 0 0 2 0 -0.5\n",
+         "Error: file b.ts, line 5: the BOUND_TS series \"tide\" gives the outlet node the depth -0.5 m; a held "
+         "outlet's depth is 0 to 100 m.\n"},
+        {"0 0 0 0 0 1.0\n0 0 0 2 0 100.5\n",
+         "Error: file b.ts, line 5: the BOUND_TS series \"tide\" gives the outlet node the depth 100.5 m; a held "
+         "outlet's depth is 0 to 100 m.\n"},
+        {"0 0 0 0 0 1000\n",
+         "Error: file b.ts, line 4: the BOUND_TS series \"tide\" gives the outlet node the depth 1000 m; a held "
+         "outlet's depth is 0 to 100 m.\n"},
+    };
+    for (const auto& c : refused) {
+        write_file(dir.file("b.ts"), std::string("TORVA_TS\ntide\nRELATIVE\n") + c.samples + "END_TS\n");
+        std::string out;
+        run_steady_link(dir, "TIME_SERIES_FILE b.ts\nHEAD_BOUND\nBOUND_TS tide\n", 1, &out);
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("Running...."), std::string::npos) << out;
+    }
 }
 
 // IN_CELLDEPDIS_LOCATION in whole runs of the channel example, with and
