@@ -177,8 +177,7 @@ bool struct_value_card(chan_reader& r, const chan_card_def& d, std::string_view&
     return true;
 }
 
-// POINTSOURCE: the time series of inflow into the current node (a lake's
-// into its first).
+// POINTSOURCE: the time series of inflow into the current node.
 bool point_source_card(chan_reader& r, const chan_card_def& d, std::string_view& rest)
 {
     model_state& s = r.s;
@@ -186,8 +185,14 @@ bool point_source_card(chan_reader& r, const chan_card_def& d, std::string_view&
     const int l = f.link;
     if (s.stream_pointsource.empty())
         return layout_error(r, "POINTSOURCE");
+    // The lake routing keeps no point-source totals: the series' water would
+    // be dropped from the lake and the balances.
     if (kind_has(s.ltype[l], link_lake))
-        f.node = 1;
+        return chan_fail(
+            f, &d,
+            text_format("link %d is a lake link: point sources on channel lakes are not available "
+                        "yet; give the card at a node of a trapezoidal or break-point link",
+                        l));
     // The routing adds point sources to the nodes of trapezoidal and
     // break-point links (1 to NODES - 1); elsewhere the inflow would be
     // dropped.

@@ -32,24 +32,6 @@ int stream_head_boundary(model_state& s)
 namespace
 {
 
-// POINTSOURCE series on lake links belong in the lakes' point-source totals,
-// which the lake routing does not keep yet: such a network stops the run
-// rather than dropping the series' water.
-bool refuse_lake_point_sources(const model_state& s)
-{
-    if (s.stream_pointsource.empty())
-        return false;
-    for (int l = 1; l <= s.num_links; ++l) {
-        if ((s.ltype[l] & 32) && s.stream_pointsource[1][l]) {
-            std::printf(
-                "Point sources on channel lakes (POINTSOURCE on lake link %d) are not available yet.\n", l);
-            chan_stop();
-            return true;
-        }
-    }
-    return false;
-}
-
 // Each routed node's dissolved mass is its water volume times its
 // concentration (a dry node holds neither); the masses join the run's
 // initial channel mass.
@@ -81,7 +63,7 @@ void initial_channel_masses(model_state& s)
 
 void init_channel_state(model_state& s)
 {
-    if (s.chan_explicit && (refuse_lake_point_sources(s) || !structure_links_setup(s)))
+    if (s.chan_explicit && !structure_links_setup(s))
         return;
     s.chan_routing_active = 0;
     s.dry_chan_steps = 0;

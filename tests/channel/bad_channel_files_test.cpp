@@ -241,6 +241,16 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         lake("a lake card in a channel link", replaced("LINK 3\nTRAPEZOID", "LINK 3\nTRAPEZOID\nMINWSE 3"),
              "Error in the channel input file chlake.chn, line 44, card MINWSE (link 3): link 3 is not a "
              "lake link; the lake cards follow the LAKE card of their block.\n"),
+        // Refused at set-up before, naming no file.
+        {"a point source on a lake",
+         "chlake",
+         "chlake.prj",
+         {{"in.ts", whole("TORVA_TS\ninflow\nABSOLUTE\n2000 1 1 0 0 0.3\n2000 1 2 0 0 0.3\nEND_TS\n")},
+          {"chlake.prj", replaced("CHAN_EXPLIC\n", "TIME_SERIES_FILE in.ts\nCHAN_EXPLIC\n")},
+          {"chlake.chn", replaced("INITWSE 99.5\n", "INITWSE 99.5\nPOINTSOURCE inflow\n")}},
+         {"Error in the channel input file chlake.chn, line 34, card POINTSOURCE (link 2): link 2 is a lake link: "
+          "point sources on channel lakes are not available yet; give the card at a node of a trapezoidal or "
+          "break-point link.\n"}},
         lake("a lake without INITWSE", replaced("INITWSE 99.5\n", ""),
              "Error in the channel input file chlake.chn, line 30: lake 1 (link 2) has no INITWSE card.\n"),
         // Its stage stayed at INITWSE whatever it held: examples/chlake's pond

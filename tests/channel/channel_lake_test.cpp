@@ -162,22 +162,21 @@ TEST(ChannelLakeExample, ExplicitOverlandSchemeKeepsThePondsBalance)
     expect_lake_balance(run_chlake("OVERTYPE          explicit\n").summary);
 }
 
-// A POINTSOURCE series on a lake link is refused: its water would otherwise
-// be dropped from the lake and the balances.
+// A POINTSOURCE series on a lake link is refused as the file is read,
+// naming the file, line and link: its water would otherwise be dropped from
+// the lake and the balances. The refusal at set-up named no file.
 TEST_F(ChannelProject, PointSourceOnALakeLinkIsRefused)
 {
     file("ts.txt", "TORVA_TS\ninflow\nABSOLUTE\n2000 1 1 0 0 0.3\n2000 1 2 0 0 0.3\nEND_TS\n");
     std::string net = lake_network;
     const std::string at = "INITWSE 99.5\n";
     net.insert(net.find(at) + at.size(), "POINTSOURCE inflow\n");
-    ASSERT_TRUE(load_network(net, lake_gst)) << out << err;
-    testing::internal::CaptureStdout();
-    init_channel_state(*s);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(load_network(net, lake_gst));
     EXPECT_NE(error_state.raised, 0);
-    EXPECT_NE(printed.find("Point sources on channel lakes (POINTSOURCE on lake link 2) are not available yet."),
-              std::string::npos)
-        << printed;
+    EXPECT_TRUE(printed("Error in the channel input file c.chn, line 31, card POINTSOURCE (link 2): link 2 is a "
+                        "lake link: point sources on channel lakes are not available yet; give the card at a "
+                        "node of a trapezoidal or break-point link.\n"))
+        << out;
 }
 
 // A pond whose weir crest lies 1 m below the bottom of its rating (no
