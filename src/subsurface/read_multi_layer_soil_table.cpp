@@ -36,8 +36,10 @@ bool non_finite_number(const std::string& word)
 // reads as a non-zero number; words of the description are passed over. A
 // word that spells a number the model cannot take (nan, inf, 1e400) is the
 // conductivity too, and is refused as such: status and word are returned.
-num_status first_conductivity(std::string_view& v, double& k, std::string& word)
+// zeros counts the words reading 0 right before the conductivity.
+num_status first_conductivity(std::string_view& v, double& k, std::string& word, int& zeros)
 {
+    zeros = 0;
     for (int w = 0; w < description_words && pop_token(v, word); ++w) {
         double x = 0.0;
         const num_status st = parse_double_strict(word, x);
@@ -47,8 +49,19 @@ num_status first_conductivity(std::string_view& v, double& k, std::string& word)
         }
         if (st == num_status::out_of_range || (st == num_status::not_finite && non_finite_number(word)))
             return st;
+        zeros = st == num_status::ok ? zeros + 1 : 0;
     }
     return num_status::empty;
+}
+
+// The numbers that follow on the line, up to `most`.
+int numbers_ahead(std::string_view v, int most)
+{
+    int n = 0;
+    double x = 0.0;
+    while (n < most && pop_double_strict(v, x) == num_status::ok)
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -101,7 +114,8 @@ int read_multi_layer_soil_table(file_rec& table, const std::string& name, soil_t
         soil_layer_rec& rec = types.soil_layers[static_cast<std::size_t>(id)];
         double k = 0.0;
         std::string word;
-        const num_status kst = first_conductivity(v, k, word);
+        int zeros = 0;
+        const num_status kst = first_conductivity(v, k, word, zeros);
         if (kst == num_status::empty) {
             std::snprintf(msg, sizeof msg,
                           "Error: soil table %s, line %d, soil id %d, layer 1: the conductivity is missing.\n", file,
@@ -120,6 +134,21 @@ int read_multi_layer_soil_table(file_rec& table, const std::string& name, soil_t
             std::snprintf(msg, sizeof msg,
                           "Error: %s, soil id %d, layer 1: the conductivity %g is below 0.\n", at.c_str(), id,
                           k);
+            soil_table_stop(msg);
+            return -1;
+        }
+        // A layer line holds the conductivity and 8 more values. One that
+        // holds too few after the number taken, but enough from a 0 before
+        // it, had its conductivity 0, which reads as a word of the
+        // description: say so, not that its last value is missing.
+        const int after = numbers_ahead(v, 8);
+        if (zeros > 0 && after < 8 && after + zeros >= 8) {
+            std::snprintf(
+                msg, sizeof msg,
+                "Error: %s, soil id %d, layer 1: the conductivity is 0, which reads as a word of the "
+                "description (the conductivity is the first number after the id that is not 0); "
+                "give layer 1 a conductivity above 0.\n",
+                at.c_str(), id);
             soil_table_stop(msg);
             return -1;
         }

@@ -184,6 +184,12 @@ TEST_F(SoilTable, MultiLayerSectionTakesTheFirstNonZeroNumberAfterTheId)
         // "Soil 2" is meant as a name, but its number is the conductivity.
         {"number in the description", "12 Soil 2 " + rest, 1, 2.0, ""},
         {"zero then a number", "12 Silt 0 1.5 " + rest, 1, 1.5, ""},
+        // A conductivity of 0 reads as a word of the description: the row
+        // was refused for its initial water content 20, the thickness.
+        {"zero conductivity", "12 Loam 0 " + rest, -1, 0.0,
+         "Error: soil table t.cmt, line 7, soil id 12, layer 1: the conductivity is 0, which reads as a word of "
+         "the description (the conductivity is the first number after the id that is not 0); give layer 1 a "
+         "conductivity above 0.\n"},
         {"id beyond the records", "10000 Loam 1.5 " + rest, -1, 0.0,
          "Error: soil table t.cmt, line 7: soil id 10000 is outside 0 to 9999.\n"},
         {"truncated", "12 Loam 1.5 " + rest.substr(0, rest.size() - layer3.size()), -1, 0.0,
