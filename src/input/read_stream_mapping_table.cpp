@@ -135,16 +135,16 @@ int find_stream_index_map(file_rec& file, int id, std::string& index_map)
 }
 
 int read_stream_map_file(const std::string& name, int links, int max_nodes, const ivec& nodes_per_link,
-                         imat& id_grid, double* values, int kind)
+                         imat& id_grid, double* values, int kind, const char* what)
 {
     file_rec file;
     if (!file_rec_open(file, name, "r"))
         return -1;
     std::string line;
     if (!read_line_rec(line, file, 1024) || line.compare(0, 10, "STREAM_MAP") != 0) {
-        std::printf("Error: stream index map %s, line 1: the map begins with \"%s\"; its first line is "
+        std::printf("Error: %s %s, line 1: the map begins with \"%s\"; its first line is "
                     "STREAM_MAP.\n",
-                    name.c_str(), printable(line.substr(0, 40)).c_str());
+                    what, name.c_str(), printable(line.substr(0, 40)).c_str());
         return -2;
     }
     // The link count must be the channel input file's, or every value
@@ -156,20 +156,18 @@ int read_stream_map_file(const std::string& name, int links, int max_nodes, cons
     const num_status st = have ? parse_int_strict(word, count) : num_status::empty;
     if (st != num_status::ok || count != links) {
         if (!have)
-            std::printf(
-                "Error: stream index map %s, line %d: the map ends before its number of links (LINKS %d, "
-                "the links of the channel input file).\n",
-                name.c_str(), in.end_line(), links);
+            std::printf("Error: %s %s, line %d: the map ends before its number of links (LINKS %d, "
+                        "the links of the channel input file).\n",
+                        what, name.c_str(), in.end_line(), links);
         else if (st != num_status::ok)
-            std::printf(
-                "Error: stream index map %s, line %d: the number of links \"%s\" %s; the channel input "
-                "file has %d.\n",
-                name.c_str(), in.line(), printable(word.substr(0, 40)).c_str(), num_status_text(st), links);
+            std::printf("Error: %s %s, line %d: the number of links \"%s\" %s; the channel input "
+                        "file has %d.\n",
+                        what, name.c_str(), in.line(), printable(word.substr(0, 40)).c_str(),
+                        num_status_text(st), links);
         else
-            std::printf(
-                "Error: stream index map %s, line %d: the map gives %d links; the channel input file has "
-                "%d.\n",
-                name.c_str(), in.line(), count, links);
+            std::printf("Error: %s %s, line %d: the map gives %d links; the channel input file has "
+                        "%d.\n",
+                        what, name.c_str(), in.line(), count, links);
         return -3;
     }
     for (int i = 1; i <= links; ++i) {
@@ -179,7 +177,7 @@ int read_stream_map_file(const std::string& name, int links, int max_nodes, cons
         if (in.next(word))
             st = kind == stream_map_ids ? parse_int_strict(word, id) : parse_double_strict(word, v);
         if (st != num_status::ok) {
-            std::printf("Error: stream index map %s, line %d: the value of link %d \"%s\" %s.\n", name.c_str(),
+            std::printf("Error: %s %s, line %d: the value of link %d \"%s\" %s.\n", what, name.c_str(),
                         in.line(), i, word.c_str(), num_status_text(st));
             return -4;
         }
@@ -193,7 +191,7 @@ int read_stream_map_file(const std::string& name, int links, int max_nodes, cons
     }
     // One value per link: a value beyond the last link belongs to no link.
     if (in.next(word)) {
-        std::printf("Error: stream index map %s, line %d: \"%s\" follows the value of link %d, the last link.\n",
+        std::printf("Error: %s %s, line %d: \"%s\" follows the value of link %d, the last link.\n", what,
                     name.c_str(), in.line(), printable(word).c_str(), links);
         return -4;
     }

@@ -42,9 +42,10 @@ enum stream_map_kind : int { stream_map_ids = 0, stream_map_reals = 2 };
 // of the link's nodes: ID maps into id_grid[node][link], continuous maps
 // into values[link * (max_nodes + 1) + node]. 0 when read; -1 the file does
 // not open, -2 the header is wrong, -3 the link count differs, -4 a value
-// is missing or not a number (a message names the map and the link).
+// is missing or not a number (a message names the map, as `what` calls it,
+// and the link).
 int read_stream_map_file(const std::string& name, int links, int max_nodes, const ivec& nodes_per_link,
-                         imat& id_grid, double* values, int kind);
+                         imat& id_grid, double* values, int kind, const char* what = "stream index map");
 
 // Node j of link i of every link whose ID is not 0 takes the value of its ID:
 // dest[i * stride + j] = by_id[ID].

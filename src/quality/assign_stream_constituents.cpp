@@ -87,8 +87,9 @@ void assign_stream_constituent(model_state& s, const qbn_init_entry& e, const st
         return;
     case mode_map: {
         imat unused;
+        const std::string what = std::string(init_cards[f]) + " map";
         const int rc = read_stream_map_file(e.map, s.num_links, s.max_nodes, s.nx, unused, c.conc.data,
-                                            stream_map_reals);
+                                            stream_map_reals, what.c_str());
         if (rc == -1) {
             std::printf(
                 "Error opening initial condition continuous map file \nfor the stream %s constituent. \n"

@@ -207,6 +207,13 @@ TEST(NutrientChannelExample, StreamMapOfInitialConcentrations)
     expect_variant({"map of -2 mg/L", "nutrients", "channel.prj", with_map("-2"),
                     {"Error: file sno3.map, link 1: the initial channel concentration of Nitrate (NO3-) "
                      "(ST_INIT_NO3) -2 mg/L lies below 0.\n"}});
+    // A map the reader refuses is named by its card: it was called a stream
+    // index map, as the maps of IDs are.
+    expect_variant({"map of 2 links", "nutrients", "channel.prj",
+                    {{"sno3.map", whole("STREAM_MAP\nLINKS 2\n2 2\n")},
+                     {"channel.prj", appended("ST_INIT_NO3 sno3.map\n")}},
+                    {"Error: ST_INIT_NO3 map sno3.map, line 2: the map gives 2 links; the channel input file has "
+                     "1.\nError: the stream map sno3.map of the Nitrate (NO3-) constituent cannot be read.\n"}});
     // The stream id map of the aquatic environment file says why it is refused.
     expect_variant({"stream id map of 2 links", "nutrients", "channel.prj",
                     {{"chan_st.idx", whole("STREAM_MAP\nLINKS 2\n1 1\n")}},
