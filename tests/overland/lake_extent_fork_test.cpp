@@ -247,9 +247,21 @@ TEST(LakeEvaporation, OneHourMatchesTheMassTransferFormula)
     EXPECT_EQ(s->cumulative_lake_evap[2], 0.5);
     EXPECT_NEAR(s->lake_evap_total, e1 + 0.5, 1e-9);
 
-    // Saturated air evaporates nothing.
+    // Saturated air evaporates nothing, and air past saturation (the
+    // formula's loss below 0) gives the lakes no water.
+    const double held = s->lake_volume[1];
     lake_evaporation(*s, 2.0, 20.0, 100.0);
+    lake_evaporation(*s, 2.0, 20.0, 120.0);
     EXPECT_NEAR(s->lake_evap_total, e1 + 0.5, 1e-9);
+    EXPECT_EQ(s->lake_volume[1], held);
+    EXPECT_NEAR(s->cumulative_lake_evap[1], e1, 1e-9);
+    // A lake drawn below empty loses nothing more, and is not filled back
+    // to empty by evaporating (it took 2 m3 from the air, booked as -2 m3
+    // of evaporation).
+    s->lake_volume[2] = s->prevlake_volume[2] = -2.0;
+    lake_evaporation(*s, 2.0, 20.0, 50.0);
+    EXPECT_EQ(s->cumulative_lake_evap[2], 0.5);
+    EXPECT_NEAR(s->lake_evap_total, e1 * 2.0 + 0.5, 1e-6);
 }
 
 // The pond of examples/chlake filled past its table by an initial overland

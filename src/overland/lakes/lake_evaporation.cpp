@@ -18,7 +18,10 @@ void lake_evaporation(model_state& s, double wind, double air_temp, double rel_h
         const double A = s.lake_area[k];
         const double E = std::pow(std::max(A / 1e6, 1e-6), -0.05) * 0.000169 * w * (1.0 - rel_hum / 100.0) *
                          e_sat / 24.0 * A / 100.0 * hours;
-        const double taken = s.lake_volume[k] > E ? E : s.lake_volume[k];
+        // Between nothing and what the lake holds: air above saturation
+        // gives no water, and a lake drawn below empty (by its bed losses)
+        // is not filled back to empty by evaporating.
+        const double taken = std::clamp(E, 0.0, std::max(s.lake_volume[k], 0.0));
         s.lake_volume[k] -= taken;
         s.cumulative_lake_evap[k] += taken;
         total += taken;
