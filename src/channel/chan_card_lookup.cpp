@@ -91,7 +91,9 @@ const chan_card_def card_defs[] = {
     r1("shallow_slope", chan_card::struct_value, vl::real, sf_size2),
     r1("crest_low_loc", chan_card::struct_value, vl::real, sf_crest_low_loc),
     r1("rough_coeff", chan_card::struct_value, vl::above0, sf_rough_coeff),
-    r1("mlake", chan_card::mlake, vl::nonneg),
+    // A lake bed of no thickness passes nothing (its exchange divides by the
+    // thickness), while the run says it simulates the lake's losses.
+    r1("mlake", chan_card::mlake, vl::above0),
     r1("static", chan_card::static_lake),
     r1("numrate", chan_card::numrate, vl::count),
     r1("minwse", chan_card::minwse),

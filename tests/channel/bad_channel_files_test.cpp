@@ -152,6 +152,11 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
                   "elevation series\n file is in the project file before the channel input file and that the "
                   "elevation series is defined.\nError in the channel input file structure.chn, line 38, "
                   "card STRUCTTYPE (link 2): no elevation series is named \"nothing\".\n"),
+        // A bed of no thickness passed nothing while the run said it
+        // simulated the lake's losses.
+        lake("a lake bed of no thickness", replaced("\nLAKE\n", "\nLAKE\nMLAKE 0\n"),
+             "Error in the channel input file chlake.chn, line 32, card MLAKE (link 2): value 1 \"0\" is out of "
+             "range (allowed above 0).\n"),
         lake("rating row that does not rise", replaced("100.0 150.0", "99.5 150.0"),
              "Error in the channel input file chlake.chn, line 38, card NUMRATE (link 2): the elevation 99.5 "
              "of rating row 3 of lake 1 is not above the row before it (99.5).\n"),
