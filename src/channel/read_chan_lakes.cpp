@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "channel/chan_reader.h"
 #include "core/text_parse.h"
@@ -152,7 +153,8 @@ bool read_lake_cells(chan_reader& r, const chan_card_def* d, std::string_view& r
     return ok;
 }
 
-bool lake_tables_pass(chan_reader& r)
+// static_line: the line of each lake's STATIC card (0: none).
+bool lake_tables_pass(chan_reader& r, std::vector<int>& static_line)
 {
     model_state& s = r.s;
     chan_file& f = r.f;
@@ -191,6 +193,7 @@ bool lake_tables_pass(chan_reader& r)
             break;
         case chan_card::static_lake:
             s.yes_static_lake[lake] = 1;
+            static_line[static_cast<size_t>(lake)] = f.line_no;
             break;
         case chan_card::minwse:
             ok = chan_take_real(f, *d, rest, 1, s.minwse[lake]);
@@ -245,7 +248,8 @@ bool read_chan_lakes(chan_reader& r)
         for (dmat* m : {&s.lake_rate_elev, &s.lake_rate_volume, &s.lake_rate_area})
             m->assign(n, r.max_numrate, 0.0);
     r.initwse_line.assign(static_cast<size_t>(n) + 1, 0);
-    if (!lake_tables_pass(r))
+    std::vector<int> static_line(static_cast<size_t>(n) + 1, 0);
+    if (!lake_tables_pass(r, static_line))
         return false;
     for (int j = 1; j <= n; ++j) {
         const int link = lake_link_of(s, j);
@@ -255,6 +259,13 @@ bool read_chan_lakes(chan_reader& r)
         // A lake's stage follows its volume through its rating or over the
         // cells of its list; with neither it stayed at INITWSE whatever the
         // lake held.
+        // STATIC fixes the cells of a rating-curve lake; a lake without a
+        // rating floods its cells by its volume, and took no notice of it.
+        if (s.yes_static_lake[j] && !s.yes_defined_curve_lake[j])
+            return fail_at(r, static_line[static_cast<size_t>(j)], link,
+                           text_format("lake %d (link %d) is STATIC without a NUMRATE rating: only a lake with a "
+                                       "rating keeps all its cells; give it a NUMRATE rating or leave out STATIC",
+                                       j, link));
         if (!s.yes_defined_curve_lake[j] && s.numpts[j] < 1)
             return fail_at(r, r.link_line[static_cast<size_t>(link)], link,
                            text_format("lake %d (link %d) has neither a NUMRATE rating nor a NUMPTS list of "

@@ -256,6 +256,16 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
          {"Error in the channel input file chlake.chn, line 34, card POINTSOURCE (link 2): link 2 is a lake link: "
           "point sources on channel lakes are not available yet; give the card at a node of a trapezoidal or "
           "break-point link.\n"}},
+        // STATIC on a lake without a rating was taken without a word, and
+        // the lake flooded its cells by its volume.
+        lake("a static lake without a rating",
+             [](std::string t) {
+                 const size_t from = t.find("NUMRATE 4");
+                 return t.replace(from, t.find("NUMPTS 4") - from, "STATIC\n");
+             },
+             "Error in the channel input file chlake.chn, line 35: lake 1 (link 2) is STATIC without a NUMRATE "
+             "rating: only a lake with a rating keeps all its cells; give it a NUMRATE rating or leave out "
+             "STATIC.\n"),
         lake("a lake without INITWSE", replaced("INITWSE 99.5\n", ""),
              "Error in the channel input file chlake.chn, line 30: lake 1 (link 2) has no INITWSE card.\n"),
         // Its stage stayed at INITWSE whatever it held: examples/chlake's pond
