@@ -15,7 +15,7 @@ namespace
 constexpr int first_row_line_by_cell = 4;
 constexpr int first_row_line_by_xy = 5;
 
-void stop_run()
+void stop_on_bad_head()
 {
     error_set(err_stop);
     report_error(error_state);
@@ -55,7 +55,7 @@ bool check_xy_heads_above_bottom(const xy_input& in, const dvec& bottom, const c
                             "than no water.\n",
                             b.path.c_str(), first_row_line_by_cell + static_cast<int>(r), k - b.first + 1, v[r],
                             p.cell, cell_row[p.cell], cell_col[p.cell], z, bottom_name.c_str());
-                stop_run();
+                stop_on_bad_head();
                 return false;
             }
         }
@@ -89,7 +89,7 @@ bool check_xy_heads_above_bottom(const xy_input& in, const dvec& bottom, const c
                             "of the cell (the map %s): the aquifer would hold less than no water.\n",
                             b ? b->path.c_str() : "?", first_row_line_by_xy + static_cast<int>(r), c.cell,
                             cell_row[c.cell], cell_col[c.cell], sum / wsum, z, bottom_name.c_str());
-                stop_run();
+                stop_on_bad_head();
                 return false;
             }
         }
