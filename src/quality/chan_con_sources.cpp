@@ -3,9 +3,11 @@
 // land, the aquifer, decay, the nutrient kinetics and the
 // sediment exchange, each taken into its step accumulator. A load gathered
 // over a longer interval than the step is taken pro rata; a loss never takes
-// more than the node holds.
+// more than the node holds. The same for the lakes, and the return of the
+// losses the routing did not take.
 #include "core/model_state.h"
 #include "quality/chan_route_sources.h"
+#include "quality/chan_sed_contam.h"
 
 namespace
 {
@@ -36,9 +38,23 @@ double take(double& acc, double part, double& B, bool keep_rest)
     return part;
 }
 
+// The losses among signed parts.
+double loss(double part)
+{
+    return part < 0.0 ? -part : 0.0;
+}
+
+// The share of `spared` that goes back to a loss `part` of `total`: all of
+// it to a node's only loss.
+double share(double part, double total, double spared)
+{
+    return part == total ? spared : spared * (part / total);
+}
+
 } // namespace
 
-double chan_con_sources(model_state& s, int i, int j, double dt, bool outlet, chan_source_terms& taken)
+double chan_con_sources(model_state& s, int i, int j, double dt, bool outlet, chan_source_terms& taken,
+                        chan_node_losses& lost)
 {
     const int kind = s.constituent_type[i];
     const double M = s.chan_node_mass[i][j];
@@ -96,21 +112,35 @@ double chan_con_sources(model_state& s, int i, int j, double dt, bool outlet, ch
     }
     if (s.sediment_contam) {
         double& acc = s.chan_node_sed_source_mass[i][j];
+        const double queued = acc;
         sed = take(acc, acc, B, false);
+        // The partition moved the whole uptake onto the wash load; what the
+        // water did not give goes back out of it.
+        if (sed > queued)
+            chan_attached_give_back(s, i, j, sed - queued);
         taken.sed += sed;
     }
+    lost.point = loss(point);
+    lost.ov = loss(lateral);
+    lost.gw = loss(gw);
+    lost.decay = decay;
+    lost.qbn = loss(qbn);
+    lost.sed = loss(sed);
     const double r = (point + lateral + gw + qbn + sed - decay) / dt;
     return r * dt + M < 0.0 ? -M / dt : r;
 }
 
-double lake_con_sources(model_state& s, int i, int k, double dt)
+double lake_con_sources(model_state& s, int i, int k, double dt, lake_source_losses& lost)
 {
     const int kind = s.constituent_type[i];
     const double M = s.lake_mass[i][k];
     double B = M;
     // Each lake load is taken whole: its process fills it once per routing
-    // step at most. Losses are cut at what the lake holds.
+    // step at most. Losses are cut at what the lake holds; the land, a
+    // released node or a withdrawal already hold what the lake owes them,
+    // so their accumulators keep the rest.
     auto whole = [&](double& acc) { return take(acc, acc, B, false); };
+    auto owed = [&](double& acc) { return take(acc, acc, B, true); };
     const double rain = whole(s.lake_precip_mass[i][k]);
     s.lake_precip_dmt[i] += rain;
     double gw = 0.0, decay = 0.0, qbn = 0.0;
@@ -128,22 +158,94 @@ double lake_con_sources(model_state& s, int i, int k, double dt)
         qbn = whole(s.lake_qbn_source[i][k]);
         s.lake_qbn_dmt[i] += qbn;
     }
-    const double ov = whole(s.lake_ov_inflow_mass[i][k]);
+    const double ov = owed(s.lake_ov_inflow_mass[i][k]);
     s.lake_ov_dmt[i] += ov;
     // The point inputs of the channel nodes it has taken.
     double point = 0.0;
     if (i <= s.lake_point_mass.count && k <= s.lake_point_mass.width) {
-        point = whole(s.lake_point_mass[i][k]);
+        point = owed(s.lake_point_mass[i][k]);
         s.lake_point_dmt[i] += point;
     }
-    const double exchange = whole(s.lake_chan_exchange_mass[i][k]);
+    const double exchange = owed(s.lake_chan_exchange_mass[i][k]);
     s.lake_chan_exchange_dmt[i] += exchange;
     // The change of the dissolved share that the attached phase queued.
     double sed = 0.0;
     if (s.sediment_contam && i <= s.lake_sed_contam_source.count && k <= s.lake_sed_contam_source.width) {
-        sed = whole(s.lake_sed_contam_source[i][k]);
+        double& acc = s.lake_sed_contam_source[i][k];
+        const double queued = acc;
+        sed = whole(acc);
+        if (sed > queued)
+            lake_attached_give_back(s, i, k, sed - queued);
         s.lake_sed_contam_dmt[i] += sed;
     }
+    lost.gw = loss(gw);
+    lost.decay = decay;
+    lost.qbn = loss(qbn);
+    lost.ov = loss(ov);
+    lost.point = loss(point);
+    lost.exchange = loss(exchange);
+    lost.sed = loss(sed);
     const double r = (rain - decay + ov + point + gw + exchange + qbn + sed) / dt;
     return r * dt + M < 0.0 ? -M / dt : r;
+}
+
+void chan_return_spared(model_state& s, int i, int j, const chan_node_losses& lost, double spared)
+{
+    const double total = lost.total();
+    if (!(spared > 0.0) || !(total > 0.0))
+        return;
+    if (lost.point > 0.0) {
+        const double back = share(lost.point, total, spared);
+        s.chan_point_dmt[i] += back;
+        s.chan_point_mass_flux[i][j] -= back;
+    }
+    if (lost.ov > 0.0) {
+        const double back = share(lost.ov, total, spared);
+        s.chan_ov_dmt[i] += back;
+        s.chan_qlat_mass[i][j] -= back;
+    }
+    if (lost.gw > 0.0)
+        s.chan_gw_dmt[i] += share(lost.gw, total, spared);
+    if (lost.decay > 0.0)
+        s.chan_decay_dmt[i] -= share(lost.decay, total, spared);
+    if (lost.qbn > 0.0)
+        s.chan_qbn_loss_dmt[i] -= share(lost.qbn, total, spared);
+    if (lost.sed > 0.0) {
+        const double back = share(lost.sed, total, spared);
+        s.chan_sed_exchange_dmt[i] += back;
+        chan_attached_give_back(s, i, j, back);
+    }
+}
+
+void lake_return_spared(model_state& s, int i, int k, const lake_source_losses& lost, double spared)
+{
+    const double total = lost.total();
+    if (!(spared > 0.0) || !(total > 0.0))
+        return;
+    if (lost.gw > 0.0)
+        s.lake_gw_dmt[i] += share(lost.gw, total, spared);
+    if (lost.decay > 0.0)
+        s.lake_decay_dmt[i] -= share(lost.decay, total, spared);
+    if (lost.qbn > 0.0)
+        s.lake_qbn_dmt[i] += share(lost.qbn, total, spared);
+    if (lost.ov > 0.0) {
+        const double back = share(lost.ov, total, spared);
+        s.lake_ov_dmt[i] += back;
+        s.lake_ov_inflow_mass[i][k] -= back;
+    }
+    if (lost.point > 0.0) {
+        const double back = share(lost.point, total, spared);
+        s.lake_point_dmt[i] += back;
+        s.lake_point_mass[i][k] -= back;
+    }
+    if (lost.exchange > 0.0) {
+        const double back = share(lost.exchange, total, spared);
+        s.lake_chan_exchange_dmt[i] += back;
+        s.lake_chan_exchange_mass[i][k] -= back;
+    }
+    if (lost.sed > 0.0) {
+        const double back = share(lost.sed, total, spared);
+        s.lake_sed_contam_dmt[i] += back;
+        lake_attached_give_back(s, i, k, back);
+    }
 }

@@ -68,11 +68,11 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
             w.C[j] = conc[j];
             w.M[j] = mass[j];
             w.K[j] = disp[j];
-            const double decayed = taken.decay;
-            w.S[j] = chan_con_sources(s, i, j, dt, j == outlet, taken);
-            // The decay within the rate, which the routing takes only as far
-            // as the node holds it.
-            w.D[j] = std::min((taken.decay - decayed) / dt, std::max(-w.S[j], 0.0));
+            chan_node_losses& lost = w.losses[j];
+            w.S[j] = chan_con_sources(s, i, j, dt, j == outlet, taken, lost);
+            // The losses within the rate, which the routing takes only as
+            // far as the node holds them.
+            w.D[j] = std::min(lost.total() / dt, std::max(-w.S[j], 0.0));
         }
     }
     s.chan_point_dmt[i] += taken.point;
@@ -86,12 +86,29 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
     for (int k = 1; k <= net.lakes; ++k) {
         w.lake_C[k] = s.lake_conc[i][k];
         w.lake_M[k] = s.lake_mass[i][k];
-        w.lake_S[k] = lake_con_sources(s, i, k, dt);
+        lake_source_losses& lost = w.lake_losses[k];
+        w.lake_S[k] = lake_con_sources(s, i, k, dt, lost);
+        w.lake_D[k] = std::min(lost.total() / dt, std::max(-w.lake_S[k], 0.0));
     }
     if (chan_wq_route(net, s, w, dt) < 0) {
         fault.collapsed = i;
         return fault;
     }
+    // The losses the emptied nodes and lakes did not hold go back to their
+    // terms, before the attached phase takes back the routed mass.
+    if (w.spared_total > 0.0)
+        for (int l = 1; l <= L; ++l) {
+            if (net.kind[l] != wq_routed)
+                continue;
+            for (int n = 1; n <= net.nodes[l]; ++n) {
+                const int j = nd * l + n;
+                if (w.spared_step[j] > 0.0)
+                    chan_return_spared(s, i, j, w.losses[j], w.spared_step[j]);
+            }
+        }
+    for (int k = 1; k <= net.lakes; ++k)
+        if (w.lake_spared[k] > 0.0)
+            lake_return_spared(s, i, k, w.lake_losses[k], w.lake_spared[k]);
     // Back into the state. A node without water keeps no mass, and no mass
     // stays negative; what that takes away is booked.
     double removed = w.removed;
@@ -141,7 +158,6 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
         s.lake_chan_outflow_mass[i][k] += w.lake_out[k];
     }
     s.chan_outlet_dmt[i] += w.outlet;
-    s.chan_decay_dmt[i] -= w.decay_spared;
     s.chan_to_lake_dmt[i] += w.to_lake;
     s.lake_outlet_dmt[i] += w.lake_outlet;
     s.chan_clip_mass_total[i] += removed / kg;

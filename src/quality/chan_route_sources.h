@@ -11,14 +11,38 @@ struct chan_source_terms {
     double qbn_gain = 0.0, qbn_loss = 0.0, sed = 0.0;
 };
 
+// The losses (g, not negative) one node or lake took into its source rate,
+// term by term: the routing takes them over the step only as far as the
+// node or lake holds mass after its outflow, and the part it did not take
+// is handed back to each term in proportion.
+struct chan_node_losses {
+    double point = 0.0, ov = 0.0, gw = 0.0, decay = 0.0, qbn = 0.0, sed = 0.0;
+    double total() const { return point + ov + gw + decay + qbn + sed; }
+};
+struct lake_source_losses {
+    double gw = 0.0, decay = 0.0, qbn = 0.0, ov = 0.0, point = 0.0, exchange = 0.0, sed = 0.0;
+    double total() const { return gw + decay + qbn + ov + point + exchange + sed; }
+};
+
 // Net source rate (g/s) of node j (flat index) of constituent i over a
 // routing step of dt seconds; outlet marks the outlet node. The parts taken
-// are added to `taken`.
-double chan_con_sources(model_state& state, int i, int j, double dt, bool outlet, chan_source_terms& taken);
+// are added to `taken`, the node's losses written to `lost`.
+double chan_con_sources(model_state& state, int i, int j, double dt, bool outlet, chan_source_terms& taken,
+                        chan_node_losses& lost);
 
 // Net source rate (g/s) of lake k of constituent i over a routing step of dt
-// seconds; every lake load is taken whole into its step accumulator.
-double lake_con_sources(model_state& state, int i, int k, double dt);
+// seconds; every lake load is taken whole into its step accumulator, the
+// lake's losses written to `lost`.
+double lake_con_sources(model_state& state, int i, int k, double dt, lake_source_losses& lost);
+
+// Hands back the part of node j's (flat) losses `lost` that its routing did
+// not take, `spared` g, to each term of constituent i in proportion: its
+// step accumulator books only what was taken; the withdrawal of a point
+// input and the loss to the land, whose other side already holds the mass,
+// stay owed in their accumulators; an uptake onto the wash load leaves the
+// attached phase. The lake's alike.
+void chan_return_spared(model_state& state, int i, int j, const chan_node_losses& lost, double spared);
+void lake_return_spared(model_state& state, int i, int k, const lake_source_losses& lost, double spared);
 
 // First-order decay of constituent i over dt seconds: the decay mass of
 // every node of the routed links into chan_mass and of every lake into

@@ -39,3 +39,10 @@ void chan_gw_con_exchange(model_state& s, double dt, int i);
 // Constituent i's exchange through the beds of the lakes that exchange with
 // the aquifer, from each lake cell's exchanged volume.
 void lake_gw_con_exchange(model_state& s, int i);
+
+// Takes `mass` (g) of an uptake onto the wash load that the water of node j
+// (flat index), or lake k, of constituent i did not give back out of the
+// attached phase: its total, and its attached concentrations in the same
+// proportion. Called while the total holds the attached phase alone.
+void chan_attached_give_back(model_state& s, int i, int j, double mass);
+void lake_attached_give_back(model_state& s, int i, int k, double mass);

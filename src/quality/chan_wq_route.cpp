@@ -101,9 +101,12 @@ void restart(const chan_wq_net& net, chan_wq_work& w)
         w.lake_C[k] = w.lake_C_step[k];
         w.lake_M[k] = w.lake_M_step[k];
         w.V[k] = net.v_old[k];
-        w.lake_in[k] = w.lake_out[k] = 0.0;
+        w.lake_in[k] = w.lake_out[k] = w.lake_spared[k] = 0.0;
     }
-    w.to_lake = w.lake_outlet = w.removed = w.outlet = w.decay_spared = 0.0;
+    if (w.spared_step_set)
+        each_node(net, [&](int j) { w.spared_step[j] = 0.0; });
+    w.spared_step_set = false;
+    w.to_lake = w.lake_outlet = w.removed = w.outlet = w.spared_total = 0.0;
     w.substeps = 0;
 }
 
@@ -135,12 +138,14 @@ bool chan_wq_setup(model_state& s, int threads)
         s.wq_work.resize(static_cast<std::size_t>(std::max(threads, 1)));
         for (chan_wq_work& w : s.wq_work) {
             for (std::vector<double>* v :
-                 {&w.C, &w.M, &w.K, &w.S, &w.D, &w.spared, &w.area_adt, &w.c0, &w.m0, &w.c_step, &w.m_step,
-                  &w.F, &w.Fd, &w.Fa, &w.Fda, &w.c_it, &w.m_it, &w.c_prev, &w.lost})
+                 {&w.C, &w.M, &w.K, &w.S, &w.D, &w.spared, &w.spared_step, &w.area_adt, &w.c0, &w.m0,
+                  &w.c_step, &w.m_step, &w.F, &w.Fd, &w.Fa, &w.Fda, &w.c_it, &w.m_it, &w.c_prev, &w.lost})
                 size_to(*v, cells);
-            for (std::vector<double>* v : {&w.lake_C, &w.lake_M, &w.lake_S, &w.lake_C_step, &w.lake_M_step,
-                                           &w.V, &w.lake_in, &w.lake_out})
+            for (std::vector<double>* v : {&w.lake_C, &w.lake_M, &w.lake_S, &w.lake_D, &w.lake_C_step,
+                                           &w.lake_M_step, &w.V, &w.lake_in, &w.lake_out, &w.lake_spared})
                 size_to(*v, lakes);
+            size_to(w.losses, cells);
+            size_to(w.lake_losses, lakes);
             size_to(w.unsettled, links);
         }
     } catch (const std::bad_alloc&) {
@@ -281,9 +286,14 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
             w.M[j] = w.m_it[j];
             lost += w.lost[j];
         });
-        if (w.spared_set)
-            each_node(net, [&](int j) { spared += w.spared[j]; });
-        w.decay_spared += spared;
+        if (w.spared_set) {
+            each_node(net, [&](int j) {
+                spared += w.spared[j];
+                w.spared_step[j] += w.spared[j];
+            });
+            w.spared_step_set = true;
+        }
+        w.spared_total += spared;
         if (net.links >= 1 && net.kind[net.links] == wq_routed && s.dslink[net.links] < 1)
             w.outlet += w.Fa[net.node_dim * net.links + net.nodes[net.links]];
         w.removed += lost + raised;

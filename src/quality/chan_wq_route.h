@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include "quality/chan_route_sources.h"
+
 struct model_state;
 
 // Link kinds of the routing.
@@ -38,8 +40,11 @@ struct chan_wq_net {
 struct chan_wq_work {
     // Filled by the caller, read back after the routing.
     std::vector<double> C, M, K, S;             // flat: g/m3, g, m2/s, g/s
-    std::vector<double> D;                      // flat: the decay within S, g/s (not negative)
+    std::vector<double> D;                      // flat: the losses within S, g/s (not negative)
     std::vector<double> lake_C, lake_M, lake_S; // per lake: g/m3, g, g/s
+    std::vector<double> lake_D;                 // per lake: the losses within lake_S, g/s
+    std::vector<chan_node_losses> losses;       // flat: the caller's record of the losses in S
+    std::vector<lake_source_losses> lake_losses; // per lake: the same for lake_S
     // The scheme's arrays.
     std::vector<double> area_adt;       // flat: interpolated node area
     std::vector<double> c0, m0;         // flat: state at the start of the sub-step
@@ -49,8 +54,10 @@ struct chan_wq_work {
     std::vector<double> Fa, Fda;            // flat: averaged face fluxes
     std::vector<double> c_it, m_it, c_prev; // flat: iterates
     std::vector<double> lost;               // flat: mass dropped by an update at a dry node
-    std::vector<double> spared;             // flat: decay an update did not take, g
+    std::vector<double> spared;             // flat: losses an update did not take, g
     bool spared_set = true;                 // spared may hold a value that is not 0
+    std::vector<double> spared_step;        // flat: losses the accepted sub-steps did not take, g
+    bool spared_step_set = true;            // spared_step may hold a value that is not 0
     std::vector<double> V;                  // per lake: interpolated volume
     std::vector<char> unsettled;            // per link: marked by chan_wq_mark_unsettled
     // Results of the step beside the vectors.
@@ -59,7 +66,8 @@ struct chan_wq_work {
     double lake_outlet = 0.0;              // g the lakes gave to the channels
     double removed = 0.0;                  // g taken out at dry nodes, net of clipped negatives
     double outlet = 0.0;                   // g that left through the outlet node
-    double decay_spared = 0.0;             // g of the decay in S that the emptied nodes did not hold
+    double spared_total = 0.0;             // g of the losses in S that the emptied nodes did not hold
+    std::vector<double> lake_spared;       // per lake: g of the losses in lake_S it did not hold
     int substeps = 0;                      // accepted sub-steps of the step
     int iterations = 0;                    // flux iterations of the step
     double last_h = 0.0;                   // length of the last accepted sub-step, s
@@ -110,8 +118,8 @@ void chan_wq_mark_unsettled(const chan_wq_net& net, const model_state& state,
 // sub-step is three times its water or more gives out the settled share of
 // what it gathers, written into its face out in F; only the links marked by
 // chan_wq_mark_unsettled for the sub-step are searched for such nodes.
-// The decay D (part of S) takes no more than the node holds after its other
-// terms; what it does not take goes to spared (spared_set: whether any
+// The losses D (part of S) take no more than the node holds after its other
+// terms; what they do not take goes to spared (spared_set: whether any
 // node's is not 0, kept by the update). Returns the smallest node
 // mass before any clipping.
 double chan_wq_update(const chan_wq_net& net, const model_state& state, const std::vector<double>& area_adt,
@@ -123,6 +131,7 @@ double chan_wq_update(const chan_wq_net& net, const model_state& state, const st
 
 // Lake masses and concentrations after the sub-step h: the averaged
 // advective masses of the faces into and out of each lake and its source
-// rate; the exchanges are added to the work record's lake totals. A lake of
-// no volume has concentration 0.
+// rate, whose losses lake_D take no more than the lake holds after its
+// exchanges (the rest goes to lake_spared); the exchanges are added to the
+// work record's lake totals. A lake of no volume has concentration 0.
 void lake_wq_update(const chan_wq_net& net, const model_state& state, chan_wq_work& w, double h);

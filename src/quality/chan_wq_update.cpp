@@ -76,7 +76,7 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
                       const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
                       std::vector<double>& c, std::vector<double>& lost)
 {
-    // spared is written only where the decay is cut, and cleared after an
+    // spared is written only where a loss is cut, and cleared after an
     // update that cut it: an ordinary run never touches it.
     const bool was_set = spared_set;
     bool any = false;
@@ -87,9 +87,9 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
             if (net.kind[l] == wq_routed)
                 for (int n = 1; n <= net.nodes[l]; ++n)
                     spared[nd * l + n] = 0.0;
-    // The node's new mass; a node of no volume holds none. Decay at its
+    // The node's new mass; a node of no volume holds none. Losses at their
     // rate over the sub-step would take a node that its outflow has nearly
-    // emptied below zero: it takes only what is left.
+    // emptied below zero: they take only what is left.
     const auto hold = [&](int j, double mass, double V) {
         if (mass < 0.0 && D[j] > 0.0) {
             const double kept = std::min(D[j] * h, -mass);

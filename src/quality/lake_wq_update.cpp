@@ -1,6 +1,8 @@
 // Lake masses of the dissolved routing after one sub-step: a lake gains the
 // averaged advective mass of the faces from its upstream links, loses that
 // of the face into its downstream link and adds its source rate.
+#include <algorithm>
+
 #include "core/model_state.h"
 #include "quality/chan_wq_route.h"
 
@@ -29,7 +31,15 @@ void lake_wq_update(const chan_wq_net& net, const model_state& s, chan_wq_work& 
         }
     }
     for (int k = 1; k <= net.lakes; ++k) {
-        w.lake_M[k] += h * w.lake_S[k];
+        // Losses at their rate over the sub-step would take a lake that its
+        // outflow has nearly emptied below zero: they take what is left.
+        double m = w.lake_M[k] + h * w.lake_S[k];
+        if (m < 0.0 && w.lake_D[k] > 0.0) {
+            const double kept = std::min(w.lake_D[k] * h, -m);
+            m += kept;
+            w.lake_spared[k] += kept;
+        }
+        w.lake_M[k] = m;
         // A lake of no volume holds no finite concentration.
         w.lake_C[k] = w.V[k] > 1e-16 ? w.lake_M[k] / w.V[k] : 0.0;
     }

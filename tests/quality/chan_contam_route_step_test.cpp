@@ -82,7 +82,8 @@ TEST(ChanConSources, LoadsAreTakenWithinWhatTheNodeHolds)
         s->chan_qbn_source[1][j] = c.qbn;
         s->chan_qbn_dt = c.qbn_len_days;
         chan_source_terms taken;
-        EXPECT_NEAR(chan_con_sources(*s, 1, j, dt, false, taken), c.rate, 1e-12) << c.what;
+        chan_node_losses lost;
+        EXPECT_NEAR(chan_con_sources(*s, 1, j, dt, false, taken, lost), c.rate, 1e-12) << c.what;
         EXPECT_NEAR(s->chan_mass[1][j], c.decay_left, 1e-12) << c.what;
         EXPECT_NEAR(s->chan_qlat_mass[1][j], c.lateral_left, 1e-12) << c.what;
         EXPECT_NEAR(s->chan_qbn_source[1][j], c.qbn_left, 1e-12) << c.what;
@@ -114,10 +115,79 @@ TEST(LakeConSources, TheAttachedPhaseSourceJoinsTheLake)
         ASSERT_GE(s->lake_sed_contam_source.count, 1);
         s->lake_mass[1][1] = 10.0;
         s->lake_sed_contam_source[1][1] = c.queued;
-        EXPECT_NEAR(lake_con_sources(*s, 1, 1, dt), c.rate, 1e-12);
+        lake_source_losses lost;
+        EXPECT_NEAR(lake_con_sources(*s, 1, 1, dt, lost), c.rate, 1e-12);
         EXPECT_NEAR(s->lake_sed_contam_dmt[1], c.rate * dt, 1e-12);
         EXPECT_EQ(s->lake_sed_contam_source[1][1], 0.0);
     }
+}
+
+// An uptake onto the wash load that comes after decay has taken all a node
+// or lake holds is cut; the partition put the whole of it onto the wash
+// load, which gives back the part the water did not give (it kept it: 5 g
+// made). The lake's land and released-node losses cut the same way stay
+// owed: the land and the node already hold that mass.
+TEST(ChanConSources, ACutUptakeLeavesTheAttachedPhaseAndAnOwedLossStaysOwed)
+{
+    auto s = make_wq_network({2, 0}, {4, 32}, 0.0);
+    s->num_cells = 1;
+    s->sediment_contam = 1;
+    s->sed.num_sed = 1;
+    grow_constituent_arrays(*s, 1, 1, 0);
+    s->chan_con_trans = 1;
+    s->chan_con_output_name.clear();
+    s->contam_table_read = 1;
+    alloc_channel_constituents(*s);
+    const int j = node(*s, 1, 2);
+    s->chan_node_mass[1][j] = 10.0;
+    s->chan_mass[1][j] = 50.0;
+    s->chan_kin_dt = dt;
+    s->chan_node_sed_source_mass[1][j] = -5.0;
+    s->chan_tot_node_mass[1][j] = 20.0;
+    s->chan_sed_contam_node_conc.table[1][j][1] = 4.0;
+    chan_source_terms taken;
+    chan_node_losses lost;
+    EXPECT_NEAR(chan_con_sources(*s, 1, j, dt, false, taken, lost), -10.0 / dt, 1e-12);
+    EXPECT_EQ(taken.sed, 0.0);
+    EXPECT_NEAR(s->chan_tot_node_mass[1][j], 15.0, 1e-12);
+    EXPECT_NEAR(s->chan_sed_contam_node_conc.table[1][j][1], 3.0, 1e-12);
+
+    s->lake_mass[1][1] = 10.0;
+    s->lake_decay_mass[1][1] = 50.0;
+    s->lake_ov_inflow_mass[1][1] = -3.0;
+    s->lake_chan_exchange_mass[1][1] = -4.0;
+    s->lake_sed_contam_source[1][1] = -5.0;
+    s->lake_tot_mass[1][1] = 20.0;
+    s->lake_sed_contam_conc.table[1][1][1] = 4.0;
+    lake_source_losses lake_lost;
+    EXPECT_NEAR(lake_con_sources(*s, 1, 1, dt, lake_lost), -10.0 / dt, 1e-12);
+    EXPECT_EQ(s->lake_ov_inflow_mass[1][1], -3.0);
+    EXPECT_EQ(s->lake_chan_exchange_mass[1][1], -4.0);
+    EXPECT_EQ(s->lake_sed_contam_dmt[1], 0.0);
+    EXPECT_NEAR(s->lake_tot_mass[1][1], 15.0, 1e-12);
+    EXPECT_NEAR(s->lake_sed_contam_conc.table[1][1][1], 3.0, 1e-12);
+}
+
+// A section link a lake has taken whole (bit 128) belongs to that lake,
+// whose own link decays it: the lake decays once, by its volume and
+// concentration, however many links it has taken.
+TEST(ChanConDecay, ALakeDecaysOnceWithTheLinksItHasTaken)
+{
+    // Links 1 and 2 taken by the lake of link 3, which drains through link 4.
+    auto s = make_wq_network({3, 3, 4, 0}, {4 | 128, 4 | 128, 32, 4}, 0.0);
+    s->nx[1] = s->nx[2] = 0;
+    s->lake2link[1] = s->lake2link[2] = 1;
+    s->lake_volume[1] = 800.0;
+    s->num_cells = 1;
+    grow_constituent_arrays(*s, 1, 1, 0);
+    s->chan_con_trans = 1;
+    s->chan_con_output_name.clear();
+    s->contam_table_read = 1;
+    alloc_channel_constituents(*s);
+    s->lake_conc[1][1] = 3.0;
+    s->lake_decay_coef[1][1] = 1e-4;
+    ASSERT_TRUE(chan_con_decay(*s, 1, dt));
+    EXPECT_NEAR(s->lake_decay_mass[1][1], 3.0 * 800.0 * 1e-4 * dt, 1e-12);
 }
 
 TEST(ChanContamRouteStep, BooksTheOutletAndKeepsTheChannelBalance)
@@ -217,19 +287,212 @@ TEST(ChanContamRouteStep, DecayTakesNoMoreThanTheFlowLeavesANode)
     EXPECT_DOUBLE_EQ(s->chan_decay_mass_total[1], s->chan_decay_mass_event[1]);
 }
 
+// Every other loss of a node that would take its whole mass while the flow
+// carries it away is taken as the decay is: each term books the mass the
+// decay of the same size books, and the rest goes back to its term: a point
+// withdrawal and a loss to the land stay owed in their accumulators, an
+// uptake onto the wash load leaves the attached phase. Each drove node 2
+// below zero at every sub-step and stopped the run.
+TEST(ChanContamRouteStep, EveryLossTakesNoMoreThanTheFlowLeavesANode)
+{
+    enum loss_term { decay, point, lateral, aquifer, kinetics, uptake };
+    const struct {
+        const char* what;
+        loss_term term;
+    } cases[] = {{"decay", decay},       {"point withdrawal", point},   {"loss to the land", lateral},
+                 {"seepage", aquifer},   {"kinetics sink", kinetics},   {"sediment uptake", uptake}};
+    constexpr double start = 1000.0, huge = 1e9, attached = 2e9;
+    double decayed = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = make_wq_network({0}, {4}, 250.0);
+        s->num_cells = 1;
+        if (c.term == uptake) {
+            s->sediment_contam = 1;
+            s->sed.num_sed = 1;
+        }
+        grow_constituent_arrays(*s, 1, 1, 0);
+        s->chan_con_trans = 1;
+        s->chan_con_output_name.clear();
+        s->contam_table_read = 1;
+        alloc_channel_constituents(*s);
+        s->current_time = s->chan_con_next = now;
+        s->time_tol = 1.1574074074074074e-7;
+        s->chan_con_last = now - dt / 86400.0;
+        s->chan_next = now + dt / 86400.0;
+        const int j = node(*s, 1, 2);
+        s->chan_node_mass[1][j] = start;
+        s->chan_conc[1][j] = 2.0;
+        double* acc = nullptr;
+        switch (c.term) {
+        case decay:
+            s->chan_mass[1][j] = huge;
+            s->chan_kin_dt = dt;
+            break;
+        case point:
+            s->chan_point_on = 1;
+            acc = &s->chan_point_mass_flux[1][j];
+            break;
+        case lateral:
+            s->ov_chan_exch_dt = dt;
+            acc = &s->chan_qlat_mass[1][j];
+            break;
+        case aquifer:
+            s->stream_loss = 1;
+            s->chan_load_dt = dt;
+            s->chan_gw_mass[1][j] = -huge;
+            break;
+        case kinetics:
+            s->constituent_type[1] = 2;
+            s->chan_qbn_dt = dt / 86400.0;
+            s->chan_qbn_source[1][j] = -huge;
+            break;
+        case uptake:
+            // The partition put the whole uptake onto the wash load.
+            s->chan_node_sed_source_mass[1][j] = -huge;
+            s->chan_tot_node_mass[1][j] = attached;
+            s->chan_sed_contam_node_conc.table[1][j][1] = attached / 4.0;
+            break;
+        }
+        if (acc)
+            *acc = -huge;
+        error_state_clear();
+        testing::internal::CaptureStdout();
+        chan_contam_route_step(*s);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(error_state.code, 0);
+        double left = 0.0;
+        for (int n = 1; n <= nodes; ++n) {
+            EXPECT_GE(s->chan_node_mass[1][node(*s, 1, n)], 0.0) << n;
+            left += s->chan_node_mass[1][node(*s, 1, n)];
+        }
+        double booked = 1000.0 * (s->chan_decay_mass_event[1] - s->chan_point_mass_event[1] -
+                                  s->chan_ov_mass_event[1] - s->chan_gw_mass_event[1] +
+                                  s->chan_qbn_lost_event[1]);
+        if (c.term == uptake)
+            booked -= 1000.0 * s->chan_sed_exchange_event[1];
+        EXPECT_GT(left, 0.0); // the flow carried some of it below
+        EXPECT_GT(booked, 0.0);
+        EXPECT_LT(booked, start);
+        EXPECT_EQ(s->chan_clip_mass_event[1], 0.0);
+        EXPECT_NEAR(left + booked + s->chan_outlet_flux_event[1] * 1000.0, start, 1e-9);
+        if (c.term == decay)
+            decayed = booked;
+        else
+            EXPECT_NEAR(booked, decayed, 1e-9);
+        if (acc)
+            EXPECT_NEAR(*acc, -huge + booked, 1e-3);
+        if (c.term == uptake) {
+            // The attached phase kept what the water gave it, and now holds
+            // the node's routed mass beside it; its concentration alike.
+            const double kept = attached - huge + booked;
+            EXPECT_NEAR(s->chan_tot_node_mass[1][j], kept + s->chan_node_mass[1][j], 1e-3);
+            EXPECT_NEAR(s->chan_sed_contam_node_conc.table[1][j][1], kept / 4.0, 1e-3);
+        }
+    }
+    error_state_clear();
+}
+
+// A lake loss at a fixed rate over the step, on top of what its downstream
+// link takes, drove the lake below zero: its mass was cleared and booked as
+// removed, and its negative concentration sent a negative mass downstream.
+// Each loss now takes what the lake holds after its outflow; the land and
+// a released node, which hold what the lake owes them, keep it owed.
+TEST(ChanContamRouteStep, LakeLossesTakeNoMoreThanTheFlowLeavesTheLake)
+{
+    enum loss_term { decay, aquifer, land, exchange, uptake };
+    const struct {
+        const char* what;
+        loss_term term;
+    } cases[] = {{"decay", decay}, {"seepage", aquifer}, {"loss to the land", land},
+                 {"released nodes", exchange}, {"sediment uptake", uptake}};
+    constexpr double start = 1000.0, huge = 1e9;
+    double decayed = 0.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Link 1 into the lake of link 2, which drains through link 3.
+        auto s = make_wq_network({2, 3, 0}, {4, 32, 4}, 250.0);
+        s->lake_volume[1] = s->lake_volume_last_chan[1] = 500.0;
+        s->num_cells = 1;
+        if (c.term == uptake) {
+            s->sediment_contam = 1;
+            s->sed.num_sed = 1;
+        }
+        grow_constituent_arrays(*s, 1, 1, 0);
+        s->chan_con_trans = 1;
+        s->chan_con_output_name.clear();
+        s->contam_table_read = 1;
+        alloc_channel_constituents(*s);
+        s->current_time = s->chan_con_next = now;
+        s->time_tol = 1.1574074074074074e-7;
+        s->chan_con_last = now - dt / 86400.0;
+        s->chan_next = now + dt / 86400.0;
+        s->lake_mass[1][1] = start;
+        s->lake_conc[1][1] = start / 500.0;
+        double* acc = nullptr;
+        switch (c.term) {
+        case decay:
+            s->lake_decay_mass[1][1] = huge;
+            break;
+        case aquifer:
+            s->lake_gw_exchange = 1;
+            s->lake_gw_mass[1][1] = -huge;
+            break;
+        case land:
+            acc = &s->lake_ov_inflow_mass[1][1];
+            break;
+        case exchange:
+            acc = &s->lake_chan_exchange_mass[1][1];
+            break;
+        case uptake:
+            s->lake_sed_contam_source[1][1] = -huge;
+            s->lake_tot_mass[1][1] = 2e9;
+            break;
+        }
+        if (acc)
+            *acc = -huge;
+        error_state_clear();
+        chan_contam_route_step(*s);
+        EXPECT_EQ(error_state.code, 0);
+        double left = s->lake_mass[1][1];
+        EXPECT_GT(left, -1e-12);
+        for (int l : {1, 3})
+            for (int n = 1; n <= nodes; ++n) {
+                EXPECT_GE(s->chan_node_mass[1][node(*s, l, n)], 0.0) << l << " " << n;
+                left += s->chan_node_mass[1][node(*s, l, n)];
+            }
+        double booked = 1000.0 * (s->lake_decay_mass_event[1] - s->lake_gw_mass_event[1] -
+                                  s->lake_ov_mass_event[1] - s->lake_chan_exchange_event[1]);
+        if (c.term == uptake)
+            booked -= 1000.0 * s->event_lake_sed_contam_source_mass[1];
+        EXPECT_GT(left, 0.0); // the flow carried some of it below
+        EXPECT_GT(booked, 0.0);
+        EXPECT_LT(booked, start);
+        EXPECT_EQ(s->lake_clip_mass_event[1], 0.0);
+        EXPECT_EQ(s->chan_clip_mass_event[1], 0.0);
+        EXPECT_NEAR(left + booked + s->chan_outlet_flux_event[1] * 1000.0, start, 1e-9);
+        if (c.term == decay)
+            decayed = booked;
+        else
+            EXPECT_NEAR(booked, decayed, 1e-9);
+        if (acc)
+            EXPECT_NEAR(*acc, -huge + booked, 1e-3);
+        if (c.term == uptake)
+            EXPECT_NEAR(s->lake_tot_mass[1][1], 2e9 - huge + booked + s->lake_mass[1][1], 1e-3);
+    }
+    error_state_clear();
+}
+
 TEST(ChanContamRouteStep, StopsOnACollapsingSubStepAndOnNotANumber)
 {
     {
-        // A loss to the aquifer of the whole of node 2 at a fixed rate
-        // over the step, while the flow also carries it away: no sub-step
-        // keeps the node from going negative.
+        // A dispersion far past the bound of even a 0.01 s sub-step.
         auto s = make_route_state({0}, {4}, 250.0);
         const int j = node(*s, 1, 2);
         s->chan_node_mass[1][j] = 1000.0;
         s->chan_conc[1][j] = 2.0;
-        s->stream_loss = 1;
-        s->chan_gw_mass[1][j] = -1e9;
-        s->chan_load_dt = dt;
+        for (int n = 1; n <= nodes; ++n)
+            s->chan_node_disp[1][node(*s, 1, n)] = 1e7;
         error_state_clear();
         testing::internal::CaptureStdout();
         chan_contam_route_step(*s);

@@ -196,3 +196,36 @@ TEST(GroundwaterConstituents, AStreamFillingFromTheAquiferWithinAStepCarriesItsT
         EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-4) << global;
     }
 }
+
+// A stream whose bed lets down nearly all its water (K_RIVER 1,000 cm/h, the
+// example's 3.6 times 278) loses its tracer with that water, on top of what
+// flows on: the seepage takes what a node holds after its outflow, and the
+// shares of the tracer lost and passed on follow those of the water. At a
+// fixed rate over the step the seepage drove the nodes below zero: the run
+// stopped at 34.6 minutes with "The channel water quality routing time step
+// is getting really small", exit 1.
+TEST(GroundwaterConstituents, AStreamLosingAlmostAllItsWaterLosesItsTracerWithIt)
+{
+    const example_result r = run_example_variant(
+        "groundwater", "gw.prj",
+        {{"gw.prj", appended("MAPPING_TABLE tracer.cmt\nOV_CON_TRANS\nCHAN_CON_TRANS\nSOIL_CON_TRANS\n")},
+         {"gw.chn", replaced("K_RIVER 3.6", "K_RIVER 1000")},
+         {"tracer.cmt", whole(tracer_table)},
+         {"tracer.idx", whole(tracer_index)}},
+        {"gw.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    EXPECT_EQ(r.output.find("really small"), std::string::npos);
+    const std::string& sum = r.files.at("gw.sum");
+    const std::string chan = section(sum, "Channel Contaminant Transport Summary for Tracer");
+    const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant");
+    const double water_in = value(sum, "Total lateral inflow into channels=");
+    const double water_lost = value(sum, "Total flux from river to gw=");
+    ASSERT_GT(water_lost, 0.99 * water_in) << sum;
+    const double in = value(chan, "Mass gain from overland");
+    const double lost = -value(chan, "Groundwater net mass gain(+)/loss(-)");
+    ASSERT_GT(in, 10.0) << chan;
+    EXPECT_NEAR(lost / in, water_lost / water_in, 0.005) << chan;
+    EXPECT_EQ(value(chan, "Removed at dry or negative nodes"), 0.0) << chan;
+    EXPECT_LT(std::fabs(value(chan, "Contam mass balance error")), 1e-4) << chan;
+    EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-4) << global;
+}
