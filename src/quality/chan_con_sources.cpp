@@ -5,6 +5,8 @@
 // over a longer interval than the step is taken pro rata; a loss never takes
 // more than the node holds. The same for the lakes, and the return of the
 // losses the routing did not take.
+#include <algorithm>
+
 #include "core/model_state.h"
 #include "quality/chan_route_sources.h"
 #include "quality/chan_sed_contam.h"
@@ -120,12 +122,14 @@ double chan_con_sources(model_state& s, int i, int j, double dt, bool outlet, ch
             chan_attached_give_back(s, i, j, sed - queued);
         taken.sed += sed;
     }
-    lost.point = loss(point);
-    lost.ov = loss(lateral);
-    lost.gw = loss(gw);
+    // The running mass fell by the losses taken and rose by a point gain.
+    lost.total = M + std::max(point, 0.0) - B;
+    lost.point = point;
+    lost.ov = lateral;
+    lost.gw = gw;
     lost.decay = decay;
-    lost.qbn = loss(qbn);
-    lost.sed = loss(sed);
+    lost.qbn = qbn;
+    lost.sed = sed;
     const double r = (point + lateral + gw + qbn + sed - decay) / dt;
     return r * dt + M < 0.0 ? -M / dt : r;
 }
@@ -191,27 +195,29 @@ double lake_con_sources(model_state& s, int i, int k, double dt, lake_source_los
 
 void chan_return_spared(model_state& s, int i, int j, const chan_node_losses& lost, double spared)
 {
-    const double total = lost.total();
+    const double point = loss(lost.point), ov = loss(lost.ov), gw = loss(lost.gw), decay = lost.decay;
+    const double qbn = loss(lost.qbn), sed = loss(lost.sed);
+    const double total = point + ov + gw + decay + qbn + sed;
     if (!(spared > 0.0) || !(total > 0.0))
         return;
-    if (lost.point > 0.0) {
-        const double back = share(lost.point, total, spared);
+    if (point > 0.0) {
+        const double back = share(point, total, spared);
         s.chan_point_dmt[i] += back;
         s.chan_point_mass_flux[i][j] -= back;
     }
-    if (lost.ov > 0.0) {
-        const double back = share(lost.ov, total, spared);
+    if (ov > 0.0) {
+        const double back = share(ov, total, spared);
         s.chan_ov_dmt[i] += back;
         s.chan_qlat_mass[i][j] -= back;
     }
-    if (lost.gw > 0.0)
-        s.chan_gw_dmt[i] += share(lost.gw, total, spared);
-    if (lost.decay > 0.0)
-        s.chan_decay_dmt[i] -= share(lost.decay, total, spared);
-    if (lost.qbn > 0.0)
-        s.chan_qbn_loss_dmt[i] -= share(lost.qbn, total, spared);
-    if (lost.sed > 0.0) {
-        const double back = share(lost.sed, total, spared);
+    if (gw > 0.0)
+        s.chan_gw_dmt[i] += share(gw, total, spared);
+    if (decay > 0.0)
+        s.chan_decay_dmt[i] -= share(decay, total, spared);
+    if (qbn > 0.0)
+        s.chan_qbn_loss_dmt[i] -= share(qbn, total, spared);
+    if (sed > 0.0) {
+        const double back = share(sed, total, spared);
         s.chan_sed_exchange_dmt[i] += back;
         chan_attached_give_back(s, i, j, back);
     }

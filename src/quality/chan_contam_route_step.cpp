@@ -72,7 +72,7 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
             w.S[j] = chan_con_sources(s, i, j, dt, j == outlet, taken, lost);
             // The losses within the rate, which the routing takes only as
             // far as the node holds them.
-            w.D[j] = std::min(lost.total() / dt, std::max(-w.S[j], 0.0));
+            w.D[j] = std::min(lost.total / dt, std::max(-w.S[j], 0.0));
         }
     }
     s.chan_point_dmt[i] += taken.point;

@@ -11,14 +11,16 @@ struct chan_source_terms {
     double qbn_gain = 0.0, qbn_loss = 0.0, sed = 0.0;
 };
 
-// The losses (g, not negative) one node or lake took into its source rate,
-// term by term: the routing takes them over the step only as far as the
-// node or lake holds mass after its outflow, and the part it did not take
-// is handed back to each term in proportion.
+// The losses one node or lake took into its source rate: the routing takes
+// them over the step only as far as the node or lake holds mass after its
+// outflow, and the part it did not take is handed back to each term in
+// proportion. For a node the parts taken, signed as gains (decay as a
+// loss), and the sum of the losses among them (g).
 struct chan_node_losses {
     double point = 0.0, ov = 0.0, gw = 0.0, decay = 0.0, qbn = 0.0, sed = 0.0;
-    double total() const { return point + ov + gw + decay + qbn + sed; }
+    double total = 0.0;
 };
+// For a lake each loss (g, not negative).
 struct lake_source_losses {
     double gw = 0.0, decay = 0.0, qbn = 0.0, ov = 0.0, point = 0.0, exchange = 0.0, sed = 0.0;
     double total() const { return gw + decay + qbn + ov + point + exchange + sed; }

@@ -376,12 +376,14 @@ TEST(ChanContamRouteStep, EveryLossTakesNoMoreThanTheFlowLeavesANode)
         EXPECT_LT(booked, start);
         EXPECT_EQ(s->chan_clip_mass_event[1], 0.0);
         EXPECT_NEAR(left + booked + s->chan_outlet_flux_event[1] * 1000.0, start, 1e-9);
-        if (c.term == decay)
+        if (c.term == decay) {
             decayed = booked;
-        else
+        } else {
             EXPECT_NEAR(booked, decayed, 1e-9);
-        if (acc)
+        }
+        if (acc) {
             EXPECT_NEAR(*acc, -huge + booked, 1e-3);
+        }
         if (c.term == uptake) {
             // The attached phase kept what the water gave it, and now holds
             // the node's routed mass beside it; its concentration alike.
@@ -471,14 +473,17 @@ TEST(ChanContamRouteStep, LakeLossesTakeNoMoreThanTheFlowLeavesTheLake)
         EXPECT_EQ(s->lake_clip_mass_event[1], 0.0);
         EXPECT_EQ(s->chan_clip_mass_event[1], 0.0);
         EXPECT_NEAR(left + booked + s->chan_outlet_flux_event[1] * 1000.0, start, 1e-9);
-        if (c.term == decay)
+        if (c.term == decay) {
             decayed = booked;
-        else
+        } else {
             EXPECT_NEAR(booked, decayed, 1e-9);
-        if (acc)
+        }
+        if (acc) {
             EXPECT_NEAR(*acc, -huge + booked, 1e-3);
-        if (c.term == uptake)
+        }
+        if (c.term == uptake) {
             EXPECT_NEAR(s->lake_tot_mass[1][1], 2e9 - huge + booked + s->lake_mass[1][1], 1e-3);
+        }
     }
     error_state_clear();
 }
