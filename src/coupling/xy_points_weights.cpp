@@ -39,26 +39,6 @@ void add_candidate(xy_out_point& p, int cell, double d)
     ++p.count;
 }
 
-// The nearest active cell centre (row by row, the first of equal
-// distances), or 0 when the grid has no active cell.
-int nearest_active(const xy_output& out, double x, double y)
-{
-    int best = 0;
-    double best_d = 0.0;
-    for (int r = 1; r <= out.rows; ++r)
-        for (int c = 1; c <= out.cols; ++c) {
-            const int cell = active_cell(out, r, c);
-            if (cell == 0)
-                continue;
-            const double d = centre_distance(out, r, c, x, y);
-            if (best == 0 || d < best_d) {
-                best = cell;
-                best_d = d;
-            }
-        }
-    return best;
-}
-
 // True when the cell takes part in the aquifer (its groundwater boundary
 // type is not 5, inactive).
 bool aquifer_cell(const xy_output& out, int cell)
@@ -66,15 +46,17 @@ bool aquifer_cell(const xy_output& out, int cell)
     return cell >= 1 && cell <= out.gw_type->size() && (*out.gw_type)[cell] != 5;
 }
 
-// The nearest cell centre of an active aquifer cell, or 0 when there is none.
-int nearest_aquifer_cell(const xy_output& out, double x, double y)
+// The nearest active cell centre (row by row, the first of equal
+// distances), of the aquifer's active cells alone when asked, or 0 when the
+// grid has no such cell.
+int nearest_active(const xy_output& out, double x, double y, bool aquifer_only = false)
 {
     int best = 0;
     double best_d = 0.0;
     for (int r = 1; r <= out.rows; ++r)
         for (int c = 1; c <= out.cols; ++c) {
             const int cell = active_cell(out, r, c);
-            if (cell == 0 || !aquifer_cell(out, cell))
+            if (cell == 0 || (aquifer_only && !aquifer_cell(out, cell)))
                 continue;
             const double d = centre_distance(out, r, c, x, y);
             if (best == 0 || d < best_d) {
@@ -99,7 +81,7 @@ void aquifer_weights(const xy_output& out, xy_out_point& p, const double (&raw)[
             ++p.gw_count;
         }
     if (p.gw_count == 0) {
-        const int cell = nearest_aquifer_cell(out, p.x, p.y);
+        const int cell = nearest_active(out, p.x, p.y, true);
         if (cell == 0) {
             // No cell of the grid is in the aquifer: the heads are the cells'.
             std::copy(p.cells, p.cells + 4, p.gw_cells);
