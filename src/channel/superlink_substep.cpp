@@ -118,6 +118,12 @@ bool end_depths(const model_state& s, superlink_solver_work& w, int l, int pipe,
     const int rn =
         superlink_norm_calc(sec, D, W, s.M_n[l][pipe], std::fabs(q), std::fabs(s.S0[l][pipe]), w.yn);
     const int rc = superlink_crit_calc(sec, D, W, std::fabs(q), w.yc);
+    // A closed conduit runs at most full: the box's critical depth and
+    // normal depth grow past its height with the flow (a circular pipe's
+    // stay within it), and a free outfall at such a depth backed the pipe
+    // up as if the water stood above its top.
+    w.yc = std::min(w.yc, D);
+    w.yn = std::min(w.yn, D);
     if (rc != 0)
         std::printf(
             "Error: the critical depth of a pipe of superlink %d (diameter %g m) was not found for a flow "
