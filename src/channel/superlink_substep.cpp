@@ -309,9 +309,16 @@ void back_substitute(model_state& s, superlink_solver_work& w, int l, double dta
         return; // no interior node: the two end flows are settled by the caller
     const double *X = w.X[l], *Y = w.Y[l], *Z = w.Z[l], *U = w.U[l], *V = w.V[l], *W = w.W[l];
     const double* D = s.diameter[l];
+    const double* zinv = s.slink_node_Zinv[l];
+    // A depth beyond ten pipe heights is taken as no solution and reset,
+    // but a surcharged pipe carries the pressure of its superjunctions: the
+    // head of the higher one over a node's invert is no such depth (reset,
+    // the flows of a pipe under a manhole standing more than ten heights
+    // above it were those of a dry node).
+    const double top = std::max(Hus, Hds);
     for (int i = N; i >= 2; --i) {
         double yi = (Q[i] - Y[i] - Z[i] * y[N + 1]) / X[i];
-        if (yi > 10.0 * D[i] || yi < -10.0 * D[i])
+        if (yi > 10.0 * D[i] + std::max(top - zinv[i], 0.0) || yi < -10.0 * D[i])
             yi = 0.0;
         if (yi < 0.0)
             yi = 1e-4;

@@ -391,27 +391,36 @@ TEST_F(PipeProject, PipesAgainstTheirNumberingKeepTheirWaterAndNeverRunBelowEmpt
 // full to its end, where the water leaves at the box's height: the manhole
 // stands above the outlet's invert by that height plus the friction loss of
 // the full box by Manning. The box's critical depth for the flow lies above
-// its top, and a free outfall taken at that depth backed the pipe up.
-TEST_F(PipeProject, PressurisedBoxFallsFreelyAtItsFullHeight)
+// its top, and a free outfall taken at that depth backed the pipe up; and
+// along the longer run the pressure heads under the manhole stand up to 50
+// box heights over the nodes, which the solver took for no solution and
+// reset, giving the flows of dry nodes.
+TEST_F(PipeProject, PressurisedBoxRunsFullToAFreeOutfall)
 {
-    std::string t = "SJUNC 1 101 98 1.0 0 1 2 0 0\nSJUNC 2 99 97 0 888 3 3 0 0\nCONNECT 1 1 2\nSLINK 1 10\n";
-    for (int k = 1; k <= 11; ++k)
-        t += "NODE " + std::to_string(k) + " 101 " + std::to_string(98.0 - 0.1 * (k - 1)) + " 0 0 0 0 0 0\n";
-    for (int k = 1; k <= 10; ++k)
-        t += "PIPE " + std::to_string(k) + " 3 0.5 1.0 0.01 0.013 10 0 0\n";
-    ASSERT_TRUE(load_pipes(t)) << out;
-    model_state& p = *s;
-    const double q = 2.0;
-    feed(p, q);
-    double captured = 0.0;
-    for (int call = 0; call < 60; ++call)
-        ASSERT_EQ(superlink_solve(p, call, 60.0, captured), 0);
-    // Full box 0.5 m x 1.0 m: A = 0.5 m2, R = 0.5 / 3 m; its conveyance
-    // A R^(2/3) / n = 11.648 m3/s, so the friction slope is (2 / 11.648)^2
-    // = 0.029482 and the loss over the 100 m run 2.9482 m.
-    const double conveyance = 0.5 * std::pow(0.5 / 3.0, 2.0 / 3.0) / 0.013;
-    const double loss = std::pow(q / conveyance, 2.0) * 100.0;
-    EXPECT_NEAR(p.superlink_work.Q_dn[1], q, 1e-6);
-    EXPECT_NEAR(p.slink_node_depth[1][11], 0.5, 1e-9);
-    EXPECT_NEAR(p.sjunc_head[1], 97.0 + 0.5 + loss, 0.002) << p.sjunc_head[1];
+    for (const double len : {10.0, 100.0}) {
+        SCOPED_TRACE(len);
+        // Ten boxes 0.5 m high and 1.0 m wide falling 1 m in all.
+        std::string t =
+            "SJUNC 1 101 98 10.0 0 1 2 0 0\nSJUNC 2 99 97 0 888 3 3 0 0\nCONNECT 1 1 2\nSLINK 1 10\n";
+        for (int k = 1; k <= 11; ++k)
+            t += "NODE " + std::to_string(k) + " 101 " + std::to_string(98.0 - 0.1 * (k - 1)) + " 0 0 0 0 0 0\n";
+        for (int k = 1; k <= 10; ++k)
+            t += "PIPE " + std::to_string(k) + " 3 0.5 1.0 " + std::to_string(0.1 / len) + " 0.013 " +
+                 std::to_string(len) + " 0 0\n";
+        ASSERT_TRUE(load_pipes(t)) << out;
+        model_state& p = *s;
+        const double q = 2.0;
+        feed(p, q);
+        double captured = 0.0;
+        for (int call = 0; call < 1000; ++call)
+            ASSERT_EQ(superlink_solve(p, call, 60.0, captured), 0);
+        // Full box: A = 0.5 m2, R = 0.5 / 3 m, conveyance A R^(2/3) / n =
+        // 11.648 m3/s; friction slope (2 / 11.648)^2 = 0.029482, a loss of
+        // 2.948 m over 100 m and 29.482 m over 1000 m.
+        const double conveyance = 0.5 * std::pow(0.5 / 3.0, 2.0 / 3.0) / 0.013;
+        const double loss = std::pow(q / conveyance, 2.0) * 10.0 * len;
+        EXPECT_NEAR(p.superlink_work.Q_dn[1], q, 1e-6);
+        EXPECT_NEAR(p.slink_node_depth[1][11], 0.5, 1e-9);
+        EXPECT_NEAR(p.sjunc_head[1], 97.0 + 0.5 + loss, 0.002) << p.sjunc_head[1];
+    }
 }
