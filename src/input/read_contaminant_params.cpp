@@ -18,8 +18,12 @@ constexpr double depth_eps = 1e-16; // cm
 
 int soil_constituent_layers(const model_state& s)
 {
+    // The mixing layer, the rest of the top layer and the rest of the
+    // column: a mixing layer that reaches the column's bottom leaves no
+    // rest of the column (a layer of no or negative thickness would keep
+    // what leached into it).
     if (s.inf_redist == 1)
-        return 1 + (s.soil_moist_depth - s.top_layer_depth > depth_eps) +
+        return 1 + (s.soil_moist_depth - std::max(s.top_layer_depth, s.mixing_layer_depth) > depth_eps) +
                (s.top_layer_depth - s.mixing_layer_depth > depth_eps);
     if (s.green_ampt == 1)
         return 1;
