@@ -50,8 +50,10 @@ double congw_reservoir_step(double input, cgw_model& model, double& slow_out, do
 // of every cell, by multiple-flow-direction accumulation over the
 // elevation grid; mask holds the cell number of each row and column. Both
 // print their failure and set code 4000; upslope_area also writes the
-// diagnostic "upslope.out".
-bool topodex(const dvec& elev, const imat& mask, dvec& out, int rows, int cols, double dx);
+// diagnostic "upslope.out". topodex names the elevation map elev_name,
+// when given, in the message of a cell whose index falls below 0.
+bool topodex(const dvec& elev, const imat& mask, dvec& out, int rows, int cols, double dx,
+             const char* elev_name = nullptr);
 bool upslope_area(const dvec& elev, const imat& mask, dvec& out, int rows, int cols, double dx);
 
 // Channel weights of the lumped models' discharge, called by the channel

@@ -212,6 +212,6 @@ void read_sacramento_input(model_state& s, file_rec& file, sac_model& m)
     m.pbase = m.lzfpm * m.lzpk + m.lzfsm * m.lzsk;
     m.residual = 0.0;
     if (s.sac_topo_index && s.topo_dex.size() >= s.num_cells &&
-        !topodex(s.ground_elev, s.mask, s.topo_dex, s.rows, s.cols, s.gridsize))
+        !topodex(s.ground_elev, s.mask, s.topo_dex, s.rows, s.cols, s.gridsize, s.elevation_name.c_str()))
         report_error(error_state);
 }

@@ -54,7 +54,8 @@ void print_pass_failure()
 
 // The accumulation shared by both routines. Fills the per-cell output with
 // the index (topo) or the area; false after printing a failure.
-bool accumulate(const dvec& elev_cell, const imat& mask, dvec& out, int rows, int cols, double dx, bool topo)
+bool accumulate(const dvec& elev_cell, const imat& mask, dvec& out, int rows, int cols, double dx, bool topo,
+                const char* elev_name = nullptr)
 {
     work_grid elev, index, area;
     if (!make_grid(elev, rows, cols, 0.0, "elev") ||
@@ -165,6 +166,12 @@ bool accumulate(const dvec& elev_cell, const imat& mask, dvec& out, int rows, in
                 std::fprintf(stderr, "TORVA project file, and the TORVA Sacramento Routine will the\n");
                 std::fprintf(stderr, "simply put its output into the channels uniformly.\n");
                 std::fprintf(stderr, "Program terminated.\n");
+                // The cell, which the lines above leave to the user to find:
+                // a steep fall from a cell of small upslope area.
+                std::printf("Error: TOPO_INDEX: the topographic index of cell %d (row %d, column %d) of the "
+                            "elevation map%s%s is %g, below 0: the slopes around it are too steep for the area "
+                            "draining through it.\n",
+                            k, r, c, elev_name ? " " : "", elev_name ? elev_name : "", out[k]);
                 return false;
             }
         }
@@ -173,9 +180,9 @@ bool accumulate(const dvec& elev_cell, const imat& mask, dvec& out, int rows, in
 
 } // namespace
 
-bool topodex(const dvec& elev, const imat& mask, dvec& out, int rows, int cols, double dx)
+bool topodex(const dvec& elev, const imat& mask, dvec& out, int rows, int cols, double dx, const char* elev_name)
 {
-    if (!accumulate(elev, mask, out, rows, cols, dx, true)) {
+    if (!accumulate(elev, mask, out, rows, cols, dx, true, elev_name)) {
         error_set(err_stop);
         return false;
     }

@@ -112,6 +112,32 @@ TEST(Topodex, FlatsPitsAndSingleCells)
     EXPECT_NEAR(index[5], std::log(9.0 * dx * dx / (2.0 * dx * s)), 1e-9);
 }
 
+TEST(Topodex, ANegativeIndexStopsNamingItsCell)
+{
+    // Two cells 10 m apart, the first 300 m higher: its 100 m2 drain down a
+    // tan b of 30 through 5 m of contour, ln(100 / 150) < 0.
+    imat mask;
+    dvec elev, index;
+    grid(1, 2, mask, elev, [](int, int c) { return c == 1 ? 400.0 : 100.0; });
+    dvector_alloc_zero(index, 2, "index");
+    error_state_clear();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(topodex(elev, mask, index, 1, 2, dx, "steep.ele"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error_state.code, 4000);
+    EXPECT_EQ(err.rfind("Warning: topodex routine has computed a negative topodex value\n", 0), 0u) << err;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Error: TOPO_INDEX: the topographic index of cell 1 (row 1, column 1) of the elevation map "
+                  "steep.ele is %g, below 0: the slopes around it are too steep for the area draining "
+                  "through it.\n",
+                  std::log(100.0 / 150.0));
+    EXPECT_EQ(out, line);
+    error_state_clear();
+}
+
 TEST(Topodex, StopsAfterAThousandPasses)
 {
     // A single column rising downwards: each pass finishes one cell.
