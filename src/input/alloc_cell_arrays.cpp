@@ -62,6 +62,11 @@ void alloc_cell_arrays(model_state& s)
     }
     iv(s.yes_exfil, "yes_exfil");
 
+    // The Sacramento store's channel weights (TOPO_INDEX), which the
+    // store needs with or without an infiltration scheme.
+    if (s.sacramento && s.sac_topo_index)
+        dv(s.topo_dex, "topo_dex");
+
     // Soil parameters and infiltration.
     if (s.conductivity_given)
         dv(s.dist_ksat, "dist_ksat");
@@ -116,8 +121,6 @@ void alloc_cell_arrays(model_state& s)
                 dv(s.soil_recharge_gw, "soil_recharge_gw");
             }
         }
-        if (s.sacramento && s.sac_topo_index)
-            dv(s.topo_dex, "topo_dex");
         if (s.inf_layered_soil == 1 || s.inf_richards == 1)
             iv(s.soiltype, "soiltype");
         if (s.inf_layered_soil == 1) {

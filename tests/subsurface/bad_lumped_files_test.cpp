@@ -69,6 +69,17 @@ TEST(BadLumpedFiles, StopBeforeTheRunNamingTheFileAndTheCause)
         {"Sacramento free store of 1e12 mm", sac(edited(sacramento, "uzfwm 20", "uzfwm 1e12")),
          "Error: the value \"1e12\" of uzfwm on line 3 of the Sacramento parameter file sac.par is above "
          "100000\n"},
+        // TOPO_INDEX without an infiltration scheme was passed over: the
+        // index was never computed and the discharge spread evenly, exit 0.
+        // Cell 1 drains 100 m2 down falls of 200, 400 and 600 m to its
+        // right, lower and diagonal neighbours: ln(100 / (100 + 200 + 150)).
+        {"TOPO_INDEX on steep ground",
+         {{"channel.prj", appended("SACRAMENTO sac.par\nTOPO_INDEX\n")},
+          {"sac.par", whole(sacramento)},
+          {"channel.ele", whole(map_head + "1800 1600 1400 1200 1000\n1400 1200 1000 800 600\n"
+                                           "1000 800 600 400 200\n")}},
+         "Error: TOPO_INDEX: the topographic index of cell 1 (row 1, column 1) of the elevation map channel.ele "
+         "is -1.50408, below 0: the slopes around it are too steep for the area draining through it.\n"},
         {"conceptual file of another kind", cgw(sacramento),
          "Error in the conceptual groundwater parameter file c.cgw, line 1: its first word is "
          "\"TORVA_SACRAMENTO\", not TORVA_CONCEPTUAL_GW.\n"},
