@@ -19,12 +19,15 @@ constexpr double depth_eps = 1e-16; // cm
 int soil_constituent_layers(const model_state& s)
 {
     // The mixing layer, the rest of the top layer and the rest of the
-    // column: a mixing layer that reaches the column's bottom leaves no
-    // rest of the column (a layer of no or negative thickness would keep
-    // what leached into it).
-    if (s.inf_redist == 1)
-        return 1 + (s.soil_moist_depth - std::max(s.top_layer_depth, s.mixing_layer_depth) > depth_eps) +
-               (s.top_layer_depth - s.mixing_layer_depth > depth_eps);
+    // column, each where the layer above ends higher up: a mixing layer
+    // that reaches the column's bottom leaves no rest of the column, and a
+    // top layer deeper than the column ends at its bottom (a layer of no or
+    // negative thickness would keep what leached into it).
+    if (s.inf_redist == 1) {
+        const double top = std::min(s.top_layer_depth, s.soil_moist_depth);
+        return 1 + (s.soil_moist_depth - std::max(top, s.mixing_layer_depth) > depth_eps) +
+               (top - s.mixing_layer_depth > depth_eps);
+    }
     if (s.green_ampt == 1)
         return 1;
     if (s.inf_layered_soil == 1)

@@ -124,20 +124,32 @@ TEST_F(SoilContam, SteadyPercolationWashesTheLayerOutExponentially)
 // Under redistribution a mixing layer that reaches the bottom of the 50 cm
 // accounting column (or lies below it) is the column's one constituent
 // layer, and the water draining from the column's bottom carries its
-// dissolved mass. Its lower layer, of no (or negative) thickness, took what
-// the top layer's drainage brought and never let it go: the tracer stayed
-// in the soil however much water left.
+// dissolved mass; so is one reaching the bottom of a top layer deeper than
+// the column. The lower layer left beside it, of no (or negative) thickness,
+// took what the top layer's drainage brought and never let it go: the
+// tracer stayed in the soil however much water left.
 TEST_F(SoilContam, AMixingLayerToTheColumnBottomLeachesWithItsDrainage)
 {
     grid("pi.map", "0 0.5 0.5 0\n0.5 0.5 0.5 0.5\n0.5 0.5 0.5 0\n");
     grid("rs.map", "0 0.05 0.05 0\n0.05 0.05 0.05 0.05\n0.05 0.05 0.05 0\n");
-    for (double mixing : {0.5, 1.0}) {
-        SCOPED_TRACE(mixing);
-        ASSERT_TRUE(load(cards_with("OV_CON_TRANS\nSOIL_CON_TRANS\nMAPPING_TABLE t.cmt\nINF_REDIST\n"
-                                    "CONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY por.map\nMOISTURE m0.map\n"
-                                    "PORE_INDEX pi.map\nRESIDUAL_SAT rs.map\nSOIL_MOIST_DEPTH 0.5\n"
-                                    "TOP_LAYER_DEPTH 0.1\nMIXING_LAYER_DEPTH " +
-                                    std::to_string(mixing) + "\n")))
+    struct layer_case {
+        const char* top;    // TOP_LAYER_DEPTH, m
+        const char* mixing; // MIXING_LAYER_DEPTH, m
+        double mixing_m;
+        double top_water; // cm: a content of 0.3 over the top layer
+    };
+    const layer_case cases[] = {
+        {"0.1", "0.5", 0.5, 3.0},
+        {"0.1", "1.0", 1.0, 3.0},
+        {"0.6", "0.55", 0.55, 18.0},
+    };
+    for (const layer_case& c : cases) {
+        SCOPED_TRACE(std::string("top ") + c.top + ", mixing " + c.mixing);
+        ASSERT_TRUE(load(cards_with(std::string("OV_CON_TRANS\nSOIL_CON_TRANS\nMAPPING_TABLE t.cmt\nINF_REDIST\n"
+                                                "CONDUCTIVITY k.map\nCAPILLARY k.map\nPOROSITY por.map\n"
+                                                "MOISTURE m0.map\nPORE_INDEX pi.map\nRESIDUAL_SAT rs.map\n"
+                                                "SOIL_MOIST_DEPTH 0.5\nTOP_LAYER_DEPTH ") +
+                                    c.top + "\nMIXING_LAYER_DEPTH " + c.mixing + "\n")))
             << out;
         testing::internal::CaptureStdout();
         init_soil_constituents(*s);
@@ -145,14 +157,14 @@ TEST_F(SoilContam, AMixingLayerToTheColumnBottomLeachesWithItsDrainage)
         event_start_step(*s);
         out += testing::internal::GetCapturedStdout();
         EXPECT_EQ(s->soil_con_layers, 1);
-        // 10 mg/kg x 2650 kg/m3 x 0.6 x mixing x 100 m2.
-        const double m0 = 1590.0 * mixing;
+        // 10 mg/kg x 2650 kg/m3 x 0.6 x the mixing depth x 100 m2.
+        const double m0 = 1590.0 * c.mixing_m;
         ASSERT_NEAR(mass(1, 4), m0, 1e-9);
         s->soil_con_last = s->current_time;
         s->soil_con_next = s->current_time + step_d;
         // The top layer's content 0.3 over the layer: 53 g/m3 of water; 2 cm
         // left the top layer and 1 cm the column's bottom.
-        s->soil_water_top[4] = 3.0;
+        s->soil_water_top[4] = c.top_water;
         s->soil_water_low[4] = 12.0;
         s->soil_flux_top[4] = 2.0;
         s->soil_flux_bottom[4] = 1.0;
