@@ -390,8 +390,11 @@ double redist_layer_theta(const model_state& s, int cell, int k, int m)
     const double phi = s.dist_porosity.size() >= cell ? s.dist_porosity[cell] : 0.0;
     const double thick = k <= s.soil_con_layer_depth.cap ? s.soil_con_layer_depth[k] : 0.0;
     if (!s.water_table || s.elevgw.size() < cell || s.ground_elev.size() < cell) {
+        // A top layer deeper than the column ends at its bottom: the
+        // column's one layer holds its water over the column's depth.
+        const double top = std::min(t, d);
         if (k == 1 || (k == 2 && (m == 3 || d - t < eps)))
-            return t > eps ? wt / t : 0.0;
+            return top > eps ? wt / top : 0.0;
         return d - t > eps ? wl / (d - t) : 0.0;
     }
     const double z = s.ground_elev[cell] - s.elevgw[cell];

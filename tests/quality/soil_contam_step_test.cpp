@@ -136,12 +136,12 @@ TEST_F(SoilContam, AMixingLayerToTheColumnBottomLeachesWithItsDrainage)
         const char* top;    // TOP_LAYER_DEPTH, m
         const char* mixing; // MIXING_LAYER_DEPTH, m
         double mixing_m;
-        double top_water; // cm: a content of 0.3 over the top layer
+        double top_water; // cm: a content of 0.3 over the top layer, within the column
     };
     const layer_case cases[] = {
         {"0.1", "0.5", 0.5, 3.0},
         {"0.1", "1.0", 1.0, 3.0},
-        {"0.6", "0.55", 0.55, 18.0},
+        {"0.6", "0.55", 0.55, 15.0},
     };
     for (const layer_case& c : cases) {
         SCOPED_TRACE(std::string("top ") + c.top + ", mixing " + c.mixing);
@@ -449,6 +449,25 @@ TEST(SoilLayerTheta, LayersHoldTheColumnWaterAndSaturateUnderTheTable)
         EXPECT_DOUBLE_EQ(shallow.theta[3], 0.45) << "layered " << layered;
         EXPECT_GT(shallow.theta[2], dry_table.theta[2]) << "layered " << layered;
     }
+}
+
+TEST(SoilLayerTheta, ATopLayerBelowTheColumnHoldsItsWaterOverTheColumn)
+{
+    // TOP_LAYER_DEPTH 60 cm over a 50 cm column: the column is one layer of
+    // 50 cm holding 10 cm of water, a content of 0.2 in both constituent
+    // layers (the 30 cm mixing layer and the 20 cm below it). Over the
+    // 60 cm of a top layer that is not there it read 0.167.
+    LayerColumn col(false);
+    col.s->top_layer_depth = 60.0;
+    col.s->mixing_layer_depth = 30.0;
+    col.s->soil_con_layers = 2;
+    col.s->soil_con_layer_depth[1] = 0.3;
+    col.s->soil_con_layer_depth[2] = 0.2;
+    col.s->soil_water_top[1] = 10.0;
+    col.s->soil_water_low[1] = 0.0;
+    const soil_cell_column got = col.contents(-1.0);
+    EXPECT_NEAR(got.theta[1], 0.2, 1e-12);
+    EXPECT_NEAR(got.theta[2], 0.2, 1e-12);
 }
 
 TEST(SoilLayerTheta, ATableInsideTheTopLayerLeavesItsWaterAboveTheTable)
