@@ -126,6 +126,14 @@ bool section_point_card(chan_reader& r, const chan_card_def& d, std::string_view
                          text_format("the X1 stations of cross-section %d all lie at %g m; a section needs its "
                                      "banks apart",
                                      w.current, w.x[1][w.current]));
+    // As a trapezoid's bottom width: an erodible node's sand store grows
+    // with the width until it swallows the sand a step moves.
+    if (w.points == w.pairs[j] && w.x[w.points][w.current] - w.x[1][w.current] > max_channel_width)
+        return chan_fail(f, &d,
+                         text_format("the X1 stations of cross-section %d span %g m, from %g to %g m; a "
+                                     "section is at most %g m wide",
+                                     w.current, w.x[w.points][w.current] - w.x[1][w.current],
+                                     w.x[1][w.current], w.x[w.points][w.current], max_channel_width));
     if (w.points < w.pairs[j] || w.current != r.xsec_count[static_cast<size_t>(l)])
         return true;
     return build_link_tables(r, w, counter);

@@ -69,12 +69,21 @@ enum struct_field {
     sf_rough_coeff
 };
 
+// Upper bounds of a channel's section, far above any real channel. An
+// erodible node starts with a sand store of its bottom width, erodible depth
+// and spacing, and a huge store rounds away the sand a step moves (a node of
+// 6e12 m3 lost a quarter of the outlet's sand, the balance still closing).
+constexpr double max_channel_width = 1e5;  // m: bottom width, width of a surveyed section
+constexpr double max_erodible_depth = 1e3; // m: MAX_EROSION
+
 // Allowed range of one value; the bounds that depend on the network are
 // resolved by the reader (links 1..L, nodes 1..MAXNODES, grid rows and
 // columns).
 enum class value_limit {
     real,     // any finite number
     nonneg,   // finite, at least 0
+    width,    // 0 to max_channel_width
+    eros,     // 0 to max_erodible_depth
     above0,   // finite, above 0
     fraction, // 0 to 1
     count,    // whole number, at least 0

@@ -28,6 +28,10 @@ range limit_range(const chan_file& f, value_limit lim)
     switch (lim) {
     case value_limit::nonneg:
         return {0.0, DBL_MAX, false};
+    case value_limit::width:
+        return {0.0, max_channel_width, false};
+    case value_limit::eros:
+        return {0.0, max_erodible_depth, false};
     case value_limit::above0:
         return {0.0, DBL_MAX, false, true};
     case value_limit::fraction:

@@ -113,7 +113,7 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
             "below 1e-4 m.\n"),
         chn("negative bottom", replaced("BOTTOM_WIDTH 1.0", "BOTTOM_WIDTH -1.0"),
             "Error in the channel input file channel.chn, line 18, card BOTTOM_WIDTH (link 1, node 1): value "
-            "1 \"-1.0\" is out of range (allowed at least 0).\n"),
+            "1 \"-1.0\" is out of range (allowed 0 to 100000).\n"),
         structure("unknown structure type", replaced("STRUCTTYPE WEIR", "STRUCTTYPE GATE"),
                   "Error in the channel input file structure.chn, line 38, card STRUCTTYPE (link 2): "
                   "\"GATE\" is not a structure type (WEIR, SAG_WEIR, ROUND_CULVERT, OVAL_CULVERT, "

@@ -701,3 +701,106 @@ TEST(ErosionChannelExample, OptimisationFiguresOfTheSedimentLocationsAreTheirWas
     EXPECT_GT(event[4], 0.0);
     EXPECT_LT(event[4], volume);
 }
+
+namespace
+{
+
+// The example's link surveyed: one section of the given stations at node
+// point 1 (beside the trapezoid's 1 m bottom) and the erodible depth of
+// every node, node 3's apart.
+text_edit surveyed_link(const std::string& stations, const std::string& node3_erosion)
+{
+    return [=](std::string chn) {
+        std::string link = "LINK 1\nBREAKPOINT_ERODE\nMANNINGS_N 0.035\nDX 10\nNODES 6\n";
+        for (int k = 1; k <= 6; ++k) {
+            char bed[32];
+            std::snprintf(bed, sizeof bed, "%.2f", 99.0 - 0.05 * (k - 1));
+            link += "NODE " + std::to_string(k) + "\nELEV " + bed + "\n";
+            if (k <= 5)
+                link += "MAX_EROSION " + (k == 3 ? node3_erosion : std::string("0.2")) + "\n";
+            if (k == 1)
+                link += "NPAIRS 4\nNUM_INTERP 10\n" + stations;
+        }
+        return chn.substr(0, chn.find("LINK 1\n")) + link;
+    };
+}
+
+const char* const narrow_stations = "X1 0.0 0.5\nX1 0.5 0.0\nX1 1.5 0.0\nX1 2.0 0.5\n";
+
+example_variant eroding(const char* label, text_edit edit, std::string message, int status = 1)
+{
+    return {label,
+            "erosion_channel",
+            "erosion_channel.prj",
+            {{"erosion_channel.chn", std::move(edit)}},
+            {std::move(message)},
+            status};
+}
+
+} // namespace
+
+// An erodible node starts with a sand store of its bottom width, erodible
+// depth and spacing. MAX_EROSION 1e12 made it 6e12 m3, in which the sand a
+// step moves was rounded away: 0.33 of the 0.45 m3 left through the outlet
+// (none at 1e15), while the sand balance read 0 %. Sizes past any real
+// channel are refused, naming the file, line, card, link and node.
+TEST(ErosionChannelExample, SectionSizesPastAnyChannelAreRefused)
+{
+    expect_variants({
+        eroding("erodible depth past its bound", replaced("MAX_EROSION 0.05", "MAX_EROSION 1000.01"),
+                "Error in the channel input file erosion_channel.chn, line 22, card MAX_EROSION (link 1, "
+                "node 1): value 1 \"1000.01\" is out of range (allowed 0 to 1000).\n"),
+        eroding("erodible depth of 1e12 m", replaced("MAX_EROSION 0.05", "MAX_EROSION 1e12"),
+                "Error in the channel input file erosion_channel.chn, line 22, card MAX_EROSION (link 1, "
+                "node 1): value 1 \"1e12\" is out of range (allowed 0 to 1000).\n"),
+        eroding("bottom width past its bound", replaced("BOTTOM_WIDTH 1.0", "BOTTOM_WIDTH 100000.5"),
+                "Error in the channel input file erosion_channel.chn, line 19, card BOTTOM_WIDTH (link 1, "
+                "node 1): value 1 \"100000.5\" is out of range (allowed 0 to 100000).\n"),
+        eroding("bottom width of 1e15 m", replaced("BOTTOM_WIDTH 1.0", "BOTTOM_WIDTH 1e15"),
+                "Error in the channel input file erosion_channel.chn, line 19, card BOTTOM_WIDTH (link 1, "
+                "node 1): value 1 \"1e15\" is out of range (allowed 0 to 100000).\n"),
+        eroding("surveyed node's erodible depth of 1e12 m", surveyed_link(narrow_stations, "1e12"),
+                "Error in the channel input file erosion_channel.chn, line 30, card MAX_EROSION (link 1, "
+                "node 3): value 1 \"1e12\" is out of range (allowed 0 to 1000).\n"),
+        eroding(
+            "surveyed section wider than its bound",
+            surveyed_link("X1 0.0 0.5\nX1 0.5 0.0\nX1 100000.5 0.0\nX1 100001 0.5\n", "0.2"),
+            "Error in the channel input file erosion_channel.chn, line 24, card X1 (link 1, node 1): the X1 "
+            "stations of cross-section 1 span 100001 m, from 0 to 100001 m; a section is at most 100000 m "
+            "wide.\n"),
+        eroding(
+            "surveyed section 1e12 m wide",
+            surveyed_link("X1 0.0 0.5\nX1 0.5 0.0\nX1 1e12 0.0\nX1 1000000000000.5 0.5\n", "0.2"),
+            "Error in the channel input file erosion_channel.chn, line 24, card X1 (link 1, node 1): the X1 "
+            "stations of cross-section 1 span 1e+12 m"),
+        // Only the span counts: stations measured from a far origin serve.
+        eroding("surveyed section at map coordinates",
+                surveyed_link("X1 500000.0 0.5\nX1 500000.5 0.0\nX1 500001.5 0.0\nX1 500002.0 0.5\n", "0.2"),
+                "finished event", 0),
+        eroding("bottom width at its bound", replaced("BOTTOM_WIDTH 1.0", "BOTTOM_WIDTH 100000"),
+                "finished event", 0),
+    });
+}
+
+// At the bound of its erodible depth the bed holds 30,000 m3 of sand and
+// still moves what a shallow bed of 1 m does, to the printed digit; the bed
+// of 1 m does not run out (the example's 5 cm does, at 0.4526 m3).
+TEST(ErosionChannelExample, ErodibleDepthAtItsBoundMovesTheSandOfAShallowBed)
+{
+    double outlet[2] = {0.0, 0.0};
+    const char* depths[2] = {"1", "1000"};
+    const double initial[2] = {30.0, 30000.0}; // m3: 5 nodes x 0.6 x 1 m x 10 m x the depth
+    for (int k = 0; k < 2; ++k) {
+        const example_result r = run_example_variant(
+            "erosion_channel", "erosion_channel.prj",
+            {{"erosion_channel.chn", replaced("MAX_EROSION 0.05", std::string("MAX_EROSION ") + depths[k])}},
+            {"erosion_channel.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("erosion_channel.sum");
+        EXPECT_DOUBLE_EQ(summary_value(sum, "Initial volume of sand in channels:"), initial[k]) << sum;
+        EXPECT_LT(std::fabs(summary_value(sum, "Mass conservation error for sand load:")), 1e-6) << sum;
+        outlet[k] = summary_value(sum, "Event sand outlet discharge:");
+    }
+    EXPECT_GT(outlet[0], 0.45);
+    EXPECT_EQ(outlet[1], outlet[0]) << "printed to 1e-8 m3";
+}
