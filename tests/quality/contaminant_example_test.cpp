@@ -48,7 +48,8 @@ void run_example(const std::string& folder, int threads, std::string (*edit)(std
 const double rounding = 0.015; // the summary prints kilograms to two decimals
 
 // Both balances of both constituents close, and the soil books what the
-// land hands over.
+// land hands over. Clearing a cell's negative mass adds that mass to the
+// water: the overland terms count it as a gain.
 void expect_balances_close(const std::string& sum)
 {
     struct constituent {
@@ -76,8 +77,8 @@ void expect_balances_close(const std::string& sum)
                     value(soil, "Final Mass in Soil Column"), 3 * rounding)
             << soil;
         EXPECT_NEAR(value(ov, "Initial Dissolved Mass on Overland") + value(ov, "Precipitation gain") +
-                        value(ov, "Uptake from soil") - value(ov, "Infiltration") - value(ov, "Outlet flux") -
-                        value(ov, "Decay loss") - value(ov, "Negative mass"),
+                        value(ov, "Uptake from soil") + value(ov, "Negative mass") -
+                        value(ov, "Infiltration") - value(ov, "Outlet flux") - value(ov, "Decay loss"),
                     value(ov, "Final Dissolved Mass on Overland"), 3 * rounding)
             << ov;
         // The land and soil sides book the same hand-overs.
@@ -215,6 +216,8 @@ TEST(ContaminantExample, RunBlocksPrintTheMassClearedBelowZero)
         return prj;
     });
     const std::string sum = read_file(dir.file("contam.sum"));
+    // The event's blocks close with the cleared mass as a gain.
+    expect_balances_close(sum);
     const char* const names[] = {"Decaying", "Conservative"};
     for (int k = 1; k <= 2; ++k) {
         SCOPED_TRACE(names[k - 1]);
