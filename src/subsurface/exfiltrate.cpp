@@ -84,33 +84,32 @@ void exfiltrate(model_state& s, double dt, exfil_scheme scheme)
             s.soil_moist_depth = soil.depth[0] + soil.depth[1];
         }
         double e = exfil_depth(s, i, dt, scheme);
+        // The water stands on a blocked cell's open part: a depth there is
+        // that part's share of a depth over the whole cell, which is what
+        // the aquifer and the boundary give or take.
+        const double open = blocked && s.ov_block_frac[i] < 1.0 ? 1.0 - s.ov_block_frac[i] : 1.0;
         // Until the aquifer's next solve the cell lets out no more than its
         // table holds above the water surface once what it let out since the
         // last solve has left: at the head of the last solve it would go on
         // for the whole groundwater step and draw the table far below the
         // ground.
         if (e > 0.0 && drains_aquifer(s, i))
-            e = std::min(e, aquifer_room_above(s, i, s.ground_elev[i] + s.ov_depth[i]) / area);
+            e = std::min(e, aquifer_room_above(s, i, s.ground_elev[i] + s.ov_depth[i]) / (area * open));
         const bool held = head_bc && (s.boundary_type[i] == 2 || s.boundary_type[i] == 3 || s.boundary_type[i] == 9);
         const double depth = s.ov_depth[i];
         if (depth + e < 0.0) {
             e = -depth;
             if (held)
-                s.head_bc_in_total += depth * area;
+                s.head_bc_in_total += depth * open * area;
             else
                 s.ov_depth[i] = 0.0;
         } else if (held) {
-            s.head_bc_out_total += e * area;
+            s.head_bc_out_total += e * open * area;
         } else {
             s.ov_depth[i] = depth + e;
         }
-        // The redistribution scheme hands the groundwater step the depth
-        // before the blocked-fraction scaling, the others after it.
-        if (cell_depth && scheme == exfil_scheme::redistribution)
-            s.exfil_cell_depth[i] += e;
-        if (blocked && s.ov_block_frac[i] < 1.0)
-            e *= 1.0 - s.ov_block_frac[i];
-        if (cell_depth && scheme != exfil_scheme::redistribution)
+        e *= open;
+        if (cell_depth)
             s.exfil_cell_depth[i] += e;
         s.gw_exfil_volume = e;
         s.exfil_vol_total += e * area;

@@ -74,3 +74,44 @@ TEST(BlockedHeadCell, EachSoilSchemeTakesTheBoundaryWaterOverTheOpenPart)
         EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =") - residual), 1e-4) << sum;
     }
 }
+
+// The aquifer of examples/groundwater with its table 10 cm above the ground
+// and every cell half blocked: the water it lets out stands on the open
+// half, and the aquifer gives that water, no more. Under the redistribution
+// scheme it gave the depth over the whole cell: the run ended 0.001778 %
+// open (0.8 m3 lost of the 1.6 m3 the aquifer gave, 0.81 m3 on the land),
+// and with a head-boundary cell among them, which booked its exfiltration
+// over the whole cell too, 0.001577 % open and its surface -0.000273 %,
+// exit 0.
+TEST(BlockedHeadCell, AquiferWaterComesOutOverTheOpenPart)
+{
+    const std::string head = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    const std::string gap(80, ' ');
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "with a head-boundary cell" : "without one");
+        const std::string table = "TORVA_INDEX_MAP_TABLES\nINDEX_MAP b.idx \"All\"\nINDEX_MAP c.idx \"Bc\"\n"
+                                  "OVR_FLOW_BLOCK \"All\"\nNUM_IDS 1\nID\n     1" +
+                                  gap + "0.5 0 0 0 0\nTIME_SERIES_INDEX\nNUM_IDS 1\nID  NAME\n     1 s\n"
+                                  "OVERLAND_BOUNDARY \"Bc\"\nNUM_IDS 2\nID\n     1" +
+                                  gap + "0 0\n     2" + gap + "3 1\n";
+        const std::string bc_cell = held ? "2" : "1";
+        const file_edits edits = {
+            {"gw_wt.map", whole(head + "100.30 100.25 100.20 100.15 100.10\n100.20 100.15 100.10 100.05 100.00\n"
+                                       "100.10 100.05 100.00 99.95 99.90\n")},
+            {"b.idx", whole(head + "1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n")},
+            {"c.idx", whole(head + "1 1 1 1 1\n1 " + bc_cell + " 1 1 1\n1 1 1 1 1\n")},
+            {"b.cmt", whole(table)},
+            {"c.ts", whole("TORVA_TS\ns\nABSOLUTE\n2000 1 1 0 0 100.10\n2000 1 2 0 0 100.10\nEND_TS\n")},
+            {"gw.prj", appended("MAPPING_TABLE b.cmt\nOVR_FLOW_BLOCK\nOV_BOUNDARY\nTIME_SERIES_FILE c.ts\n")}};
+        const example_result r = run_example_variant("groundwater", "gw.prj", edits, {"gw.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("gw.sum");
+        EXPECT_GT(number_after(sum, "Total amount of exfiltration="), 0.5) << sum;
+        if (held) {
+            EXPECT_GT(number_after(sum, "Volume lost to specified head boundary:"), 1.0) << sum;
+        }
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-5) << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Mass balance error of surface components =")), 1e-5) << sum;
+        EXPECT_LT(std::fabs(number_after(sum, "Mass Balance error =")), 0.005) << sum;
+    }
+}

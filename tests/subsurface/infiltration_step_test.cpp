@@ -178,48 +178,56 @@ TEST_F(InfiltrationStep, ExfiltrationClipsHoldsAndScalesBlockedCells)
 {
     // Cell 1 leaks more than it holds, cell 2 is a head-boundary cell that
     // leaks, cell 3 a head-boundary cell that gains, cell 4 is half blocked
-    // and gains, cell 5 lies under a channel lake, cell 6 does not exfiltrate.
+    // and gains, cell 5 lies under a channel lake, cell 6 does not
+    // exfiltrate, cell 7 is a half-blocked head-boundary cell that gains and
+    // cell 8 a half-blocked one that leaks more than it holds. A blocked
+    // cell's water stands on its open part: the aquifer and the boundary
+    // give or take the depth over that part, half the cell here.
     for (exfil_scheme scheme : {exfil_scheme::redistribution, exfil_scheme::multi_layer}) {
-        auto s = ponded(6);
+        auto s = ponded(8);
         s->gw_simulation = 1;
-        s->ov_depth.assign(6, 1e-4);
-        s->ground_elev.assign(6, 100.0);
-        s->elevgw.assign(6, 101.0);
-        s->elevgw[1] = s->elevgw[2] = 90.0;
-        s->yes_exfil.assign(6, 1);
+        s->ov_depth.assign(8, 1e-4);
+        s->ground_elev.assign(8, 100.0);
+        s->elevgw.assign(8, 101.0);
+        s->elevgw[1] = s->elevgw[2] = s->elevgw[8] = 90.0;
+        s->yes_exfil.assign(8, 1);
         s->yes_exfil[6] = 0;
-        s->exfil_cell_depth.assign(6, 0.0);
+        s->exfil_cell_depth.assign(8, 0.0);
         s->gw_leakage_rate = 36.0; // 1e-4 m/s: 6 mm in a minute
         s->soil_moist_depth = 100.0;
-        s->soiltype.assign(6, 1);
+        s->soiltype.assign(8, 1);
         s->soil_layers[1].hyd_cond[0] = 3.6;
         s->soil_layers[1].depth[0] = 50.0;
         s->soil_layers[1].depth[1] = 50.0;
         s->ov_boundary = 1;
-        s->boundary_type.assign(6, 0);
+        s->boundary_type.assign(8, 0);
         s->boundary_type[2] = 3;
         s->boundary_type[3] = 9;
+        s->boundary_type[7] = s->boundary_type[8] = 2;
         s->ovr_flow_block = 1;
-        s->ov_block_frac.assign(6, 0.0);
-        s->ov_block_frac[4] = 0.5;
+        s->ov_block_frac.assign(8, 0.0);
+        s->ov_block_frac[4] = s->ov_block_frac[7] = s->ov_block_frac[8] = 0.5;
         s->chan_lakes = 1;
-        s->lake_mask.assign(6, 0);
+        s->lake_mask.assign(8, 0);
         s->lake_mask[5] = 1;
         s->soil_con_trans = 1;
-        s->soil_con_exfil.assign(6, 0.0);
+        s->soil_con_exfil.assign(8, 0.0);
         exfiltrate(*s, 60.0, scheme);
         const double gain = (101.0 - 100.0001) * 1e-5 * 60.0; // both rows give the same here
         EXPECT_EQ(s->ov_depth[1], 0.0);
         EXPECT_EQ(s->ov_depth[2], 1e-4);
         EXPECT_EQ(s->ov_depth[3], 1e-4);
-        EXPECT_NEAR(s->head_bc_in_total, 1e-4 * 100.0, 1e-15);
-        EXPECT_NEAR(s->head_bc_out_total, gain * 100.0, 1e-12);
+        EXPECT_EQ(s->ov_depth[7], 1e-4);
+        EXPECT_EQ(s->ov_depth[8], 1e-4);
+        EXPECT_NEAR(s->head_bc_in_total, (1e-4 + 0.5 * 1e-4) * 100.0, 1e-15);
+        EXPECT_NEAR(s->head_bc_out_total, (gain + 0.5 * gain) * 100.0, 1e-12);
         EXPECT_NEAR(s->ov_depth[4], 1e-4 + gain, 1e-15);
         EXPECT_EQ(s->ov_depth[5], 1e-4);
         EXPECT_EQ(s->ov_depth[6], 1e-4);
-        const bool before_scaling = scheme == exfil_scheme::redistribution;
-        EXPECT_NEAR(s->exfil_cell_depth[4], before_scaling ? gain : 0.5 * gain, 1e-15);
-        EXPECT_NEAR(s->exfil_vol_total, (-2e-4 + gain + 0.5 * gain) * 100.0, 1e-12);
+        EXPECT_NEAR(s->exfil_cell_depth[4], 0.5 * gain, 1e-15);
+        EXPECT_NEAR(s->exfil_cell_depth[7], 0.5 * gain, 1e-15);
+        EXPECT_NEAR(s->exfil_cell_depth[8], -0.5 * 1e-4, 1e-15);
+        EXPECT_NEAR(s->exfil_vol_total, (-2e-4 + gain + 0.5 * gain + 0.5 * gain - 0.5 * 1e-4) * 100.0, 1e-12);
         // The soil constituent step gets the volume that crossed the
         // surface (m3, negative down), as booked.
         EXPECT_NEAR(s->soil_con_exfil[1], -1e-4 * 100.0, 1e-15);
