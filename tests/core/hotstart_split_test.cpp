@@ -134,6 +134,76 @@ TEST(HotstartSplit, AStormStoppedAndRestartedEndsAsTheStormRunWhole)
                 0.006);
 }
 
+// A run whose end falls between two overland steps brings the land up to
+// its end: with ST_TIME_STEP 10 and TIMESTEP 45 the storm of
+// examples/hotstart stopped at 20 minutes (1,200 s, between the overland
+// steps of 1,170 and 1,215 s) left the rain, infiltration and overland flow
+// of its last 30 s out of the run and its hotstarts: 24.38 m3 of rain where
+// 50 mm/h for 20 minutes on 15 cells of 100 m2 is 25 m3, and the halves
+// discharged 35.30 m3 where the storm run whole discharges 35.93 m3.
+TEST(HotstartSplit, ARunEndingBetweenOverlandStepsHandsOnItsLastInterval)
+{
+    const std::string steps = "TIMESTEP 45\nST_TIME_STEP 10";
+    const file_edits full = {{"storm.prj", replaced("TIMESTEP           5", steps)},
+                             {"storm.prj", set_card("TOT_TIME", "40")}};
+    const example_result w = run_example_variant("hotstart", "storm.prj", full, {"storm.sum"});
+    ASSERT_EQ(w.status, 0) << w.output;
+    const example_result a = run_example_variant(
+        "hotstart", "storm.prj", {{"storm.prj", replaced("TIMESTEP           5", steps)}},
+        {"storm.sum", "storm.ovh", "storm.dht", "storm.qht"});
+    ASSERT_EQ(a.status, 0) << a.output;
+    file_edits restart = {{"restart.prj", replaced("TIMESTEP           5", steps)},
+                          {"restart.prj", set_card("TOT_TIME", "20")}};
+    for (const char* suffix : {".ovh", ".dht", ".qht"})
+        restart.push_back({std::string("storm") + suffix, whole(a.files.at(std::string("storm") + suffix))});
+    const example_result b = run_example_variant("hotstart", "restart.prj", restart, {"restart.sum"});
+    ASSERT_EQ(b.status, 0) << b.output;
+    const std::string& ws = w.files.at("storm.sum");
+    const std::string& as = a.files.at("storm.sum");
+    const std::string& bs = b.files.at("restart.sum");
+    EXPECT_NEAR(split_value(as, "Total amount of precip="), 25.0, 0.005);
+    EXPECT_NEAR(split_value(bs, "Total amount of precip="), 12.5, 0.005);
+    EXPECT_NEAR(split_value(as, "Total amount of discharge=") + split_value(bs, "Total amount of discharge="),
+                split_value(ws, "Total amount of discharge="), 0.021);
+    for (const char* line : {"Final volume on surface=", "Final volume in channels="})
+        EXPECT_NEAR(split_value(bs, line), split_value(ws, line), 0.011) << line;
+    for (const std::string* sum : {&ws, &as, &bs})
+        EXPECT_LT(std::fabs(split_value(*sum, "Overall mass balance error =")), 1e-4) << "percent";
+}
+
+// The steps that follow the overland clock take the last interval with it:
+// the rain, the infiltration, the soil-water column and the constituents.
+// examples/contaminant (50 mm/h on 24 cells of 100 m2, soil columns,
+// constituents in rain, soil and runoff) run for 20 minutes under the same
+// steps took 39.00 of its 40 m3 of rain; every balance closes now with all
+// of it.
+TEST(HotstartSplit, ARunEndingBetweenOverlandStepsClosesItsBalancesOverTheLastInterval)
+{
+    const example_result r = run_example_variant(
+        "contaminant", "contam.prj",
+        {{"contam.prj", replaced("TIMESTEP        10", "TIMESTEP 45\nST_TIME_STEP 10")},
+         {"contam.prj", set_card("TOT_TIME", "20")}},
+        {"contam.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("contam.sum");
+    EXPECT_NEAR(split_value(sum, "Total amount of precip="), 40.0, 0.005);
+    for (const char* line : {"Overall mass balance error =", "Simple soil moisture mass balance ="})
+        EXPECT_LT(std::fabs(split_value(sum, line)), 1e-4) << line;
+    // Each constituent's balances of the run, land and soil.
+    std::istringstream lines(sum);
+    int balances = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("mass balance error");
+        if (at == std::string::npos || line.find("Overall") != std::string::npos)
+            continue;
+        const std::size_t number = line.find_first_of("-0123456789", at);
+        ASSERT_NE(number, std::string::npos) << line;
+        EXPECT_LT(std::fabs(std::strtod(line.c_str() + number, nullptr)), 1e-4) << line;
+        ++balances;
+    }
+    EXPECT_GE(balances, 4);
+}
+
 // The channel hotstart holds no lake stage (the pair has a line per node
 // of the routed links): a run that writes one names the stage each channel
 // lake ended at, for the channel file of the next run, and a run that reads
