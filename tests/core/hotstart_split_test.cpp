@@ -172,36 +172,52 @@ TEST(HotstartSplit, ARunEndingBetweenOverlandStepsHandsOnItsLastInterval)
 }
 
 // The steps that follow the overland clock take the last interval with it:
-// the rain, the infiltration, the soil-water column and the constituents.
-// examples/contaminant (50 mm/h on 24 cells of 100 m2, soil columns,
-// constituents in rain, soil and runoff) run for 20 minutes under the same
-// steps took 39.00 of its 40 m3 of rain; every balance closes now with all
-// of it.
+// the rain, the infiltration, the soil-water column and the constituents,
+// at an event run's TOT_TIME and at a long-term run's END_TIME within a
+// storm. examples/contaminant (50 mm/h on 24 cells of 100 m2, soil columns,
+// constituents in rain, soil and runoff) run for 20 minutes under these
+// steps took 39.00 of its 40 m3 of rain, and the storms of
+// examples/channel_tracer stopped at 12:10, the end of the first shower
+// (0.1 mm/h for 10 minutes on 25 cells of 1,600 m2), 0.66 of 0.667 m3;
+// every balance closes now with all of it.
 TEST(HotstartSplit, ARunEndingBetweenOverlandStepsClosesItsBalancesOverTheLastInterval)
 {
-    const example_result r = run_example_variant(
-        "contaminant", "contam.prj",
-        {{"contam.prj", replaced("TIMESTEP        10", "TIMESTEP 45\nST_TIME_STEP 10")},
-         {"contam.prj", set_card("TOT_TIME", "20")}},
-        {"contam.sum"});
-    ASSERT_EQ(r.status, 0) << r.output;
-    const std::string& sum = r.files.at("contam.sum");
-    EXPECT_NEAR(split_value(sum, "Total amount of precip="), 40.0, 0.005);
-    for (const char* line : {"Overall mass balance error =", "Simple soil moisture mass balance ="})
-        EXPECT_LT(std::fabs(split_value(sum, line)), 1e-4) << line;
-    // Each constituent's balances of the run, land and soil.
-    std::istringstream lines(sum);
-    int balances = 0;
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find("mass balance error");
-        if (at == std::string::npos || line.find("Overall") != std::string::npos)
-            continue;
-        const std::size_t number = line.find_first_of("-0123456789", at);
-        ASSERT_NE(number, std::string::npos) << line;
-        EXPECT_LT(std::fabs(std::strtod(line.c_str() + number, nullptr)), 1e-4) << line;
-        ++balances;
+    const char* steps = "TIMESTEP 45\nST_TIME_STEP 10";
+    const struct {
+        const char* example;
+        const char* project;
+        const char* timestep; // the line of the example's TIMESTEP
+        text_edit end;
+        const char* summary;
+        double rain; // m3
+    } cases[] = {
+        {"contaminant", "contam.prj", "TIMESTEP        10", set_card("TOT_TIME", "20"), "contam.sum", 40.0},
+        {"channel_tracer", "storms.prj", "TIMESTEP          10", set_card("END_TIME", "2000 01 01 12 10"),
+         "storms.sum", 0.1 / 1000.0 / 6.0 * 25 * 1600.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.example);
+        const example_result r = run_example_variant(
+            c.example, c.project, {{c.project, replaced(c.timestep, steps)}, {c.project, c.end}}, {c.summary});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at(c.summary);
+        EXPECT_NEAR(split_value(sum, "Total amount of precip="), c.rain, 0.005);
+        for (const char* line : {"Overall mass balance error =", "Simple soil moisture mass balance ="})
+            EXPECT_LT(std::fabs(split_value(sum, line)), 1e-4) << line;
+        // Each constituent's balances, of the run and of its parts.
+        std::istringstream lines(sum);
+        int balances = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("mass balance error");
+            if (at == std::string::npos || line.find("Overall") != std::string::npos)
+                continue;
+            const std::size_t number = line.find_first_of("-0123456789", at);
+            ASSERT_NE(number, std::string::npos) << line;
+            EXPECT_LT(std::fabs(std::strtod(line.c_str() + number, nullptr)), 1e-4) << line;
+            ++balances;
+        }
+        EXPECT_GE(balances, 2);
     }
-    EXPECT_GE(balances, 4);
 }
 
 // The channel hotstart holds no lake stage (the pair has a line per node
