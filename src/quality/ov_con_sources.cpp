@@ -60,6 +60,22 @@ double ov_con_sources(const ov_source_terms& t, int j, double mass, ov_source_bo
     // exfiltrating before this step: its water came up with it.
     if (t.exfil && t.exfil_mass && t.yes_exfil && (t.yes_exfil[j] == 1 || t.exfil_mass[j] != 0.0))
         book.exfil += apply_signed(r, dt, t.exfil_interval, t.exfil_mass[j]);
+    // The split between the phases at the start of the step gave the
+    // sediment its share of the water, and the sediment has carried it on
+    // or laid it down since: the water gives it before its exchange with the
+    // soil and its decay take their parts of what is left. Taken after them,
+    // an uptake they left short was cut and the sorbed phase gave back what
+    // it no longer held, below zero.
+    if (t.sed_source && t.sed) {
+        const double before = t.sed[j];
+        const double g = apply_signed(r, dt, t.sed_interval, t.sed[j]);
+        book.sed_source += g;
+        // A cut uptake onto the sediment took place only as far as it was
+        // applied: the sorbed phase, which took all of it, gives back the
+        // rest.
+        if (r.cut && t.sorbed)
+            t.sorbed[j] += before - g;
+    }
     if (t.exchange && t.soil_exch) {
         const double before = t.soil_exch[j];
         const double g = apply_signed(r, dt, t.soil_exch_interval, t.soil_exch[j]);
@@ -73,16 +89,6 @@ double ov_con_sources(const ov_source_terms& t, int j, double mass, ov_source_bo
     }
     if (t.decay && t.decay_mass)
         book.decay += apply_loss(r, dt, t.decay_interval, t.decay_mass[j]);
-    if (t.sed_source && t.sed) {
-        const double before = t.sed[j];
-        const double g = apply_signed(r, dt, t.sed_interval, t.sed[j]);
-        book.sed_source += g;
-        // A cut uptake onto the sediment took place only as far as it was
-        // applied: the sorbed phase, which took all of it, gives back the
-        // rest.
-        if (r.cut && t.sorbed)
-            t.sorbed[j] += before - g;
-    }
     if (t.infil) {
         const double lost = apply_loss(r, dt, t.infil_interval, t.infil[j]);
         book.infil += lost;

@@ -175,9 +175,8 @@ TEST(SedimentContamExample, DepositsLayDownAtMostTheSorbedMassACellHolds)
 }
 
 // There too the dissolved mass the sediment takes up is cut, in the mass
-// step, to what the water still holds once the exchange with the soil has
-// taken its part; the sorbed phase, which took the whole uptake when the
-// phases split, gives back the rest. It kept it: the conservative
+// step, to what the water still holds; the sorbed phase, which took the
+// whole uptake when the phases split, gives back the rest. It kept it: the conservative
 // constituent's sediment laid down and carried out 22.6 mg more than the
 // water gave it, and the global balances read -0.0003 percent for both
 // constituents, every part's balance closed; now 0.0000.
@@ -265,11 +264,13 @@ const std::string channel_contam_table = "CONTAMINANT_TRANSPORT\n"
 // soil-water maps and the contaminant cards and table added, and runs it;
 // `minutes`, when given, replaces the run's length, and each pair of
 // `others` writes a file of another example (path under examples/) in
-// place of one the project reads.
+// place of one the project reads; `seconds`, when given, replaces the
+// time step.
 void run_erosion_project(const std::string& folder, int threads, const std::string& stem,
                          const std::vector<std::string>& files, const std::string& soil_idx,
                          const char* minutes = nullptr,
-                         const std::vector<std::pair<std::string, std::string>>& others = {})
+                         const std::vector<std::pair<std::string, std::string>>& others = {},
+                         const char* seconds = nullptr)
 {
     const std::string from = std::string(TORVA_EXAMPLES) + "/erosion_channel/";
     for (const std::string& f : files)
@@ -286,6 +287,10 @@ void run_erosion_project(const std::string& folder, int threads, const std::stri
         const std::size_t at = project.find("TOT_TIME");
         project.replace(at, project.find('\n', at) - at, std::string("TOT_TIME ") + minutes);
     }
+    if (seconds) {
+        const std::size_t at = project.find("TIMESTEP");
+        project.replace(at, project.find('\n', at) - at, std::string("TIMESTEP ") + seconds);
+    }
     write_file(folder + "/" + stem + ".prj", project + channel_contam_cards);
     std::string table = read_file(from + stem + ".cmt");
     table.insert(table.find('\n', table.find("INDEX_MAP")) + 1, "INDEX_MAP " + soil_idx + " \"Plane\"\n");
@@ -300,12 +305,13 @@ void run_erosion_project(const std::string& folder, int threads, const std::stri
     ASSERT_EQ(out.find("not available yet"), std::string::npos) << out;
 }
 
-void run_channel_project(const std::string& folder, int threads, const char* minutes = nullptr)
+void run_channel_project(const std::string& folder, int threads, const char* minutes = nullptr,
+                         const char* seconds = nullptr)
 {
     run_erosion_project(folder, threads, "erosion_channel",
                         {"erosion_channel.msk", "erosion_channel.ele", "erosion_channel.chn",
                          "erosion_channel.gst", "erosion_channel.slc", "erosion_soil.idx"},
-                        "erosion_soil.idx", minutes);
+                        "erosion_soil.idx", minutes, {}, seconds);
 }
 
 } // namespace
@@ -402,12 +408,12 @@ TEST(SedimentContamExample, GlobalBalanceClosesWhileTheRainFalls)
 namespace
 {
 
-void run_lake_project(const std::string& folder, int threads)
+void run_lake_project(const std::string& folder, int threads, const char* seconds = nullptr)
 {
     run_erosion_project(folder, threads, "erosion_lake",
                         {"erosion_lake.msk", "erosion_lake.ele", "erosion_lake.chn", "erosion_lake.gst",
                          "erosion_lake_soil.idx"},
-                        "erosion_lake_soil.idx");
+                        "erosion_lake_soil.idx", nullptr, {}, seconds);
 }
 
 // The same hillside with the channels of examples/channel_lake_tracer: the
@@ -563,5 +569,33 @@ TEST(SedimentContamExample, WithoutAContaminantTableNothingIsAttachedAndTheRunIs
         ASSERT_EQ(sorbed.files.count(name), 1u) << name;
         EXPECT_NE(sorbed.files.at(name).find('\n'), std::string::npos) << name;
         EXPECT_EQ(sorbed.files.at(name), base.files.at(name)) << name;
+    }
+}
+
+// On minute steps the sorbing constituent's phase split hands the sediment
+// most of a cell's water, which the sediment carries on at once, while the
+// exchange with the soil takes a good part of the same water in the step.
+// The mass step took the exchange first and cut the uptake to what was
+// left, and the sorbed phase gave back what it had already carried on: the
+// cells' totals went below zero and were cleared, booked as dissolved mass
+// made. The event's dissolved balances of the sorbing constituent read
+// 0.0021 percent (the channel plane) and 0.0018 (the pond).
+TEST(SedimentContamExample, MinuteStepsKeepTheSorbedTotalsAndTheBalances)
+{
+    for (const char* stem : {"erosion_channel", "erosion_lake"}) {
+        SCOPED_TRACE(stem);
+        scratch_dir dir("sedmin");
+        if (std::string(stem) == "erosion_channel")
+            run_channel_project(dir.path(), 1, nullptr, "60");
+        else
+            run_lake_project(dir.path(), 1, "60");
+        const std::string sum = read_file(dir.file(std::string(stem) + ".sum"));
+        const std::string event = sum.substr(0, sum.find("Soil Constituent Transport Summary"));
+        for (const char* name : {"Sorbing", "Dissolved"}) {
+            const std::string ov =
+                section(event, std::string("Overland Contaminant Transport Summary for ") + name);
+            ASSERT_FALSE(ov.empty()) << event;
+            EXPECT_LT(std::fabs(value(ov, "Dissolved mass balance error")), 0.00005) << name << "\n" << ov;
+        }
     }
 }
