@@ -2,8 +2,11 @@
 // cells: two directional predictor-corrector sweeps. Each face flux is
 // computed once, by the cell below or to the right of it, into the face
 // array; every cell then gathers its own two faces, so no loop writes into a
-// neighbour. The negative mass clipped is summed per block of cells and the
-// blocks are added in order, so the total does not depend on the threads.
+// neighbour. A cell gives over its faces no more than it holds: where a
+// sweep's outflow would take more, its outflow faces carry only the share it
+// can give. The negative mass still clipped (a sink larger than the cell, a
+// rounding residue) is summed per block of cells and the blocks are added in
+// order, so the total does not depend on the threads.
 #include <algorithm>
 
 #include "core/parallel.h"
@@ -68,7 +71,121 @@ inline double open_part(const ov_advect_view& v, int j)
     return v.block && v.block[j] > 0.0 && v.block[j] < 1.0 ? 1.0 - v.block[j] : 1.0;
 }
 
-template <bool Limit>
+// Outflow (g/s) of cell j over the faces of a sweep: its downstream face
+// when the flux runs on, its upstream face when it runs back.
+inline double outflow(const sweep_dir& d, const double* face, int j)
+{
+    const int dn = d.down[j];
+    const double down = dn > 0 ? face[dn] : 0.0;
+    return std::max(down, 0.0) + std::max(-face[j], 0.0);
+}
+
+// What the first sweep leaves a cell for the loss the second still applies
+// (g, 0 or below): each sweep applies half of the source, and a loss the
+// cell holds at the start of the step must not have left by a face first.
+inline double loss_to_come(const ov_advect_view& v, int j, double dt, bool first)
+{
+    return first ? 0.5 * dt * std::min(v.source[j], 0.0) : 0.0;
+}
+
+// Passes of the shares' settling: each pass runs against the order of the
+// one before, so a chain of short cells settles in a pass or two whichever
+// way the flow runs; a rounding residue left past the last pass is clipped
+// as before.
+constexpr int max_share_passes = 64;
+
+// The rare path of a sweep in which some cell would give more than it
+// holds (the short cells, marked with a concentration of -1 and their mass
+// left as it was). Each cell gets the share of its outflow it can give:
+// what it held, what comes in at the shares of the cells that give it, and
+// its part of the source, less the loss still to come. Shares only fall, so
+// the passes settle. Every face then carries its giver's share, and the
+// cells beside a face that changed take their new mass; the rest keep the
+// bits of the update. A residue still below zero is clipped into the
+// blocks' negative sums.
+void limit_outflow(double dt, const ov_advect_view& v, const sweep_dir& d, bool first)
+{
+    const int n = v.n;
+    const double area = v.dx * v.dx;
+    double* face = v.face;
+    double* held = v.mass_pred; // the predictor's scratch, free after the corrector
+    double* share = v.conc_pred;
+    const bool par = n >= parallel_min_cells;
+
+    // What each cell held before the sweep: a short cell still holds it; an
+    // updated one's is its new mass less the sweep's change.
+    share[0] = 1.0;
+    parallel_for(1, n + 1, par, [&](int j) {
+        share[j] = 1.0;
+        held[j] = v.mass[j];
+        if (updated(v, j) && v.conc[j] >= 0.0) {
+            const int dn = d.down[j];
+            const double out = dn > 0 ? face[dn] : 0.0;
+            held[j] = v.mass[j] - dt * (face[j] - out + 0.5 * v.source[j]);
+        }
+    });
+
+    for (int pass = 0; pass < max_share_passes; ++pass) {
+        bool changed = false;
+        for (int k = 0; k < n; ++k) {
+            const int j = pass % 2 == 0 ? k + 1 : n - k;
+            if (!updated(v, j))
+                continue;
+            const double out = outflow(d, face, j) * dt;
+            if (out <= 0.0)
+                continue;
+            const int up = d.up[j], dn = d.down[j];
+            const double down = dn > 0 ? face[dn] : 0.0;
+            const double in = std::max(face[j], 0.0) * share[up > 0 ? up : 0] +
+                              std::max(-down, 0.0) * share[dn > 0 ? dn : 0];
+            const double avail =
+                std::max(held[j] + dt * (in + 0.5 * v.source[j]) + loss_to_come(v, j, dt, first), 0.0);
+            if (out * share[j] - avail > 1e-12 * out) {
+                share[j] = avail / out;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+
+    // Each face carries its giver's share: the upstream cell when the flux
+    // runs into j, else j.
+    parallel_for(1, n + 1, par, [&](int j) {
+        const int up = d.up[j];
+        if (up > 0)
+            face[j] *= share[face[j] > 0.0 ? up : j];
+    });
+
+    const int blocks = (n + ov_sum_block - 1) / ov_sum_block;
+    parallel_for(0, blocks, par, [&](int b) {
+        const int lo = b * ov_sum_block + 1;
+        const int hi = std::min(n, lo + ov_sum_block - 1);
+        double negative = 0.0;
+        for (int j = lo; j <= hi; ++j) {
+            if (!updated(v, j))
+                continue;
+            const int up = d.up[j], dn = d.down[j];
+            if (v.conc[j] >= 0.0 && share[j] == 1.0 && (up <= 0 || share[up] == 1.0) &&
+                (dn <= 0 || share[dn] == 1.0))
+                continue;
+            const double out = dn > 0 ? face[dn] : 0.0;
+            const double m = held[j] + dt * (face[j] - out + 0.5 * v.source[j]);
+            const double h = v.depth[j];
+            if (m < 0.0) {
+                negative -= m;
+                v.mass[j] = 0.0;
+                v.conc[j] = 0.0;
+            } else {
+                v.mass[j] = m;
+                v.conc[j] = h >= ov_zero ? m / (h * area * open_part(v, j)) : 0.0;
+            }
+        }
+        v.blocks[b].negative += negative;
+    });
+}
+
+template <bool Limit, bool First>
 double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
 {
     const int n = v.n;
@@ -98,12 +215,15 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
     parallel_for(1, n + 1, par,
                  [&](int j) { face[j] = 0.5 * (face[j] + face_flux<Limit>(v, d, cp, j, area_dt)); });
 
-    // Update, summing the clipped mass per block.
+    // Update. A cell that would fall below zero, or below the loss still to
+    // come while it gives over a face, is short: it keeps its mass for the
+    // limit below. The count of short cells is a sum of integers, the same
+    // on any number of threads.
     const int blocks = (n + ov_sum_block - 1) / ov_sum_block;
-    parallel_for(0, blocks, par, [&](int b) {
+    const auto update = [&](int b) {
         const int lo = b * ov_sum_block + 1;
         const int hi = std::min(n, lo + ov_sum_block - 1);
-        double negative = 0.0;
+        int short_cells = 0;
         for (int j = lo; j <= hi; ++j) {
             if (!updated(v, j))
                 continue;
@@ -111,10 +231,10 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
             const double out = dn > 0 ? face[dn] : 0.0;
             const double m = v.mass[j] + dt * (face[j] - out + 0.5 * v.source[j]);
             const double h = v.depth[j];
-            if (m < 0.0) {
-                negative -= m;
-                v.mass[j] = 0.0;
-                v.conc[j] = 0.0;
+            const double keep = First ? -loss_to_come(v, j, dt, true) : 0.0;
+            if (m < keep && (m < 0.0 || outflow(d, face, j) > 0.0)) {
+                ++short_cells;
+                v.conc[j] = -1.0;
             } else {
                 // A dry cell keeps its balance (handed on by the mass
                 // step) with no concentration.
@@ -122,8 +242,20 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
                 v.conc[j] = h >= ov_zero ? m / (h * area * open_part(v, j)) : 0.0;
             }
         }
-        v.blocks[b].negative = negative;
-    });
+        v.blocks[b].negative = 0.0;
+        return short_cells;
+    };
+    int short_cells = 0;
+    if (par) {
+#pragma omp parallel for schedule(static) reduction(+ : short_cells)
+        for (int b = 0; b < blocks; ++b)
+            short_cells += update(b);
+    } else {
+        for (int b = 0; b < blocks; ++b)
+            short_cells += update(b);
+    }
+    if (short_cells > 0)
+        limit_outflow(dt, v, d, First);
     double negative = 0.0;
     for (int b = 0; b < blocks; ++b)
         negative += v.blocks[b].negative;
@@ -154,11 +286,11 @@ double both_sweeps(double dt, const ov_advect_view& v, int sweep_order)
     const sweep_dir x{v.leftcon, v.rightcon, v.qx};
     double negative = 0.0;
     if (sweep_order == 1) {
-        negative += sweep<Limit>(dt, v, y);
-        negative += sweep<Limit>(dt, v, x);
+        negative += sweep<Limit, true>(dt, v, y);
+        negative += sweep<Limit, false>(dt, v, x);
     } else {
-        negative += sweep<Limit>(dt, v, x);
-        negative += sweep<Limit>(dt, v, y);
+        negative += sweep<Limit, true>(dt, v, x);
+        negative += sweep<Limit, false>(dt, v, y);
     }
     return negative;
 }

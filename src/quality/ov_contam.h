@@ -94,7 +94,8 @@ struct ov_advect_view {
 
 // Moves mass and concentration by the two directional predictor-corrector
 // sweeps, y first when sweep is 1, x first otherwise, each applying half of
-// the source. Returns the negative mass (g, positive) set to zero.
+// the source. A cell gives over its faces no more than it holds beside its
+// sinks. Returns the negative mass (g, positive) set to zero.
 double ov_con_advect(double dt, const ov_advect_view& v, int sweep);
 
 // The step that ends a file's rain puts its last interval on the land, and

@@ -204,11 +204,17 @@ TEST(ContaminantExample, BalancesCloseWhenOverlandStepsFallBetweenBaseSteps)
     }
 }
 
-// At 80 s steps the overland transport overshoots and cells go below 0 by
-// 0.21 kg of the decaying and 0.37 kg of the conservative constituent in
-// all; clearing them adds that mass, which the run's overland and global
-// blocks print beside the rain so that they close on their own lines.
-TEST(ContaminantExample, RunBlocksPrintTheMassClearedBelowZero)
+// At 80 s steps a cell's outflow over a step is a good part of what it
+// holds, and its infiltration and exchange with the soil take most of the
+// rest. The sweeps gave over the faces what the flow carried on top of the
+// sinks, and the cells went below zero by 0.21 kg of the decaying and 0.36
+// kg of the conservative constituent in all: clearing them made that mass,
+// on 0.30 kg of rain, and the outlet and the soil took more than a run of
+// 10 s steps gives them (0.18 and 0.33 kg out of the outlet where 10 s
+// steps give 0.13 and 0.23). A cell now gives no more than it holds: nothing
+// is cleared, the run's overland and global blocks print 0.00 beside the
+// rain and close on their own lines.
+TEST(ContaminantExample, RunBlocksCloseWithNothingClearedOnLongSteps)
 {
     scratch_dir dir("contam_neg");
     run_example(dir.path(), 1, [](std::string prj) {
@@ -216,7 +222,6 @@ TEST(ContaminantExample, RunBlocksPrintTheMassClearedBelowZero)
         return prj;
     });
     const std::string sum = read_file(dir.file("contam.sum"));
-    // The event's blocks close with the cleared mass as a gain.
     expect_balances_close(sum);
     const char* const names[] = {"Decaying", "Conservative"};
     for (int k = 1; k <= 2; ++k) {
@@ -228,17 +233,16 @@ TEST(ContaminantExample, RunBlocksPrintTheMassClearedBelowZero)
         const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant     " +
                                                     std::to_string(k) + " \n");
         ASSERT_FALSE(ov.empty() || global.empty()) << sum;
-        // One event: the run cleared what the event did.
-        const double cleared = value(event, "Negative mass");
-        EXPECT_GT(cleared, 0.1) << event;
-        EXPECT_EQ(value(ov, "Negative mass cleared"), cleared) << ov;
-        EXPECT_EQ(value(global, "Negative mass cleared"), cleared) << global;
+        EXPECT_EQ(value(event, "Negative mass"), 0.0) << event;
+        EXPECT_EQ(value(ov, "Negative mass cleared"), 0.0) << ov;
+        EXPECT_EQ(value(global, "Negative mass cleared"), 0.0) << global;
+        EXPECT_GT(value(event, "Outlet flux"), 0.05) << event;
         EXPECT_NEAR(value(ov, "Initial Dissolved mass on ov") + value(ov, "Precipitation mass gain") +
-                        cleared + value(ov, "Uptake from soil") - value(ov, "Mass loss to infiltration") -
+                        value(ov, "Uptake from soil") - value(ov, "Mass loss to infiltration") -
                         value(ov, "Outlet mass flux") - value(ov, "Mass decay loss on overland"),
                     value(ov, "Final Dissolved mass on ov"), 4 * rounding)
             << ov;
-        EXPECT_NEAR(value(global, "Total initial mass") + value(global, "Precipitation inputs") + cleared -
+        EXPECT_NEAR(value(global, "Total initial mass") + value(global, "Precipitation inputs") -
                         value(global, "Total mass out of system") - value(global, "Mass decay loss"),
                     value(global, "Total final Mass"), 4 * rounding)
             << global;

@@ -485,6 +485,33 @@ TEST(OvConAdvect, NegativeMassIsClippedAndReturnedInEitherSweep)
     }
 }
 
+// A row of three cells of 10 m under 10 cm of water at 1 mg/L (10 g each),
+// a sheet flow of 0.5 m3/s to the right and a step of 10 s: the flow would
+// carry grams out of each cell, but the sinks of the first two take 9 g of
+// their 10. Each gives no more than it holds, so the row keeps the
+// 30 - 18 = 12 g its sinks leave, the first cell passing on its last 1 g.
+// The outflow on top of the sinks drove the cells below zero, and clearing
+// that made 0.375 g (y swept first) or 1.875 g (x first).
+TEST(OvConAdvect, ACellGivesOverItsFacesNoMoreThanItsSinksLeaveIt)
+{
+    for (int order : {1, 2}) {
+        SCOPED_TRACE(order);
+        advect_grid g(1, 3, 10.0);
+        for (int i = 1; i <= 3; ++i) {
+            g.depth[i] = 0.1;
+            g.qx[i] = i < 3 ? 0.5 : 0.0;
+            g.conc[i] = 1.0;
+            g.mass[i] = 10.0;
+        }
+        g.source[1] = g.source[2] = -0.9; // g/s: 9 g over the step
+        EXPECT_EQ(ov_con_advect(10.0, g.v, order), 0.0) << "nothing cleared";
+        EXPECT_NEAR(g.mass[1], 0.0, 1e-12);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_GE(g.mass[i], 0.0) << i;
+        EXPECT_NEAR(g.total(), 12.0, 1e-12);
+    }
+}
+
 TEST(OvConAdvect, LakeFacesCarryAdvectionIntoTheLakeOnly)
 {
     // Three cells in a row, the last a lake; water flows right.

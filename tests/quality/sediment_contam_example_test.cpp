@@ -579,7 +579,10 @@ TEST(SedimentContamExample, WithoutAContaminantTableNothingIsAttachedAndTheRunIs
 // left, and the sorbed phase gave back what it had already carried on: the
 // cells' totals went below zero and were cleared, booked as dissolved mass
 // made. The event's dissolved balances of the sorbing constituent read
-// 0.0021 percent (the channel plane) and 0.0018 (the pond).
+// 0.0021 percent (the channel plane) and 0.0018 (the pond). There too a
+// cell's face outflow came on top of sinks that took nearly all its water's
+// mass: the cells went below zero by 0.02 and 0.03 kg, cleared as mass
+// made; a cell now gives no more than it holds.
 TEST(SedimentContamExample, MinuteStepsKeepTheSorbedTotalsAndTheBalances)
 {
     for (const char* stem : {"erosion_channel", "erosion_lake"}) {
@@ -596,6 +599,7 @@ TEST(SedimentContamExample, MinuteStepsKeepTheSorbedTotalsAndTheBalances)
                 section(event, std::string("Overland Contaminant Transport Summary for ") + name);
             ASSERT_FALSE(ov.empty()) << event;
             EXPECT_LT(std::fabs(value(ov, "Dissolved mass balance error")), 0.00005) << name << "\n" << ov;
+            EXPECT_EQ(value(ov, "Negative mass"), 0.0) << name << "\n" << ov;
         }
     }
 }
