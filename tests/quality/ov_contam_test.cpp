@@ -539,10 +539,11 @@ TEST(OvConAdvect, LakeFacesCarryAdvectionIntoTheLakeOnly)
 
 TEST(OvConAdvect, OneAndFourThreadsGiveIdenticalMasses)
 {
-    // Large enough for the loops to run in parallel.
+    // Large enough for the loops to run in parallel (at least
+    // parallel_min_cells), with sinks that run cells short of mass.
     auto run = [](int threads) {
         set_thread_count(threads);
-        advect_grid g(90, 90, 10.0);
+        advect_grid g(130, 130, 10.0);
         for (int i = 1; i <= g.n; ++i) {
             g.depth[i] = 0.02 + 0.001 * (i % 17);
             g.qx[i] = g.right[i] ? 1e-3 * ((i % 7) - 2) : 0.0;
