@@ -3,7 +3,8 @@
 // card; a repeated card stops the run, negative values are replaced with a
 // warning, the initial fractions become depths, and the upslope area of
 // every cell is computed for the channel weights. A slow store started
-// above its capacity is kept, with a warning.
+// above its capacity is kept, with a warning; capacities and starting
+// depths above 100 m of water are refused.
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -29,12 +30,17 @@ struct cgw_card {
 
 // Beyond any finite value, so that only the real bounds refuse a number.
 constexpr double huge = std::numeric_limits<double>::infinity();
+// The deepest store (mm), and the deepest a store may start at: 100 m of
+// water over the watershed, far beyond any aquifer's. The step releases its
+// rate of the content each hour into the channels; a store of 1e300 mm sent
+// them an infinite discharge.
+constexpr double max_store_depth = 1e5;
 
 // A store of no capacity or a rate above 1 would divide by zero or empty a
 // store below nothing.
 const cgw_card cgw_cards[] = {
-    {"slow_max", &cgw_model::slow_max, -huge, huge, ""},
-    {"fast_max", &cgw_model::fast_max, -huge, huge, ""},
+    {"slow_max", &cgw_model::slow_max, -huge, max_store_depth, "is above 100000"},
+    {"fast_max", &cgw_model::fast_max, -huge, max_store_depth, "is above 100000"},
     {"slow_rate", &cgw_model::slow_rate, -huge, 1.0, "is above 1"},
     {"fast_rate", &cgw_model::fast_rate, -huge, 1.0, "is above 1"},
     {"slow_content", &cgw_model::slow_content, -huge, huge, ""},
@@ -43,6 +49,7 @@ const cgw_card cgw_cards[] = {
 };
 constexpr int cgw_card_count = sizeof cgw_cards / sizeof cgw_cards[0];
 constexpr int slow_content_card = 4; // its place in cgw_cards
+constexpr int fast_content_card = 5;
 
 bool stop()
 {
@@ -162,6 +169,23 @@ void read_conceptual_gw(model_state& s, file_rec& file, cgw_model& m, dvec& area
         stop();
         return;
     }
+    // A share is any size; the depth it starts the store at is bounded as
+    // the store is.
+    const struct {
+        const char* card;
+        double share, capacity;
+        int line;
+    } starts[] = {{"slow_content", m.slow_content, m.slow_max, line[slow_content_card]},
+                  {"fast_content", m.fast_content, m.fast_max, line[fast_content_card]}};
+    for (const auto& c : starts)
+        if (c.share * c.capacity > max_store_depth) {
+            std::printf("Error: %s %g on line %d of the conceptual groundwater parameter file %s starts its "
+                        "store at %g mm (%g times its capacity of %g mm), above 100000 mm\n",
+                        c.card, c.share, c.line, file.name.c_str(), c.share * c.capacity, c.share,
+                        c.capacity);
+            stop();
+            return;
+        }
     m.slow_content *= m.slow_max;
     m.fast_content *= m.fast_max;
     m.max_out = m.fast_max * m.fast_rate + m.slow_max * m.slow_rate;

@@ -95,6 +95,19 @@ TEST(BadLumpedFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          "Error: the value \"nan\" of slow_max on line 2 of the conceptual groundwater parameter file c.cgw "
          "is not "
          "finite\n"},
+        // A store of 1e300 mm sent the ditch an infinite discharge and the
+        // run stopped on "cross-sectional area is not a number", naming no
+        // card; a starting share of 1e300 did the same.
+        {"conceptual store of 1e300 mm", cgw(edited(conceptual, "slow_max 10", "slow_max 1e300")),
+         "Error: the value \"1e300\" of slow_max on line 2 of the conceptual groundwater parameter file "
+         "c.cgw is above 100000\n"},
+        {"conceptual fast store of 1e6 mm", cgw(edited(conceptual, "fast_max 5", "fast_max 1e6")),
+         "Error: the value \"1e6\" of fast_max on line 3 of the conceptual groundwater parameter file "
+         "c.cgw is above 100000\n"},
+        {"conceptual start of 1e300 shares",
+         cgw(edited(conceptual, "fast_content 0.2", "fast_content 1e300")),
+         "Error: fast_content 1e+300 on line 7 of the conceptual groundwater parameter file c.cgw starts its "
+         "store at 5e+300 mm (1e+300 times its capacity of 5 mm), above 100000 mm\n"},
         {"link beyond the network", cgw(conceptual, "0 0 0 0 0\n0 0 0 0 0\n1 1 1 1 7\n"),
          "Error: file links.map, row 3, column 5 (cell 15): the link 7 is not a link of the channel network "
          "(0 for "
