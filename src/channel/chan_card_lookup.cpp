@@ -21,7 +21,7 @@ const chan_card_def card_defs[] = {
     r1("theta", chan_card::theta),
     r1("links", chan_card::links, vl::count),
     r1("maxnodes", chan_card::maxnodes, vl::count),
-    r1("dx", chan_card::dx, vl::nonneg),
+    r1("dx", chan_card::dx, vl::spacing),
     {"connect", chan_card::connect, 0, {vl::link, vl::link0, vl::count}},
     r1("link", chan_card::link, vl::link),
     r1("nodes", chan_card::nodes, vl::node),

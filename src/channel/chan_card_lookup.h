@@ -75,6 +75,10 @@ enum struct_field {
 // 6e12 m3 lost a quarter of the outlet's sand, the balance still closing).
 constexpr double max_channel_width = 1e5;  // m: bottom width, width of a surveyed section
 constexpr double max_erodible_depth = 1e3; // m: MAX_EROSION
+// A node 100 km long is longer than any grid's cell holds a channel for; a
+// longer one holds the water the land gives it in a film that never reaches
+// the outlet.
+constexpr double max_node_spacing = 1e5; // m: DX
 
 // Allowed range of one value; the bounds that depend on the network are
 // resolved by the reader (links 1..L, nodes 1..MAXNODES, grid rows and
@@ -84,6 +88,7 @@ enum class value_limit {
     nonneg,   // finite, at least 0
     width,    // 0 to max_channel_width
     eros,     // 0 to max_erodible_depth
+    spacing,  // 0 to max_node_spacing
     above0,   // finite, above 0
     fraction, // 0 to 1
     count,    // whole number, at least 0

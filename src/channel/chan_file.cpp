@@ -32,6 +32,8 @@ range limit_range(const chan_file& f, value_limit lim)
         return {0.0, max_channel_width, false};
     case value_limit::eros:
         return {0.0, max_erodible_depth, false};
+    case value_limit::spacing:
+        return {0.0, max_node_spacing, false};
     case value_limit::above0:
         return {0.0, DBL_MAX, false, true};
     case value_limit::fraction:

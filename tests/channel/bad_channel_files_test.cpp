@@ -111,6 +111,9 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
             "\nYour channel node spacing is 0.000000 in link 1\nYou must specify a realistic value.  Program "
             "terminated.\nError in the channel input file channel.chn, line 13: the node spacing DX 0 is "
             "below 1e-4 m.\n"),
+        chn("node spacing of 1e12 m", replaced("DX 10", "DX 1e12"),
+            "Error in the channel input file channel.chn, line 13, card DX (link 1): value 1 \"1e12\" is out "
+            "of range (allowed 0 to 100000).\n"),
         chn("negative bottom", replaced("BOTTOM_WIDTH 1.0", "BOTTOM_WIDTH -1.0"),
             "Error in the channel input file channel.chn, line 18, card BOTTOM_WIDTH (link 1, node 1): value "
             "1 \"-1.0\" is out of range (allowed 0 to 100000).\n"),
