@@ -61,6 +61,27 @@ bool struct_type_card(chan_reader& r, const chan_card_def& d, std::string_view& 
         chan_say(r.f, &d, text_format("no %s series is named \"%s\"", kind, name.c_str()));
         return false;
     }
+    // The element's discharge flows from the water above the structure to
+    // the water below it. A negative value would draw the water below back
+    // up through it, which no release or stage-discharge curve does.
+    if (const time_series* ts = e.schedule)
+        for (std::size_t k = 0; k < ts->values.size() && k < static_cast<std::size_t>(ts->count); ++k)
+            if (ts->values[k] < 0.0)
+                return chan_fail(
+                    r.f, &d,
+                    text_format("the release \"%s\" gives %g m3/s (file %s, line %d): a scheduled release "
+                                "passes 0 m3/s or more down through the structure",
+                                ts->name.c_str(), ts->values[k], ts->path.c_str(),
+                                k < ts->lines.size() ? ts->lines[k] : 0));
+    if (const elev_series* c = e.rating)
+        for (std::size_t k = 0; k < c->y.size() && k < c->x.size() && k < static_cast<std::size_t>(c->count);
+             ++k)
+            if (c->y[k] < 0.0)
+                return chan_fail(r.f, &d,
+                                 text_format("the %s curve \"%s\" gives %g m3/s at %g m (its point %d): a "
+                                             "structure's curve passes 0 m3/s or more down through it",
+                                             type == 6 ? "rating" : "rule", c->name.c_str(), c->y[k], c->x[k],
+                                             static_cast<int>(k) + 1));
     return true;
 }
 

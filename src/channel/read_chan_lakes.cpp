@@ -153,8 +153,12 @@ bool read_lake_cells(chan_reader& r, const chan_card_def* d, std::string_view& r
     return ok;
 }
 
-// static_line: the line of each lake's STATIC card (0: none).
-bool lake_tables_pass(chan_reader& r, std::vector<int>& static_line)
+// The lines of each lake's STATIC, MINWSE and MAXWSE cards (0: none).
+struct lake_card_lines {
+    int static_card = 0, minwse = 0, maxwse = 0;
+};
+
+bool lake_tables_pass(chan_reader& r, std::vector<lake_card_lines>& lines)
 {
     model_state& s = r.s;
     chan_file& f = r.f;
@@ -193,9 +197,10 @@ bool lake_tables_pass(chan_reader& r, std::vector<int>& static_line)
             break;
         case chan_card::static_lake:
             s.yes_static_lake[lake] = 1;
-            static_line[static_cast<size_t>(lake)] = f.line_no;
+            lines[static_cast<size_t>(lake)].static_card = f.line_no;
             break;
         case chan_card::minwse:
+            lines[static_cast<size_t>(lake)].minwse = f.line_no;
             ok = chan_take_real(f, *d, rest, 1, s.minwse[lake]);
             break;
         case chan_card::initwse:
@@ -203,6 +208,7 @@ bool lake_tables_pass(chan_reader& r, std::vector<int>& static_line)
             ok = chan_take_real(f, *d, rest, 1, s.initwse[lake]);
             break;
         case chan_card::maxwse:
+            lines[static_cast<size_t>(lake)].maxwse = f.line_no;
             ok = chan_take_real(f, *d, rest, 1, s.maxwse[lake]);
             break;
         case chan_card::numrate:
@@ -248,8 +254,8 @@ bool read_chan_lakes(chan_reader& r)
         for (dmat* m : {&s.lake_rate_elev, &s.lake_rate_volume, &s.lake_rate_area})
             m->assign(n, r.max_numrate, 0.0);
     r.initwse_line.assign(static_cast<size_t>(n) + 1, 0);
-    std::vector<int> static_line(static_cast<size_t>(n) + 1, 0);
-    if (!lake_tables_pass(r, static_line))
+    std::vector<lake_card_lines> lines(static_cast<size_t>(n) + 1);
+    if (!lake_tables_pass(r, lines))
         return false;
     for (int j = 1; j <= n; ++j) {
         const int link = lake_link_of(s, j);
@@ -262,10 +268,20 @@ bool read_chan_lakes(chan_reader& r)
         // STATIC fixes the cells of a rating-curve lake; a lake without a
         // rating floods its cells by its volume, and took no notice of it.
         if (s.yes_static_lake[j] && !s.yes_defined_curve_lake[j])
-            return fail_at(r, static_line[static_cast<size_t>(j)], link,
-                           text_format("lake %d (link %d) is STATIC without a NUMRATE rating: only a lake with a "
-                                       "rating keeps all its cells; give it a NUMRATE rating or leave out STATIC",
-                                       j, link));
+            return fail_at(
+                r, lines[static_cast<size_t>(j)].static_card, link,
+                text_format("lake %d (link %d) is STATIC without a NUMRATE rating: only a lake with a "
+                            "rating keeps all its cells; give it a NUMRATE rating or leave out STATIC",
+                            j, link));
+        // The lowest stage above the highest is a swapped pair: a long-term
+        // run keeps routing while a lake stands above its MINWSE.
+        const lake_card_lines& at = lines[static_cast<size_t>(j)];
+        if (at.minwse && at.maxwse && s.minwse[j] > s.maxwse[j])
+            return fail_at(
+                r, at.minwse, link,
+                text_format("MINWSE %g of lake %d (link %d) lies above its MAXWSE %g (line %d): the "
+                            "lowest water surface cannot stand above the highest",
+                            s.minwse[j], j, link, s.maxwse[j], at.maxwse));
         if (!s.yes_defined_curve_lake[j] && s.numpts[j] < 1)
             return fail_at(r, r.link_line[static_cast<size_t>(link)], link,
                            text_format("lake %d (link %d) has neither a NUMRATE rating nor a NUMPTS list of "

@@ -128,6 +128,37 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
          {{"gw.chn", replaced("M_RIVER 1.0", "M_RIVER 0")}},
          {"Error in the channel input file gw.chn, line 16, card M_RIVER (link 1): value 1 \"0\" is out of "
           "range (allowed above 0).\n"}},
+        // A structure's curve or release below 0 drew the water below it
+        // back up: the weir's place in examples/structure taken by a rating
+        // curve of -1 m3/s at 98 m held 148.4 m3 in the channels where 0
+        // m3/s holds 124.7, balances closed, exit 0.
+        {"rating curve below 0",
+         "structure",
+         "structure.prj",
+         {{"structure.chn",
+           replaced("STRUCTTYPE WEIR\n", "STRUCTTYPE RATING_CURVE pond_outlet\nSTRUCTTYPE WEIR\n")},
+          {"structure.chn", replaced("NUMSTRUCTS 1", "NUMSTRUCTS 2")},
+          {"structure.prj", replaced("CHANNEL_INPUT", "ELEV_SERIES_FILE pond.es\nCHANNEL_INPUT")},
+          {"pond.es", whole("TORVA_ES\npond_outlet\n98.0 0.0\n98.5 -1.0\n99.0 2.0\nEND_ES\n")}},
+         {"Error in the channel input file structure.chn, line 38, card STRUCTTYPE (link 2): the rating "
+          "curve \"pond_outlet\" gives -1 m3/s at 98.5 m (its point 2): a structure's curve passes 0 m3/s or "
+          "more down through it.\n"}},
+        {"scheduled release below 0",
+         "structure",
+         "structure.prj",
+         {{"structure.chn",
+           replaced("STRUCTTYPE WEIR\n", "STRUCTTYPE SCHEDULED_RELEASE rel\nSTRUCTTYPE WEIR\n")},
+          {"structure.chn", replaced("NUMSTRUCTS 1", "NUMSTRUCTS 2")},
+          {"structure.prj", replaced("CHANNEL_INPUT", "TIME_SERIES_FILE rel.ts\nCHANNEL_INPUT")},
+          {"rel.ts", whole("TORVA_TS\nrel\nRELATIVE\n0 0 0 0 0 0.5\n0 0 0 1 0 -0.5\nEND_TS\n")}},
+         {"Error in the channel input file structure.chn, line 38, card STRUCTTYPE (link 2): the release "
+          "\"rel\" gives -0.5 m3/s (file rel.ts, line 5): a scheduled release passes 0 m3/s or more down "
+          "through the structure.\n"}},
+        // MINWSE decides whether a long-term run routes its channels between
+        // storms; a pair swapped was taken without a word.
+        lake("MINWSE above MAXWSE", replaced("MINWSE 99.0", "MINWSE 101.5"),
+             "Error in the channel input file chlake.chn, line 32: MINWSE 101.5 of lake 1 (link 2) lies "
+             "above its MAXWSE 101 (line 34): the lowest water surface cannot stand above the highest.\n"),
         structure("negative crest length", replaced("CREST_LENGTH 2.0", "CREST_LENGTH -2.0"),
                   "Error in the channel input file structure.chn, line 39, card CREST_LENGTH (link 2): value "
                   "1 \"-2.0\" is out of range (allowed above 0).\n"),
