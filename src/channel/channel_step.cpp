@@ -59,11 +59,12 @@ void book_seepage(model_state& s)
 }
 
 // The constituent mass the point inputs brought to their routed nodes over
-// the channel time (discharge x concentration x time); a withdrawal takes
-// the node's own concentration. POINTSOURCE series bring clean water, and
-// what one withdraws takes the node's concentration with it. The inputs of
-// a node a lake has taken bring their loads to the lake, and a withdrawal
-// there takes the lake's concentration.
+// the channel time (discharge x concentration x time); the water a
+// withdrawal takes from a routed node is gathered for the constituent
+// routing, which takes its mass at the node's concentration as the node's
+// water changes within the step. POINTSOURCE series bring clean water. The
+// inputs of a node a lake has taken bring their loads to the lake, and a
+// withdrawal there takes the lake's concentration.
 void chan_point_mass(model_state& s, double dt)
 {
     const int nc = std::min({s.num_constituents, s.chan_point_mass_flux.count, s.chan_conc.count});
@@ -73,8 +74,13 @@ void chan_point_mass(model_state& s, double dt)
     auto load = [&](int l, int n, double q, auto&& conc) {
         const int i = l * s.node_dim + n;
         if (routed_link(s, l) && n <= s.nx[l]) {
+            if (q < 0.0) {
+                if (nc > 0 && i <= s.chan_point_withdrawn.size())
+                    s.chan_point_withdrawn[i] -= q * dt;
+                return;
+            }
             for (int c = 1; c <= nc; ++c)
-                s.chan_point_mass_flux[c][i] += q * (q >= 0.0 ? conc(c) : s.chan_conc[c][i]) * dt;
+                s.chan_point_mass_flux[c][i] += q * conc(c) * dt;
         } else if (const int lake = nl > 0 ? taken_node_lake(s, l, n) : 0;
                    lake >= 1 && lake <= s.lake_point_mass.width) {
             for (int c = 1; c <= nl; ++c)

@@ -93,6 +93,7 @@ void add_work_rows(model_state& s, int c, int k1, int k2, int k3, int nodes)
         row_array_add_rows(*r, c, nodes);
     if (s.stream_loss)
         row_array_add_rows(s.qriv_mass, c, nodes);
+    dvector_alloc_zero(s.chan_point_withdrawn, nodes, "chan_point_withdrawn");
     checked_array_grow(s.chan_initial_mass_total, c);
     if (s.chan_lakes) {
         dvector_alloc_zero(s.lake_precip_conc, s.num_lakes, "lake_precip_conc");

@@ -62,7 +62,8 @@ double chan_con_sources(model_state& s, int i, int j, double dt, bool outlet, ch
     const double M = s.chan_node_mass[i][j];
     double B = M;
     double point = 0.0, lateral = 0.0, gw = 0.0, decay = 0.0, qbn = 0.0, sed = 0.0;
-    // The point-input file's loads, and what POINTSOURCE series withdraw.
+    // The point-input file's loads; the routing takes what the withdrawals
+    // draw out at the node's running concentration.
     if (s.chan_point_on || !s.stream_pointsource.empty()) {
         double& acc = s.chan_point_mass_flux[i][j];
         point = acc;

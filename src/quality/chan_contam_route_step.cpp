@@ -158,6 +158,7 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
         s.lake_chan_outflow_mass[i][k] += w.lake_out[k];
     }
     s.chan_outlet_dmt[i] += w.outlet;
+    s.chan_point_dmt[i] -= w.withdrawn;
     s.chan_to_lake_dmt[i] += w.to_lake;
     s.lake_outlet_dmt[i] += w.lake_outlet;
     s.chan_clip_mass_total[i] += removed / kg;
@@ -301,6 +302,9 @@ void chan_contam_route_step(model_state& s)
     for (int l = 1; l <= s.num_links; ++l)
         for (int n = 1; n <= s.nx[l]; ++n)
             s.qp_vol[n][l] = 0.0;
+    if (!s.chan_point_withdrawn.empty())
+        std::fill(s.chan_point_withdrawn.data(),
+                  s.chan_point_withdrawn.data() + s.chan_point_withdrawn.size() + 1, 0.0);
     if (s.stream_loss)
         for (int m = 1; m <= s.gst_ncells; ++m)
             for (int e = 1; e <= s.gst_ncellsingrid[m]; ++e)

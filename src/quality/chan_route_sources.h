@@ -39,10 +39,10 @@ double lake_con_sources(model_state& state, int i, int k, double dt, lake_source
 
 // Hands back the part of node j's (flat) losses `lost` that its routing did
 // not take, `spared` g, to each term of constituent i in proportion: its
-// step accumulator books only what was taken; the withdrawal of a point
-// input and the loss to the land, whose other side already holds the mass,
-// stay owed in their accumulators; an uptake onto the wash load leaves the
-// attached phase. The lake's alike.
+// step accumulator books only what was taken; the loss to the land (and a
+// withdrawal from a lake), whose other side already holds the mass, stays
+// owed in its accumulator; an uptake onto the wash load leaves the attached
+// phase. The lake's alike.
 void chan_return_spared(model_state& state, int i, int j, const chan_node_losses& lost, double spared);
 void lake_return_spared(model_state& state, int i, int k, const lake_source_losses& lost, double spared);
 

@@ -106,7 +106,7 @@ void restart(const chan_wq_net& net, chan_wq_work& w)
     if (w.spared_step_set)
         each_node(net, [&](int j) { w.spared_step[j] = 0.0; });
     w.spared_step_set = false;
-    w.to_lake = w.lake_outlet = w.removed = w.outlet = w.spared_total = 0.0;
+    w.to_lake = w.lake_outlet = w.removed = w.outlet = w.spared_total = w.withdrawn = 0.0;
     w.substeps = 0;
 }
 
@@ -130,7 +130,7 @@ bool chan_wq_setup(model_state& s, int threads)
         for (std::vector<int>* v : {&net.kind, &net.nodes, &net.lake})
             size_to(*v, links);
         size_to(net.dx, links);
-        for (std::vector<double>* v : {&net.qv, &net.a_old, &net.a_new})
+        for (std::vector<double>* v : {&net.qv, &net.a_old, &net.a_new, &net.wv})
             size_to(*v, cells);
         size_to(net.v_old, lakes);
         size_to(net.v_new, lakes);
@@ -138,8 +138,9 @@ bool chan_wq_setup(model_state& s, int threads)
         s.wq_work.resize(static_cast<std::size_t>(std::max(threads, 1)));
         for (chan_wq_work& w : s.wq_work) {
             for (std::vector<double>* v :
-                 {&w.C, &w.M, &w.K, &w.S, &w.D, &w.spared, &w.spared_step, &w.area_adt, &w.c0, &w.m0,
-                  &w.c_step, &w.m_step, &w.F, &w.Fd, &w.Fa, &w.Fda, &w.c_it, &w.m_it, &w.c_prev, &w.lost})
+                 {&w.C,        &w.M,   &w.K,    &w.S,      &w.D,      &w.spared, &w.spared_step,
+                  &w.area_adt, &w.c0,  &w.m0,   &w.c_step, &w.m_step, &w.F,      &w.Fd,
+                  &w.Fa,       &w.Fda, &w.c_it, &w.m_it,   &w.c_prev, &w.lost,   &w.sunk})
                 size_to(*v, cells);
             for (std::vector<double>* v : {&w.lake_C, &w.lake_M, &w.lake_S, &w.lake_D, &w.lake_C_step,
                                            &w.lake_M_step, &w.V, &w.lake_in, &w.lake_out, &w.lake_spared})
@@ -168,6 +169,9 @@ bool chan_wq_sized(const model_state& s)
 void chan_wq_net_fill(const model_state& s, chan_wq_net& net)
 {
     const int nd = net.node_dim;
+    const bool withdrawn =
+        s.chan_point_withdrawn.size() >= s.link_node_cells && !s.chan_point_withdrawn.empty();
+    net.withdrawals = false;
     for (int l = 1; l <= net.links; ++l) {
         const int t = s.ltype[l];
         const int kind = lake_like(t) ? wq_lake : (t & 64) ? wq_structure : wq_routed;
@@ -184,6 +188,10 @@ void chan_wq_net_fill(const model_state& s, chan_wq_net& net)
             net.qv[base + n] = s.qp_vol[n][l];
             net.a_old[base + n] = s.area_old[n][l];
             net.a_new[base + n] = s.area[n][l];
+            const double wv =
+                withdrawn && kind == wq_routed && n <= net.nodes[l] ? s.chan_point_withdrawn[base + n] : 0.0;
+            net.wv[base + n] = wv;
+            net.withdrawals = net.withdrawals || wv > 0.0;
         }
     }
     for (int k = 1; k <= net.lakes; ++k) {
@@ -238,7 +246,7 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
         // Predictor from the state at the start of the sub-step.
         chan_wq_fluxes(net, s, w.c0, w.K, w.lake_C, h, dt, w.Fa, w.Fda);
         double lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.D, w.spared,
-                                       w.spared_set, w.unsettled, h, dt, w.m_it, w.c_it, w.lost);
+                                       w.spared_set, w.unsettled, h, dt, w.m_it, w.c_it, w.lost, w.sunk);
         double raised = clip(net, w.m_it, w.c_it);
         // Averaged fluxes until the concentrations settle.
         for (;;) {
@@ -257,7 +265,7 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
                 }
             }
             lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.D, w.spared, w.spared_set,
-                                    w.unsettled, h, dt, w.m_it, w.c_it, w.lost);
+                                    w.unsettled, h, dt, w.m_it, w.c_it, w.lost, w.sunk);
             ++j_count;
             raised = clip(net, w.m_it, w.c_it);
             double change = 0.0;
@@ -297,6 +305,11 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
         if (net.links >= 1 && net.kind[net.links] == wq_routed && s.dslink[net.links] < 1)
             w.outlet += w.Fa[net.node_dim * net.links + net.nodes[net.links]];
         w.removed += lost + raised;
+        if (net.withdrawals) {
+            double sunk = 0.0;
+            each_node(net, [&](int j) { sunk += w.sunk[j]; });
+            w.withdrawn += sunk;
+        }
         if (net.lakes > 0)
             lake_wq_update(net, s, w, taken);
         ++w.substeps;

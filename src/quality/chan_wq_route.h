@@ -33,6 +33,8 @@ struct chan_wq_net {
     std::vector<double> a_new; // flat: node area at the end of the step, m2
     std::vector<double> v_old; // per lake: volume at the start of the step, m3
     std::vector<double> v_new; // per lake: volume at the end of the step, m3
+    std::vector<double> wv;    // flat: m3 the point inputs withdrew from the node over the step
+    bool withdrawals = false;  // some node's wv is above 0
 };
 
 // One constituent's routing: its node and lake vectors (in and out) and
@@ -54,6 +56,7 @@ struct chan_wq_work {
     std::vector<double> Fa, Fda;            // flat: averaged face fluxes
     std::vector<double> c_it, m_it, c_prev; // flat: iterates
     std::vector<double> lost;               // flat: mass dropped by an update at a dry node
+    std::vector<double> sunk;               // flat: mass an update's point withdrawals took, g
     std::vector<double> spared;             // flat: losses an update did not take, g
     bool spared_set = true;                 // spared may hold a value that is not 0
     std::vector<double> spared_step;        // flat: losses the accepted sub-steps did not take, g
@@ -66,6 +69,7 @@ struct chan_wq_work {
     double lake_outlet = 0.0;              // g the lakes gave to the channels
     double removed = 0.0;                  // g taken out at dry nodes, net of clipped negatives
     double outlet = 0.0;                   // g that left through the outlet node
+    double withdrawn = 0.0;                // g the point inputs' withdrawals took
     double spared_total = 0.0;             // g of the losses in S that the emptied nodes did not hold
     std::vector<double> lake_spared;       // per lake: g of the losses in lake_S it did not hold
     int substeps = 0;                      // accepted sub-steps of the step
@@ -120,14 +124,16 @@ void chan_wq_mark_unsettled(const chan_wq_net& net, const model_state& state,
 // chan_wq_mark_unsettled for the sub-step are searched for such nodes.
 // The losses D (part of S) take no more than the node holds after its other
 // terms; what they do not take goes to spared (spared_set: whether any
-// node's is not 0, kept by the update). Returns the smallest node
+// node's is not 0, kept by the update). The water a node's point inputs
+// withdraw (net.wv) leaves at the node's concentration at the end of the
+// sub-step, the mass it takes written to sunk. Returns the smallest node
 // mass before any clipping.
 double chan_wq_update(const chan_wq_net& net, const model_state& state, const std::vector<double>& area_adt,
                       const std::vector<double>& m_start, std::vector<double>& F,
                       const std::vector<double>& Fd, const std::vector<double>& S,
                       const std::vector<double>& D, std::vector<double>& spared, bool& spared_set,
                       const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
-                      std::vector<double>& c, std::vector<double>& lost);
+                      std::vector<double>& c, std::vector<double>& lost, std::vector<double>& sunk);
 
 // Lake masses and concentrations after the sub-step h: the averaged
 // advective masses of the faces into and out of each lake and its source

@@ -74,7 +74,7 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
                       const std::vector<double>& Fd, const std::vector<double>& S,
                       const std::vector<double>& D, std::vector<double>& spared, bool& spared_set,
                       const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
-                      std::vector<double>& c, std::vector<double>& lost)
+                      std::vector<double>& c, std::vector<double>& lost, std::vector<double>& sunk)
 {
     // spared is written only where a loss is cut, and cleared after an
     // update that cut it: an ordinary run never touches it.
@@ -90,6 +90,7 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
     // The node's new mass; a node of no volume holds none. Losses at their
     // rate over the sub-step would take a node that its outflow has nearly
     // emptied below zero: they take only what is left.
+    const bool sinks = net.withdrawals;
     const auto hold = [&](int j, double mass, double V) {
         if (mass < 0.0 && D[j] > 0.0) {
             const double kept = std::min(D[j] * h, -mass);
@@ -154,7 +155,9 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
             if (V >= tiny && q >= unsettled * V) {
                 const double gathered = m_start[j] + (in_Fd - out_Fd + S[j]) * h + in_F;
                 if (gathered > 0.0) {
-                    out_F = gathered * q / (V + q);
+                    // What the node's withdrawal takes shares the rest.
+                    const double w = sinks ? net.wv[j] * h / dt : 0.0;
+                    out_F = gathered * q / (V + w + q);
                     F[j] = out_F;
                 }
             }
@@ -164,5 +167,27 @@ double chan_wq_update(const chan_wq_net& net, const model_state& s, const std::v
         }
     }
     spared_set = any;
+    // A point withdrawal takes its water at the node's concentration at the
+    // end of the sub-step, mass x w / (V + w) of what the node holds with
+    // it: never more than the node gathered, however long the step and
+    // small the node. Only a positive mass is drawn on, so the lowest mass
+    // stands.
+    if (sinks)
+        for (int l = 1; l <= net.links; ++l) {
+            if (net.kind[l] != wq_routed)
+                continue;
+            const double dx = net.dx[l];
+            for (int n = 1; n <= net.nodes[l]; ++n) {
+                const int j = nd * l + n;
+                const double w = net.wv[j] * h / dt;
+                const double V = area_adt[j] * dx;
+                const double taken = w > 0.0 && m[j] > 0.0 && V >= tiny ? m[j] * (w / (V + w)) : 0.0;
+                sunk[j] = taken;
+                if (taken > 0.0) {
+                    m[j] -= taken;
+                    c[j] = m[j] / V;
+                }
+            }
+        }
     return lowest;
 }

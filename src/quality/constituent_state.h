@@ -168,6 +168,10 @@ struct constituent_state {
     row_array<double> chan_qbn_source;
     row_array<double> q_node_mass;
     row_array<double> chan_point_mass_flux;
+    // [link x node_dim + node]: water the point inputs withdrew from a
+    // routed node since the last routing step (m3); the routing takes its
+    // mass at the node's concentration of each sub-step.
+    dvec chan_point_withdrawn;
     row_array<double> conc_qlat;
     row_array<double> chan_qlat_mass;
     row_array<double> chan_node_decay; // decay rate, per second

@@ -21,15 +21,16 @@ using summary_text::value;
 namespace
 {
 
-// From the 31st minute node 12 takes 0.5 of the reach's steady 1 m3/s
-// (nothing before the 30th, a ramp between).
-std::string run_with_intake()
+// From the 31st minute node 12 takes `rate` of the reach's steady 1 m3/s
+// (nothing before the 30th, a ramp between), at steps of `step` seconds.
+std::string run_with_intake(const std::string& rate = "0.5", const std::string& step = "10")
 {
     const example_result r = run_example_variant(
         "channel_tracer", "tracer.prj",
-        {{"intake.ts", whole("TORVA_TS\nintake\nRELATIVE\n0 0 0 0 0 0.0\n0 0 0 0 30 0.0\n0 0 0 0 31 -0.5\n"
-                             "0 0 1 0 0 -0.5\nEND_TS\n")},
+        {{"intake.ts", whole("TORVA_TS\nintake\nRELATIVE\n0 0 0 0 0 0.0\n0 0 0 0 30 0.0\n0 0 0 0 31 -" +
+                             rate + "\n0 0 1 0 0 -" + rate + "\nEND_TS\n")},
          {"tracer.prj", replaced("CHANNEL_INPUT", "TIME_SERIES_FILE intake.ts\nCHANNEL_INPUT")},
+         {"tracer.prj", replaced("TIMESTEP          10", "TIMESTEP          " + step)},
          {"tracer.chn", replaced("NODE 12\n", "NODE 12\nPOINTSOURCE intake\n")}},
         {"tracer.sum"});
     EXPECT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
@@ -85,8 +86,8 @@ TEST(PointSourceIntake, TheSurfaceBalanceBooksTheWaterTaken)
 }
 
 // The 12 kg pulse of the 41st and 42nd minutes passes node 12 when it takes
-// half the flow: half the tracer leaves there and half at the outlet (to 2 %,
-// as the routing takes the node's concentration of the step before). The
+// half the flow: half the tracer leaves there and half at the outlet (to
+// 2 %, the spread of the routing across the node's faces). The
 // intake took clean water and the outlet passed all 12 kg at twice the
 // concentration of the water it got.
 TEST(PointSourceIntake, TheWaterTakenCarriesTheNodesTracer)
@@ -101,6 +102,26 @@ TEST(PointSourceIntake, TheWaterTakenCarriesTheNodesTracer)
     EXPECT_NEAR(value(chan, "Point source mass gain"), 6.0, 0.1) << chan;
     EXPECT_LT(std::fabs(value(chan, "Contam mass balance error")), 1e-3) << chan;
     EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-3) << global;
+}
+
+// An intake of 0.9 m3/s draws more water out of its 40 m node in a
+// minute's step than the node holds: it takes 0.9 of the pulse's 12 kg, and the
+// outlet passes 1.2 kg (to 2 % of the pulse) at any step. The withdrawal's
+// mass was the node's concentration at the step's start times the step's
+// water, cut at what the node held; the rest stayed owed to later steps and
+// the pulse passed on: at 60 s steps the intake took 8.44 kg and the outlet
+// passed 3.54 kg (2.08 at 30 s, 1.40 at 10 s), every balance 0.
+TEST(PointSourceIntake, AnIntakeThatEmptiesItsNodeWithinAStepTakesItsShare)
+{
+    for (const char* step : {"10", "60"}) {
+        SCOPED_TRACE(std::string("TIMESTEP ") + step);
+        const std::string sum = run_with_intake("0.9", step);
+        const std::string chan = section(sum, "Channel Contaminant Transport Summary for Tracer");
+        ASSERT_FALSE(chan.empty()) << sum;
+        EXPECT_NEAR(value(chan, "Outlet mass flux"), 1.2, 0.24) << chan;
+        EXPECT_NEAR(value(chan, "Point source mass gain"), 1.2, 0.24) << chan;
+        EXPECT_LT(std::fabs(value(chan, "Contam mass balance error")), 1e-3) << chan;
+    }
 }
 
 // Once the flow is steady the outlet node gets the wash load the plane
