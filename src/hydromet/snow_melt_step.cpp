@@ -144,8 +144,7 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
         // snow there, but it is snow the run holds.
         if (s.snow_swe[i] > 1e-16)
             result = 1;
-        if (skipped_cell(s, i))
-            continue;
+        const bool skipped = skipped_cell(s, i);
         const double temp = cell_temps ? s.hmet_cell_temp[i] : s.hmet_air_temp;
         // While it rains the energy balance melts no cell on which the rain
         // falls as snow (a grid cell without a temperature takes the
@@ -195,6 +194,12 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
                 carry = hours;
             }
         }
+        // The cell still counts the hours, so that once the lake or the
+        // boundary leaves it, it melts at the hours' ends with the others
+        // (a count stopped there ran late, and its hour's end made the
+        // cells after it melt early).
+        if (skipped)
+            continue;
 
         if (s.snow_swe[i] > 1e-16 && (eb || complete) && weather) {
             double melt = 0.0; // m

@@ -5,6 +5,7 @@
 // boundaries, and the water balance of snow, packets and surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "hydromet/rain_fixture.h"
@@ -302,6 +303,46 @@ TEST_F(SnowMelt, LakeAndHeadBoundaryCellsKeepTheirSnow)
     EXPECT_EQ(s->snow_swe[1], 0.01);
     EXPECT_EQ(s->snow_swe[2], 0.01);
     EXPECT_NEAR(s->snow_swe[3], 0.009, 1e-15);
+}
+
+// A cell under an overland lake or a head boundary for part of the hours
+// of 20-minute calls keeps counting them, so on rejoining the land it melts
+// at the hours' ends with the others. With the count stopped there, cell 2
+// (a lake or boundary from 20 to 60 minutes) came back a third of an hour
+// behind: it completed its hour at 100 minutes and made cell 3, after it,
+// melt with it and again at 2 hours, 3 mm where cell 1 melted 2.
+TEST_F(SnowMelt, ACellRejoiningTheLandMidHourMeltsAtTheHoursEnds)
+{
+    for (const bool lake : {true, false}) {
+        SCOPED_TRACE(lake ? "overland lake" : "head boundary");
+        s = grid(1, 3, 10.0);
+        SetUp();
+        temperature_index(1.2, 0.0); // 5 deg C melts 1 mm an hour
+        s->overland_lake_on = lake ? 1 : 0;
+        s->oland_lake_new.assign(3, 0);
+        s->ov_boundary = lake ? 0 : 1;
+        s->boundary_type.assign(3, 0);
+        for (int i = 1; i <= 3; ++i)
+            s->snow_swe[i] = 0.05;
+        double at_two_hours[4] = {};
+        testing::internal::CaptureStdout();
+        for (int call = 1; call <= 30; ++call) {
+            const int covered = call == 2 || call == 3 ? 1 : 0;
+            (lake ? s->oland_lake_new[2] : s->boundary_type[2]) = lake ? covered : 3 * covered;
+            hour(5.0, 1200.0);
+            if (call == 6)
+                std::copy(&s->snow_swe[1], &s->snow_swe[1] + 3, at_two_hours + 1);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_NEAR(at_two_hours[1], 0.048, 1e-15);
+        EXPECT_NEAR(at_two_hours[2], 0.049, 1e-15); // the hour it ended under water is not melted
+        EXPECT_NEAR(at_two_hours[3], 0.048, 1e-15);
+        EXPECT_NEAR(s->snow_swe[1], 0.04, 1e-15);
+        EXPECT_NEAR(s->snow_swe[2], 0.041, 1e-15);
+        EXPECT_NEAR(s->snow_swe[3], 0.04, 1e-15);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_NEAR(s->snow_period_hours[i], 0.0, 1e-12) << i;
+    }
 }
 
 TEST_F(SnowMelt, ABadRecordMonthStopsTheRun)
