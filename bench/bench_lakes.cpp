@@ -10,13 +10,23 @@
 // the wall time, the peak memory and a digest of the depths, the lake
 // stages, volumes and cell counts, for each thread count.
 //
+// With `explicit` it times instead the explicit overland routing beside the
+// lakes (default 500 x 500 cells): steps of 10 s that draw no cell below
+// zero, then steps of 600 s with the bowls' land under 1 m of water, which
+// the pass cuts into 3, 9, ... 243 parts and then limits. Each case prints
+// per thread count (1, 2, 4 and all) the wall of the routing calls, the
+// sweeps and the sweeps whose cells' outflows were limited, and a digest
+// of the depths, the lakes and the water drained.
+//
 //   torva_bench_lakes [cells per side] [lakes] [steps] [threads...]
+//   torva_bench_lakes explicit [cells per side] [lakes] [steps] [overdrawn steps]
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -24,6 +34,7 @@
 
 #include "bench_digest.h"
 #include "core/model_state.h"
+#include "overland/explicit/ov_explicit.h"
 #include "overland/lakes/olake_extent.h"
 #include "overland/overland_steps.h"
 
@@ -115,6 +126,23 @@ std::unique_ptr<model_state> make_grid(int N, int K)
     return state;
 }
 
+// The explicit overland routing beside the lakes: the lake grid with
+// Manning n 0.03 on the land, the outlet draining at the last corner, and
+// the water on the land (1 cm at the start) reset before each case.
+void add_explicit_routing(model_state& s)
+{
+    const int n = s.num_cells;
+    s.overtype = 1;
+    s.quiet = s.super_quiet = 1;
+    s.dist_rough.assign(n, 0.03);
+    s.slope_x.assign(n, 0.0);
+    s.slope_y.assign(n, 0.0);
+    compute_cell_slopes(s);
+    s.outlet_cell = n;
+    s.outslope = 0.01;
+    alloc_overland_routing(s);
+}
+
 double peak_mib()
 {
     rusage u{};
@@ -122,10 +150,93 @@ double peak_mib()
     return u.ru_maxrss / 1024.0;
 }
 
+struct explicit_case {
+    const char* name;
+    double dt;   // s
+    int steps;
+    double bank; // m of water on the bowls' land at the start (0: the plane's 1 cm)
+};
+
+// Puts depth d on every cell of a bowl outside its lake.
+void flood_banks(model_state& s, double d)
+{
+    const int N = s.num_rows;
+    for (int r = 1; r <= N; ++r)
+        for (int c = 1; c <= N; ++c) {
+            const int i = s.mask[r][c];
+            const double plane = 100.0 - 0.0005 * (r + c) * dx + bowl_depth;
+            if (s.oland_lake_new[i] == 0 && s.ground_elev[i] < plane)
+                s.ov_depth[i] = d;
+        }
+}
+
+// Runs each case of the explicit pass beside the lakes at each thread
+// count from a fresh grid; only the routing calls are timed.
+int run_explicit(int argc, char** argv)
+{
+    const int N = argc > 1 ? std::atoi(argv[1]) : 500;
+    const int K = argc > 2 ? std::atoi(argv[2]) : 4;
+    const int steps = argc > 3 ? std::atoi(argv[3]) : 100;
+    const int overdrawn_steps = argc > 4 ? std::atoi(argv[4]) : 1;
+    if (N < 2 * radius + 4 || K < 1 || K > N / (2 * radius) || steps < 1 || overdrawn_steps < 1) {
+        std::fprintf(stderr,
+                     "usage: torva_bench_lakes explicit [cells per side >= %d] [lakes 1..side/%d] [steps]"
+                     " [overdrawn steps]\n",
+                     2 * radius + 4, 2 * radius);
+        return 1;
+    }
+    std::vector<int> threads = {1, 2, 4};
+    const int cores = omp_get_num_procs();
+    if (cores != 1 && cores != 2 && cores != 4)
+        threads.push_back(cores);
+    // Steps of 10 s draw no cell below zero. Steps of 600 s with the banks
+    // under 1 m of water draw them past what they hold even in 243 parts,
+    // so the pass cuts the step five times and then limits the cells.
+    const explicit_case cases[] = {{"ordinary", 10.0, steps, 0.0}, {"overdrawn", 600.0, overdrawn_steps, 1.0}};
+    for (const explicit_case& c : cases) {
+        std::printf("explicit pass beside the lakes, %s: %d x %d cells, %d lakes, %d steps of %.0f s\n", c.name,
+                    N, N, K, c.steps, c.dt);
+        std::printf("threads  seconds   sweeps  limited  cell-updates/s  drained m3  digest\n");
+        for (const int t : threads) {
+            omp_set_num_threads(t);
+            auto state = make_grid(N, K);
+            model_state& s = *state;
+            add_explicit_routing(s);
+            if (c.bank > 0.0)
+                flood_banks(s, c.bank);
+            ov_explicit_state st;
+            ov_explicit_reserve(st, s.num_cells);
+            double wall = 0.0;
+            double drained = 0.0;
+            for (int step = 0; step < c.steps; ++step) {
+                const auto t0 = std::chrono::steady_clock::now();
+                drained += ov_explicit_route(s, st, c.dt);
+                wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                s.oland_lake_changed = 1;
+                olake_step(s);
+            }
+            std::uint64_t h = depth_digest_of(s);
+            for (int k = 1; k <= K; ++k) {
+                const ov_lake& L = s.oland_lakes[static_cast<size_t>(k)];
+                const double v[4] = {0.0, L.stage, L.volume, double(L.num_cells)};
+                h = digest_add(h, v, 3);
+            }
+            const double totals[3] = {0.0, s.oland_lake_inflow_volume, drained};
+            h = digest_add(h, totals, 2);
+            std::printf("%7d  %7.3f  %7lld  %7lld  %14.3e  %10.1f  %016llx\n", t, wall, st.sweeps,
+                        st.limited_sweeps, double(st.sweeps) * s.num_cells / wall, drained,
+                        static_cast<unsigned long long>(h));
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "explicit") == 0)
+        return run_explicit(argc - 1, argv + 1);
     const int N = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int K = argc > 2 ? std::atoi(argv[2]) : 4;
     const int steps = argc > 3 ? std::atoi(argv[3]) : 2000;

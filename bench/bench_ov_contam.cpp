@@ -7,8 +7,16 @@
 // gave the same bits (the steps run on from one thread count to the next,
 // and the masses are the same bits on any count).
 //
-//   torva_bench_ov_contam [rows] [cols] [steps]
+// With `exchange` each step also runs the exchange with the soil's mixing
+// layer (soil constituent transport on, one layer of 5 cm at 30 % water,
+// its dissolved concentration 1 to 7 g/m3 against the water's 1 to 7): the
+// water gives the soil in some cells and takes from it in others, and in
+// every fourth cell the rate (5 mm/s) would carry more than the 2 cm of
+// water holds over a step, so the cap to the soil's concentration binds.
+//
+//   torva_bench_ov_contam [rows] [cols] [steps] [exchange]
 #include <cstdio>
+#include <cstring>
 
 #include "bench_digest.h"
 #include "bench_grid.h"
@@ -23,11 +31,19 @@ namespace
 
 constexpr int constituents = 2;
 
-void add_constituents(model_state& s, double step)
+constexpr double mixing_depth_cm = 5.0;
+constexpr double mixing_moisture = 0.3;
+
+void add_constituents(model_state& s, double step, bool exchange)
 {
     const int n = s.num_cells;
     const int cols = s.num_cols;
     s.ov_con_trans = 1;
+    if (exchange) {
+        s.soil_con_trans = 1;
+        s.soil_con_layers = 1;
+        s.mixing_layer_depth = mixing_depth_cm;
+    }
     s.contam_table_read = 1;
     s.kinetics_timestep_factor = 1.0;
     grow_constituent_arrays(s, constituents, n, 0);
@@ -51,6 +67,19 @@ void add_constituents(model_state& s, double step)
             s.ov_conc[k][i] = 1.0 + (i % 7);
             s.ov_mass[k][i] = s.ov_conc[k][i] * s.ov_depth[i] * area;
         }
+    if (exchange) {
+        s.soil_moisture.assign(n, mixing_moisture);
+        const double water = mixing_moisture * mixing_depth_cm / 100.0 * area; // m3 in the layer
+        for (int k = 1; k <= constituents; ++k)
+            for (int i = 1; i <= n; ++i) {
+                const double dissolved = 0.5; // share of the layer's mass in its water
+                const double Cs = 1.0 + ((i + 3 * k) % 7);
+                s.soil_sed_con.table[k][i][1] = dissolved;
+                s.soil_mass.table[k][i][1] = Cs * water / dissolved;
+                s.land_mass[k][i] = s.soil_mass.table[k][i][1];
+                s.ov_uptake[k][i] = i % 4 == 0 ? 5e-3 : 1e-5; // m/s
+            }
+    }
     ov_contam_alloc(s);
     s.time_tol = 0.01 / 86400.0;
     s.contam_dt_days = step / 86400.0;
@@ -58,12 +87,17 @@ void add_constituents(model_state& s, double step)
     s.contam_next = s.contam_dt_days;
 }
 
-// One mass step at its clock, with a decay sub-step filling its
-// accumulators as the process step would.
-void mass_step(model_state& s)
+// One mass step at its clock, with a decay sub-step (and the exchange with
+// the soil) filling its accumulators as the process step would.
+void mass_step(model_state& s, bool exchange)
 {
     s.current_time = s.contam_next;
     const double dt = (s.contam_next - s.contam_last) * 86400.0;
+    if (exchange) {
+        for (int k = 1; k <= constituents; ++k)
+            ov_con_soil_exchange(s, k, dt);
+        s.soil_exch_dt = dt;
+    }
     for (int k = 1; k <= constituents; ++k)
         ov_con_decay(s, k, dt);
     s.ov_loss_dt = dt;
@@ -76,18 +110,24 @@ int main(int argc, char** argv)
 {
     bench_run_size size;
     const double step = 10.0; // mass step, s
+    const bool exchange = argc > 4 && std::strcmp(argv[4], "exchange") == 0;
+    if (argc > 5 || (argc > 4 && !exchange)) {
+        std::printf("usage: torva_bench_ov_contam [rows] [cols] [steps] [exchange]\n");
+        return 1;
+    }
     if (!read_bench_run_size(argc, argv, "torva_bench_ov_contam", 2, size))
         return 1;
     auto s = make_bench_grid(size.rows, size.cols, 2);
     reset_bench_depths(*s, size.rows, size.cols);
-    add_constituents(*s, step);
+    add_constituents(*s, step, exchange);
     const int cores = processor_count();
-    std::printf("Overland constituent mass step, %d x %d cells, %d constituents, %d steps of %.0f s, %d "
+    std::printf("Overland constituent mass step%s, %d x %d cells, %d constituents, %d steps of %.0f s, %d "
                 "processors\n",
-                size.rows, size.cols, constituents, size.steps, step, cores);
+                exchange ? " with the soil exchange" : "", size.rows, size.cols, constituents, size.steps, step,
+                cores);
     // The first step of each count warms the caches.
     auto step_once = [&] {
-        mass_step(*s);
+        mass_step(*s, exchange);
         return true;
     };
     auto timed_step = [&](int) { return step_once(); };

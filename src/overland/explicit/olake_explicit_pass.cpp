@@ -272,6 +272,7 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
                 const bool right_face = k == 0;
                 double* q = right_face ? qx : qy;
                 lake_sweep(g, z, lake, lakes, right_face, h, q);
+                ++st.sweeps;
                 limit_lake_faces(g, z, h, lake, right_face, q, dt, lakes, st.olake_work);
                 const draw drawn = overdraws(g, lake, right_face, q, dt, h);
                 if (!last && drawn == draw::cut) {
@@ -283,6 +284,7 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
                     // water: its out-faces give what it holds, and the
                     // lakes, brought less, are limited again.
                     limit_cell_outflows(g, lake, right_face, q, dt, h, st.outflow_share.data());
+                    ++st.limited_sweeps;
                     limit_lake_faces(g, z, h, lake, right_face, q, dt, lakes, st.olake_work);
                 }
                 book_lake_faces(g, lake, right_face, q, dt, lakes);

@@ -134,6 +134,7 @@ struct ov_explicit_state {
     int calls_left = 0;
     int reset_notice = 0;
     long long sweeps = 0; // directional sweeps made, restarts included
+    long long limited_sweeps = 0; // sweeps beside overland lakes whose cells' outflows were limited
     std::vector<double> saved_depth;
     std::vector<double> outflow_share; // per cell: its depth before a sub-step's update, or the share of its outflows it may give
     std::vector<double> saved_lake_volume; // channel lakes at the call's entry
