@@ -253,10 +253,11 @@ TEST(Amg, SolvesMaskedGridsAsADenseEliminationDoes)
     EXPECT_FALSE(band_rows_solve(none, singular, singular, y, 0, 1, 1, reach_one, work.data()));
 }
 
-// A pivot of the banded elimination that is zero or not a number is
-// refused where it is met, before any row below it is touched: the rows of
-// a five-row tridiagonal system (diagonal 2, neighbours -0.5) after the
-// bad pivot keep their right-hand side. Given zero or not a number on the
+// A pivot of the banded elimination (of a band in place or of a system
+// given by rows) that is zero or not a number is refused where it is met,
+// before any row below it is touched: the rows of a five-row tridiagonal
+// system (diagonal 2, neighbours -0.5) after the bad pivot keep their
+// right-hand side. Given zero or not a number on the
 // diagonal, or made so by the elimination (rows 0 and 1 the same, or a
 // neighbour that is not a number).
 TEST(Amg, ABandedEliminationRefusesAZeroOrNotANumberPivotAtOnce)
@@ -298,6 +299,34 @@ TEST(Amg, ABandedEliminationRefusesAZeroOrNotANumberPivotAtOnce)
         EXPECT_FALSE(band_lu_solve(band.data(), y.data(), m, w));
         for (int i = c.bad + 1; i < m; ++i)
             EXPECT_EQ(y[static_cast<size_t>(i)], rhs[static_cast<size_t>(i)]) << "row " << i;
+
+        // The same system given by its rows (west and east neighbours).
+        std::vector<int> cols(4 * static_cast<size_t>(m), -1);
+        std::vector<double> vals(4 * static_cast<size_t>(m), 0.0);
+        std::vector<double> diag(static_cast<size_t>(m));
+        std::vector<int> reach(static_cast<size_t>(m));
+        for (int i = 0; i < m; ++i) {
+            diag[static_cast<size_t>(i)] = at(i, i);
+            reach[static_cast<size_t>(i)] = std::min(i + 1, m - 1);
+            for (const int e : {0, 1}) {
+                const int j = e == 0 ? i - 1 : i + 1;
+                if (j >= 0 && j < m) {
+                    cols[4 * static_cast<size_t>(i) + e] = j;
+                    vals[4 * static_cast<size_t>(i) + e] = at(i, j);
+                }
+            }
+        }
+        // Bands of 1 and of 4 (wider than the system needs), eliminated by
+        // rows and by columns.
+        for (const int rows_w : {1, 4}) {
+            std::vector<double> work(band_rows_work(m, rows_w));
+            y = rhs;
+            EXPECT_FALSE(band_rows_solve(cols.data(), vals.data(), diag.data(), y.data(), 0, m, rows_w,
+                                         reach.data(), work.data()));
+            for (int i = c.bad + 1; i < m; ++i)
+                EXPECT_EQ(y[static_cast<size_t>(i)], rhs[static_cast<size_t>(i)])
+                    << "rows form, band " << rows_w << ", row " << i;
+        }
     }
 }
 

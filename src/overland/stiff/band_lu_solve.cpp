@@ -11,6 +11,9 @@
 namespace
 {
 
+// The narrowest band eliminated by columns.
+constexpr int band_columns_from = 4;
+
 // r[j] -= l p[j] over n entries.
 inline __attribute__((always_inline)) void take_row(double* __restrict r, const double* __restrict p, double l,
                                                      int n)
@@ -184,6 +187,239 @@ struct rows_in_ring {
     void done(int k) const { std::copy_n(at(k), reach[k] - k + 1, done_rows + k * done_width); }
 };
 
+// c[i] -= l[i] u over n entries.
+inline __attribute__((always_inline)) void take_col(double* __restrict c, const double* __restrict l, double u, int n)
+{
+    for (int i = 0; i < n; ++i)
+        c[i] -= l[i] * u;
+}
+
+// c[i] = (c[i] - la[i] ua) - lb[i] ub over n entries: a column taken by
+// two pivots, with the roundings of taking them one after the other.
+inline __attribute__((always_inline)) void take_cols(double* __restrict c, const double* __restrict la, double ua,
+                                                      const double* __restrict lb, double ub, int n)
+{
+    for (int i = 0; i < n; ++i)
+        c[i] = (c[i] - la[i] * ua) - lb[i] * ub;
+}
+
+// take_cols on two columns c1 and c2 at once.
+inline __attribute__((always_inline)) void take_two_cols(double* __restrict c1, double ua1, double ub1,
+                                                          double* __restrict c2, double ua2, double ub2,
+                                                          const double* __restrict la, const double* __restrict lb,
+                                                          int n)
+{
+    for (int i = 0; i < n; ++i) {
+        c1[i] = (c1[i] - la[i] * ua1) - lb[i] * ub1;
+        c2[i] = (c2[i] - la[i] * ua2) - lb[i] * ub2;
+    }
+}
+
+// The elimination of a system given by rows (see band_rows_solve), by
+// columns: the columns the pivots work on (at most w + 2 of them, from the
+// pair of pivots to the last column they reach) sit at full height in a
+// ring, each filled when the elimination comes within reach of it, and
+// each column it is done with keeps its diagonal and the w rows above it,
+// all the back substitution reads. A pair of pivots finds the multipliers
+// of all the rows below it in one vector pass and then takes each column
+// in one vector pass down its rows: the operations and their order are
+// those of the elimination by rows, row by row, so the bits are the same,
+// without the work a row by row elimination spends on each row. The
+// columns are found from the rows: the rows and columns of a part couple
+// alike, so column t has entries in the rows that row t names.
+class columns_in_ring
+{
+public:
+    columns_in_ring(const int* col, const double* val, const double* diag, int first, int s, int w,
+                    const int* reach, double* work)
+        : col_(col), val_(val), diag_(diag), first_(first), s_(s), w_(w), reach_(reach),
+          height_(2 * static_cast<long>(w) + 1), done_height_(static_cast<long>(w) + 1), ring_(w + 2),
+          done_(work), window_(work + static_cast<long>(s) * done_height_)
+    {
+    }
+
+    __attribute__((always_inline)) bool solve(double* y)
+    {
+        const int s = s_;
+        const int* reach = reach_;
+        int k = 0;
+        for (; k < s; k += 2) {
+            ready(k);
+            double* ca = column(k); // ca[i]: row i of column k
+            const double pivot_a = ca[k];
+            if (!(pivot_a > 0.0))
+                return false;
+            if (k + 1 == s) {
+                done(k);
+                break;
+            }
+            const int last_a = reach[k];
+            const int last_b = reach[k + 1];
+            // Row k + 1 by pivot k.
+            double l = 0.0;
+            if (last_a >= k + 1 && ca[k + 1] != 0.0) {
+                l = ca[k + 1] / pivot_a;
+                ca[k + 1] = 0.0;
+                y[k + 1] -= l * y[k];
+            }
+            double* cb = column(k + 1);
+            if (l != 0.0)
+                cb[k + 1] -= l * cb[k];
+            const double pivot_b = cb[k + 1];
+            if (!(pivot_b > 0.0))
+                return false;
+            // The multipliers of rows k + 2 .. last_b: pivot k's (0 past
+            // its reach), column k + 1 taken by them, then pivot k + 1's.
+            const int n = last_b - k - 1;
+            const int na = std::max(last_a - k - 1, 0);
+            // They take the place of the columns not done with yet (n is at
+            // most s - k - 2 of them, each of w + 1 values).
+            double* __restrict la = done_ + (k + 2) * done_height_;
+            double* __restrict lb = la + n;
+            const double* __restrict below_a = ca + k + 2;
+            for (int q = 0; q < na; ++q)
+                la[q] = below_a[q] != 0.0 ? below_a[q] / pivot_a : 0.0;
+            for (int q = na; q < n; ++q)
+                la[q] = 0.0;
+            {
+                double* __restrict below_b = cb + k + 2;
+                double* __restrict yb = y + k + 2;
+                const double ua = cb[k];
+                const double yk = y[k];
+                const double yk1 = y[k + 1];
+                for (int q = 0; q < n; ++q) {
+                    const double b = la[q] != 0.0 ? below_b[q] - la[q] * ua : below_b[q];
+                    below_b[q] = b;
+                    const double m = b != 0.0 ? b / pivot_b : 0.0;
+                    lb[q] = m;
+                    const double ya = la[q] != 0.0 ? yb[q] - la[q] * yk : yb[q];
+                    yb[q] = m != 0.0 ? ya - m * yk1 : ya;
+                }
+            }
+            // The columns right of the pair, row k + 1 by pivot k first;
+            // two at a time while both pivots reach them. The next column
+            // lies one slot on in the ring.
+            int j = k + 2;
+            long slot = pivot_slot_ + 2;
+            if (slot >= ring_)
+                slot -= ring_;
+            double* c = window_ + slot * height_ + w_ - j;
+            const long wrap = ring_ * height_;
+            const auto next = [&] {
+                ++j;
+                c += height_ - 1;
+                if (++slot == ring_)
+                    c -= wrap;
+            };
+            for (; j < last_a; ) {
+                double* c1 = c;
+                next();
+                double* c2 = c;
+                if (l != 0.0) {
+                    c1[k + 1] -= l * c1[k];
+                    c2[k + 1] -= l * c2[k];
+                }
+                take_two_cols(c1 + k + 2, c1[k], c1[k + 1], c2 + k + 2, c2[k], c2[k + 1], la, lb, n);
+                next();
+            }
+            if (j == last_a) {
+                if (l != 0.0)
+                    c[k + 1] -= l * c[k];
+                take_cols(c + k + 2, la, c[k], lb, c[k + 1], n);
+                next();
+            }
+            for (; j <= last_b; next())
+                take_col(c + k + 2, lb, c[k + 1], n);
+            done(k);
+            done(k + 1);
+        }
+        // Row k of column j at done_[j (w + 1) + w + k - j].
+        for (k = s - 1; k >= 0; --k) {
+            const double* u = done_ + w_ + k;
+            const int last = reach[k];
+            double v = y[k];
+            for (int j = k + 1; j <= last; ++j)
+                v -= u[j * (done_height_ - 1)] * y[j];
+            y[k] = v / u[k * (done_height_ - 1)];
+            if (!std::isfinite(y[k]))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const int* col_;
+    const double* val_;
+    const double* diag_;
+    int first_;
+    int s_;
+    int w_;
+    const int* reach_;
+    long height_;      // of a column in the ring
+    long done_height_; // of a column done with
+    int ring_;
+    double* done_;   // column j: rows j - w .. j
+    double* window_; // `ring_` columns of the band
+    int filled_ = 0;     // columns put in the ring so far
+    int lo_ = 0;         // the first row whose reach gets to the next column filled
+    int pivot_ = 0;      // the first pivot of the pair at work
+    int pivot_slot_ = 0; // its column's slot in the ring
+
+    // Column j (pivot .. pivot + ring - 1), so that column(j)[i] is its
+    // row i, found from the pivot's slot with a compare.
+    double* column(int j) const
+    {
+        long slot = pivot_slot_ + (j - pivot_);
+        if (slot >= ring_)
+            slot -= ring_;
+        return window_ + slot * height_ + w_ - j;
+    }
+
+    void ready(int k)
+    {
+        // The pivots move on two columns at a time.
+        pivot_slot_ += k - pivot_;
+        if (pivot_slot_ >= ring_)
+            pivot_slot_ -= ring_;
+        pivot_ = k;
+        const int to = k + w_ + 1 < s_ - 1 ? k + w_ + 1 : s_ - 1;
+        for (; filled_ <= to; ++filled_) {
+            const int t = filled_;
+            double* c = column(t);
+            // The elimination reads and writes column t only inside its
+            // envelope, rows lo .. reach[t]: only those are cleared.
+            while (reach_[lo_] < t)
+                ++lo_;
+            std::fill(c + lo_, c + reach_[t] + 1, 0.0);
+            c[t] = diag_[t];
+            const int* own = col_ + 4 * static_cast<long>(t);
+            for (int e = 0; e < 4; ++e) {
+                const int a = own[e] - first_;
+                if (own[e] < 0)
+                    continue;
+                if (a == t) {
+                    c[t] += val_[4 * static_cast<long>(t) + e];
+                    continue;
+                }
+                // Row a's entries on column t, added in its order.
+                const int* other = col_ + 4 * static_cast<long>(a);
+                const int named = first_ + t;
+                double v = 0.0;
+                for (int f = 0; f < 4; ++f)
+                    if (other[f] == named)
+                        v += val_[4 * static_cast<long>(a) + f];
+                c[a] = v;
+            }
+        }
+    }
+
+    void done(int k) const
+    {
+        const int from = std::max(k - w_, 0);
+        std::copy_n(column(k) + from, k - from + 1, done_ + k * done_height_ + w_ + from - k);
+    }
+};
+
 } // namespace
 
 // Row k sits at band[k * (2w + 1)], its diagonal w entries on. Row and
@@ -197,15 +433,21 @@ bool band_lu_solve(double* band, double* y, int s, int w, const int* reach)
     return eliminate_pairs(rows, y, s);
 }
 
-// The rows are put in the band only as the elimination comes to them, and
-// a row it is done with keeps only what the back substitution reads: about
-// half the band's storage, for the same bits.
+// The rows (or columns) are put in the band only as the elimination comes
+// to them, and one it is done with keeps only what the back substitution
+// reads: about half the band's storage, for the same bits. Narrow bands go
+// by rows: with a few rows below each pivot, a pass down a column does not
+// pay for the multipliers' own passes.
 ADE_VECTOR_COPIES
 bool band_rows_solve(const int* col, const double* val, const double* diag, double* y, int first, int s, int w,
                      const int* reach, double* work)
 {
-    const long done_width = static_cast<long>(w) + 1;
-    rows_in_ring rows{col, val, diag, first, s, w, reach, 2 * static_cast<long>(w) + 1, done_width, w + 2, work,
-                      work + static_cast<long>(s) * done_width};
-    return eliminate_pairs(rows, y, s);
+    if (w < band_columns_from) {
+        const long done_width = static_cast<long>(w) + 1;
+        rows_in_ring rows{col, val, diag, first, s, w, reach, 2 * static_cast<long>(w) + 1, done_width, w + 2, work,
+                          work + static_cast<long>(s) * done_width};
+        return eliminate_pairs(rows, y, s);
+    }
+    columns_in_ring columns(col, val, diag, first, s, w, reach, work);
+    return columns.solve(y);
 }
