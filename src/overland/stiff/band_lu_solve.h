@@ -22,10 +22,10 @@ bool band_lu_solve(double* band, double* y, int s, int w, const int* reach = nul
 // val[4 a + e] (entries on one column add up); y is its right-hand side
 // and becomes the solution. reach as above, not optional. The rows and
 // columns must couple alike (row a has an entry on column t where row t
-// has one on column a). The columns are put in the band only as the
-// elimination comes to them, and a column it is done with keeps only what
-// the back substitution reads: `work` holds band_rows_work(s, w) values,
-// about half of the band.
+// has one on column a). The rows (from a band of 4, the columns) are put
+// in the band only as the elimination comes to them, and one it is done
+// with keeps only what the back substitution reads: `work` holds
+// band_rows_work(s, w) values, about half of the band.
 bool band_rows_solve(const int* col, const double* val, const double* diag, double* y, int first, int s, int w,
                      const int* reach, double* work);
 
