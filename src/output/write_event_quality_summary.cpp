@@ -156,10 +156,12 @@ void overland_errors(model_state& s)
         if (s.nutrients && type == nutrient) {
             out += s.event_ov_qbn_loss_mass[i];
             in += s.event_ov_qbn_gain_mass[i];
-            if (s.soil_con_trans) {
+            // The exchange with the soil, or without soil transport what a
+            // drying cell leaves on the land (negative), as the run's
+            // balance books it.
+            in += s.event_ov_uptake_mass[i];
+            if (s.soil_con_trans)
                 out += s.event_ov_decay_mass[i];
-                in += s.event_ov_uptake_mass[i];
-            }
         }
         s.OV_MASS_ERROR[i] = balance_error_pct(in, out, 1e-16);
     }
@@ -258,8 +260,9 @@ void overland_section(model_state& s, std::FILE* fp)
         dot(fp, "Precipitation gain", s.event_ov_precip_mass[i]);
         if (s.contam_table_read && type == contaminant)
             dot(fp, "Uptake from soil", s.event_ov_uptake_mass[i]);
-        if (s.nutrients && s.soil_con_trans && type == nutrient)
-            dot(fp, "Uptake from soil (QBN)", s.event_ov_uptake_mass[i]);
+        if (s.nutrients && type == nutrient)
+            dot(fp, s.soil_con_trans ? "Uptake from soil (QBN)" : "Uptake from soil",
+                s.event_ov_uptake_mass[i]);
         if (type == nutrient)
             dot4(fp, "Gained from QBN kinetics", s.event_ov_qbn_gain_mass[i]);
         std::fprintf(fp, "\n");

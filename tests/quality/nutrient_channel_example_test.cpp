@@ -221,3 +221,35 @@ TEST(NutrientChannelExample, StreamMapOfInitialConcentrations)
                      "has 1.\nError: the stream id map chan_st.idx of the aquatic environment file cannot be "
                      "read.\n"}});
 }
+
+// On 2-minute steps cells that drain dry leave their nutrients on the land,
+// booked as uptake (negative). The event summary's overland balance of a
+// nutrient left that exchange out without soil transport, so every nutrient
+// showed the same error (0.4452 percent, the 6.7 g of 1.50 kg of nitrate
+// left on the land) where the run's balance closed.
+TEST(NutrientChannelExample, EventOverlandBalanceCountsWhatDryingCellsLeaveOnTheLand)
+{
+    const example_result r = run_example_variant(
+        "nutrients", "channel.prj",
+        {{"channel.prj", replaced("TOT_TIME          25", "TOT_TIME          20")},
+         {"channel.prj", replaced("TIMESTEP          5", "TIMESTEP          120")},
+         {"channel.prj", replaced("HYD_FREQ          1", "HYD_FREQ          5")}},
+        {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    const std::string& sum = r.files.at("channel.sum");
+    const std::string no3 = section(sum, "Overland Contaminant Transport Summary for Nitrate (NO3-)");
+    const double uptake = value(no3, "Uptake from soil");
+    ASSERT_LT(uptake, -0.005) << no3;
+    // Rain in, less what stayed on the land, is what stayed in the water and
+    // what ran into the ditch.
+    EXPECT_NEAR(value(no3, "Precipitation gain") + uptake,
+                value(no3, "Final Dissolved Mass on Overland") + value(no3, "Lateral flow to streams"), 0.015)
+        << no3;
+    const std::string event = sum.substr(0, sum.find("Overland Transport Summaries"));
+    int found = 0;
+    for (std::size_t at = 0; (at = event.find("Dissolved mass balance error", at)) != std::string::npos;
+         ++at, ++found)
+        EXPECT_LT(std::fabs(value(event.substr(at), "Dissolved mass balance error")), 5e-5)
+            << event.substr(at, 80);
+    EXPECT_GE(found, 10) << "the overland blocks of the tracer and nine nutrients";
+}
