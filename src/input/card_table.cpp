@@ -83,6 +83,26 @@ constexpr double richards_change_floor = 1e-4;
 // reader takes none at or below this.
 constexpr double manning_n_floor = 1e-6;
 
+// m: a cell's side. A cell 100 km wide is wider than any watershed grid
+// needs; past it the overland scheme's shortest step grows with the cell
+// until the run stops on a step it calls too short, and far below 0.1 mm
+// the steps shrink to nothing.
+constexpr value_rule cell_size = from_to(1e-4, 1e5);
+
+// m/m: the outlet's bed slope. A kilometre's fall over a metre is steeper
+// than any outlet; slopes far past it send the outlet's discharge through
+// overflowing sums and the balance off by billions of percent.
+constexpr value_rule outlet_slope = from_to(1e-9, 1e3);
+
+// mm/h: uniform rain. 100 m an hour is forty times the heaviest rain
+// measured over a minute; rates far past it overflow the depths.
+constexpr value_rule rain_rate = from_to(0.0, 1e5);
+
+// m3/s into the head of every first-order link: five times the largest
+// river's flow. Ten times it swamps a ditch faster than the channel
+// routing's shortest sub-step follows.
+constexpr value_rule head_inflow = from_to(0.0, 1e6);
+
 struct card_def {
     const char* word; // lower case
     card_action apply;
@@ -470,7 +490,7 @@ const card_def card_table[] = {
     // Run parameters.
     RUN_INT("rows", rows, positive),
     RUN_INT("cols", cols, positive),
-    RUN_REAL("gridsize", gridsize, positive),
+    RUN_REAL("gridsize", gridsize, cell_size),
     RUN_INT("tot_time", tot_time, positive),
     RUN_REAL("timestep", timestep, above(0.001)), // the run controls take no shorter step
     RUN_INT("outrow", outrow, positive),
@@ -489,7 +509,7 @@ const card_def card_table[] = {
      }, from_to(-24.0, 24.0)},
     RUN_SWITCH("qout_cfs", qout_cfs),
     RUN_SWITCH("quiet", quiet),
-    RUN_REAL("outslope", outslope, value_rule{value_rule::at_least, 1e-9, 0.0}), // the run controls' floor
+    RUN_REAL("outslope", outslope, outlet_slope), // from the run controls' floor
     RUN_REAL("hyd_freq", hyd_freq, positive),
     RUN_INT("map_freq", map_freq, positive),
     RUN_INT("map_type", map_type, from_to(0.0, 4.0)), // 4: the hierarchical format, refused later
@@ -558,7 +578,7 @@ const card_def card_table[] = {
          c.precip.gauge_given |= 2;
      }},
     {"rain_intensity", [](card_context& c, std::string& l) { take_real(c, l, c.precip.rain_intensity); },
-     non_negative},
+     rain_rate},
     {"rain_duration", [](card_context& c, std::string& l) { take_int(c, l, c.precip.rain_duration); },
      non_negative},
     {"soils_qbn_p", [](card_context& c, std::string&) { c.cards.soils_qbn_p = 2; }},
@@ -995,7 +1015,7 @@ const card_def card_table[] = {
     REAL("soil_kinetics_timestep_factor", soil_kinetics_timestep_factor, positive),
     REAL("ov_mass_load", ov_mass_load, non_negative),
     REAL("max_courant_number", max_courant_number, positive),
-    REAL("first_order_chan_q", first_order_chan_q, non_negative),
+    REAL("first_order_chan_q", first_order_chan_q, head_inflow),
     REAL("chan_ph", chan_ph, from_to(0.0, 14.0)),
     REAL_GIVEN("manning_n", manning_n, above(manning_n_floor)),
     REAL_GIVEN("overbank_max_dv", overbank_max_dv, fraction),

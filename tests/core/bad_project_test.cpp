@@ -112,7 +112,13 @@ std::vector<example_variant> cases()
     c.push_back(tiny("map interval 0", set_card("MAP_FREQ", "0"),
                      "of card MAP_FREQ is out of range: it must be above 0."));
     c.push_back(tiny("grid size 0", set_card("GRIDSIZE", "0"),
-                     "of card GRIDSIZE is out of range: it must be above 0."));
+                     "of card GRIDSIZE is out of range: it must be from 0.0001 to 100000."));
+    // Cells of 1e300 m (the headers spanning them) stopped on "Minimum time
+    // step allowed for your problem is 1e300 seconds ... Reduce the model time
+    // step", naming no card; 1,000 km cells so at the example's 10 s steps.
+    c.push_back(tiny("grid size of 1000 km", set_card("GRIDSIZE", "1e6"),
+                     "line 5: the value \"1e6\" of card GRIDSIZE is out of range: it must be from 0.0001 to "
+                     "100000."));
     c.push_back(tiny("no rows", set_card("ROWS", "0"), "of card ROWS is out of range: it must be above 0."));
     c.push_back(tiny("negative columns", set_card("COLS", "-4"),
                      "of card COLS is out of range: it must be above 0."));
@@ -122,7 +128,11 @@ std::vector<example_variant> cases()
     c.push_back(tiny("negative rain duration", set_card("RAIN_DURATION", "-10"),
                      "the value \"-10\" of card RAIN_DURATION is out of range: it must be 0 or above."));
     c.push_back(tiny("negative rain intensity", set_card("RAIN_INTENSITY", "-50"),
-                     "of card RAIN_INTENSITY is out of range: it must be 0 or above."));
+                     "of card RAIN_INTENSITY is out of range: it must be from 0 to 100000."));
+    // Rain of 1e50 mm/h ran to exit 0 with the balance off by 4.8e15 percent.
+    c.push_back(tiny("rain of 1e50 mm/h", set_card("RAIN_INTENSITY", "1e50"),
+                     "the value \"1e50\" of card RAIN_INTENSITY is out of range: it must be from 0 to 100000."));
+    c.push_back(tiny("rain of 100 m/h", set_card("RAIN_INTENSITY", "1e5"), "Running....", 0));
     // An outlet held 1,000 m deep stopped the channel routing on a vanishing
     // sub-step, naming no card; 100 m, the top of the range, runs.
     c.push_back({"outlet held 1000 m deep", "channel", "channel.prj",
@@ -132,6 +142,15 @@ std::vector<example_variant> cases()
                  1});
     c.push_back({"outlet held 100 m deep", "channel", "channel.prj",
                  {{"channel.prj", appended("HEAD_BOUND\nBOUND_DEPTH 100\n")}}, {"finished event"}, 0});
+    // 1e7 m3/s into the example's ditch stopped the routing on a vanishing
+    // sub-step, naming no card; 1e6 runs, its balance closed.
+    c.push_back({"head inflow of 1e7 m3/s", "channel", "channel.prj",
+                 {{"channel.prj", appended("FIRST_ORDER_CHAN_Q 1e7\n")}},
+                 {"Error: project file channel.prj, line 33: the value \"1e7\" of card FIRST_ORDER_CHAN_Q is out "
+                  "of range: it must be from 0 to 1e+06."},
+                 1});
+    c.push_back({"head inflow of 1e6 m3/s", "channel", "channel.prj",
+                 {{"channel.prj", appended("FIRST_ORDER_CHAN_Q 1e6\n")}}, {"finished event"}, 0});
     // Without PRECIP_UNIF or PRECIP_FILE the rain cards alone ran as uniform rain.
     c.push_back(tiny("rain cards without a precipitation card", drop_card("PRECIP_UNIF"),
                      "You have not specified a precipitation card in your project file."));
@@ -141,7 +160,13 @@ std::vector<example_variant> cases()
     c.push_back(tiny("time step of half a millisecond", set_card("TIMESTEP", "0.0005"),
                      "line 9: the value \"0.0005\" of card TIMESTEP is out of range: it must be above 0.001."));
     c.push_back(tiny("outlet slope below 1e-9", set_card("OUTSLOPE", "1e-10"),
-                     "line 12: the value \"1e-10\" of card OUTSLOPE is out of range: it must be 1e-09 or above."));
+                     "line 12: the value \"1e-10\" of card OUTSLOPE is out of range: it must be from 1e-09 to "
+                     "1000."));
+    // An outlet slope of 1e50 ran to exit 0 with the balance off by 1.6e9 percent.
+    c.push_back(tiny("outlet slope of 1e50", set_card("OUTSLOPE", "1e50"),
+                     "line 12: the value \"1e50\" of card OUTSLOPE is out of range: it must be from 1e-09 to "
+                     "1000."));
+    c.push_back(tiny("outlet slope of 1000", set_card("OUTSLOPE", "1000"), "Running....", 0));
     // The uniform Manning n: one the roughness reader refuses (1e-6 or less)
     // is refused with its card and line; none at all names the cards to give.
     c.push_back(tiny("Manning n of 1e-7", set_card("MANNING_N", "1e-7"),

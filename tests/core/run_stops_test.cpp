@@ -48,7 +48,7 @@ TEST(RunStops, TheProjectReaderStopsAtTheCardThatStoppedTheRun)
                   "tiny.prj",
                   {{"tiny.prj", set_card("GRIDSIZE", "-1")}},
                   {"Error: project file tiny.prj, line 5: the value \"-1\" of card GRIDSIZE is out of range: "
-                   "it must be above 0.\n"}},
+                   "it must be from 0.0001 to 100000.\n"}},
                  {"reading watershed mask"});
     // A card that reads its file at once leaves its code pending: the cards
     // after it used to be read and acted on.

@@ -380,27 +380,27 @@ TEST(StiffTerrain, TheQuietCellsOfAPartAreSolvedOnceAndItsMovingCellsAlone)
     EXPECT_LT(mean_difference(*a, *f), 1.2 * mean_difference(*b, *f));
 }
 
-// With cells of 2,000 km the smallest sub-step allowed (dx 1e-5 s, 20 s)
-// is longer than the whole step: the routing stops at its first step. The
-// run goes through its clean-up: the hydrograph keeps its first row and the
-// summary its start-up lines, and the program exits with status 1, not on a
-// signal.
+// Rain of 100 m an hour on a plane of Manning n 2e-6 runs faster than the
+// smallest sub-step allowed (dx 1e-5 s, 0.0001 s on 10 m cells) follows:
+// the routing stops at its first step. The run goes through its clean-up:
+// the hydrograph keeps its first row and the summary its start-up lines, and
+// the program exits with status 1, not on a signal.
 TEST(StiffTerrain, ARunStoppedOnATooSmallSubStepClosesItsFilesAndExitsOne)
 {
     scratch_dir dir("too_small");
-    const std::string header = "north: 6000000\nsouth: 0\neast: 8000000\nwest: 0\nrows: 3\ncols: 4\n";
+    const std::string header = "north: 30\nsouth: 0\neast: 40\nwest: 0\nrows: 3\ncols: 4\n";
     write_file(dir.file("g.msk"), header + "1 1 1 1\n1 1 1 1\n1 1 1 1\n");
     write_file(dir.file("g.ele"), header + "10 9 8 7\n10 9 8 6\n10 9 8 7\n");
-    write_file(dir.file("g.prj"), "TORVAPROJECT\nWATERSHED_MASK g.msk\nELEVATION g.ele\nGRIDSIZE 2000000\nROWS 3\n"
+    write_file(dir.file("g.prj"), "TORVAPROJECT\nWATERSHED_MASK g.msk\nELEVATION g.ele\nGRIDSIZE 10\nROWS 3\n"
                                   "COLS 4\nTOT_TIME 30\nTIMESTEP 10\nOUTROW 2\nOUTCOL 4\nOUTSLOPE 0.01\n"
-                                  "MANNING_N 0.03\nPRECIP_UNIF\nRAIN_INTENSITY 50\nRAIN_DURATION 10\n"
+                                  "MANNING_N 2e-6\nPRECIP_UNIF\nRAIN_INTENSITY 1e5\nRAIN_DURATION 10\n"
                                   "START_DATE 2000 1 1\nSTART_TIME 12 0\nHYD_FREQ 1\nMAP_FREQ 10\nSUMMARY g.sum\n"
                                   "OUTLET_HYDRO g.otl\n");
     std::string out;
     const int status = run_command("cd '" + dir.path() + "' && '" + torva_exe() + "' g.prj 2>&1", out);
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("The ADE overland routing time step is getting really small\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Minimum time step allowed for your problem is 20.000000 seconds \n"), std::string::npos)
+    EXPECT_NE(out.find("Minimum time step allowed for your problem is 0.000100 seconds \n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("Program stopped.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Run time:"), std::string::npos) << out;
