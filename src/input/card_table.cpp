@@ -103,6 +103,10 @@ constexpr value_rule rain_rate = from_to(0.0, 1e5);
 // routing's shortest sub-step follows.
 constexpr value_rule head_inflow = from_to(0.0, 1e6);
 
+// deg C: no water is colder than absolute zero, and none is anywhere near
+// 1000 degrees; temperatures far past it turn the settling velocities NaN.
+constexpr value_rule water_temperature = between(-273.15, 1000.0);
+
 struct card_def {
     const char* word; // lower case
     card_action apply;
@@ -995,7 +999,7 @@ const card_def card_table[] = {
     REAL("sand_size", sand_size, positive),
     REAL("silt_size", silt_size, positive),
     REAL("clay_size", clay_size, positive),
-    REAL("water_temp", water_temp, above(-273.15)), // deg C: no water is colder than absolute zero
+    REAL("water_temp", water_temp, water_temperature),
     REAL("sed_porosity", sed_porosity, porosity),
     REAL("richards_weight", richards_weight, fraction),
     REAL("richards_dtheta_max", richards_dtheta_max, above(richards_change_floor)),

@@ -124,7 +124,16 @@ std::vector<example_variant> cases()
                      "of card COLS is out of range: it must be above 0."));
     // Below absolute zero the nutrients' ammonia constant overflows: their total nitrogen maps read inf.
     c.push_back(tiny("water colder than absolute zero", appended("WATER_TEMP -280\n"),
-                     "the value \"-280\" of card WATER_TEMP is out of range: it must be above -273.15."));
+                     "the value \"-280\" of card WATER_TEMP is out of range: it must be above -273.15 and below "
+                     "1000."));
+    // At 1e300 deg C the erosion example's settling velocities were NaN: it
+    // printed "suspended soil particle 1=Nan at grid 1" and stopped with
+    // status 1 and no message.
+    c.push_back({"water at 1e300 deg C", "erosion", "erosion.prj",
+                 {{"erosion.prj", set_card("WATER_TEMP", "1e300")}},
+                 {"Error: project file erosion.prj, line 27: the value \"1e300\" of card WATER_TEMP is out of "
+                  "range: it must be above -273.15 and below 1000."},
+                 1});
     c.push_back(tiny("negative rain duration", set_card("RAIN_DURATION", "-10"),
                      "the value \"-10\" of card RAIN_DURATION is out of range: it must be 0 or above."));
     c.push_back(tiny("negative rain intensity", set_card("RAIN_INTENSITY", "-50"),
