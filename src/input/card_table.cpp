@@ -35,7 +35,7 @@ using card_action = void (*)(card_context&, std::string&);
 // Cards with several integers check them together as a calendar date
 // (year month day), a clock time (hour minute) or both.
 struct value_rule {
-    enum kind_t { any, above, at_least, from_to, from_below, between, date, time, date_time } kind = any;
+    enum kind_t { any, above, at_least, at_most, from_to, from_below, between, date, time, date_time } kind = any;
     double lo = 0.0;
     double hi = 0.0;
 };
@@ -106,6 +106,10 @@ constexpr value_rule head_inflow = from_to(0.0, 1e6);
 // deg C: no water is colder than absolute zero, and none is anywhere near
 // 1000 degrees; temperatures far past it turn the settling velocities NaN.
 constexpr value_rule water_temperature = between(-273.15, 1000.0);
+
+// m: a level 1,000 km up floods far above any grid's datum; levels far past
+// it flood cells with more water than the overland sums hold.
+constexpr value_rule flood_level{value_rule::at_most, 0.0, 1e6};
 
 struct card_def {
     const char* word; // lower case
@@ -179,6 +183,10 @@ bool within_rule(card_context& c, const std::string& value, double v)
     case value_rule::at_least:
         if (v >= r.lo) return true;
         std::snprintf(what, sizeof what, "is out of range: it must be %g or above", r.lo);
+        break;
+    case value_rule::at_most:
+        if (v <= r.hi) return true;
+        std::snprintf(what, sizeof what, "is out of range: it must be %g or below", r.hi);
         break;
     case value_rule::from_to:
         if (v >= r.lo && v <= r.hi) return true;
@@ -1030,7 +1038,7 @@ const card_def card_table[] = {
     REAL_GIVEN("snow_reynolds", snow_reynolds),
     REAL_GIVEN("gw_unif_porosity", gw_unif_porosity, fraction),
     REAL_GIVEN("gw_unif_hycond", gw_unif_hycond, non_negative),
-    REAL_GIVEN("init_elev_head", init_elev_head),
+    REAL_GIVEN("init_elev_head", init_elev_head, flood_level),
     REAL_GIVEN("nwsrfs_mf_max", nwsrfs_mf_max, non_negative),
     REAL_GIVEN("nwsrfs_mf_min", nwsrfs_mf_min, non_negative),
     REAL_GIVEN("nwsrfs_fr_use", nwsrfs_fr_use, non_negative),

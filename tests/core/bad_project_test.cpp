@@ -199,6 +199,13 @@ std::vector<example_variant> cases()
                      "of card K_RIVER is out of range: it must be 0 or above."));
     c.push_back(tiny("latitude beyond the pole", appended("LATITUDE 91\n"),
                      "of card LATITUDE is out of range: it must be from -90 to 90."));
+    // A flood level of 1e20 m stopped the overland routing on a vanishing
+    // step, naming no card (1e15 m ran to exit 0 with the balance off by
+    // 0.0014 percent); 1,000 km runs, and any level below the ground.
+    c.push_back(tiny("flood level of 1e20 m", appended("INIT_ELEV_HEAD 1e20\n"),
+                     "line 24: the value \"1e20\" of card INIT_ELEV_HEAD is out of range: it must be 1e+06 or "
+                     "below."));
+    c.push_back(tiny("flood level of 1000 km", appended("INIT_ELEV_HEAD 1e6\n"), "Running....", 0));
     // Cards that take a number or a grid: the number keeps the range too.
     c.push_back(tiny("negative snow water equivalent", appended("INIT_SWE_DEPTH -0.5\n"),
                      "line 24: the value \"-0.5\" of card INIT_SWE_DEPTH is out of range: it must be 0 or above."));
