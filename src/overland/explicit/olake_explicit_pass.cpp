@@ -6,9 +6,11 @@
 // the cell's water surface to the lake's stage; faces inside a lake carry
 // nothing and lake cells keep their depth.
 //
-// Each face's discharge is computed on its own and the lake volumes are
-// then summed in cell order, so the result does not depend on the thread
-// count.
+// Each face's discharge is computed on its own, on threads, as are the
+// overdraw test and the cells' outflow limits. The faces between a lake and
+// the land are listed in cell order once a call, and the lake volumes are
+// summed along that list on one thread, so the result does not depend on
+// the thread count.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -78,22 +80,40 @@ void lake_sweep(const ov_explicit_grid& g, const double* z, const int* lake, con
     });
 }
 
+// Lists the faces of one direction between a lake and a cell in none (by
+// the cell i of the face's upper or left side), in cell order: on threads
+// the cells are taken in blocks and the list comes out the same.
+void list_lake_faces(const ov_explicit_grid& g, const int* lake, bool right_face, std::vector<int>& list,
+                     std::vector<int>& blocks)
+{
+    const int* down = right_face ? g.right : g.below;
+    const int n = g.n;
+    if (list.capacity() < static_cast<size_t>(n) + 1)
+        list.reserve(static_cast<size_t>(n) + 1); // sized once: a list never holds more faces than cells
+    parallel_list(n + 1, parallel_by_blocks(n), list, blocks, [&](int i) {
+        const int j = i > 0 ? down[i] : 0;
+        if (j == 0)
+            return false;
+        const int ki = lake[i];
+        const int kj = lake[j];
+        return (ki == 0 && kj > 0) || (ki > 0 && kj == 0);
+    });
+}
+
 // The lakes' share of one direction's faces over dt.
-void book_lake_faces(const ov_explicit_grid& g, const int* lake, bool right_face, const double* q, double dt,
-                     std::vector<ov_lake>& lakes)
+void book_lake_faces(const ov_explicit_grid& g, const int* lake, bool right_face, const std::vector<int>& faces,
+                     const double* q, double dt, std::vector<ov_lake>& lakes)
 {
     const int* down = right_face ? g.right : g.below;
     const double v = dt * g.dx;
-    for (int i = 1; i <= g.n; ++i) {
-        const int j = down[i];
-        if (j == 0 || q[i] == 0.0)
+    for (const int i : faces) {
+        if (q[i] == 0.0)
             continue;
-        const int ki = lake[i];
-        const int kj = lake[j];
-        if (ki == 0 && kj > 0)
+        const int kj = lake[down[i]];
+        if (kj > 0)
             lakes[static_cast<size_t>(kj)].volume_in += q[i] * v;
-        else if (ki > 0 && kj == 0)
-            lakes[static_cast<size_t>(ki)].volume_in -= q[i] * v;
+        else
+            lakes[static_cast<size_t>(lake[i])].volume_in -= q[i] * v;
     }
 }
 
@@ -105,10 +125,11 @@ void book_lake_faces(const ov_explicit_grid& g, const int* lake, bool right_face
 // below what its held stage stands for: the faces out of each lake are cut
 // in proportion where they would take more than its water above its initial
 // stage (the step's inflow so far included) and what this direction's faces
-// bring it. `work` holds two entries a lake.
+// bring it. `lake_faces` lists this direction's faces between a lake and
+// the land; `work` holds two entries a lake.
 void limit_lake_faces(const ov_explicit_grid& g, const double* z, const double* h, const int* lake,
-                      bool right_face, double* q, double dt, const std::vector<ov_lake>& lakes,
-                      std::vector<double>& work)
+                      bool right_face, const std::vector<int>& lake_faces, double* q, double dt,
+                      const std::vector<ov_lake>& lakes, std::vector<double>& work)
 {
     const int* down = right_face ? g.right : g.below;
     const size_t count = lakes.size();
@@ -119,16 +140,15 @@ void limit_lake_faces(const ov_explicit_grid& g, const double* z, const double* 
     // Each face between a lake and a cell in none: the lake, the cell, and
     // whether the face carries water out of the lake.
     const auto faces = [&](const auto& visit) {
-        for (int i = 1; i <= g.n; ++i) {
-            const int j = down[i];
-            if (j == 0 || q[i] == 0.0)
+        for (const int i : lake_faces) {
+            if (q[i] == 0.0)
                 continue;
-            const int ki = lake[i];
+            const int j = down[i];
             const int kj = lake[j];
-            if (ki == 0 && kj > 0)
+            if (kj > 0)
                 visit(static_cast<size_t>(kj), i, q[i] < 0.0, q[i]);
-            else if (ki > 0 && kj == 0)
-                visit(static_cast<size_t>(ki), j, q[i] > 0.0, q[i]);
+            else
+                visit(static_cast<size_t>(lake[i]), j, q[i] > 0.0, q[i]);
         }
     };
     faces([&](size_t k, int c, bool out, double& f) {
@@ -187,10 +207,11 @@ constexpr int max_divisions = 5;
 
 // What the faces of one direction would leave in the ordinary cells over
 // dt (the water stands on a cell's open part).
+// The worst finding over the cells is the answer, in any order.
 enum class draw {
-    kept,  // every cell keeps water
-    below, // a cell falls below zero, by no more than split_negative
-    cut    // a cell falls further, or a discharge is not a number
+    kept = 0,  // every cell keeps water
+    below = 1, // a cell falls below zero, by no more than split_negative
+    cut = 2    // a cell falls further, or a discharge is not a number
 };
 
 draw overdraws(const ov_explicit_grid& g, const int* lake, bool right_face, const double* q, double dt,
@@ -198,20 +219,32 @@ draw overdraws(const ov_explicit_grid& g, const int* lake, bool right_face, cons
 {
     const int* up = right_face ? g.left : g.above;
     const double scale = dt / g.dx;
-    draw found = draw::kept;
-    for (int i = 1; i <= g.n; ++i) {
+    const int n = g.n;
+    const auto cell = [&](int i) {
         if (!std::isfinite(q[i]))
             return draw::cut;
         if (lake[i] > 0 || g.fixed_head(i))
-            continue;
+            return draw::kept;
         const double d = h[i] + (q[up[i]] - q[i]) * scale / g.open(i);
-        if (d < 0.0) {
-            if (d < split_negative)
-                return draw::cut;
-            found = draw::below;
+        if (d < 0.0)
+            return d < split_negative ? draw::cut : draw::below;
+        return draw::kept;
+    };
+    int found = 0;
+    if (n >= parallel_min_cells) {
+#pragma omp parallel for schedule(static) reduction(max : found)
+        for (int i = 1; i <= n; ++i) {
+            const int c = static_cast<int>(cell(i));
+            found = c > found ? c : found;
+        }
+    } else {
+        // One thread stops at the first cut.
+        for (int i = 1; i <= n && found < static_cast<int>(draw::cut); ++i) {
+            const int c = static_cast<int>(cell(i));
+            found = c > found ? c : found;
         }
     }
-    return found;
+    return static_cast<draw>(found);
 }
 
 // Scales the faces of one direction so that no ordinary cell gives more
@@ -225,19 +258,23 @@ void limit_cell_outflows(const ov_explicit_grid& g, const int* lake, bool right_
     const int* down = right_face ? g.right : g.below;
     const int* up = right_face ? g.left : g.above;
     const double scale = dt / g.dx;
+    const int n = g.n;
+    const bool threads = n >= parallel_min_cells;
     share[0] = 1.0;
-    for (int i = 1; i <= g.n; ++i) {
+    parallel_for(1, n + 1, threads, [&](int i) {
         share[i] = 1.0;
         if (lake[i] > 0 || g.fixed_head(i))
-            continue;
+            return;
         const double out = (std::max(q[i], 0.0) + std::max(-q[up[i]], 0.0)) * scale / g.open(i);
         const double held = h[i] > 0.0 ? h[i] : 0.0;
         if (out > held)
             share[i] = held / out;
-    }
-    for (int i = 1; i <= g.n; ++i)
+    });
+    // Every share is set before any face takes one.
+    parallel_for(1, n + 1, threads, [&](int i) {
         if (down[i] != 0 && q[i] != 0.0)
             q[i] *= share[q[i] > 0.0 ? i : down[i]];
+    });
 }
 
 } // namespace
@@ -256,6 +293,10 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
     st.saved_lake_inflow.resize(lakes.size());
     for (size_t k = 0; k < lakes.size(); ++k)
         st.saved_lake_inflow[k] = lakes[k].volume_in;
+    // The lake map holds over the call: its faces with the land are listed
+    // once.
+    for (int k = 0; k < 2; ++k)
+        list_lake_faces(g, lake, k == 0, st.olake_faces[k], st.olake_face_blocks);
     ov_explicit_sums sums;
     // A step whose faces would draw more than a cell holds is cut into
     // three, nine, ... parts (at most five times), each part a pass of
@@ -273,7 +314,8 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
                 double* q = right_face ? qx : qy;
                 lake_sweep(g, z, lake, lakes, right_face, h, q);
                 ++st.sweeps;
-                limit_lake_faces(g, z, h, lake, right_face, q, dt, lakes, st.olake_work);
+                const std::vector<int>& lake_faces = st.olake_faces[k];
+                limit_lake_faces(g, z, h, lake, right_face, lake_faces, q, dt, lakes, st.olake_work);
                 const draw drawn = overdraws(g, lake, right_face, q, dt, h);
                 if (!last && drawn == draw::cut) {
                     cut = true;
@@ -285,9 +327,9 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
                     // lakes, brought less, are limited again.
                     limit_cell_outflows(g, lake, right_face, q, dt, h, st.outflow_share.data());
                     ++st.limited_sweeps;
-                    limit_lake_faces(g, z, h, lake, right_face, q, dt, lakes, st.olake_work);
+                    limit_lake_faces(g, z, h, lake, right_face, lake_faces, q, dt, lakes, st.olake_work);
                 }
-                book_lake_faces(g, lake, right_face, q, dt, lakes);
+                book_lake_faces(g, lake, right_face, lake_faces, q, dt, lakes);
                 const ov_explicit_sums d =
                     ov_explicit_apply(g, dt, right_face ? qx : nullptr, right_face ? nullptr : qy, lake, h);
                 sums.bc_in += d.bc_in;
@@ -298,8 +340,8 @@ ov_explicit_sums olake_explicit_pass(model_state& s, ov_explicit_state& st, cons
         }
         if (!cut)
             break;
-        for (int i = 1; i <= g.n; ++i)
-            h[i] = st.saved_depth[static_cast<size_t>(i)];
+        const double* saved = st.saved_depth.data();
+        parallel_for(1, g.n + 1, g.n >= parallel_min_cells, [&](int i) { h[i] = saved[i]; });
         for (size_t k = 0; k < lakes.size(); ++k)
             lakes[k].volume_in = st.saved_lake_inflow[k];
         parts *= 3;

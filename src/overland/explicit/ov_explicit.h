@@ -141,6 +141,8 @@ struct ov_explicit_state {
     std::vector<double> lake_work;         // channel lakes' outflow and inflow of a sub-step
     std::vector<double> saved_lake_inflow; // overland lakes' step inflow at the call's entry
     std::vector<double> olake_work;        // overland lakes' outflow and inflow of one direction
+    std::vector<int> olake_faces[2];       // faces between an overland lake and the land, right then lower, in cell order
+    std::vector<int> olake_face_blocks;    // per block of cells, where its faces start in those lists
 };
 
 // The pass of a step next to overland lakes: every face once over the
