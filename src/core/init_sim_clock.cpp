@@ -1,6 +1,7 @@
 // The simulation start and the clock of every process. Every process runs
 // when its next time lies within time_tol of the current time; the step
 // clock starts at time_origin.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -66,6 +67,25 @@ bool end_time_after_start(const model_state& s, double start)
                   r.end_year, r.end_month, r.end_day, r.end_hour, r.end_minute, y, mo, d, h, mi);
     std::fputs(text, stdout);
     if (s.summary_file.fp) std::fputs(text, s.summary_file.fp);
+    error_set(err_stop);
+    return false;
+}
+
+// The step counter is an int: a run to END_TIME of more base steps than it
+// holds would wrap it negative partway through. An event run ends at its
+// TOT_TIME at the latest, which the run controls have counted already.
+bool end_time_countable(const model_state& s, double start)
+{
+    if (!s.end_time_on || (!s.long_term && !s.qnt_mode))
+        return true;
+    const double steps = (s.end_time_julian - start) * seconds_per_day / s.timestep_base;
+    if (steps < static_cast<double>(INT_MAX))
+        return true;
+    const run_params& r = s.run;
+    std::printf("Error: the run to END_TIME %04d-%02d-%02d %02d:%02d takes %.0f time steps of %g seconds "
+                "(%s), more than the step counter holds (%d).\n",
+                r.end_year, r.end_month, r.end_day, r.end_hour, r.end_minute, std::ceil(steps), s.timestep_base,
+                r.st_time_step < r.timestep ? "ST_TIME_STEP" : "TIMESTEP", INT_MAX - 1);
     error_set(err_stop);
     return false;
 }
@@ -139,7 +159,7 @@ void init_sim_clock(model_state& s)
     if (!s.explicit_start) s.current_time = s.sim_start_jd;
     if (s.qnt_mode) s.current_time = event_start(s, s.qnt_event_num ? s.qnt_event_num_value : 1);
     const double now = s.current_time;
-    if (!end_time_after_start(s, now))
+    if (!end_time_after_start(s, now) || !end_time_countable(s, now))
         return;
     const bool dry = s.gw_exfil_any != 1 && s.surface_active != 1;
     const double e1 = event_start(s, 1);

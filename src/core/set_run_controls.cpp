@@ -66,6 +66,13 @@ bool clock_lengths_fit(const model_state& s, const run_params& run)
         std::printf("Error: the time step of %g seconds (%s) is longer than the run of %d minutes "
                     "(TOT_TIME).\n",
                     s.timestep, step_card(run), run.tot_time);
+    } else if (event_run && 60.0 * run.tot_time / s.timestep >= static_cast<double>(INT_MAX)) {
+        // The step counter is an int: past INT_MAX steps it wraps negative
+        // and the clock runs backwards, after hours of computing.
+        std::printf("Error: the run of %d minutes (TOT_TIME) takes %.0f time steps of %g seconds (%s), more "
+                    "than the step counter holds (%d).\n",
+                    run.tot_time, std::ceil(60.0 * run.tot_time / s.timestep), s.timestep, step_card(run),
+                    INT_MAX - 1);
     } else if ((s.long_term || s.sacramento || s.conceptual_gw) && s.timestep > 3600.0) {
         std::printf("Error: the time step of %g seconds (%s) is longer than an hour; %s runs hour by hour "
                     "and needs a time step of at most 3600 seconds.\n",

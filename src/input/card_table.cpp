@@ -625,6 +625,8 @@ const card_def card_table[] = {
          }
          replace_line_index = c.cards.replace_line - 1;
      }, at_least_one},
+    // More threads than any machine has cores only costs a thread start-up
+    // and a stack each: a mistyped count is refused before OpenMP sees it.
     {"num_threads", [](card_context& c, std::string& l) {
          take_int(c, l, c.cards.num_threads);
          if (c.stop) return;
@@ -634,7 +636,7 @@ const card_def card_table[] = {
          } else {
              std::printf("Error: unable to set the thread level to %d.\n", c.cards.num_threads);
          }
-     }},
+     }, value_rule{value_rule::at_most, 0.0, 1024.0}},
     {"qnt_event_num", [](card_context& c, std::string& l) {
          c.cards.qnt_event_num_given = 1;
          c.cards.qnt_event_num = -1; // no value: -1

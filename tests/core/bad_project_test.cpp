@@ -241,6 +241,31 @@ std::vector<example_variant> cases()
                      "Error: the time step of 1e+308 seconds (TIMESTEP) is longer than the run of 30 minutes "
                      "(TOT_TIME)."));
 
+    // The step counter is an int: 2147483647 minutes of 10 s steps is
+    // 12884901882 steps, and 400000 minutes of 0.01 s steps 2400000000;
+    // both wrapped it negative partway through.
+    c.push_back(tiny("more steps than the counter holds", set_card("TOT_TIME", "2147483647"),
+                     "Error: the run of 2147483647 minutes (TOT_TIME) takes 12884901882 time steps of 10 seconds "
+                     "(TIMESTEP), more than the step counter holds (2147483646).\n"));
+    c.push_back(tiny("hundredth-second steps past the counter",
+                     [](std::string p) { return set_card("TIMESTEP", "0.01")(set_card("TOT_TIME", "400000")(p)); },
+                     "takes 2400000000 time steps of 0.01 seconds (TIMESTEP), more than the step counter holds"));
+    // An event run stops at its TOT_TIME: a far END_TIME is no overflow.
+    c.push_back(tiny("event run with a far end time", appended("ST_TIME_STEP 1\nEND_TIME 2100 01 01 12 00\n"),
+                     "Running....", 0));
+    c.push_back({"long-term end past the counter",
+                 "longterm",
+                 "longterm.prj",
+                 {{"longterm.prj", replaced("END_TIME           1998 07 03 12 00", "END_TIME 9999 07 03 12 00")}},
+                 {"Error: the run to END_TIME 9999-07-03 12:00 takes 4208122800 time steps of 60 seconds "
+                  "(TIMESTEP), more than the step counter holds (2147483646).\n"},
+                 1});
+
+    // Thread counts: more than any machine has cores is a mistyped count.
+    c.push_back(tiny("1025 threads", appended("NUM_THREADS 1025\n"),
+                     "line 24: the value \"1025\" of card NUM_THREADS is out of range: it must be 1024 or below."));
+    c.push_back(tiny("64 threads", appended("NUM_THREADS 64\n"), "Setting the thread level to 64.", 0));
+
     // Dates and times.
     c.push_back(tiny("month 13", set_card("START_DATE", "2000 13 45"),
                      "the value \"2000 13 45\" of card START_DATE is not a calendar date (year month day)."));
