@@ -290,6 +290,8 @@ void channel_step(model_state& s)
 
     s.chan_last = s.current_time;
     s.chan_next = next_on_phase(s, s.chan_next, s.chan_dt_days);
-    ++s.step_tally;
+    // Counted by both the clock and the channel, so it can pass what an int holds on the
+    // longest runs: it wraps instead (nothing reads it for a figure).
+    s.step_tally = static_cast<int>(static_cast<unsigned>(s.step_tally) + 1u);
     longterm_channel_clock(s);
 }

@@ -51,7 +51,9 @@ void clock_step(model_state& s)
     if (s.clock_passes != 0) {
         ++s.step_count;
         ++s.event_step;
-        ++s.step_tally;
+        // Counted by both the clock and the channel, so it can pass what an int holds on the
+        // longest runs: it wraps instead (nothing reads it for a figure).
+        s.step_tally = static_cast<int>(static_cast<unsigned>(s.step_tally) + 1u);
         s.current_time = s.step_count * s.dt_days + s.time_origin;
         s.elapsed_min = s.step_count * s.timestep / 60.0;
     }
