@@ -140,6 +140,11 @@ void storm_sewer_step(model_state& s)
 
     const double dt = (now - s.superlink_last_time) * 86400.0;
     if (s.tile_drains == 1) {
+        // The exchange adds this step's inflow of every node to a cleared
+        // table, which stays until the next pipe time for PIPE_TILE.
+        for (int l = 1; l <= s.num_slink; ++l)
+            for (int k = 1; k <= s.superlink_cnodes[l] + 1; ++k)
+                s.superlink_tile_flow[l][k] = 0.0;
         s.tile_exchange_status = 0;
         if (s.cards.water_table_given)
             s.tile_exchange_status = tile_gw_exchange(s, dt);

@@ -199,11 +199,9 @@ int superlink_solve(model_state& s, int call, double dt, double& captured)
         }
     }
 
+    // The drains' inflows stay until the next exchange clears them: they
+    // are this step's, which PIPE_TILE writes.
     s.superlink_volume_remaining = superlink_network_volume(s);
-    if (s.tile_drains == 1)
-        for (int l = 1; l <= s.num_slink; ++l)
-            for (int k = 1; k <= s.nnodes[l]; ++k)
-                s.superlink_tile_flow[l][k] = 0.0;
     for (int j = 1; j <= s.num_sjunc; ++j)
         if (s.sjunc_inlet_type[j] > 10 && dt > 0.0)
             s.sjunc_flow[j] /= dt;

@@ -180,6 +180,47 @@ TEST(TileDrainExample, AquiferFeedsTheDrainsWithClosedBalances)
     }
 }
 
+TEST(TileDrainExample, PipeTileHoldsTheInflowOfEachStep)
+{
+    // A row every 6 s step: the inflows of the nodes times the step add up
+    // to the ground water the drains took. The table was cleared after each
+    // solve, before the output, and every row held 0.00000 while the drains
+    // took 7.06 m3.
+    scratch_dir dir("tile_series");
+    write_column_maps(dir);
+    write_file(dir.file("bot.map"), constant_map("90"));
+    write_file(dir.file("bnd.map"), constant_map("1"));
+    write_project(dir, 1.2,
+                  std::string(column_cards) +
+                      "GW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                      "GW_UNIF_POROSITY 0.3\nGW_UNIF_HYCOND 36.0\nGW_TIMESTEP 60\nPIPE_TILE pipes.ptl\n");
+    std::string prj = read_file(dir.file("pipes.prj"));
+    prj.replace(prj.find("TIMESTEP          5"), 19, "TIMESTEP          6");
+    prj.replace(prj.find("HYD_FREQ          12"), 20, "HYD_FREQ          0.1");
+    write_file(dir.file("pipes.prj"), prj);
+    std::string out;
+    ASSERT_EQ(run(dir, out), 0) << out;
+    std::istringstream rows(read_file(dir.file("pipes.ptl")));
+    std::string line;
+    int steps = 0;
+    double volume = 0.0;
+    while (std::getline(rows, line)) {
+        int count = 0, f1 = 0, f2 = 0, f3 = 0, f4 = 0;
+        double q1 = 0.0, q2 = 0.0, q3 = 0.0, q4 = 0.0;
+        if (std::sscanf(line.c_str(), "%d %d %lf %d %lf %d %lf %d %lf", &count, &f1, &q1, &f2, &q2, &f3, &q3,
+                        &f4, &q4) != 9)
+            continue;
+        EXPECT_EQ(count, 4);
+        EXPECT_DOUBLE_EQ(q4, -999.999);
+        volume += 6.0 * (q1 + q2 + q3);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 1201); // the start and the 1200 steps of the 120 minutes
+    const double tile = summary_value(read_file(dir.file("pipes.sum")), "Volume of groundwater to tile drains");
+    EXPECT_GT(tile, 5.0);
+    EXPECT_NEAR(volume, tile, 0.03); // 3600 values printed to 1e-5 m3/s
+}
+
 TEST(TileDrainExample, DrainsTakeOnlyTheWaterAboveThem)
 {
     // Walls of 5,000,000 cm/h: each pipe step's inflow, at the head of the
