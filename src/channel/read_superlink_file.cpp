@@ -362,6 +362,15 @@ std::string check_pipe(const superlink_pipe_row& p, int pipe, int link, int& til
             pipe, link);
         return text_format("the drain spacing %g of a leaky pipe is below 1e-8", p.spacing);
     }
+    if (p.conductivity > 0.0 && p.spacing >= 1e-8 && p.spacing <= 3.14 * p.diameter) {
+        // The drain equations take the ground water through the pipe's
+        // circumference: drains closer than that have no equivalent depth
+        // (it comes out negative or without bound), and a pipe under a table
+        // standing above its water would give the aquifer water it never had.
+        return text_format("the drain spacing %g m of a leaky pipe is not above 3.14 times its diameter %g m "
+                           "(%g m): drains that close have no equivalent depth in the drain equations",
+                           p.spacing, p.diameter, 3.14 * p.diameter);
+    }
     if (p.slope < 0.0)
         std::printf("Warning: pipe slope is negative: node %d link %d\n", pipe, link);
     if (p.length < 1e-8) {

@@ -153,6 +153,23 @@ TEST(BadPipeFiles, StopWithStatusOneNamingFileAndCause)
             "Error in the pipe-network file pipes.pip, line 28: the PIPE line holds more than its 9 values "
             "(\"5\" "
             "follows them).\n"),
+        // Drains of 0.3 m laid 0.5 m apart, closer than their circumference:
+        // the drain equations' equivalent depth came out negative, and under
+        // a table 1.2 m down the pipes gave the aquifer 0.12 m3 they never
+        // had, ending with -0.02 m3 in the drains (exit 0). Just beyond the
+        // bound they run.
+        pip("leaky drains closer than their circumference", replaced("0.013 10 0 0", "0.013 10 50 0.5"),
+            "Error in the pipe-network file pipes.pip, line 28: pipe 1 of superlink 1: the drain spacing 0.5 m "
+            "of a leaky pipe is not above 3.14 times its diameter 0.3 m (0.942 m): drains that close have no "
+            "equivalent depth in the drain equations.\n"),
+        {"leaky drains just beyond their circumference",
+         "pipes",
+         "pipes.prj",
+         {{"pipes.pip", replaced("0.013 10 0 0", "0.013 10 50 0.95")},
+          {"pipes.prj", appended("GRID_PIPE pipes.gpi\n")},
+          {"pipes.gpi", whole("GRIDPIPEFILE\nPIPECELLS 1\nCELLIJ 1 3\nNUMPIPES 1\nSPIPE 1 1 1.0\n")}},
+         {"finished event"},
+         0},
         pip("a manhole of no plan area", replaced("SJUNC 1 100.25 98.75 1.0", "SJUNC 1 100.25 98.75 0.0"),
             "Error in the pipe-network file pipes.pip, line 8: superjunction 1 has a plan area of 0; a "
             "superjunction that is no outlet (inlet type 0 to 10) holds water and needs one above 0.\n"),
