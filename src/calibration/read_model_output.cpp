@@ -250,6 +250,29 @@ struct instruction_run {
         });
     }
 
+    // The number a column bound of a line (line_start to eol) falls
+    // inside, or nothing: the run of number characters across the bound at
+    // `at` when it reads as one number with a point or an exponent. Such a
+    // field reads a part of it (0.4 of 0.435, 0.5 of -0.5, 1.5 of 1.5E+03);
+    // numbers written together (5.25123.456 of two fixed fields, 1.234-0.567)
+    // are no one number, and whole digits alone may be fields of their own.
+    std::string number_cut_at(std::size_t at, std::size_t line_start, std::size_t eol) const
+    {
+        if (at <= line_start || at >= eol || !number_char(out[at - 1]) || !number_char(out[at]))
+            return std::string();
+        std::size_t from = at - 1;
+        while (from > line_start && number_char(out[from - 1]))
+            --from;
+        std::size_t to = at;
+        while (to < eol && number_char(out[to]))
+            ++to;
+        const std::string run = out.substr(from, to - from);
+        double v = 0.0;
+        if (run.find_first_of(".eE") == std::string::npos || parse_double_strict(run, v) != num_status::ok)
+            return std::string();
+        return run;
+    }
+
     // "[name]c1:c2": the text of columns c1 to c2 of the cursor's line,
     // counted from the line start; the cursor then stands after column c2.
     bool fixed_observation()
@@ -283,6 +306,12 @@ struct instruction_run {
             const std::size_t end = std::min(eol, line_start + static_cast<std::size_t>(c2));
             std::string text = trimmed(out.substr(begin, end - begin));
             cursor = end;
+            std::string cut = number_cut_at(begin, line_start, eol);
+            if (cut.empty())
+                cut = number_cut_at(end, line_start, eol);
+            if (!cut.empty())
+                return fail("the columns " + first_col + ":" + last_col + " of observation " + name +
+                            " cut the number \"" + cut + "\" of the output; widen them to hold the whole number");
             return value_text(name, text, value);
         });
     }

@@ -401,6 +401,54 @@ TEST_F(SlmInstructions, FaultsStopWithAMessage)
               "Cannot open the model output file out.txt named in the instruction file out.ins\n");
 }
 
+// Columns that begin or end inside a number read a part of it: [Q1]10:12
+// over "0.435" gave 0.4, a field after a sign dropped the sign, one ending
+// before an exponent read the mantissa alone.
+TEST_F(SlmInstructions, FixedColumnsThatCutANumberAreRefused)
+{
+    const struct cut_case {
+        const char* ins;
+        const char* out;
+        const char* number;
+    } cuts[] = {
+        {"pif @\nl1 [Q1]10:12\n", "    5.00 0.435\n", "0.435"},
+        {"pif @\nl1 [Q1]11:14\n", "    5.00 0.435\n", "0.435"},
+        {"pif @\nl1 [Q1]8:10\n", "  1.5 -0.5\n", "-0.5"},
+        {"pif @\nl1 [Q1]1:3\n", "1.5E+03 x\n", "1.5E+03"},
+        {"pif @\nl1 [Q1]6:7\n", "1.5E-03\n", "1.5E-03"},
+        {"pif @\nl1 [Q1]1:4\n", "12.25\n", "12.25"},
+    };
+    for (const cut_case& c : cuts) {
+        std::string screen;
+        pc.obs[1].simulated[1] = -7.0;
+        EXPECT_EQ(run(c.ins, c.out, screen), 1) << c.ins << c.out;
+        EXPECT_NE(screen.find(std::string("cut the number \"") + c.number + "\""), std::string::npos) << screen;
+        EXPECT_DOUBLE_EQ(sim(1), -7.0) << c.ins << c.out;
+    }
+    std::string screen;
+    EXPECT_EQ(run("pif @\nl1 [Q1]10:12\n", "    5.00 0.435\n", screen), 1);
+    EXPECT_EQ(screen, "Error in the instruction file out.ins, line 2, over out.txt: the columns 10:12 of "
+                      "observation Q1 cut the number \"0.435\" of the output; widen them to hold the whole "
+                      "number\n");
+    // Whole numbers, also run together with a sign or bounded by other text.
+    const struct whole_case {
+        const char* ins;
+        const char* out;
+        double q1, q2;
+    } wholes[] = {
+        {"pif @\nl1 [Q1]1:5 [Q2]6:11\n", "1.234-0.567\n", 1.234, -0.567},
+        {"pif @\nl1 [Q1]9:14\n", "    5.00 0.435\n", 0.435, 0.0},
+        {"pif @\nl1 [Q1]5:11 [Q2]13:15\n", "abc 1.5E+03,2.5\n", 1500.0, 2.5},
+        {"pif @\nl1 [Q1]3:6\n", "Q=4.25\n", 4.25, 0.0},
+    };
+    for (const whole_case& c : wholes) {
+        pc.obs[1].simulated[1] = pc.obs[2].simulated[1] = 0.0;
+        ASSERT_EQ(run(c.ins, c.out, screen), 0) << c.ins << screen;
+        EXPECT_DOUBLE_EQ(sim(1), c.q1) << c.ins;
+        EXPECT_DOUBLE_EQ(sim(2), c.q2) << c.ins;
+    }
+}
+
 TEST_F(SlmInstructions, FileCountsAndTemplateHeaders)
 {
     pest_control many = pc;
