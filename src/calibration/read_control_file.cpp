@@ -43,6 +43,24 @@ constexpr value_range noptmax_range{-1.0, 100000.0};
 // Weights multiply residuals; a negative one would count a misfit as a fit.
 constexpr value_range weight_range{0.0, 1.0e300};
 
+// The format torva.in gives a parameter's value, fixed decimals (the model's
+// parameter list takes no exponent): eight, or more where the smallest of
+// the parameter's initial value and bounds (0 aside, natural units) would
+// keep fewer than seven significant digits. Eight decimals gave the model
+// 0.00001235 for 1.2345678e-05 and the same 0.00000010 for 1e-07 and its
+// derivative step 1.01e-07, so a parameter that small had "no effect".
+std::string list_format(double value, double lower, double upper)
+{
+    double smallest = 0.0;
+    for (const double v : {value, lower, upper})
+        if (v != 0.0 && (smallest == 0.0 || std::fabs(v) < smallest))
+            smallest = std::fabs(v);
+    int decimals = 8;
+    if (smallest > 0.0)
+        decimals = std::max(decimals, 6 - static_cast<int>(std::floor(std::log10(smallest))));
+    return "%" + std::to_string(decimals + 8) + "." + std::to_string(decimals) + "lf";
+}
+
 // The counts that size the tables, checked against the characters left in
 // the file after the control data: every counted item takes at least one
 // character and one separator per token (parameter groups 7 tokens,
@@ -669,7 +687,7 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
                        cs.integer(p.dercom, "DERCOM", any_value);
             });
             if (ok)
-                list_text += "[" + p.name + "] \"%16.8lf\"\n";
+                list_text += "[" + p.name + "] \"" + list_format(p.value, p.lower, p.upper) + "\"\n";
         }
     }
     if (ok) {

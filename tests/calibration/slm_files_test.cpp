@@ -1,11 +1,14 @@
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "calibration/pest_control.h"
+#include "core/text_parse.h"
+#include "input/replace_params.h"
 #include "support/test_support.h"
 
 namespace
@@ -104,6 +107,34 @@ TEST_F(SlmControl, ReadsEveryItemAndWritesTheReplacementList)
     EXPECT_EQ(pr.group, "regul");
     EXPECT_FALSE(pc.has_regularisation);
     EXPECT_EQ(read_file("torva.in"), "3\n[KS] \"%16.8lf\"\n[N] \"%16.8lf\"\n[KT] \"%16.8lf\"\n");
+}
+
+// A parameter reaches the model with seven significant digits or more,
+// whatever its size: with eight decimals 1e-07 and its derivative step
+// 1.01e-07 both arrived as 0.00000010, and the parameter had "no effect".
+TEST_F(SlmControl, ReplacementListKeepsTheDigitsOfSmallParameters)
+{
+    std::string text = fixture("case.pst");
+    text = replace_once(text, "KS log factor 2.0 0.1 10.0", "KS log factor 1.0E-07 2.0E-08 1.0E-04");
+    text = replace_once(text, "N none relative 0.05 0.01 0.2", "N none relative 0.0 -0.5 0.002");
+    pest_control pc;
+    std::string screen;
+    ASSERT_EQ(read_control(text, pc, screen), 0) << screen;
+    EXPECT_EQ(read_file("torva.in"), "3\n[KS] \"%22.14lf\"\n[N] \"%17.9lf\"\n[KT] \"%16.8lf\"\n");
+    // The values a derivative run writes reach an input line apart, as the
+    // model's own list and values readers substitute them.
+    write_file("values.in", "1.0100000E-07 2.0200000E-03 4.0400000E+00 ");
+    ASSERT_EQ(read_replace_params("torva.in"), 0);
+    ASSERT_EQ(read_replace_values("values.in"), 0);
+    const std::string line = replaced_quietly("[KS] [N] [KT]");
+    free_replace_params();
+    replace_on = 0;
+    std::string_view view(line);
+    for (const double expected : {1.01e-7, 2.02e-3, 4.04}) {
+        double got = 0.0;
+        ASSERT_EQ(pop_double_strict(view, got), num_status::ok) << line;
+        EXPECT_NEAR(got / expected, 1.0, 5e-7) << line;
+    }
 }
 
 TEST_F(SlmControl, SingularValueSectionIsOptional)
