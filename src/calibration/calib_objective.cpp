@@ -3,7 +3,9 @@
 // checks a calibration makes of its files before its first trial.
 #include "calibration/calib_objective.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "calibration/calib_capture.h"
 #include "calibration/obs_objective.h"
@@ -16,6 +18,13 @@
 
 namespace
 {
+
+std::string trimmed_text(const char* text)
+{
+    const std::string s(text);
+    const std::size_t b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
 
 bool count_matches(const std::string& replace_file, int n)
 {
@@ -44,9 +53,44 @@ bool all_real(const std::string& replace_file)
     return true;
 }
 
+// Each parameter's bounds (slots 1..n, in either order) as its format
+// prints them for the model: a format that rounds a bound past the range
+// (the lower bound 0.02 with "%.1lf" as 0.0) hands the model values outside
+// the range the trials are drawn from.
+bool bounds_printed_within(const std::string& replace_file, const std::vector<double>& lower,
+                           const std::vector<double>& upper)
+{
+    std::size_t i = 1;
+    for (const replace_param& p : replace_param_list) {
+        if (i >= lower.size() || i >= upper.size())
+            break;
+        const double lo = std::min(lower[i], upper[i]);
+        const double hi = std::max(lower[i], upper[i]);
+        ++i;
+        for (const double bound : {lo, hi}) {
+            std::vector<char> buf(static_cast<std::size_t>(std::snprintf(nullptr, 0, p.format.c_str(), bound)) + 1);
+            std::snprintf(buf.data(), buf.size(), p.format.c_str(), bound);
+            const char* text = buf.data();
+            char* end = nullptr;
+            const double printed = std::strtod(text, &end);
+            // A format with text before its number is not judged here.
+            if (end == text || (printed >= lo && printed <= hi))
+                continue;
+            std::printf("Error: the replacement parameter file %s prints %s with \"%s\", which writes its %s bound "
+                        "%.10g as %s: a trial would give the model a value %s its range %.10g to %.10g. Give it a "
+                        "format with more decimals.\n",
+                        replace_file.c_str(), p.key.c_str(), p.format.c_str(), bound == lo ? "lower" : "upper",
+                        bound, trimmed_text(text).c_str(), printed < lo ? "below" : "above", lo, hi);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-bool replace_list_matches(const std::string& replace_file, int n, std::vector<std::string>* keys)
+bool replace_list_matches(const std::string& replace_file, int n, std::vector<std::string>* keys,
+                          const std::vector<double>* lower, const std::vector<double>* upper)
 {
     const bool read = read_replace_params(replace_file) == 0;
     if (keys) {
@@ -54,7 +98,8 @@ bool replace_list_matches(const std::string& replace_file, int n, std::vector<st
         for (const replace_param& p : replace_param_list)
             keys->push_back(p.key);
     }
-    const bool ok = read && count_matches(replace_file, n) && all_real(replace_file);
+    const bool ok = read && count_matches(replace_file, n) && all_real(replace_file) &&
+                    (!lower || !upper || bounds_printed_within(replace_file, *lower, *upper));
     free_replace_params();
     return ok;
 }

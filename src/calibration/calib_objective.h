@@ -20,8 +20,11 @@ double calib_objective(const std::string& replace_file, const std::string& proje
 // Reads the replacement list once and compares its length with the number
 // of trial values; false after a message when the list cannot be read or
 // the two differ or a parameter is not of real type (a trial sets real
-// values only). The keys are returned in list order when asked for.
-bool replace_list_matches(const std::string& replace_file, int n, std::vector<std::string>* keys = nullptr);
+// values only), or, when the bounds are given (slots 1..n), a parameter's
+// format prints one of its bounds outside its range. The keys are returned
+// in list order when asked for.
+bool replace_list_matches(const std::string& replace_file, int n, std::vector<std::string>* keys = nullptr,
+                          const std::vector<double>* lower = nullptr, const std::vector<double>* upper = nullptr);
 
 // True when the project file that every trial runs can be opened; else
 // false after the run's own message and a line naming the project and

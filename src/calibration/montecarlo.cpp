@@ -290,7 +290,7 @@ int montecarlo::run()
     // What every run needs is checked once, before the first: the project
     // file, and a replacement list with one parameter per sampled value.
     if (!calib_project_found(project_file, "on line 1 of the Monte Carlo input file " + input_name) ||
-        !replace_list_matches(replace_file, nparams, &param_keys))
+        !replace_list_matches(replace_file, nparams, &param_keys, &pmin, &pmax))
         return 0;
     if (sampling &&
         !run_log_matches(predict_numbered_write_name(run_log_name(proc_number), group.rank), param_keys))

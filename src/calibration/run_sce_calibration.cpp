@@ -28,7 +28,7 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
     // file, and a replacement list with one parameter per trial value.
     if (ctx.input_ok &&
         (!calib_project_found(ctx.project_file, "on line 1 of the SCE input file " + control_file) ||
-         !replace_list_matches(ctx.replace_file, ctx.nopt)))
+         !replace_list_matches(ctx.replace_file, ctx.nopt, nullptr, &ctx.lower, &ctx.upper)))
         ctx.input_ok = 0;
     sce_open_output(ctx, "sce_output.out");
     keep_calib_inputs({ctx.control_name, "the SCE input file"}, ctx.replace_file, ctx.obs_file,

@@ -199,6 +199,33 @@ TEST(CalibExample, ARefusedSceCalibrationKeepsTheLastLoopReports)
     }
 }
 
+// A list format that prints a bound outside the parameter's range gave the
+// model values the trials never drew: with "%.1lf" the lower bound 0.02 of
+// mann reached the model as 0.0. Both modes refuse it before any trial and
+// write nothing; a format that prints both bounds as they are runs.
+TEST(CalibExample, AListFormatThatRoundsABoundOutOfItsRangeIsRefused)
+{
+    for (const char* args : {"-c sce.in", "-m2 mc.in"}) {
+        scratch_dir dir("calib_format");
+        copy_example(dir);
+        write_file(dir.file("calib.rpl"), "1\n[mann] \"%.1lf\"\n");
+        const auto before = folder_files(dir);
+        std::string out;
+        EXPECT_EQ(run_in(dir, args, out), 1) << args;
+        EXPECT_NE(out.find("Error: the replacement parameter file calib.rpl prints [mann] with \"%.1lf\", which "
+                           "writes its lower bound 0.02 as 0.0: a trial would give the model a value below its "
+                           "range 0.02 to 0.15. Give it a format with more decimals.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_TRUE(changed_files(before, folder_files(dir)).empty()) << args;
+    }
+    scratch_dir dir("calib_format_exact");
+    copy_example(dir);
+    write_file(dir.file("calib.rpl"), "1\n[mann] \"%.2lf\"\n");
+    std::string out;
+    EXPECT_EQ(run_in(dir, "-m2 mc.in", out), 0) << out;
+}
+
 // A later Monte Carlo calibration in the same folder adds its runs to the run
 // log only when the log's header names its parameters: a log begun for a
 // list of [mann] and [rain] got lines of [mann] alone under that header, and
