@@ -35,7 +35,9 @@ using card_action = void (*)(card_context&, std::string&);
 // Cards with several integers check them together as a calendar date
 // (year month day), a clock time (hour minute) or both.
 struct value_rule {
-    enum kind_t { any, above, at_least, at_most, from_to, from_below, between, date, time, date_time } kind = any;
+    enum kind_t {
+        any, above, at_least, at_most, from_to, from_below, between, above_to, date, time, date_time
+    } kind = any;
     double lo = 0.0;
     double hi = 0.0;
 };
@@ -68,6 +70,12 @@ constexpr value_rule above(double lo)
 constexpr value_rule between(double lo, double hi)
 {
     return value_rule{value_rule::between, lo, hi};
+}
+
+// Above lo (left out) and at most hi.
+constexpr value_rule above_to(double lo, double hi)
+{
+    return value_rule{value_rule::above_to, lo, hi};
 }
 
 // Successive over-relaxation converges only for a factor above 0 and
@@ -110,6 +118,17 @@ constexpr value_rule water_temperature = between(-273.15, 1000.0);
 // m: a level 1,000 km up floods far above any grid's datum; levels far past
 // it flood cells with more water than the overland sums hold.
 constexpr value_rule flood_level{value_rule::at_most, 0.0, 1e6};
+
+// m: the soil moisture accounting column. A kilometre of soil is deeper than
+// any root zone; columns far deeper hold so much water that a storm's
+// infiltration vanishes in the rounding of the column's volume.
+constexpr value_rule accounting_depth = above_to(0.0, 1000.0);
+
+// m: the node spacing of the Richards columns in the aquifer, which lowers
+// the aquifer bottom by ten spacings. Spacings of a kilometre and more sink
+// the bottom so deep that the aquifer's heads lose their metres in the
+// rounding (1e6 m: the table stopped rising and the outlet ran dry).
+constexpr value_rule aquifer_spacing = above_to(0.0, 1000.0);
 
 struct card_def {
     const char* word; // lower case
@@ -199,6 +218,10 @@ bool within_rule(card_context& c, const std::string& value, double v)
     case value_rule::between:
         if (v > r.lo && v < r.hi) return true;
         std::snprintf(what, sizeof what, "is out of range: it must be above %g and below %g", r.lo, r.hi);
+        break;
+    case value_rule::above_to:
+        if (v > r.lo && v <= r.hi) return true;
+        std::snprintf(what, sizeof what, "is out of range: it must be above %g and at most %g", r.lo, r.hi);
         break;
     default:
         return true;
@@ -998,7 +1021,7 @@ const card_def card_table[] = {
     SWITCH("orogvar_hmet", orogvar_hmet),
     SWITCH("ovr_flow_block", ovr_flow_block),
     REAL("event_min_q", event_min_q, non_negative),
-    REAL("soil_moist_depth", soil_moist_depth, positive),
+    REAL("soil_moist_depth", soil_moist_depth, accounting_depth),
     REAL("top_layer_depth", top_layer_depth, non_negative),
     REAL("mixing_layer_depth", mixing_layer_depth, non_negative),
     // m; every example runs at the top of the range.
@@ -1013,7 +1036,7 @@ const card_def card_table[] = {
     REAL("sed_porosity", sed_porosity, porosity),
     REAL("richards_weight", richards_weight, fraction),
     REAL("richards_dtheta_max", richards_dtheta_max, above(richards_change_floor)),
-    REAL("aquifer_delta_z", aquifer_delta_z, positive),
+    REAL("aquifer_delta_z", aquifer_delta_z, aquifer_spacing),
     REAL("gw_timestep", gw_timestep, positive),
     REAL("gw_lsor_con", gw_lsor_con, positive),
     REAL("single_unsat_sat", single_unsat_sat, fraction),

@@ -206,6 +206,27 @@ std::vector<example_variant> cases()
                      "line 24: the value \"1e20\" of card INIT_ELEV_HEAD is out of range: it must be 1e+06 or "
                      "below."));
     c.push_back(tiny("flood level of 1000 km", appended("INIT_ELEV_HEAD 1e6\n"), "Running....", 0));
+    // A soil moisture accounting column of 1e300 m held 1.8e303 m3 on
+    // examples/soilwater, and the 194 m3 the storms left in it vanished in
+    // the rounding: its final volume printed equal to its first. 1,000 m runs.
+    c.push_back({"accounting column of 1e300 m", "soilwater", "soilwater.prj",
+                 {{"soilwater.prj", set_card("SOIL_MOIST_DEPTH", "1e300")}},
+                 {"Error: project file soilwater.prj, line 29: the value \"1e300\" of card SOIL_MOIST_DEPTH "
+                  "is out of range: it must be above 0 and at most 1000."},
+                 1});
+    c.push_back({"accounting column of 1000 m", "soilwater", "soilwater.prj",
+                 {{"soilwater.prj", set_card("SOIL_MOIST_DEPTH", "1000")}},
+                 {"simulation ended normally"},
+                 0});
+    c.push_back(tiny("accounting column of no depth", appended("SOIL_MOIST_DEPTH 0\n"),
+                     "the value \"0\" of card SOIL_MOIST_DEPTH is out of range: it must be above 0 and at "
+                     "most 1000."));
+    // Aquifer nodes of 1e300 m under Richards columns stopped the run on
+    // "elevgw NaN in main()- point 7, grid cell 1", naming no card; 1e6 m ran
+    // to exit 0 with the rising table stalled and the outlet dry.
+    c.push_back(tiny("aquifer node spacing of 1e300 m", appended("AQUIFER_DELTA_Z 1e300\n"),
+                     "line 24: the value \"1e300\" of card AQUIFER_DELTA_Z is out of range: it must be above "
+                     "0 and at most 1000."));
     // Cards that take a number or a grid: the number keeps the range too.
     c.push_back(tiny("negative snow water equivalent", appended("INIT_SWE_DEPTH -0.5\n"),
                      "line 24: the value \"-0.5\" of card INIT_SWE_DEPTH is out of range: it must be 0 or above."));
