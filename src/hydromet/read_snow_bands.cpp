@@ -46,7 +46,7 @@ const num_field band_fields[band_columns] = {
     {"Upper_Elevation", -1e30, 1e30},
     {"MF_Min", 0.0, 1e30},
     {"MF_Max", 0.0, 1e30},
-    {"SCF", 0.0, 1e30},
+    {"SCF", 0.0, 100.0}, // as the card NWSRFS_SCF: past it the snowfall overflows
     {"FR_USE", 0.0, 1e30},
     {"TIPM", 0.0, 1.0},
     {"NMF", 0.0, 1e30},

@@ -130,6 +130,20 @@ constexpr value_rule accounting_depth = above_to(0.0, 1000.0);
 // rounding (1e6 m: the table stopped rising and the outlet ran dry).
 constexpr value_rule aquifer_spacing = above_to(0.0, 1000.0);
 
+// deg C per 1000 m: five times the dry adiabatic fall either way. Rates far
+// past it heat or freeze the cells of any relief beyond what the ground
+// temperature converges on.
+constexpr value_rule lapse_rate = from_to(-50.0, 50.0);
+
+// The weather station's elevation, in the units of the ELEVATION grid: 10 km
+// below or 100 km above the datum is no station's, in metres or in feet.
+constexpr value_rule station_elevation = from_to(-1e4, 1e5);
+
+// The snow correction factor on the gauges' catch of snow: a hundred times
+// the catch is past any undercatch; near the largest double the snowfall
+// overflows.
+constexpr value_rule snow_correction = from_to(0.0, 100.0);
+
 struct card_def {
     const char* word; // lower case
     card_action apply;
@@ -1067,9 +1081,9 @@ const card_def card_table[] = {
     REAL_GIVEN("nwsrfs_mf_max", nwsrfs_mf_max, non_negative),
     REAL_GIVEN("nwsrfs_mf_min", nwsrfs_mf_min, non_negative),
     REAL_GIVEN("nwsrfs_fr_use", nwsrfs_fr_use, non_negative),
-    REAL_GIVEN("nwsrfs_scf", nwsrfs_scf, non_negative),
-    REAL_GIVEN("hmet_elev_gage", hmet_elev_gage),
-    REAL_GIVEN("hmet_lapse_rate", hmet_lapse_rate),
+    REAL_GIVEN("nwsrfs_scf", nwsrfs_scf, snow_correction),
+    REAL_GIVEN("hmet_elev_gage", hmet_elev_gage, station_elevation),
+    REAL_GIVEN("hmet_lapse_rate", hmet_lapse_rate, lapse_rate),
     REAL_GIVEN("nwsrfs_tipm", nwsrfs_tipm, fraction),
     REAL_GIVEN("nwsrfs_nmf", nwsrfs_nmf, non_negative),
     REAL_GIVEN("nwsrfs_fua", nwsrfs_fua, non_negative),

@@ -227,6 +227,26 @@ std::vector<example_variant> cases()
     c.push_back(tiny("aquifer node spacing of 1e300 m", appended("AQUIFER_DELTA_Z 1e300\n"),
                      "line 24: the value \"1e300\" of card AQUIFER_DELTA_Z is out of range: it must be above "
                      "0 and at most 1000."));
+    // Station weather spread by elevation: a lapse rate of 1e300 deg C per
+    // 1000 m (or a station 1e300 m up) ran examples/mountain to exit 0 with
+    // its snow gone within the hour and "Ground temperature not converging
+    // in cell 8" printed 99 times, naming no card. A rate of 50 runs.
+    c.push_back(tiny("lapse rate of 1e300", appended("HMET_LAPSE_RATE 1e300\n"),
+                     "line 24: the value \"1e300\" of card HMET_LAPSE_RATE is out of range: it must be from "
+                     "-50 to 50."));
+    c.push_back(tiny("station 1e300 below the datum", appended("HMET_ELEV_GAGE -1e300\n"),
+                     "line 24: the value \"-1e300\" of card HMET_ELEV_GAGE is out of range: it must be from "
+                     "-10000 to 100000."));
+    c.push_back({"lapse rate of 50", "mountain", "station.prj",
+                 {{"station.prj",
+                   replaced("HMET_OROG_GAGES    ridge.orog\n", "OROGVAR_HMET\nHMET_LAPSE_RATE 50\n")}},
+                 {"simulation ended normally"},
+                 0});
+    // A snow correction factor of 1.7e308 made the snowfall of
+    // examples/snowmelt infinite and its balances NaN, exit 0.
+    c.push_back(tiny("snow correction of 1.7e308", appended("NWSRFS_SCF 1.7e308\n"),
+                     "line 24: the value \"1.7e308\" of card NWSRFS_SCF is out of range: it must be from 0 "
+                     "to 100."));
     // Cards that take a number or a grid: the number keeps the range too.
     c.push_back(tiny("negative snow water equivalent", appended("INIT_SWE_DEPTH -0.5\n"),
                      "line 24: the value \"-0.5\" of card INIT_SWE_DEPTH is out of range: it must be 0 or above."));

@@ -50,6 +50,10 @@ TEST(BadSnowBands, StopWithStatusOneNamingTheFileAndTheCause)
         with_bands("fraction out of range",
                    header + low_band + "1000 2000 0.6 1.2 1.0 0.0 1.5 0.2 0.18 0.05\n",
                    "Error: file bands.txt, line 4, entry 2: the TIPM \"1.5\" lies outside 0 to 1."),
+        // A band's snow correction takes the range of the card NWSRFS_SCF.
+        with_bands("snow correction out of range",
+                   header + low_band + "1000 2000 0.6 1.2 1e30 0.0 0.2 0.2 0.18 0.05\n",
+                   "Error: file bands.txt, line 4, entry 2: the SCF \"1e30\" lies outside 0 to 100."),
         with_bands("more bands than announced",
                    header + low_band + high_band + "2000 3000 0.6 1.2 1.0 0.0 0.2 0.2 0.18 0.05\n",
                    "Error: file bands.txt, line 5, band 3: \"2000\" follows the last of the 2 bands that "
