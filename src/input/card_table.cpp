@@ -119,6 +119,12 @@ constexpr value_rule water_temperature = between(-273.15, 1000.0);
 // it flood cells with more water than the overland sums hold.
 constexpr value_rule flood_level{value_rule::at_most, 0.0, 1e6};
 
+// m of snow water equivalent to start from, as its grid takes: a kilometre
+// is past any glacier's yearly snow; far past it the pack's volume drowns
+// its melt in the rounding, and near the largest double it overflows and
+// the balances print NaN.
+constexpr value_rule snow_start = from_to(0.0, 1000.0);
+
 // m: the soil moisture accounting column. A kilometre of soil is deeper than
 // any root zone; columns far deeper hold so much water that a storm's
 // infiltration vanishes in the rounding of the column's volume.
@@ -775,7 +781,7 @@ const card_def card_table[] = {
              c.cards.init_swe_depth_kind = 1;
              c.cards.init_swe_depth_map = t;
          }
-     }, non_negative},
+     }, snow_start},
 
     // Option words.
     {"overtype", [](card_context& c, std::string& l) {

@@ -21,6 +21,7 @@ struct grid_range {
     int table;        // the table holding the same parameter, 0 for none
     int column;       // its value column, from 1
     value_bound own;  // the range where no table has the parameter
+    double top = no_upper_bound; // the largest value of a grid of no table's parameter
 };
 
 const grid_range grid_ranges[] = {
@@ -60,7 +61,9 @@ const grid_range grid_ranges[] = {
     {"KSAT_FROM_ZEBO", "saturated conductivity (cm/h)", tc_green_ampt_infiltration, 1, value_bound::none},
     // Hotstarts: states, in no table.
     {"OV_INIT_DEPTH", "overland depth", 0, 0, value_bound::not_negative},
-    {"INIT_SWE_DEPTH", "snow water equivalent", 0, 0, value_bound::not_negative},
+    // m, as the card's number: past a kilometre the pack's volume drowns its
+    // melt in the rounding, and near the largest double it overflows.
+    {"INIT_SWE_DEPTH", "snow water equivalent", 0, 0, value_bound::not_negative, 1000.0},
     {"READ_SM_HOTSTART", "soil water content", 0, 0, value_bound::fraction},
 };
 
@@ -77,7 +80,7 @@ bool grid_values_within(const model_state& s, const char* card, const dvec& valu
         case value_bound::above_zero:
             return cell_values_within(s, values, file, g.what, 0.0, no_upper_bound, true);
         case value_bound::not_negative:
-            return cell_values_within(s, values, file, g.what, 0.0, no_upper_bound);
+            return cell_values_within(s, values, file, g.what, 0.0, g.top);
         case value_bound::fraction:
             return cell_values_within(s, values, file, g.what, 0.0, 1.0);
         case value_bound::part_of_cell:

@@ -249,7 +249,15 @@ std::vector<example_variant> cases()
                      "to 100."));
     // Cards that take a number or a grid: the number keeps the range too.
     c.push_back(tiny("negative snow water equivalent", appended("INIT_SWE_DEPTH -0.5\n"),
-                     "line 24: the value \"-0.5\" of card INIT_SWE_DEPTH is out of range: it must be 0 or above."));
+                     "line 24: the value \"-0.5\" of card INIT_SWE_DEPTH is out of range: it must be from 0 "
+                     "to 1000."));
+    // 1.7e308 m of snow on examples/snowmelt: the snow and the balances inf
+    // and NaN, exit 0. 1,000 m runs.
+    c.push_back(tiny("snow water equivalent of 1.7e308 m", appended("INIT_SWE_DEPTH 1.7e308\n"),
+                     "line 24: the value \"1.7e308\" of card INIT_SWE_DEPTH is out of range: it must be from "
+                     "0 to 1000."));
+    c.push_back({"snow water equivalent of 1000 m", "snowmelt", "snowmelt.prj",
+                 {{"snowmelt.prj", set_card("INIT_SWE_DEPTH", "1000")}}, {"simulation ended normally"}, 0});
     c.push_back(tiny("negative initial nitrate", appended("NUTRIENTS\nOV_INIT_NO3 -1\n"),
                      "line 25: the value \"-1\" of card OV_INIT_NO3 is out of range: it must be 0 or above."));
     c.push_back(tiny("negative retention given as RETEN_DEPTH", appended("RETEN_DEPTH -2\n"),

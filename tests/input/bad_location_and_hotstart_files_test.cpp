@@ -173,7 +173,17 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
          {{"snowmelt.prj", set_card("INIT_SWE_DEPTH", "swe.map")},
           {"swe.map", whole("north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n"
                             "0.01 0.01 0.01\n0.01 0.01 -0.02\n0.01 0.01 0.01\n")}},
-         "Error: file swe.map, row 2, column 3 (cell 6): the snow water equivalent -0.02 lies below 0.\n"},
+         "Error: file swe.map, row 2, column 3 (cell 6): the snow water equivalent -0.02 lies outside 0 to "
+         "1000.\n"},
+        // A pack of 1.7e308 m made the balances of examples/snowmelt NaN, exit 0.
+        {"snow water equivalent near the largest double",
+         "snowmelt",
+         "snowmelt.prj",
+         {{"snowmelt.prj", set_card("INIT_SWE_DEPTH", "swe.map")},
+          {"swe.map", whole("north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n"
+                            "0.01 0.01 0.01\n0.01 1.7e308 0.01\n0.01 0.01 0.01\n")}},
+         "Error: file swe.map, row 2, column 2 (cell 5): the snow water equivalent 1.7e+308 lies outside 0 "
+         "to 1000.\n"},
         {"soil water above saturation",
          "infil",
          "infil.prj",
