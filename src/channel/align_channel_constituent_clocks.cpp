@@ -1,8 +1,11 @@
 #include "channel/channel_steps.h"
 #include "core/model_state.h"
+#include "quality/quality_steps.h"
 
 void align_channel_constituent_clocks(model_state& s)
 {
+    // The decay owed up to the routed time is taken before its clock starts again.
+    chan_kinetics_close(s);
     s.chan_con_next = s.chan_outlet_next = s.chan_next;
     s.chan_con_last = s.chan_outlet_last = s.chan_last;
     if (s.contam_table_read) {

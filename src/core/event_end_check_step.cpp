@@ -7,6 +7,7 @@
 #include "core/model_state.h"
 #include "core/run_steps.h"
 #include "output/analyzer.h"
+#include "quality/quality_steps.h"
 
 namespace
 {
@@ -65,6 +66,8 @@ void move_clocks_to_next_event(model_state& s, bool peak_below_threshold)
             s.soil_exch_next = s.ov_loss_next = s.ov_next;
     }
     if (s.chan_con_trans && (peak_below_threshold || s.chan_explicit)) {
+        // The decay owed up to the close belongs to the event that ends.
+        chan_kinetics_close(s);
         s.chan_con_next = s.chan_outlet_next = s.chan_next;
         s.chan_con_last = s.chan_outlet_last = s.chan_last;
         if (s.contam_table_read) {

@@ -11,6 +11,7 @@
 #include "core/model_state.h"
 #include "coupling/host_exchange.h"
 #include "input/grid_map.h"
+#include "quality/quality_steps.h"
 
 namespace
 {
@@ -72,6 +73,8 @@ void jump_to_next_event(model_state& s)
         s.chan_last = next - s.dt_days;
         s.chan_next = next;
         if (s.chan_con_trans) {
+            // The decay owed up to the close belongs to the event that ends.
+            chan_kinetics_close(s);
             s.chan_con_next = s.chan_outlet_next = next;
             s.chan_con_last = s.chan_outlet_last = next - s.dt_days;
             if (s.contam_table_read) {

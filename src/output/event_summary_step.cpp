@@ -17,6 +17,7 @@
 #include "overland/lakes/olake_extent.h"
 #include "overland/overland_steps.h"
 #include "quality/chan_sed_contam.h"
+#include "quality/quality_steps.h"
 #include "subsurface/groundwater.h"
 
 namespace
@@ -278,6 +279,8 @@ void event_summary_step(model_state& s)
         return;
     s.event_done = 0;
 
+    // The channel decay still owed up to the close belongs to this event.
+    chan_kinetics_close(s);
     event_infiltration(s);
     close_lakes(s);
     if (run_stopped())

@@ -19,5 +19,10 @@ void ov_contam_mass_step(model_state& state);
 void chan_sed_contam_step(model_state& state);
 void chan_contam_kinetics_step(model_state& state);
 void chan_contam_route_step(model_state& state);
+// Brings the channel decay up to the time the routing has reached and takes
+// what decay is still owed out of the nodes and lakes into the decay
+// totals: called at an event's and the run's close and before the channel
+// constituent clocks start again.
+void chan_kinetics_close(model_state& state);
 void alloc_channel_constituents(model_state& state);
 void open_qbn_series_files(model_state& state);

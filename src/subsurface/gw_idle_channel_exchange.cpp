@@ -10,6 +10,7 @@
 #include "core/model_state.h"
 #include "overland/overland_steps.h"
 #include "quality/chan_sed_contam.h"
+#include "quality/quality_steps.h"
 #include "subsurface/groundwater.h"
 
 namespace
@@ -116,6 +117,8 @@ void start_routing(model_state& s)
     s.chan_next = now;
     s.chan_last = now - s.gw_dt_days;
     if (s.chan_con_trans) {
+        // The decay owed up to the routed time is taken before its clock starts again.
+        chan_kinetics_close(s);
         s.chan_con_next = s.chan_outlet_next = s.chan_load_next = now;
         s.chan_con_last = s.chan_outlet_last = s.chan_load_last = now - s.gw_dt_days;
         if (s.contam_table_read) {

@@ -166,6 +166,39 @@ TEST(ChannelTracerExample, LongStepsPassTheTracerThroughTheOutletNode)
     EXPECT_LT(std::fabs(summary_value(sum, "Contam mass balance error")), 0.1) << sum;
 }
 
+// Decay reckoned every KINETICS_TIMESTEP_FACTOR channel steps covers the
+// whole run, also the interval the run's end cuts short. The steady reach
+// (from its channel hotstart) starts at the inflow's 10 mg/L and runs nine
+// 600 s steps; plug flow through the residence time tau = L A / Q gives the
+// decay Q C0 [T + tau - 2 (1 - e^-k tau) / k - (T - tau) e^-k tau]. With ten
+// steps to an interval the decay of the steps after the first was never
+// reckoned: 0.30 kg booked where the reach decays 2.62 kg.
+TEST(ChannelTracerExample, DecayOfAKineticsIntervalCutShortByTheRunsEndIsBooked)
+{
+    for (const char* factor : {"1", "10"}) {
+        SCOPED_TRACE(factor);
+        scratch_dir dir("channel_kinetics_interval");
+        run_example(dir, "decay.prj", "WRITE_CHAN_HOTSTART wet\n");
+        run_example(dir, "decay.prj",
+                    std::string("READ_CHAN_HOTSTART wet\nHYD_FREQ 10\nINIT_CHAN_CONC 10\n") +
+                        "KINETICS_TIMESTEP_FACTOR " + factor + "\n",
+                    1, watch, "TIMESTEP          10", "TIMESTEP 600", "CHAN_DECAY_COEF   26.0", "CHAN_DECAY_COEF 2.6");
+        const double k = 2.6 / 86400.0, T = 5400.0, C0 = 10.0;
+        const double tau = reach * w.last_area / discharge;
+        const double e = std::exp(-k * tau);
+        const double decay = discharge * C0 * (T + tau - 2.0 * (1.0 - e) / k - (T - tau) * e) / 1000.0;
+        const std::string whole = read_file(dir.file("decay.sum"));
+        const std::string sum = whole.substr(whole.find("Channel Contaminant Transport Summary"));
+        EXPECT_NEAR(summary_value(sum, "Mass decay loss"), decay, 0.03 * decay) << sum;
+        const double in = summary_value(sum, "Initial Dissolved Mass in Channels") +
+                          summary_value(sum, "Point source mass gain");
+        const double out = summary_value(sum, "Final Dissolved Mass in Channels") +
+                           summary_value(sum, "Outlet mass flux") + summary_value(sum, "Mass decay loss");
+        EXPECT_NEAR(out, in, 0.015) << sum;
+        EXPECT_LT(std::fabs(summary_value(sum, "Contam mass balance error")), 0.01) << sum;
+    }
+}
+
 // Decay that takes about a node's mass over a step, on top of what flows
 // out of it: the nodes empty, the run goes on, and the input's mass is
 // booked as decay but for what the reach holds in steady decay, Q C0 / k,
