@@ -374,6 +374,30 @@ TEST(SoilEtStep, SoilGivesTheRestOfTheStepAtTheEtRateAfterThePondDries)
     EXPECT_EQ(s->soil_top_drain_acc[1], 0.0);
 }
 
+// An hour-long step over which the last period of a storm rained on cell 1
+// ends with the storm's rate at 0: it rained over the step, so cell 1 gives
+// no ET, as over any step it rains on, and dry cell 2 gives the hour's
+// 0.1 cm (1 mm/h on a column above field capacity: both factors 1, 12 cm
+// of water, no conductivity to drain).
+TEST(SoilEtStep, AStepTheLastRainOfAStormFellOnGivesNoEt)
+{
+    error_state_clear();
+    auto s = accounting_cells(2);
+    s->dist_init_moisture.assign(2, 0.30);
+    init_soil_state(*s);
+    ASSERT_FALSE(error_state.raised);
+    s->precip_file_on = 1;
+    s->rain_pending.assign(2, 0.0);
+    s->rain_step_rate.assign(2, 0.0);
+    s->rain_step_rate[1] = 20.0;
+    s->rain_applied_at = s->current_time;
+    soil_et_step(*s);
+    ASSERT_FALSE(error_state.raised);
+    EXPECT_DOUBLE_EQ(s->soil_water[1], 12.0);
+    EXPECT_NEAR(s->soil_water[2], 12.0 - 0.1, 1e-12);
+    EXPECT_NEAR(s->evap_total, 0.1 / 100.0 * 100.0, 1e-12);
+}
+
 TEST(SoilEtStep, EventRunOnlyDrainsAndBooksTheRecharge)
 {
     error_state_clear();
