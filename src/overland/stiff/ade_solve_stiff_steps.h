@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "overland/ade/ade_kernels.h"
+#include "overland/stiff/ade_stiff_faces.h"
 #include "overland/stiff/ade_stiff_set.h"
 
 // The faces of the set's places as one sub-step linearises them: the faces

@@ -4,9 +4,28 @@
 // kernel.
 #pragma once
 
+#include <cmath>
+
 #include "overland/ade/ade_face_discharge.h"
 #include "overland/ade/ade_kernels.h"
-#include "overland/stiff/ade_stiff_set.h"
+#include "overland/stiff/ade_stiff_tuning.h"
+
+// Discharge of a face at the start of a sub-step and its response to the
+// depths of the cell it leaves (a) and the cell it enters (b).
+struct ade_face_line {
+    double q0 = 0.0;
+    double a = 0.0;
+    double b = 0.0;
+};
+
+// The share of a face's discharge the implicit solve carries at `drop`
+// (either sign): 1 from four times ade_level_drop up, the line through the
+// origin below.
+inline double ade_level_share(double drop)
+{
+    const double r = 0.5 * std::sqrt(std::fabs(drop) * (1.0 / ade_level_drop));
+    return r < 1.0 ? r : 1.0;
+}
 
 // Water surface of a cell as the face discharge sees it: a lake cell's is
 // its lake's stage.

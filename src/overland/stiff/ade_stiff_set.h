@@ -1,162 +1,18 @@
-// The stiff cells' implicit update: its tuning, the stiff set (the cells,
-// their parts and the linear system of their update) and the routines that
-// build, split and solve it. ade_kernels.h holds the grid the routines read
-// and the sweeps that carry the discharges they write.
+// The stiff set (the cells of the implicit update, their parts and the
+// linear system of their update) and the routines the overland step calls
+// on it: build, solve and clear. ade_stiff_tuning.h holds its tuning
+// values; ade_kernels.h the grid the routines read and the sweeps that
+// carry the discharges they write.
 #pragma once
 
 #include "overland/stiff/ade_split_work.h"
+#include "overland/stiff/ade_stiff_tuning.h"
 #include "overland/stiff/amg.h"
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
 struct ade_grid;
-
-// A cell whose faces answer a change of its depth so fast that an explicit
-// update would need a sub-step shorter than this (s; or than the overland
-// step when that is shorter) is updated implicitly; the others keep the
-// explicit sweeps and set the sub-step alone. Chosen by measurement on the
-// corner-outlet planes: 2 to 3 s keep the hydrograph on the fine-step
-// solution with the fewest sub-steps; from 5 s the kinematic term draws
-// most of the wet plane into the solve.
-constexpr double ade_implicit_limit = 3.0;
-
-// The implicit solve stops when no cell's equation is off by more than this
-// depth (m) over the sub-step: a tenth of a millimetre, a tenth of what a
-// level pool may stand apart. Each face still gives one cell what it takes
-// from the other, so mass closes whatever the residual; what is left moves
-// a cell's depth by at most this once, and the next sub-step's solve starts
-// from the depths as they are. Measured on the flat floodplain: the depths
-// of solves run to 1e-4, 1e-5 and 1e-7 m differ by at most 0.7 mm and by a
-// few micrometres on average, less than 2 s steps differ from 10 s ones,
-// and 1e-5 m costs a third more iterations. A solve that has not reached it after
-// ade_stiff_iterations is given up and the step starts again with half the
-// sub-step.
-constexpr double ade_stiff_tolerance = 1e-4;
-constexpr int ade_stiff_iterations = 30;
-
-// A new set that only loses cells (the pre-check found no cell stiff that
-// was not in the last set) keeps the last set whole, for up to this many
-// steps in a row: a cell that may leave can as well stay implicit, and a
-// new set costs its split and coarse levels. On the depression field a
-// third of the new sets only lost cells. A cell that went dry, or became
-// a lake's or a fixed head's, is let go at once.
-constexpr int ade_keep_leavers = 8;
-
-// A stiff cell that changed little over the last step (at the fastest rate
-// of its last solves) is quiet: it is solved once for the whole step at the
-// step's first sub-step, backward Euler over the step, and the sweeps of
-// every sub-step carry its faces' discharges. A direct part is quiet when
-// each of its cells changed by less than this (m); elsewhere a cell is
-// quiet when it changed by less than ade_still_share of it and is not new
-// to the set (it has a history). The other cells move: they are solved
-// with the quiet ones at the first sub-step, over that sub-step, and alone
-// at the later ones (see ade_moving_share). Ponds that stand still, and the sheet of flow between
-// them behind its front, were solved at every sub-step for changes of
-// micrometres. A set of quiet cells alone takes the whole step as its
-// sub-step; a step tried again after a failure solves at every sub-step.
-// Measured against solving every sub-step: the depression field's depths at
-// 48 h within 0.05 mm, the bowls' within 0.6 mm (their outflow within
-// 0.02 %) with quiet parts alone; a wide part's cells quiet by the stricter
-// share keep the turned planes' outlets within their bound (at the quiet
-// change itself, a cell near it fell on either side as the turn numbered
-// it, and the outlets parted by 7e-4 of their discharge).
-constexpr double ade_quiet_change = 1e-3;
-constexpr double ade_still_share = 0.1;
-
-// A quiet cell joined to a moving one by a face whose response over the
-// sub-step (its larger coefficient times the sub-step over the cell's open
-// area) reaches this moves too, and so on along such faces: the faces the
-// moving cells share with the quiet ones, held at their discharges of the
-// first sub-step for the step, are then faces an explicit update could
-// take. Split across stiff faces instead, the turned planes' outlets parted
-// beyond their bound, and nearly dry moving cells drawn on by a quiet
-// neighbour's whole-step change failed their solves.
-constexpr double ade_held_face_response = 1.0;
-
-// A quiet cell whose face draws on a cell outside the set at a rate that
-// would take more than this share of that cell's water over the step
-// moves too: held for the step, the face would drain the neighbour dry and
-// on below zero (a cell a surge has just filled beside a quiet pit).
-constexpr double ade_held_face_draw = 0.5;
-
-// The moving cells make a set of their own only when they are at most this
-// share of the set: more, and the quiet direct parts alone are solved whole
-// (the second set's buffers and new coarse levels at every step cost more
-// than the few quiet cells save, and on the 1,000 plane, where the moving
-// cells are most of the set, its buffers took the largest resident set 11
-// MiB past its bound).
-constexpr double ade_moving_share = 0.5;
-
-// Below a drop of four times this (m) between two surfaces, a face of the
-// implicit solve carries the drop times Manning's tangent at this drop (a
-// line through the origin) instead of the drop times its chord: the chord
-// of a root law grows without bound as the drop vanishes, so that in a level
-// pool faces of micrometre drops joined cells 10^3 to 10^5 times their own
-// term, and a depth a micrometre off was a misfit of a tenth of a metre. The
-// two agree at four times this drop; a line through the origin drains a
-// drop monotonically, so a still pool stays still (a bounded slope added to
-// the face's own discharge would swing it back and forth by this drop).
-// Measured on the flat floodplain: 7 % less time, its depths within 0.4 mm
-// of the unbounded chord's; 1e-6 m left the 200 x 200 test pool 1.06 mm
-// uneven after four steps where the chord leaves 0.91 mm.
-constexpr double ade_level_drop = 1e-7;
-
-// The share of a face's discharge the implicit solve carries at `drop`
-// (either sign): 1 from four times ade_level_drop up, the line through the
-// origin below.
-inline double ade_level_share(double drop)
-{
-    const double r = 0.5 * std::sqrt(std::fabs(drop) * (1.0 / ade_level_drop));
-    return r < 1.0 ? r : 1.0;
-}
-
-// Each solve starts from the change of the same sub-step in the last step
-// (the first, the second, the third and later ones sharing the last slot),
-// for its length: within a step the inflow and the pools' motion differ
-// from sub-step to sub-step more than from step to step.
-constexpr int ade_warm_starts = 3;
-
-// A part of the stiff set (cells joined by faces) whose every cell lies
-// within this many places of its neighbours, in the part's own order, is
-// solved directly by banded elimination: about w * w operations a cell,
-// against the multigrid's set-up and iterations. Pits, bowls, strips and
-// ponds up to about 40 cells across are such parts; wider pools go to the
-// multigrid. Measured on the depression field (ponds 20 to 60 cells
-// across) with parts in cell order: 16 and 64 cost a fifth and two fifths
-// more time than 32; in the orders below, 24, 40 and 48 the same as 32.
-constexpr int ade_direct_band = 32;
-// A part wider than this in cell order takes the order of its columns or
-// of a diagonal where that holds its cells in less work.
-constexpr int ade_reorder_band = 4;
-// Direct parts are eliminated on threads, a part each, where there are two
-// or more and their work (rows times band squared, about 0.15 ns each)
-// comes to this: about a sixth of a millisecond, against a few
-// microseconds for a parallel region. Their sets are often far below the
-// cells from which a per-cell loop runs on threads.
-constexpr long long ade_direct_threads_work = 1 << 20;
-
-// A new set of stiff cells keeps the multigrid's coarse levels of the last
-// one (its cells given their old aggregates, a cell new to the multigrid
-// that of a neighbour where the coarse level allows) while at most this
-// share of its multigrid cells are new and of the last set's have left,
-// for up to ade_keep_levels_sets sets in a row: a pool that grows or
-// shrinks by its rim each step then builds them once in so many steps. A
-// solve that the kept levels no longer serve does not converge within its
-// iterations and builds them anew.
-// Measured on the floodplain and the depression field: 4 and 16 sets in a
-// row cost the same as 8.
-constexpr double ade_keep_levels_share = 0.1;
-constexpr int ade_keep_levels_sets = 8;
-
-// Discharge of a face at the start of a sub-step and its response to the
-// depths of the cell it leaves (a) and the cell it enters (b).
-struct ade_face_line {
-    double q0 = 0.0;
-    double a = 0.0;
-    double b = 0.0;
-};
 
 // The place of a cell whose faces keep the discharges they have (a quiet
 // cell beside the set of the cells that moved: see ade_quiet_change).
