@@ -298,26 +298,6 @@ void book_step(const ade_route& r, double planned)
 
 } // namespace
 
-// An overland lake's faces see its stage fall with the water the sweeps
-// before took from it within the step, down to its initial stage, so that a
-// lake its outflow has drained stops giving; a rising lake keeps its stage
-// until the lake step spreads it.
-void follow_falling_olakes(const model_state& s, ade_state& st, const ade_grid& g)
-{
-    if (!g.olake || !g.olake_level)
-        return;
-    double* level = st.olake_level.data();
-    const double area = g.dx * g.dx;
-    for (int k = 1; k <= s.num_oland_lakes; ++k) {
-        const ov_lake& lake = g.olakes[k];
-        if (lake.num_cells <= 0)
-            continue;
-        const double gained = lake.volume_in + lake.step_rain + st.olake_dv[static_cast<size_t>(k)];
-        const double at = lake.stage + gained / (lake.num_cells * area);
-        level[k] = std::min(lake.stage, std::max(lake.stage_init, at));
-    }
-}
-
 bool route_ade(model_state& s, ade_state& st, const ade_grid& g, double step, step_sums& sums)
 {
     static const ade_direction order[2][2] = {{ade_x, ade_y}, {ade_y, ade_x}};

@@ -1,5 +1,6 @@
-// The stiff set's faces on a plain grid in vector loops: runs of
-// consecutive cells load consecutive values, the rest gather theirs.
+// The faces out of the stiff set's places on a plain grid in vector loops:
+// runs of consecutive cells load consecutive values, the rest gather
+// theirs.
 #include "overland/stiff/ade_stiff_faces.h"
 
 namespace
@@ -27,21 +28,6 @@ void plain_stiff_any(int lo, int hi, const int* __restrict cells, const int* __r
 {
     for (int j = lo; j < hi; ++j)
         ade_plain_stiff_face<true>(j, cells[j], down[4 * j], depth, z, rough, retent, dx, lines);
-}
-
-// The faces into the places listed at [lo, hi) of `places` from the cells
-// up[4 j] (see ade_stiff_set's nbr_cell), all outside the set (discharge
-// toward the place's cell), stored at their places in the list.
-ADE_VECTOR_COPIES
-void plain_stiff_in(int lo, int hi, const int* __restrict places, const int* __restrict cells,
-                    const int* __restrict up, const double* __restrict depth, const double* __restrict z,
-                    const double* __restrict rough, const double* __restrict retent, double dx,
-                    double* __restrict lines)
-{
-    for (int k = lo; k < hi; ++k) {
-        const int j = places[k];
-        ade_plain_stiff_face<true>(k, up[4 * j], cells[j], depth, z, rough, retent, dx, lines);
-    }
 }
 
 // Shortest run of consecutive cells taken by plain_stiff_run.
@@ -77,10 +63,4 @@ void ade_plain_stiff_faces(int lo, int hi, const int* cells, const int* down, co
     }
     if (any < hi)
         plain_stiff_any(any, hi, cells, down, depth, z, rough, retent, dx, lines);
-}
-
-void ade_plain_stiff_in(int lo, int hi, const int* places, const int* cells, const int* up, const double* depth,
-                        const double* z, const double* rough, const double* retent, double dx, double* lines)
-{
-    plain_stiff_in(lo, hi, places, cells, up, depth, z, rough, retent, dx, lines);
 }

@@ -1,9 +1,13 @@
-// The coarsest level of a multigrid, small enough to be solved directly:
-// its dense factors.
+// The coarsest level of a multigrid, when small enough to be solved
+// directly: its dense factors.
 #include "overland/stiff/amg_setup_steps.h"
 
-void amg_factor_coarsest(amg_system& amg, const amg_level& lv)
+void amg_factor_coarsest(amg_system& amg)
 {
+    const amg_level& lv = amg.level[static_cast<size_t>(amg.levels) - 1];
+    amg.coarsest_direct = lv.m <= amg_direct_nodes;
+    if (!amg.coarsest_direct)
+        return;
     const int m = lv.m;
     amg.lu.assign(static_cast<size_t>(m) * static_cast<size_t>(m), 0.0);
     double* a = amg.lu.data();

@@ -15,80 +15,13 @@ constexpr double strong_share = 0.25;
 // coarsest: further levels would cost more than they bring.
 constexpr double poor_coarsening = 0.8;
 
-// Gauss-Seidel multiplies by the inverse diagonals.
-void inverses(amg_level& lv)
-{
-    const double* d = lv.diag.data();
-    double* inv = lv.inv.data();
-    parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) { inv[i] = 1.0 / d[i]; });
-}
-
-void factor_if_small(amg_system& amg)
-{
-    const amg_level& coarsest = amg.level[static_cast<size_t>(amg.levels) - 1];
-    amg.coarsest_direct = coarsest.m <= amg_direct_nodes;
-    if (amg.coarsest_direct)
-        amg_factor_coarsest(amg, coarsest);
-}
-
 } // namespace
-
-void amg_size_nodes(amg_level& lv, int m)
-{
-    lv.m = m;
-    const size_t n = static_cast<size_t>(m) + 1;
-    lv.ptr.resize(n);
-    lv.diag.resize(n);
-    lv.inv.resize(n);
-    lv.x.resize(n);
-    lv.b.resize(n);
-    lv.r.resize(n);
-    lv.agg.resize(n);
-    lv.diag[static_cast<size_t>(m)] = 1.0;
-    lv.x[static_cast<size_t>(m)] = 0.0;
-    lv.b[static_cast<size_t>(m)] = 0.0;
-    lv.r[static_cast<size_t>(m)] = 0.0;
-}
-
-void amg_reserve(amg_system& amg, int nodes, int per_row)
-{
-    const size_t n = static_cast<size_t>(nodes < 0 ? 0 : nodes) + 1;
-    const size_t entries = n * static_cast<size_t>(per_row < 0 ? 0 : per_row);
-    if (amg.level.size() < static_cast<size_t>(amg_max_levels))
-        amg.level.resize(amg_max_levels);
-    amg_level& lv = amg.level[0];
-    for (std::vector<double>* v : {&lv.diag, &lv.inv, &lv.x, &lv.b, &lv.r, &amg.res, &amg.rhs})
-        v->reserve(n);
-    lv.ptr.reserve(n);
-    lv.agg.reserve(n);
-    lv.col.reserve(entries);
-    lv.val.reserve(entries);
-    if (amg.pool.size() < static_cast<size_t>(amg_pool_slots))
-        amg.pool.resize(amg_pool_slots);
-    for (std::vector<double>& v : amg.pool)
-        v.reserve(n);
-}
-
-void amg_level0(amg_system& amg, int m, int per_row)
-{
-    if (amg.level.size() < static_cast<size_t>(amg_max_levels))
-        amg.level.resize(amg_max_levels);
-    amg_level& lv = amg.level[0];
-    amg_size_nodes(lv, m);
-    const size_t entries = static_cast<size_t>(m) * static_cast<size_t>(per_row);
-    lv.col.resize(entries);
-    lv.val.resize(entries);
-    for (int j = 0; j <= m; ++j)
-        lv.ptr[static_cast<size_t>(j)] = j * per_row;
-    lv.per_row = per_row;
-    lv.faces = per_row == 4;
-}
 
 void amg_setup(amg_system& amg)
 {
     amg.levels = 1;
     amg.coarsest_direct = false;
-    inverses(amg.level[0]);
+    amg_invert_diagonal(amg.level[0]);
     for (int l = 0; l + 1 < amg_max_levels; ++l) {
         amg_level& fine = amg.level[static_cast<size_t>(l)];
         if (fine.m <= amg_direct_nodes)
@@ -130,13 +63,5 @@ void amg_setup(amg_system& amg)
     }
     for (int l = 0; l < amg.levels; ++l)
         amg_colour_nodes(amg, amg.level[static_cast<size_t>(l)]);
-    factor_if_small(amg);
-}
-
-void amg_refresh(amg_system& amg)
-{
-    inverses(amg.level[0]);
-    for (int l = 1; l < amg.levels; ++l)
-        amg_galerkin_values(amg.level[static_cast<size_t>(l) - 1], amg.level[static_cast<size_t>(l)]);
-    factor_if_small(amg);
+    amg_factor_coarsest(amg);
 }

@@ -11,6 +11,14 @@
 // (m) given a diagonal of 1 and 0 elsewhere.
 void amg_size_nodes(amg_level& lv, int m);
 
+// The inverse diagonals of `lv`, by which Gauss-Seidel multiplies.
+inline void amg_invert_diagonal(amg_level& lv)
+{
+    const double* d = lv.diag.data();
+    double* inv = lv.inv.data();
+    parallel_for(0, lv.m, amg_parallel(lv.m), [&](int i) { inv[i] = 1.0 / d[i]; });
+}
+
 // The most entries of a row of `lv`.
 inline int amg_longest_row(const amg_level& lv)
 {
@@ -56,9 +64,10 @@ void amg_galerkin_pattern(amg_system& amg, amg_level& fine, int mc, amg_level& c
 // The coefficients of `coarse` from those of `fine`, by the pattern.
 void amg_galerkin_values(const amg_level& fine, amg_level& coarse);
 
-// Dense factors of the coarsest level (no pivoting: the column sums of an
-// M-matrix keep every pivot positive).
-void amg_factor_coarsest(amg_system& amg, const amg_level& lv);
+// Whether the coarsest level is solved directly (amg.coarsest_direct:
+// at most amg_direct_nodes nodes), and then its dense factors (no
+// pivoting: the column sums of an M-matrix keep every pivot positive).
+void amg_factor_coarsest(amg_system& amg);
 
 // Colours the nodes of `lv` so that no entry couples two nodes of one
 // colour: each node in turn takes the lowest colour that none of its
