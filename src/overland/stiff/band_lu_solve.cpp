@@ -125,10 +125,51 @@ struct whole_band {
     void done(int) const {}
 };
 
+// The lines (rows or columns) of a system given by rows that the pivots
+// are working on: at most w + 2 of them, from the pair of pivots to the
+// last line they reach, in a ring of `size` slots, each line filled there
+// when the elimination comes within reach of it.
+struct band_ring {
+    int s;
+    int w;
+    const int* reach;
+    int size;
+    int filled = 0;     // lines put in the ring so far
+    int lo = 0;         // the first line whose reach gets to the next line filled
+    int pivot = 0;      // the first pivot of the pair at work
+    int pivot_slot = 0; // its line's slot in the ring
+
+    // The slot of line i, pivot .. pivot + size - 1, found from the pivot's
+    // with a compare in place of a division (one for each line the pivots
+    // take).
+    long slot_of(int i) const
+    {
+        long slot = pivot_slot + (i - pivot);
+        if (slot >= size)
+            slot -= size;
+        return slot;
+    }
+    // The pivots move on to k (two lines at a time); fill(a, lo) then puts
+    // in each line a the pair now reaches. The elimination reads and writes
+    // line a only inside its envelope, lo .. reach[a]: only that is
+    // cleared.
+    template <class Fill> __attribute__((always_inline)) void advance(int k, Fill&& fill)
+    {
+        pivot_slot += k - pivot;
+        if (pivot_slot >= size)
+            pivot_slot -= size;
+        pivot = k;
+        const int to = k + w + 1 < s - 1 ? k + w + 1 : s - 1;
+        for (; filled <= to; ++filled) {
+            while (reach[lo] < filled)
+                ++lo;
+            fill(filled, lo);
+        }
+    }
+};
+
 // The rows of a system given by rows (see band_rows_solve): the rows the
-// pivots are working on (at most w + 2 of them, from the pair of pivots to
-// the last row they reach) at full width in a ring, each row filled there
-// when the elimination comes within reach of it; and each row the
+// pivots are working on at full width in a band_ring, and each row the
 // elimination is done with by its diagonal and the w columns right of it,
 // all the back substitution reads.
 struct rows_in_ring {
@@ -136,55 +177,29 @@ struct rows_in_ring {
     const double* val;
     const double* diag;
     int first;
-    int s;
-    int w;
-    const int* reach;
-    long width;      // of a row in the ring
-    long done_width; // of a row done with
-    int ring;
+    band_ring ring;
+    long width;        // of a row in the ring
+    long done_width;   // of a row done with
     double* done_rows; // row k: columns k .. k + w
-    double* window;    // `ring` rows of the band
-    int filled = 0;    // rows put in the ring so far
-    int lo = 0;        // the first column whose reach gets to the next row filled
-    int pivot = 0;     // the first pivot of the pair at work
-    int pivot_slot = 0; // its row's slot in the ring
+    double* window;    // the ring's rows of the band
 
-    // Row i, pivot .. pivot + ring - 1, found from the pivot's slot with a
-    // compare in place of a division (one for each row the pivots take).
-    double* at(int i) const
-    {
-        int slot = pivot_slot + (i - pivot);
-        if (slot >= ring)
-            slot -= ring;
-        return window + slot * width + w;
-    }
+    double* at(int i) const { return window + ring.slot_of(i) * width + ring.w; }
     const double* solved(int k) const { return done_rows + k * done_width; }
-    int last(int k) const { return reach[k]; }
+    int last(int k) const { return ring.reach[k]; }
     void ready(int k)
     {
-        // The pivots move on two rows at a time.
-        pivot_slot += k - pivot;
-        if (pivot_slot >= ring)
-            pivot_slot -= ring;
-        pivot = k;
-        const int to = k + w + 1 < s - 1 ? k + w + 1 : s - 1;
-        for (; filled <= to; ++filled) {
-            const int a = filled;
+        ring.advance(k, [&](int a, int lo) {
             double* line = at(a);
-            // The elimination reads and writes row a only inside its
-            // envelope, columns lo .. reach[a]: only those are cleared.
-            while (reach[lo] < a)
-                ++lo;
-            std::fill(line + (lo - a), line + (reach[a] - a) + 1, 0.0);
+            std::fill(line + (lo - a), line + (ring.reach[a] - a) + 1, 0.0);
             line[0] = diag[a];
             for (int e = 0; e < 4; ++e) {
                 const int t = col[4 * a + e];
                 if (t >= 0)
                     line[t - first - a] += val[4 * a + e];
             }
-        }
+        });
     }
-    void done(int k) const { std::copy_n(at(k), reach[k] - k + 1, done_rows + k * done_width); }
+    void done(int k) const { std::copy_n(at(k), ring.reach[k] - k + 1, done_rows + k * done_width); }
 };
 
 // c[i] -= l[i] u over n entries.
@@ -232,16 +247,17 @@ class columns_in_ring
 public:
     columns_in_ring(const int* col, const double* val, const double* diag, int first, int s, int w,
                     const int* reach, double* work)
-        : col_(col), val_(val), diag_(diag), first_(first), s_(s), w_(w), reach_(reach),
-          height_(2 * static_cast<long>(w) + 1), done_height_(static_cast<long>(w) + 1), ring_(w + 2),
-          done_(work), window_(work + static_cast<long>(s) * done_height_)
+        : col_(col), val_(val), diag_(diag), first_(first), ring_{s, w, reach, w + 2},
+          height_(2 * static_cast<long>(w) + 1), done_height_(static_cast<long>(w) + 1), done_(work),
+          window_(work + static_cast<long>(s) * done_height_)
     {
     }
 
     __attribute__((always_inline)) bool solve(double* y)
     {
-        const int s = s_;
-        const int* reach = reach_;
+        const int s = ring_.s;
+        const int w = ring_.w;
+        const int* reach = ring_.reach;
         int k = 0;
         for (; k < s; k += 2) {
             ready(k);
@@ -300,15 +316,13 @@ public:
             // two at a time while both pivots reach them. The next column
             // lies one slot on in the ring.
             int j = k + 2;
-            long slot = pivot_slot_ + 2;
-            if (slot >= ring_)
-                slot -= ring_;
-            double* c = window_ + slot * height_ + w_ - j;
-            const long wrap = ring_ * height_;
+            long slot = ring_.slot_of(j);
+            double* c = window_ + slot * height_ + w - j;
+            const long wrap = ring_.size * height_;
             const auto next = [&] {
                 ++j;
                 c += height_ - 1;
-                if (++slot == ring_)
+                if (++slot == ring_.size)
                     c -= wrap;
             };
             for (; j < last_a; ) {
@@ -335,7 +349,7 @@ public:
         }
         // Row k of column j at done_[j (w + 1) + w + k - j].
         for (k = s - 1; k >= 0; --k) {
-            const double* u = done_ + w_ + k;
+            const double* u = done_ + w + k;
             const int last = reach[k];
             double v = y[k];
             for (int j = k + 1; j <= last; ++j)
@@ -352,45 +366,21 @@ private:
     const double* val_;
     const double* diag_;
     int first_;
-    int s_;
-    int w_;
-    const int* reach_;
+    band_ring ring_;
     long height_;      // of a column in the ring
     long done_height_; // of a column done with
-    int ring_;
-    double* done_;   // column j: rows j - w .. j
-    double* window_; // `ring_` columns of the band
-    int filled_ = 0;     // columns put in the ring so far
-    int lo_ = 0;         // the first row whose reach gets to the next column filled
-    int pivot_ = 0;      // the first pivot of the pair at work
-    int pivot_slot_ = 0; // its column's slot in the ring
+    double* done_;     // column j: rows j - w .. j
+    double* window_;   // the ring's columns of the band
 
-    // Column j (pivot .. pivot + ring - 1), so that column(j)[i] is its
-    // row i, found from the pivot's slot with a compare.
-    double* column(int j) const
-    {
-        long slot = pivot_slot_ + (j - pivot_);
-        if (slot >= ring_)
-            slot -= ring_;
-        return window_ + slot * height_ + w_ - j;
-    }
+    // Column j (pivot .. pivot + ring size - 1), so that column(j)[i] is
+    // its row i.
+    double* column(int j) const { return window_ + ring_.slot_of(j) * height_ + ring_.w - j; }
 
     void ready(int k)
     {
-        // The pivots move on two columns at a time.
-        pivot_slot_ += k - pivot_;
-        if (pivot_slot_ >= ring_)
-            pivot_slot_ -= ring_;
-        pivot_ = k;
-        const int to = k + w_ + 1 < s_ - 1 ? k + w_ + 1 : s_ - 1;
-        for (; filled_ <= to; ++filled_) {
-            const int t = filled_;
+        ring_.advance(k, [&](int t, int lo) {
             double* c = column(t);
-            // The elimination reads and writes column t only inside its
-            // envelope, rows lo .. reach[t]: only those are cleared.
-            while (reach_[lo_] < t)
-                ++lo_;
-            std::fill(c + lo_, c + reach_[t] + 1, 0.0);
+            std::fill(c + lo, c + ring_.reach[t] + 1, 0.0);
             c[t] = diag_[t];
             const int* own = col_ + 4 * static_cast<long>(t);
             for (int e = 0; e < 4; ++e) {
@@ -410,13 +400,13 @@ private:
                         v += val_[4 * static_cast<long>(a) + f];
                 c[a] = v;
             }
-        }
+        });
     }
 
     void done(int k) const
     {
-        const int from = std::max(k - w_, 0);
-        std::copy_n(column(k) + from, k - from + 1, done_ + k * done_height_ + w_ + from - k);
+        const int from = std::max(k - ring_.w, 0);
+        std::copy_n(column(k) + from, k - from + 1, done_ + k * done_height_ + ring_.w + from - k);
     }
 };
 
@@ -444,8 +434,8 @@ bool band_rows_solve(const int* col, const double* val, const double* diag, doub
 {
     if (w < band_columns_from) {
         const long done_width = static_cast<long>(w) + 1;
-        rows_in_ring rows{col, val, diag, first, s, w, reach, 2 * static_cast<long>(w) + 1, done_width, w + 2, work,
-                          work + static_cast<long>(s) * done_width};
+        rows_in_ring rows{col,        val,  diag, first, band_ring{s, w, reach, w + 2}, 2 * static_cast<long>(w) + 1,
+                          done_width, work, work + static_cast<long>(s) * done_width};
         return eliminate_pairs(rows, y, s);
     }
     columns_in_ring columns(col, val, diag, first, s, w, reach, work);
