@@ -1,6 +1,7 @@
-// The pre-check's marking pass cell by cell, on a grid with lakes, blocked
-// cells or any of the optional inputs: each cell's holds, its mark, and
-// for a cell left explicit its ratios toward the thread's largest.
+// The pre-check's marking pass cell by cell, on a grid the chunks of
+// precheck_chunks do not take (lakes, blocked cells, any of the optional
+// inputs, no retention map) or without flags: each cell's holds, its mark,
+// and for a cell left explicit its ratios toward the thread's largest.
 #include <cmath>
 #include <vector>
 

@@ -28,7 +28,7 @@ struct ade_stiff_set {
     std::vector<int> marked;          // the cells the pre-check marked, in cell order
     std::vector<std::vector<int>> found; // the same per thread of the pre-check
     std::vector<float> responses;     // the pre-check's drop response per face: x faces, then y
-    std::vector<unsigned char> held;  // per cell 0..n: its hold (see ade_stability_ratio)
+    std::vector<unsigned char> held;  // per cell 0..n: its hold (see hold_checks)
     // Per chunk of the pre-check: 1 it holds or watches a cell, 2 it had
     // stiff cells at the last pre-check.
     std::vector<unsigned char> held_chunks;

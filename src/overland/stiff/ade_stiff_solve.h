@@ -49,6 +49,7 @@ void ade_take_stiff_marked(ade_stiff_set& set);
 // when a part's elimination failed.
 bool ade_solve_direct_parts(ade_stiff_set& set, bool threads, bool skip_whole);
 
+// At a later sub-step of a step whose quiet cells were solved whole, the
 // cells that moved are solved as a set of their own, the faces they share
 // with the quiet cells held at the discharges of the first sub-step (a
 // quiet cell's faces all keep theirs over the step; linearised again in a

@@ -61,7 +61,6 @@ struct amg_system {
     std::vector<amg_level> level; // level 0 is the system itself
     int levels = 0;               // levels set up for the current system
     std::vector<double> lu;       // the coarsest level's matrix, factored
-    std::vector<int> pivot;
     bool coarsest_direct = false;
     std::vector<double> partial;  // blocked sums
     // Work that is never alive at once shares these vectors (see amg_work):
@@ -79,16 +78,16 @@ struct amg_system {
 // per_row * j); with 4 a row, those of a grid's faces in the order west,
 // east, north, south (entry e of row i and entry e ^ 1 of the row it names
 // stand for the same face). The caller then fills col (m where there is no
-// entry), val,
-// diag, b and the starting x of every node, then calls amg_setup (or
-// amg_refresh when only the coefficients changed since the last setup).
+// entry), val, diag, b and the starting x of every node, then calls
+// amg_setup (or amg_refresh when only the coefficients changed since the
+// last setup).
 void amg_level0(amg_system& amg, int m, int per_row);
 
 // Reserves level 0 (with `per_row` entries a row), the residual and the
 // pool's vectors for systems of up to `nodes` nodes, once, before the first
 // system: their storage then never moves or leaves freed blocks as the
 // systems grow, and holds memory only where a system has reached (a page
-// is resident once written). Work that needs more grows as before.
+// is resident once written). Work that needs more grows when it does.
 void amg_reserve(amg_system& amg, int nodes, int per_row);
 
 // Builds the coarser levels from level 0's coefficients, and the colours
