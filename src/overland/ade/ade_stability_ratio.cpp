@@ -45,14 +45,22 @@ ade_stability join_worst(const precheck_worst (*per_thread)[2], int used, int d)
     return out;
 }
 
-} // namespace
+// The bounds of one pre-check and whether it chooses the sub-steps of the
+// step (see ade_stability_ratio's parameters).
+struct precheck_plan {
+    precheck_pass pass;
+    bool choosing = false;     // the limit is step / j for a count j of sub-steps
+    bool choose = false;       // that count is chosen by the count of every part
+    double chosen_below = 0.0; // the limit the cells are marked by, until chosen
+};
 
-ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const double* qy, double dt,
-                                 const double* depth, double courant, double implicit_below,
-                                 unsigned char* flags, ade_stiff_set* found, double step)
+precheck_plan plan_precheck(const ade_grid& g, const double* qx, const double* qy, double dt, const double* depth,
+                            double courant, double implicit_below, unsigned char* flags,
+                            const ade_stiff_set* found, double step)
 {
     const int n = g.n;
-    precheck_pass pass;
+    precheck_plan plan;
+    precheck_pass& pass = plan.pass;
     pass.g = &g;
     pass.qx = qx;
     pass.qy = qy;
@@ -74,7 +82,7 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     // With the step: the limit is step / j, j at least step / implicit_below
     // (rounded), chosen where the sub-steps and the stiff cells they leave
     // cost least (see choose_parts).
-    const bool choosing = flags && step > 0.0 && implicit_below > 0.0;
+    plan.choosing = flags && step > 0.0 && implicit_below > 0.0;
     const int fewest =
         std::max(1, static_cast<int>(std::lround(step / (implicit_below > 0.0 ? implicit_below : 1.0))));
     pass.fewest = fewest;
@@ -83,14 +91,40 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     const bool few_stiff =
         found && found->stiff_at_fewest >= 0 &&
         count_parts_margin * stiff_cell_cost * fewest * static_cast<double>(found->stiff_at_fewest) <= n;
-    const bool choose = choosing && !few_stiff;
+    plan.choose = plan.choosing && !few_stiff;
     pass.fewest_stiffness = 0.5 * area * fewest / (step > 0.0 ? step : 1.0);
-    long long counts[max_parts + 2] = {};
-    double chosen_below = implicit_below;
-    if (choosing && few_stiff) {
-        chosen_below = step / fewest;
-        pass.implicit_stiffness = 0.5 * area / chosen_below;
+    plan.chosen_below = implicit_below;
+    if (plan.choosing && few_stiff) {
+        plan.chosen_below = step / fewest;
+        pass.implicit_stiffness = 0.5 * area / plan.chosen_below;
     }
+    return plan;
+}
+
+// The cells every thread marked, joined in thread order into found.marked.
+void join_marked(ade_stiff_set& found, int used)
+{
+    found.marked.clear();
+    for (int k = 0; k < used; ++k)
+        found.marked.insert(found.marked.end(), found.found[static_cast<size_t>(k)].begin(),
+                            found.found[static_cast<size_t>(k)].end());
+}
+
+} // namespace
+
+ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const double* qy, double dt,
+                                 const double* depth, double courant, double implicit_below,
+                                 unsigned char* flags, ade_stiff_set* found, double step)
+{
+    const int n = g.n;
+    precheck_plan plan = plan_precheck(g, qx, qy, dt, depth, courant, implicit_below, flags, found, step);
+    precheck_pass& pass = plan.pass;
+    const double area = pass.area;
+    const int fewest = pass.fewest;
+    const bool choosing = plan.choosing;
+    const bool choose = plan.choose;
+    double chosen_below = plan.chosen_below;
+    long long counts[max_parts + 2] = {};
     long long stiff_now = 0; // cells stiff at the fewest parts' limit
     std::vector<float>& responses = found ? found->responses : local_responses();
     if (responses.size() < 2 * (static_cast<size_t>(n) + 1))
@@ -170,12 +204,7 @@ ade_precheck ade_stability_ratio(const ade_grid& g, const double* qx, const doub
     r.y = join_worst(per_thread, used, ade_y);
     if (found && choosing)
         found->stiff_at_fewest = stiff_now;
-    // The marked cells of every thread, joined in thread order.
-    if (found) {
-        found->marked.clear();
-        for (int k = 0; k < used; ++k)
-            found->marked.insert(found->marked.end(), found->found[static_cast<size_t>(k)].begin(),
-                                 found->found[static_cast<size_t>(k)].end());
-    }
+    if (found)
+        join_marked(*found, used);
     return r;
 }
