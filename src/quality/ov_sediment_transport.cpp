@@ -291,7 +291,12 @@ void detach_pass(step_view& w, int k)
 }
 
 // Water of a lake cell flowing onto land carries the lake's wash load
-// (nothing before the event's first step).
+// (nothing before the event's first step), never more than the lake holds:
+// its suspended volume at the last channel step with the net volume the
+// land has given it since (what earlier faces took is already off that).
+// The concentration is that of the last channel step, so water that leaves
+// a small lake faster than the channel step renews it would otherwise take
+// more than the lake has, and the lake's store would go below zero.
 void lake_to_overland(step_view& w, int src, int rcv, int lake, double Q)
 {
     model_state& s = w.s;
@@ -300,7 +305,10 @@ void lake_to_overland(step_view& w, int src, int rcv, int lake, double Q)
     double* flux = !w.t.ov_qsmax.empty() ? w.t.ov_qsmax[src] : nullptr;
     for (int j = 1; j <= s.num_fine_classes; ++j) {
         const int c = s.sed_class[j];
-        const double v = std::fabs(s.SS_conc_vol_lake[lake][j]) * std::fabs(Q) * w.dt;
+        const double held =
+            s.SS_vol_lake[lake][j] + s.sed_vol_overland_to_lake[lake][c] - s.lake_ov_taken[lake][c];
+        const double v =
+            std::min(std::fabs(s.SS_conc_vol_lake[lake][j]) * std::fabs(Q) * w.dt, std::max(held, 0.0));
         w.t.cell_tally[rcv][c].suspended += v;
         s.SS_vol_lake_to_overland[lake][j] += v;
         s.SS_vol_lake_to_overland[lake][0] += v;
@@ -559,7 +567,7 @@ void ov_sediment_transport(model_state& s, double dt)
                 dt * s.gridsize / sediment_density,
                 s.ovr_flow_block && s.ov_block_frac.size() >= s.num_cells};
     w.lakes = s.chan_lakes && !s.SS_conc_vol_lake.empty() && !s.sed_vol_overland_to_lake.empty() &&
-              s.lake_mask.size() >= s.num_cells;
+              !s.SS_vol_lake.empty() && !s.lake_ov_taken.empty() && s.lake_mask.size() >= s.num_cells;
     if (t.ov_qsvol.rows() >= s.num_cells && t.ov_qsvol.cols() >= s.sed.num_sed)
         w.net = &t.ov_qsvol;
     w.adjust = s.cards.adjust_elev_given && s.gridsize > 0.0;

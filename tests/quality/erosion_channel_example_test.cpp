@@ -167,10 +167,9 @@ TEST(ErosionChannelExample, PondKeepsAndSettlesWhatTheDitchAndSlopesBring)
     const std::size_t run_part = sum.find("Lake Summary", sum.find("Lake Summary") + 1);
     ASSERT_NE(run_part, std::string::npos) << sum;
     const std::string run = sum.substr(run_part);
-    for (const char* label :
-         {"Net wash-load into lakes from overland:", "Total wash-load settled in lakes:",
-          "Total sand-load from upstream channel settled in lake bed:",
-          "Total overland sand-load settled in lake boundaries:"})
+    for (const char* label : {"Net wash-load into lakes from overland:", "Total wash-load settled in lakes:",
+                              "Total sand-load from upstream channel settled in lake bed:",
+                              "Total overland sand-load settled in lake boundaries:"})
         EXPECT_DOUBLE_EQ(summary_value(run, label), summary_value(sum, label)) << label << "\n" << run;
     for (const char* name : {"erosion_lake.sum", "erosion_lake.sed", "erosion_lake.otl"})
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
@@ -224,6 +223,42 @@ TEST(ErosionChannelExample, PondFloodingAndGivingUpCellsKeepsTheSedimentBalances
                     from_land, 2e-8)
             << run;
     }
+}
+
+// The pond's rating shrunk a hundredfold (0.6 m3 at its starting 99.5 m):
+// the rain and the ditch fill it past what it holds between two channel
+// steps and it spills onto the land, at the concentration of the last
+// channel step. It gives the land at most the wash load it holds: it took
+// more, its store went below zero and the land drew from the negative
+// concentration as from a positive one, so the pond ended at -2532.8 m3
+// and 2148.7 m3 of wash load left the outlet of the 0.048 m3 of clay and
+// silt the land lost, every balance 0 and exit 0.
+TEST(ErosionChannelExample, SmallPondSpillingOnTheLandGivesNoMoreThanItHolds)
+{
+    const file_edits edits = {
+        {"erosion_lake.chn", replaced("99.0    0.0   100.0\n99.5   60.0   150.0\n100.0 150.0   200.0\n"
+                                      "101.0 500.0   500.0",
+                                      "99.0 0.0 1.0\n99.5 0.6 1.5\n100.0 1.5 2.0\n101.0 5.0 5.0")}};
+    const example_result r =
+        run_example_variant("erosion_channel", "erosion_lake.prj", edits, {"erosion_lake.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("erosion_lake.sum");
+    const std::size_t at = sum.find("SIMULATION TOTALS");
+    ASSERT_NE(at, std::string::npos) << sum;
+    const std::string run = sum.substr(at);
+    const double from_chan = summary_value(run, "Total vol of SS from chan to lake");
+    const double to_chan = summary_value(run, "Total vol of SS from lake to chan");
+    const double from_land = summary_value(run, "Total net vol of SS from overland to lake");
+    const double settled = summary_value(run, "Total vol of SS settled in lake");
+    const double held = summary_value(run, "Total Suspended Sediment in lake");
+    EXPECT_LT(from_land, 0.0) << "the pond spills onto the land\n" << run;
+    EXPECT_GE(held, 0.0) << run;
+    EXPECT_NEAR(from_chan + from_land - to_chan - settled, held, 2e-8) << run;
+    double fine_eroded = 0.0;
+    for (int c = 1; c <= 2; ++c)
+        fine_eroded += summary_value(run, "Total sediment " + std::to_string(c) + " eroded from surface:");
+    EXPECT_GT(fine_eroded, 0.0) << run;
+    EXPECT_LT(summary_value(run, "Total wash-load outlet discharge:"), fine_eroded) << run;
 }
 
 // The pond project run long-term through two 30-minute storms of 60 mm/h
@@ -371,8 +406,9 @@ TEST(ErosionChannelExample, LongTermRunStoppedBetweenStormsBalancesItsSediment)
     EXPECT_NEAR(summary_value(run, "Final sand in channels:"),
                 summary_value(event, "Final sand in channels:") + since_in - (run_out - event_out), 5e-8)
         << run;
-    for (const char* label : {"Mass conservation error for wash load:", "Mass conservation error for sand load:",
-                              "Overall channel sediment mass cons. error:"})
+    for (const char* label :
+         {"Mass conservation error for wash load:", "Mass conservation error for sand load:",
+          "Overall channel sediment mass cons. error:"})
         EXPECT_LT(std::fabs(summary_value(run, label)), 1e-5) << label << "\n" << run;
     for (int c = 1; c <= 3; ++c) {
         const std::string label = "Mass balance error for sediment " + std::to_string(c);
@@ -436,11 +472,10 @@ TEST(ErosionChannelExample, OverlandTransportWithNothingToCarryLeavesThePondRunA
 TEST(ErosionChannelExample, AdjustedBedsDropByTheSandTheChannelLost)
 {
     for (const bool adjust : {false, true}) {
-        const example_result r =
-            run_example_variant("erosion_channel", "erosion_channel.prj",
-                                adjust ? file_edits{{"erosion_channel.prj", appended("ADJUST_CHANNEL_BED\n")}}
-                                       : file_edits{},
-                                {"erosion_channel.sum", "new_bed_elevations.txt"});
+        const example_result r = run_example_variant(
+            "erosion_channel", "erosion_channel.prj",
+            adjust ? file_edits{{"erosion_channel.prj", appended("ADJUST_CHANNEL_BED\n")}} : file_edits{},
+            {"erosion_channel.sum", "new_bed_elevations.txt"});
         ASSERT_EQ(r.status, 0) << r.output;
         const std::string& sum = r.files.at("erosion_channel.sum");
         const double lost = summary_value(sum, "Initial volume of sand in channels:") -
@@ -517,8 +552,8 @@ TEST(ErosionChannelExample, HotstartAfterAdjustedBedsHoldsTheDepthsOverTheFilesB
     for (const bool adjust : {false, true}) {
         const example_result r = run_example_variant(
             "erosion_channel", "erosion_channel.prj",
-            {{"erosion_channel.prj", appended(std::string(adjust ? "ADJUST_CHANNEL_BED\n" : "") +
-                                              "WRITE_CHAN_HOTSTART end\n")}},
+            {{"erosion_channel.prj",
+              appended(std::string(adjust ? "ADJUST_CHANNEL_BED\n" : "") + "WRITE_CHAN_HOTSTART end\n")}},
             {"end.dht", "end.qht", "new_bed_elevations.txt"});
         ASSERT_EQ(r.status, 0) << r.output;
         ASSERT_TRUE(r.files.count("end.dht") && r.files.count("end.qht")) << r.output;
@@ -640,7 +675,8 @@ TEST(ErosionChannelExample, BedReportGivesTheBedsOfLinksThatDoNotErode)
             {"network.chn", replaced("ELEV 100.25\nNPAIRS", "ELEV 100.25\nMAX_EROSION 0.1\nNPAIRS")},
             {"network.chn", replaced("ELEV 99.75\n", "ELEV 99.75\nMAX_EROSION 0.1\n")},
             {"network.chn", replaced("ELEV 99.25\n", "ELEV 99.25\nMAX_EROSION 0.1\n")}};
-        const example_result r = run_example_variant("network", "network.prj", edits, {"new_bed_elevations.txt"});
+        const example_result r =
+            run_example_variant("network", "network.prj", edits, {"new_bed_elevations.txt"});
         ASSERT_EQ(r.status, 0) << r.output;
         const std::string& report = r.files.at("new_bed_elevations.txt");
         const auto rows = rows_of(report);

@@ -179,8 +179,8 @@ TEST(OverlandSedimentStep, FlowDetachmentAfterTheWholeLoadMovedOn)
         vol[2].suspended = -3e-22;
         double eroded[3] = {0.0, 0.0, 0.0};
         const double fract[3] = {0.0, c.fract1, c.fract2};
-        ov_flow_detach(sed_detach_cell{vol, eroded, fract, 1, 2, false}, 0.01, 0.01, 2e-5, 1.0, 0.0, c.C, 10.0,
-                       100.0);
+        ov_flow_detach(sed_detach_cell{vol, eroded, fract, 1, 2, false}, 0.01, 0.01, 2e-5, 1.0, 0.0, c.C,
+                       10.0, 100.0);
         EXPECT_NEAR(-vol[1].eroded, c.eroded1, 1e-12 * R) << c.name;
         EXPECT_NEAR(-vol[2].eroded, c.eroded2, 1e-12 * R) << c.name;
         EXPECT_NEAR(vol[1].suspended, 1e-22 + c.eroded1, 1e-12 * R) << c.name;
@@ -300,7 +300,9 @@ void add_lake(model_state& s)
     s.sand.assign(2, 0);
     s.sand[2] = 1;
     s.sed_vol_overland_to_lake.assign(1, 2, 0.0);
+    s.lake_ov_taken.assign(1, 2, 0.0);
     s.SS_conc_vol_lake.assign(1, 1, 0.0);
+    s.SS_vol_lake.assign(1, 1, 0.0);
     s.SS_vol_lake_to_overland.assign(1, 1, 0.0);
     for (dvec* v : {&s.event_lake_depo_in, &s.tot_lake_depo_in})
         v->assign(1, 0.0);
@@ -346,6 +348,7 @@ TEST(OverlandSedimentStep, LakeCellsTakeUpTheLoadAndReturnTheirConcentrationOnce
     }
     s->ov_qx[3] = -0.002;
     s->SS_conc_vol_lake[1][1] = 1e-4;
+    s->SS_vol_lake[1][1] = 1.0; // far more than the step takes
     const double into_lake = s->sed_vol_overland_to_lake[1][1];
     const double on_cell3 = s->ov_sed->cell_tally[3][1].suspended + s->ov_sed->cell_tally[3][1].deposited;
     s->event_step = 0;
@@ -359,6 +362,35 @@ TEST(OverlandSedimentStep, LakeCellsTakeUpTheLoadAndReturnTheirConcentrationOnce
     EXPECT_DOUBLE_EQ(s->sed_vol_overland_to_lake[1][1], into_lake - v);
     EXPECT_NEAR(s->ov_sed->cell_tally[3][1].suspended + s->ov_sed->cell_tally[3][1].deposited - on_cell3, v,
                 1e-15);
+}
+
+// The lake's concentration is that of the last channel step: water leaving
+// a small lake over several overland steps gives the land at most what the
+// lake holds, its store at that step with what the land has given it since.
+TEST(OverlandSedimentStep, WaterLeavingALakeTakesNoMoreThanTheLakeHolds)
+{
+    plane_desc desc;
+    desc.rows = 1;
+    desc.cols = 5;
+    desc.depth = 0.01;
+    auto s = make_plane(desc);
+    add_sediment(*s);
+    add_lake(*s);
+    s->event_step = 1;
+    s->ov_qx[3] = -0.002; // from lake cell 4 onto cell 3
+    s->SS_conc_vol_lake[1][1] = 1e-4;
+    s->SS_vol_lake[1][1] = 3e-6;
+    s->sed_vol_overland_to_lake[1][1] = s->sed_vol_overland_to_lake[0][1] = 4e-6;
+    s->lake_ov_taken[1][1] = 2e-6; // 2e-6 given by the land since the lake's last step
+    // 1e-4 x 0.002 m3/s x 10 s = 2e-6 a step, of the 5e-6 the lake holds.
+    const double taken[] = {2e-6, 4e-6, 5e-6, 5e-6};
+    for (double expected : taken) {
+        ov_sediment_transport(*s, 10.0);
+        ASSERT_EQ(error_state.raised, 0);
+        EXPECT_NEAR(s->SS_vol_lake_to_overland[1][1], expected, 1e-20);
+        EXPECT_NEAR(s->sed_vol_overland_to_lake[1][1], 4e-6 - expected, 1e-20);
+        EXPECT_NEAR(total_volume(*s), expected, 1e-20); // the land gained what the lake gave
+    }
 }
 
 // A channel lake that floods a cell takes up the sediment suspended over
