@@ -258,8 +258,10 @@ void lake_wash_exchange(model_state& s)
 }
 
 // Settling of every lake's wash load over dt seconds, at the fall velocity
-// over the lake's area, at most what the lake holds; the settled volume is
-// spread evenly over the lake's cells as overland deposits.
+// over the lake's area, at most what the lake holds, less what the land
+// took from it on net since the last step (the update adds that after the
+// settling); the settled volume is spread evenly over the lake's cells as
+// overland deposits.
 void lake_wash_settling(model_state& s, double dt)
 {
     const int f = s.num_fine_classes;
@@ -274,8 +276,11 @@ void lake_wash_settling(model_state& s, double dt)
         for (int k = 1; k <= f; ++k) {
             double v = 0.0;
             if (s.num_lake_cells[l] > 0 && s.ov_sed) {
-                const double rate = dt * s.fall_velocity[s.sed_class[k]] * s.lake_area[l];
-                v = std::clamp(rate * s.SS_conc_vol_lake[l][k], 0.0, std::max(s.SS_vol_lake[l][k], 0.0));
+                const int c = s.sed_class[k];
+                const double rate = dt * s.fall_velocity[c] * s.lake_area[l];
+                const double from_land = s.sed_vol_overland_to_lake[l][c] - s.lake_ov_taken[l][c];
+                const double held = s.SS_vol_lake[l][k] + std::min(from_land, 0.0);
+                v = std::clamp(rate * s.SS_conc_vol_lake[l][k], 0.0, std::max(held, 0.0));
             }
             s.lake_settled_step[l][k] = v;
         }

@@ -193,6 +193,22 @@ TEST(ChannelWashLoad, PulseThroughALakeIsConservedBetweenOutletStoreAndSettling)
     EXPECT_NEAR(s->SS_conc_lake[1][1], s->SS_vol_lake[1][1] / 2000.0 * 998200.0 * 2.65, 1e-9);
 }
 
+// The land took 0.25 m3 net from a lake of 0.3 m3 since its last step (water
+// the lake spilled): a class that would settle all it holds settles the 0.05
+// m3 left, and the lake holds nothing, not less.
+TEST(ChannelWashLoad, LakeSettlesNoMoreThanTheLandLeftIt)
+{
+    auto s = make_network({2, 3, 4, 0}, {4, 32, 64, 4}, 0.0);
+    add_lake(*s, 2000.0, 500.0, 1.0);
+    s->SS_vol_lake[1][1] = s->SS_vol_lake[1][0] = 0.3;
+    s->SS_conc_vol_lake[1][1] = 0.3 / 2000.0;
+    s->sed_vol_overland_to_lake[1][1] = -0.25;
+    chan_constituent_transport(*s, dt);
+    EXPECT_NEAR(s->SS_vol_lake_settled[1][1], 0.05, 1e-15);
+    EXPECT_NEAR(s->SS_vol_overland_to_lake[1][1], -0.25, 1e-15);
+    EXPECT_NEAR(s->SS_vol_lake[1][1], 0.0, 1e-15);
+}
+
 TEST(ChannelWashLoad, LakeTakesUpOverlandSedimentOnceAndSettlesAtMostWhatItHolds)
 {
     struct lake_case {
