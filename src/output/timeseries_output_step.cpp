@@ -28,12 +28,15 @@ double long_term_time(const model_state& s)
     return s.cur_year + minutes / minutes_in_year;
 }
 
-// One row of the outlet hydrograph and of the second, six-decimal one.
+// One row of the outlet hydrograph and of the second, six-decimal one. The
+// second writes its time as the first does: a decimal year or a Julian
+// date with two decimals would give every row of a day, or of days, one time.
 void write_outlet_hydrograph(model_state& s)
 {
     const double q = s.qout_cfs ? s.qout * s.qout_cfs_factor : s.qout;
     double t;
     const char* format;
+    const char* sig_format = "%16.8lf %12.6lf\n";
     if (s.long_term) {
         t = s.output_time;
         format = "%16.8lf %11.4lf\n";
@@ -43,11 +46,12 @@ void write_outlet_hydrograph(model_state& s)
     } else {
         t = s.elapsed_min;
         format = s.qout_cfs ? "%8.2lf %10.3lf\n" : "%8.2lf %9.3lf\n";
+        sig_format = "%8.2lf %12.6lf\n";
     }
     if (s.hydrograph_file.fp)
         std::fprintf(s.hydrograph_file.fp, format, t, q);
     if (s.sig_outlet_hydro && s.sig_outlet_hydro_file.fp)
-        std::fprintf(s.sig_outlet_hydro_file.fp, "%8.2lf %12.6lf\n", t, q);
+        std::fprintf(s.sig_outlet_hydro_file.fp, sig_format, t, q);
     ++s.hyd_rows_written;
 }
 

@@ -30,14 +30,17 @@ TEST(TimeseriesOutput, OutletHydrographRows)
 {
     // 2.5 m3/s at 90 minutes into a run on 2000-01-01 12:00 (Julian 2451545.0625
     // at 13:30); 2000 - 1900 is divisible by 4, so the year has 527,040 minutes.
+    // The six-decimal twin writes the time as OUTLET_HYDRO does: with two
+    // decimals a decimal year gave every row of 3.65 days "2000.00", and a
+    // Julian date every row of 14.4 minutes one time.
     const hydro_case cases[] = {
         {"event", 0, 0, 0, "   90.00     2.500\n", "   90.00     2.500000\n"},
-        {"event, Julian", 0, 1, 0, "2451545.06250000     2.500\n", "2451545.06     2.500000\n"},
-        {"long-term", 1, 0, 0, "   2000.00153689      2.5000\n", " 2000.00     2.500000\n"},
-        {"long-term, Julian", 1, 1, 0, "2451545.06250000      2.5000\n", "2451545.06     2.500000\n"},
+        {"event, Julian", 0, 1, 0, "2451545.06250000     2.500\n", "2451545.06250000     2.500000\n"},
+        {"long-term", 1, 0, 0, "   2000.00153689      2.5000\n", "   2000.00153689     2.500000\n"},
+        {"long-term, Julian", 1, 1, 0, "2451545.06250000      2.5000\n", "2451545.06250000     2.500000\n"},
         {"event, cubic feet", 0, 0, 1, "   90.00     88.287\n", "   90.00    88.286667\n"},
-        {"event, Julian, cubic feet", 0, 1, 1, "2451545.06250000     88.287\n", "2451545.06    88.286667\n"},
-        {"long-term, cubic feet", 1, 0, 1, "   2000.00153689     88.2867\n", " 2000.00    88.286667\n"},
+        {"event, Julian, cubic feet", 0, 1, 1, "2451545.06250000     88.287\n", "2451545.06250000    88.286667\n"},
+        {"long-term, cubic feet", 1, 0, 1, "   2000.00153689     88.2867\n", "   2000.00153689    88.286667\n"},
     };
     for (const hydro_case& c : cases) {
         torva_test::scratch_dir dir("hydro");
