@@ -106,7 +106,7 @@ void print_moisture_line(model_state& s)
     s.avg_theta = n > 0 ? theta / n : 0.0;
     std::printf("longterm %d/%d/%d  %2d:00 Avg. Soil Moisture: %7.2lf  \n", s.cur_year, s.cur_month, s.cur_day,
                 s.cur_hour, s.avg_theta);
-    if (s.flush_buffer && ++s.flush_line_count == s.flush_buffer_lines) {
+    if (s.flush_buffer && ++s.flush_line_count >= s.flush_buffer_lines) {
         std::fflush(stdout);
         s.flush_line_count = 0;
     }

@@ -1104,7 +1104,7 @@ const card_def card_table[] = {
     INTEGER("gw_lsor_dir", gw_lsor_dir),
     INTEGER("zenf_compression", zenf_compression),
     INTEGER_GIVEN("soil_erosion", soil_erosion),
-    INTEGER_GIVEN("flush_buffer", flush_buffer),
+    INTEGER_GIVEN("flush_buffer", flush_buffer, at_least_one), // lines between flushes
     NAME("watershed_mask", watershed_mask),
     NAME("elevation", elevation),
     NAME("soil_type_map", soil_type_map),

@@ -134,6 +134,14 @@ std::vector<example_variant> cases()
                  {"Error: project file erosion.prj, line 27: the value \"1e300\" of card WATER_TEMP is out of "
                   "range: it must be above -273.15 and below 1000."},
                  1});
+    // A flush every 0 or -2 lines flushed after every progress line of an
+    // event run and never in a long-term run, which waits for the count to
+    // equal the value.
+    c.push_back(tiny("flush every 0 lines", appended("FLUSH_BUFFER 0\n"),
+                     "the value \"0\" of card FLUSH_BUFFER is out of range: it must be 1 or above."));
+    c.push_back(tiny("flush every -2 lines", appended("FLUSH_BUFFER -2\n"),
+                     "the value \"-2\" of card FLUSH_BUFFER is out of range: it must be 1 or above."));
+    c.push_back(tiny("flush every line", appended("FLUSH_BUFFER 1\n"), "Running....", 0));
     c.push_back(tiny("negative rain duration", set_card("RAIN_DURATION", "-10"),
                      "the value \"-10\" of card RAIN_DURATION is out of range: it must be 0 or above."));
     c.push_back(tiny("negative rain intensity", set_card("RAIN_INTENSITY", "-50"),

@@ -152,4 +152,19 @@ TEST_F(HourlyStep, LayerMeansUseTheTopLayerOfTheSoilTypeWithLayeredSoil)
     }
 }
 
+// FLUSH_BUFFER 2: the hourly moisture lines count with the progress lines,
+// and every second line flushes and starts the count again.
+TEST_F(HourlyStep, MoistureLinesCountTowardsTheFlush)
+{
+    start("1998 6 1 0 29.92 50 5 10 68 0.0 0.0\n1998 6 1 1 29.92 50 5 10 68 0.0 0.0\n"
+          "1998 6 1 2 29.92 50 5 10 68 0.0 0.0\n");
+    s->flush_buffer = 1;
+    s->flush_buffer_lines = 2;
+    const int counts[] = {1, 0, 1};
+    for (int h = 0; h < 3; ++h) {
+        EXPECT_NE(hour(h).find("Avg. Soil Moisture"), std::string::npos);
+        EXPECT_EQ(s->flush_line_count, counts[h]) << "hour " << h;
+    }
+}
+
 } // namespace
