@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/error_state.h"
 #include "core/model_state.h"
@@ -309,5 +310,65 @@ TEST(SnowmeltExample, ARunStartedBetweenWholeHoursMeltsItsFirstPartHour)
         EXPECT_NEAR(melted[0][0] - melted[1][0], half_hour, 0.011);
         EXPECT_NEAR(melted[0][1], melted[0][0], 0.005);
         EXPECT_NEAR(melted[1][1], melted[1][0], 0.005);
+    }
+}
+
+// The event summary's snow is the snow at the event's start and close; the
+// run's totals are at the run's start and end. The example's shower comes at
+// 18:00, after its 3.5 mm are gone: the event starts with no snow while the
+// run started with 3.5 mm x 8,100 m2 = 28.35 m3. Under 0.1 m (810 m3), with
+// showers at 00:00 and 06:00 and END_TIME 06:20, the first event starts with
+// the run's 810 m3, the second with 810 - 6 h x 1 mm x 8,100 m2 = 761.4 m3,
+// and the run ends with the snow its last event ends with.
+TEST(SnowmeltExample, EventSnowIsTheSnowAtTheEventsStartAndClose)
+{
+    const char* shower = "EVENT %s\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                         "ACCUM 1998 6 1 %d 0 0.0\nACCUM 1998 6 1 %d 30 0.5\n";
+    char two[512];
+    std::snprintf(two, sizeof two, (std::string(shower) + shower).c_str(), "first", 0, 0, "second", 6, 6);
+    const struct {
+        const char* name;
+        const char* swe; // INIT_SWE_DEPTH, or null: the example's
+        const char* pre; // the precipitation file, or null: the example's
+        std::vector<double> event_initial;
+        double run_initial;
+    } cases[] = {
+        {"the example", nullptr, nullptr, {0.0}, 28.35},
+        {"0.1 m, two events", "0.1", two, {810.0, 761.4}, 810.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir("snowmelt_event_snow");
+        copy_example(dir, false);
+        if (c.swe) {
+            std::string prj = read_file(dir.file("snowmelt.prj"));
+            const std::size_t card = prj.find("INIT_SWE_DEPTH");
+            prj.replace(card, prj.find('\n', card) - card,
+                        std::string("INIT_SWE_DEPTH ") + c.swe + "\nEND_TIME 1998 06 01 06 20");
+            write_file(dir.file("snowmelt.prj"), prj);
+            write_file(dir.file("snowmelt.pre"), c.pre);
+        }
+        std::string out;
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && OMP_WAIT_POLICY=passive '" + torva_exe() +
+                                  "' snowmelt.prj 2>&1",
+                              out),
+                  0)
+            << out;
+        const std::string summary = read_file(dir.file("snowmelt.sum"));
+        std::vector<double> initial, final_snow, error;
+        for (std::size_t at = summary.find("initial liquid-equiv."); at != std::string::npos;
+             at = summary.find("initial liquid-equiv.", at + 1)) {
+            initial.push_back(number_after(summary.substr(at), "volume of snow:"));
+            final_snow.push_back(number_after(summary.substr(at), "final volume of snow (cu. m):"));
+            error.push_back(number_after(summary.substr(at), "mass conservation error:"));
+        }
+        ASSERT_EQ(initial.size(), c.event_initial.size()) << summary;
+        for (std::size_t k = 0; k < initial.size(); ++k) {
+            EXPECT_NEAR(initial[k], c.event_initial[k], 0.05) << "event " << k + 1;
+            EXPECT_NEAR(error[k], 0.0, 1e-6) << "event " << k + 1;
+        }
+        EXPECT_NEAR(number_after(summary, "Initial volume of snow="), c.run_initial, 0.005) << summary;
+        EXPECT_NEAR(number_after(summary, "Final volume of snow="), final_snow.back(), 0.05) << summary;
+        EXPECT_NEAR(number_after(summary, "Overall mass balance error ="), 0.0, 1e-6) << summary;
     }
 }
