@@ -10,6 +10,7 @@
 #include "channel/superlink_solver.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "quality/quality_steps.h"
 
 namespace
 {
@@ -24,6 +25,9 @@ void wake_surface(model_state& s, double now)
     if (s.inf_redist)
         s.redist_active = 1;
     if (s.ov_con_trans) {
+        // The decay and exchange owed up to the mass step's time are taken
+        // before their clocks start again.
+        ov_kinetics_close(s);
         s.contam_last = s.precip_load_last = s.ov_last;
         s.contam_next = s.precip_load_next = s.ov_next;
         if (s.chan_explicit) {

@@ -54,6 +54,9 @@ void move_clocks_to_next_event(model_state& s, bool peak_below_threshold)
             s.gw_step_count = 0;
     }
     if (s.ov_con_trans) {
+        // The overland decay and exchange owed up to the close belong to
+        // the event that ends; their clocks go on from the restart.
+        ov_kinetics_close(s);
         s.contam_last = s.ov_last;
         s.contam_next = std::min(s.ov_next, s.inf_next);
         s.precip_load_next = s.inf_next;
@@ -62,8 +65,10 @@ void move_clocks_to_next_event(model_state& s, bool peak_below_threshold)
             s.ov_chan_exch_next = s.ov_next;
         else
             s.outlet_con_next = s.ov_next;
-        if (s.contam_table_read)
+        if (s.contam_table_read) {
             s.soil_exch_next = s.ov_loss_next = s.ov_next;
+            s.soil_exch_last = s.ov_loss_last = s.contam_last;
+        }
     }
     if (s.chan_con_trans && (peak_below_threshold || s.chan_explicit)) {
         // The decay owed up to the close belongs to the event that ends.

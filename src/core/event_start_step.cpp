@@ -17,6 +17,7 @@
 #include "overland/lakes/olake_extent.h"
 #include "overland/overland_steps.h"
 #include "quality/chan_sediment.h"
+#include "quality/quality_steps.h"
 #include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
 #include "subsurface/subsurface_steps.h"
@@ -35,6 +36,9 @@ void restart_clocks(model_state& s, double now)
         s.inf_next = now + 2.0 * s.ov_dt_days;
 
     if (s.ov_con_trans) {
+        // The decay and exchange owed up to the mass step's time are taken
+        // before their clocks start again.
+        ov_kinetics_close(s);
         s.contam_dt = s.ov_dt;
         s.contam_dt_days = s.ov_dt_days;
         s.contam_next = s.precip_con_next = s.outlet_con_next = s.ov_next;

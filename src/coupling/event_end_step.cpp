@@ -92,6 +92,9 @@ void jump_to_next_event(model_state& s)
         }
     }
     if (s.ov_con_trans) {
+        // The overland decay and exchange owed up to the close belong to
+        // the event that ends; their clocks go on from the restart.
+        ov_kinetics_close(s);
         s.contam_next = s.ov_next < s.inf_next ? s.ov_next : s.inf_next;
         s.contam_last = s.ov_last;
         s.precip_load_next = s.inf_next;
@@ -102,8 +105,10 @@ void jump_to_next_event(model_state& s)
         } else {
             s.outlet_con_next = s.ov_next;
         }
-        if (s.contam_table_read)
+        if (s.contam_table_read) {
             s.soil_exch_next = s.ov_loss_next = s.ov_next;
+            s.soil_exch_last = s.ov_loss_last = s.contam_last;
+        }
     }
 }
 

@@ -279,8 +279,10 @@ void event_summary_step(model_state& s)
         return;
     s.event_done = 0;
 
-    // The channel decay still owed up to the close belongs to this event.
+    // The channel and overland decay still owed up to the close belongs to
+    // this event.
     chan_kinetics_close(s);
+    ov_kinetics_close(s);
     event_infiltration(s);
     close_lakes(s);
     if (run_stopped())

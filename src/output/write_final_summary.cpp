@@ -656,9 +656,10 @@ void lakes_drains_dikes(model_state& s, std::FILE* fp)
 void write_final_summary(model_state& s)
 {
     std::FILE* fp = s.summary_file.fp;
-    // A run that stops between events still owes its channels the decay
-    // since its last kinetics step.
+    // A run that stops between events still owes its channels and its land
+    // surface the decay since their last kinetics steps.
     chan_kinetics_close(s);
+    ov_kinetics_close(s);
     // The mass left in the system is measured afresh: the lakes, channels,
     // land surface and soil each add their part, whatever the transport
     // switches (the last event close's value never carries over).

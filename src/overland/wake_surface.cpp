@@ -7,6 +7,7 @@
 #include "core/model_state.h"
 #include "input/time_series.h"
 #include "overland/overland_steps.h"
+#include "quality/quality_steps.h"
 #include "subsurface/infiltration.h"
 
 namespace
@@ -58,6 +59,9 @@ void wake_surface(model_state& s)
     s.ov_last = s.inf_last = now;
     s.ov_next = s.inf_next = now + s.dt_days;
     if (s.ov_con_trans) {
+        // The decay and exchange owed up to the mass step's time are taken
+        // before their clocks start again.
+        ov_kinetics_close(s);
         s.contam_dt = s.ov_dt;
         s.contam_dt_days = s.ov_dt_days;
         s.contam_next = s.ov_next;

@@ -24,5 +24,10 @@ void chan_contam_route_step(model_state& state);
 // totals: called at an event's and the run's close and before the channel
 // constituent clocks start again.
 void chan_kinetics_close(model_state& state);
+// The overland counterpart: brings the decay and the exchange with the land
+// surface up to the time the overland mass step has reached and applies
+// what the water still owes them, booked in the totals; called at the same
+// closes and before the overland constituent clocks start again.
+void ov_kinetics_close(model_state& state);
 void alloc_channel_constituents(model_state& state);
 void open_qbn_series_files(model_state& state);

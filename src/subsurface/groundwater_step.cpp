@@ -11,6 +11,7 @@
 #include "core/julian.h"
 #include "core/model_state.h"
 #include "coupling/coupling_services.h"
+#include "quality/quality_steps.h"
 #include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
 #include "subsurface/soil_properties.h"
@@ -187,6 +188,9 @@ void start_surface(model_state& s)
     s.ov_next = s.inf_next = now + s.inf_dt_days;
     s.ov_last = s.inf_last = now;
     if (s.ov_con_trans) {
+        // The decay and exchange owed up to the mass step's time are taken
+        // before their clocks start again.
+        ov_kinetics_close(s);
         s.contam_next = s.precip_load_next = s.inf_next;
         s.contam_last = s.precip_load_last = now;
         s.contam_dt = s.timestep_base;

@@ -442,3 +442,90 @@ TEST(ContaminantExample, ALoadMapThatDoesNotFitOrIsNegativeStopsTheRun)
         },
         refusal_checks{{"not available yet"}});
 }
+namespace
+{
+
+// The still terraces of examples/nutrients/still.prj (level water from an
+// overland hotstart, nothing moves) with the two contaminants of its table
+// alone, the second at 100 times its concentrations: 1,000 mg/L over 3.75 m
+// of water in its first zone and 400 mg/L over 2.75 m in its second, 100 m2
+// a cell, 485 kg in all, decaying at `decay` per day.
+example_result run_still_terraces(const std::string& factor, const std::string& decay)
+{
+    return run_example_variant(
+        "nutrients", "still.prj",
+        {{"still.prj",
+          [&](std::string prj) {
+              prj = cut_after("MAPPING_TABLE   nutr.cmt\n")(prj);
+              prj = set_card("TOT_TIME", "31")(prj);
+              return prj + "OV_CON_TRANS\nKINETICS_TIMESTEP_FACTOR " + factor + "\n";
+          }},
+         {"nutr.cmt",
+          [&](std::string cmt) {
+              cmt = cut_after("0 0 0 0.5 0 4 0 0\n")(cmt);
+              cmt = replaced(" 0 0 0 0.25 0 10 0 0", " 0 " + decay + " 0 0.25 0 1000 0 0")(cmt);
+              return replaced(" 0 0 0 0.5 0 4 0 0", " 0 " + decay + " 0 0.5 0 400 0 0")(cmt);
+          }}},
+        {"still.sum"});
+}
+
+} // namespace
+
+// Decay reckoned every KINETICS_TIMESTEP_FACTOR overland steps covers the
+// whole run, the interval its end cuts short and what the mass steps had
+// yet to take included. Still water at 8.64 per day (1e-4 per second) for
+// 1,860 s decays 485 (1 - e^-0.186) = 82.32 kg. With ten steps to an
+// interval 77.67 kg was booked and the rest stayed in the water, the
+// balance closing on it; the steps' lag behind the decay now books 83.07.
+TEST(ContaminantExample, OverlandDecayOfAnIntervalCutShortByTheRunsEndIsBooked)
+{
+    const double M0 = 485.0, decayed = M0 * (1.0 - std::exp(-1e-4 * 1860.0));
+    for (const char* factor : {"1", "10"}) {
+        SCOPED_TRACE(factor);
+        const example_result r = run_still_terraces(factor, "8.64");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("still.sum");
+        const std::string event = section(sum, "Overland Contaminant Transport Summary for Salt");
+        const std::string run =
+            section(sum, "Overland Constituent Transport Summary for Constituent     2 (Salt)");
+        ASSERT_FALSE(event.empty() || run.empty()) << sum;
+        EXPECT_NEAR(value(run, "Initial Dissolved mass on ov"), M0, rounding) << run;
+        EXPECT_NEAR(value(run, "Mass decay loss on overland"), decayed, 0.015 * decayed) << run;
+        EXPECT_NEAR(value(event, "Decay loss"), value(run, "Mass decay loss on overland"), rounding) << event;
+        EXPECT_NEAR(value(run, "Final Dissolved mass on ov") + value(run, "Mass decay loss on overland"), M0,
+                    2 * rounding)
+            << run;
+        EXPECT_LT(std::fabs(value(run, "Contam mass balance error")), 0.01) << run;
+    }
+}
+
+// The land's mass dissolves into the water (no soil column) on the same
+// interval: what the land gives up the water receives, at whatever time
+// the run ends. With ten steps to an interval the land gave up 1.75 kg
+// more than the water was booked, and the global balance read 3.62 %.
+TEST(ContaminantExample, LandExchangeOfAnIntervalCutShortByTheRunsEndReachesTheWater)
+{
+    // The plane of the example itself, its soil column off: the rain's
+    // runoff is still on the land at 25 minutes.
+    const example_result r =
+        run_example_variant("contaminant", "contam.prj",
+                            {{"contam.prj",
+                              [](std::string prj) {
+                                  prj = set_card("TOT_TIME", "25")(drop_card("SOIL_CON_TRANS")(prj));
+                                  return prj + "KINETICS_TIMESTEP_FACTOR 10\n";
+                              }},
+                             {"contam.cmt", replaced(" 1 2 0.5 2 0 0 0 0", " 1 100 5 2 0 0 0 1000")}},
+                            {"contam.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("contam.sum");
+    const std::string ov =
+        section(sum, "Overland Constituent Transport Summary for Constituent     1 (Decaying)\n");
+    const std::string global = section(sum, "Contaminant Transport Global Summary for Contaminant     1 \n");
+    ASSERT_FALSE(ov.empty() || global.empty()) << sum;
+    const double given = value(ov, "Initial undissolved mass") - value(ov, "Final undissolved mass");
+    EXPECT_GT(given, 10.0) << ov;
+    EXPECT_NEAR(value(ov, "Uptake from soil"), given, 2 * rounding) << ov;
+    EXPECT_GT(value(ov, "Mass decay loss on overland"), 1.0) << ov;
+    EXPECT_LT(std::fabs(value(ov, "Contam mass balance error")), 0.01) << ov;
+    EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 0.01) << global;
+}
