@@ -22,3 +22,19 @@ inline int rain_blocks(int cells)
     return (cells + rain_block - 1) / rain_block;
 }
 void longterm_hmet_step(model_state& state);
+
+// The rates (mm/h) at which the rain step put rain down over the step that
+// ends now, or null when it put none down at this step. With a
+// precipitation file they are the mean of the step's interval: the period
+// step has already loaded the rate of the period that starts now, 0 where a
+// storm has just ended.
+const double* step_rain_rates(const model_state& state);
+
+// Whether rain fell on cell i over the step that ends now: the rain step put
+// some down over it (`put_down`, from step_rain_rates), or it falls now
+// (`rate`, the current rates). Either may be null. Evapotranspiration stops
+// over such a step, also over the step that ends a storm.
+inline bool rained_over_step(const double* put_down, const double* rate, int i)
+{
+    return (put_down && put_down[i] > 1e-16) || (rate && rate[i] > 1e-16);
+}

@@ -12,6 +12,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "hydromet/hydromet_steps.h"
 #include "subsurface/richards_layer.h"
 #include "subsurface/soil_properties.h"
 #include "subsurface/soil_tables.h"
@@ -205,6 +206,10 @@ double richards_solve(model_state& s, double dt_seconds)
     double* ths_start = s.theta_start.data();
     double* kif = s.k_interface.data();
     double* hp = s.phead_iter.data();
+    // No evapotranspiration over a step on which it rained, the step that
+    // ends a storm included (its rate is 0 at the step's end).
+    const double* rain_now = s.rain_rate.size() >= cells ? s.rain_rate.data() : nullptr;
+    const double* rain_put_down = step_rain_rates(s);
 
     double evap = 0.0;      // m summed over cells
     double exfil_evap = 0.0; // ponded evaporation of exfiltrating cells, m
@@ -212,8 +217,9 @@ double richards_solve(model_state& s, double dt_seconds)
         if ((frozen && s.cfgi[k] > 83.0) || (lakes && s.lake_mask[k] > 0))
             continue;
         const double root = s.long_term && s.root_depth.size() >= k ? 100.0 * s.root_depth[k] : 0.0;
-        const double demand = s.long_term && s.pet_rate.size() >= k && s.rain_rate[k] <= 0.0 ? 3600.0 * s.pet_rate[k]
-                                                                                               : 0.0; // cm/h
+        const double demand = s.long_term && s.pet_rate.size() >= k && !rained_over_step(rain_put_down, rain_now, k)
+                                  ? 3600.0 * s.pet_rate[k]
+                                  : 0.0; // cm/h
         const bool held = held_cell(s, k);
         double& depth = s.ov_depth[k];
         // A partly blocked cell (OVR_FLOW_BLOCK) ponds on its open part and

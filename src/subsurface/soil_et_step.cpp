@@ -9,6 +9,7 @@
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "core/parallel.h"
+#include "hydromet/hydromet_steps.h"
 #include "subsurface/soil_accounting.h"
 #include "subsurface/subsurface_steps.h"
 
@@ -83,12 +84,7 @@ et_arrays bind(model_state& s)
     a.ch_lake = s.chan_lakes ? ptr(s.lake_mask, n) : nullptr;
     a.bc = s.ov_boundary ? ptr(s.boundary_type, n) : nullptr;
     a.rain = ptr(s.rain_rate, n);
-    if (s.rain_applied_at == s.current_time) {
-        // A file's rates change at its period boundaries; the rate the rain
-        // step applied is the mean of its interval.
-        const bool file_rain = s.precip_file_on && s.rain_pending.size() >= n && s.rain_step_rate.size() >= n;
-        a.rained = file_rain ? s.rain_step_rate.data() : a.rain;
-    }
+    a.rained = step_rain_rates(s);
     a.swe = s.snow_present ? ptr(s.snow_swe, n) : nullptr;
     a.block = s.ovr_flow_block ? ptr(s.ov_block_frac, n) : nullptr;
     a.pet = ptr(s.pet_rate, n);
@@ -121,14 +117,6 @@ bool skipped(const et_arrays& a, int i)
     return (a.ov_lake && a.ov_lake[i] > 0) || (a.ch_lake && a.ch_lake[i] > 0);
 }
 
-// No evapotranspiration over a step on which it rains: rain falling now,
-// or rain the rain step put down over the step (an hour-long step over
-// which a storm's last period rained ends with the storm's rate at 0).
-bool rained_on(const et_arrays& a, int i)
-{
-    return (a.rained && a.rained[i] > 1e-16) || (a.rain && a.rain[i] > 1e-16);
-}
-
 // Evaporates the pond first and returns the demand left for the soil (cm);
 // the pond's evaporated depth (m, over the unblocked part) goes to *pond.
 double pond_then_demand(const et_arrays& a, int i, double dt, double* pond)
@@ -136,7 +124,7 @@ double pond_then_demand(const et_arrays& a, int i, double dt, double* pond)
     *pond = 0.0;
     if (!a.et_on)
         return 0.0;
-    if (rained_on(a, i))
+    if (rained_over_step(a.rained, a.rain, i))
         return 0.0;
     if (a.swe && a.swe[i] >= 1e-16)
         return 0.0;

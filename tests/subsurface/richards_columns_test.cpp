@@ -242,6 +242,60 @@ TEST_F(RichardsColumns, FirstSubStepAndStepsOfNoLength)
     EXPECT_EQ(s->ov_depth[1], 0.01);
 }
 
+// Evapotranspiration at 1 mm/h over an hour-long step of a long-term run:
+// a column whose roots (10 cm, above field capacity) take the demand, and a
+// cell where groundwater stands at the surface, whose pond evaporates it.
+// Over a step on which rain fell neither evaporates; the step that ends a
+// storm (the storm's rate at 0 at its end, its last period's rain put down
+// over it) is such a step. A dry step gives 0.1 cm from each cell.
+TEST_F(RichardsColumns, NoEvapotranspirationOverAStepOnWhichRainFell)
+{
+    struct rain_case {
+        const char* what;
+        bool file;        // rain from a precipitation file
+        double rate;      // rate at the step's end, mm/h
+        double put_down;  // the file's mean rate over the step, mm/h
+        bool applied_now; // the rain step put rain down at this step
+        bool dry;
+    };
+    const rain_case cases[] = {
+        {"dry step", true, 0.0, 0.0, true, true},
+        {"storm's last period rained over the step", true, 0.0, 20.0, true, false},
+        {"uniform rain falling", false, 20.0, 0.0, true, false},
+        {"file rain falling", true, 20.0, 20.0, true, false},
+        {"dry hour after the storm, its mean rate left from before", true, 0.0, 20.0, false, true},
+    };
+    for (const rain_case& rc : cases) {
+        error_state_clear();
+        auto s = sand_columns(2);
+        s->long_term = 1;
+        s->root_depth[1] = 0.10;
+        for (int k = 0; k <= 71; ++k)
+            s->THETAFC[1][k] = 0.08; // the sand's 0.10 gives the roots the whole demand
+        s->yes_exfil[2] = 1;
+        s->ov_depth[2] = 0.01;
+        s->direct_evap.assign(2, 0.0);
+        s->pet_rate.assign(2, 0.1 / 3600.0); // cm/s
+        s->et_rate.assign(2, 0.1 / 3600.0);
+        s->current_time = 10.25;
+        s->precip_file_on = rc.file;
+        s->rain_rate.assign(2, rc.rate);
+        s->rain_pending.assign(2, 0.0);
+        s->rain_step_rate.assign(2, rc.put_down);
+        s->rain_applied_at = rc.applied_now ? s->current_time : s->current_time - 1.0 / 24.0;
+        const double before = column_water(*s, 1);
+        const double evap = richards_solve(*s, 3600.0);
+        ASSERT_EQ(error_state.code, 0) << rc.what;
+        const double et = rc.dry ? 0.1 : 0.0; // cm from each cell
+        EXPECT_NEAR(evap, 2.0 * et / 100.0, 1e-12) << rc.what;
+        // The column gives it at its top; it drains at its foot as well.
+        EXPECT_NEAR(100.0 * s->inf_rich[1], -et, 1e-12) << rc.what;
+        EXPECT_NEAR(column_water(*s, 1) - before, -et - s->unsat_down_flux[1], 1e-9) << rc.what;
+        EXPECT_NEAR(s->ov_depth[2], 0.01 - et / 100.0, 1e-15) << rc.what;
+        EXPECT_NEAR(s->direct_evap[2], et, 1e-15) << rc.what;
+    }
+}
+
 TEST_F(RichardsColumns, FluxThatIsNotANumberStopsTheRun)
 {
     auto s = sand_columns(3);
