@@ -87,8 +87,15 @@ void head_from_moisture(model_state& s, int c, int k, int model)
             s.PHEAD[c][k] = hb / std::pow(se, 1.0 / lam);
         return;
     }
-    if (se > 0.0)
+    if (se > 0.0) {
         s.PHEAD[c][k] = -s.ALPHA[c][k] * std::pow(1.0 / se - 1.0, 1.0 / s.BETA[c][k]);
+    } else if (s.PHEAD[c][k] >= 0.0) {
+        // A node drained to its residual content keeps its head, but not a
+        // saturated one: the property refresh would fill it to saturation
+        // from nowhere. It takes the head of a content a millionth of its
+        // range above residual.
+        s.PHEAD[c][k] = -s.ALPHA[c][k] * std::pow(1e6 - 1.0, 1.0 / s.BETA[c][k]);
+    }
 }
 
 void moisture_from_head(model_state& s, int c, int k, int model)

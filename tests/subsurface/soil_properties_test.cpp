@@ -70,6 +70,29 @@ TEST(SoilProperties, HeadToMoistureToHeadRoundTrips)
     }
 }
 
+TEST(SoilProperties, NodeAtResidualContentIsNotRefilledByASaturatedHead)
+{
+    // A node drained to residual by a capped top flux may carry a head of 0
+    // or above from its solve; the refresh must not make it saturated.
+    const double thr = 0.05;
+    for (double h : {0.0, 2.5}) {
+        auto s = column(thr);
+        for (int k = 0; k <= 3; ++k)
+            s->PHEAD[1][k] = -50.0;
+        s->THETA[1][1] = thr;
+        s->PHEAD[1][1] = h;
+        head_from_moisture(*s, 1, 1, 2);
+        EXPECT_LT(s->PHEAD[1][1], -1000.0) << h;
+        havercamp_props(*s, 1);
+        EXPECT_EQ(s->THETA[1][1], thr) << h;
+        EXPECT_LT(s->KHEAD[1][1], 1e-6) << h;
+        // Its head is that of a content a millionth of the range above
+        // residual.
+        moisture_from_head(*s, 1, 1, 2);
+        EXPECT_NEAR(s->THETA[1][1], thr + 1e-6 * (ths - thr), 1e-12) << h;
+    }
+}
+
 TEST(SoilProperties, ConductivityAndCapacityFollowTheirFormulas)
 {
     const double thr = 0.05;
