@@ -29,10 +29,10 @@ void tridiag_solve(int first, int m, double* a, double* b, double* c, double* d)
         d[i] = (d[i] - a[i] * d[i + 1]) / b[i];
 }
 
-double richards_first_substep(double dtr, double step, double h1)
+double richards_first_substep(double dtr, double step, double h1, bool ponded)
 {
     const double s = std::min(dtr, step);
-    return s > 0.001 && h1 >= 1e-16 ? 0.001388888888888889 : s; // 5 s, in hours
+    return s > 0.001 && (h1 >= 1e-16 || ponded) ? 0.001388888888888889 : s; // 5 s, in hours
 }
 
 namespace
@@ -246,7 +246,7 @@ double richards_solve(model_state& s, double dt_seconds)
             continue;
         const richards_cut cut =
             layer_flux ? richards_layer_cut(c.dz, c.n, s.mixing_layer_depth) : richards_cut{};
-        double sub = richards_first_substep(s.dtr[k], step, c.h[1]);
+        double sub = richards_first_substep(s.dtr[k], step, c.h[1], depth > 0.0);
         double next = sub;
         double left = step;
         int& state = s.bound_type[k];

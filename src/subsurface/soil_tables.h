@@ -23,9 +23,11 @@ double richards_solve(model_state& state, double dt_seconds);
 // some. Cells of groundwater boundary types 2 and 5 are left alone.
 double refit_richards_column(model_state& state, int cell, double table);
 // First sub-step (h) of a column whose last sub-step was dtr, in a step of
-// `step` hours: 5 s when the surface node is saturated and the sub-step
-// would be longer than 0.001 h.
-double richards_first_substep(double dtr, double step, double h1);
+// `step` hours: 5 s when the surface node is saturated or water ponds on
+// the cell and the sub-step would be longer than 0.001 h. Started as one long
+// sub-step from a dry top's conductivity, a pond on dry sand soaked in under a
+// millimetre of its 2 cm over an hour-long step and ran off.
+double richards_first_substep(double dtr, double step, double h1, bool ponded);
 // Tridiagonal system of equations first..m: super-diagonal a, diagonal b,
 // sub-diagonal c, right-hand side d; no pivoting. b and d are overwritten
 // and d holds the solution.

@@ -28,7 +28,7 @@ const double ks_sand = 33.984; // cm/h
 // `table` is its elevation for every cell and the deepest node count is
 // kept for the cut.
 std::unique_ptr<model_state> sand_columns(int cells, double k2 = ks_sand, bool with_table = false,
-                                          double table = 0.0)
+                                          double table = 0.0, double moisture = 0.10)
 {
     auto s = std::make_unique<model_state>();
     s->num_cells = cells;
@@ -47,7 +47,7 @@ std::unique_ptr<model_state> sand_columns(int cells, double k2 = ks_sand, bool w
         r.hyd_cond[L] = ks_sand;
         r.porosity[L] = 0.287;
         r.residual_sat[L] = 0.075;
-        r.init_moisture[L] = 0.10;
+        r.init_moisture[L] = moisture;
         r.wilting_point[L] = 0.08;
         r.field_capacity[L] = 0.15;
         r.depth[L] = depth[L];
@@ -205,6 +205,27 @@ TEST_F(RichardsColumns, WettingAndDrainingColumnsKeepTheirWater)
     EXPECT_EQ(s->inf_rate[2], 0.0); // no supply, no evaporation: no top flux
 }
 
+TEST_F(RichardsColumns, APondOnDrySandSoaksInOverAnHourLongStep)
+{
+    // 2 cm of pond on sand that takes 34 cm/h, a column whose last sub-step
+    // grew long between storms, one step of an hour: the sand takes it all.
+    // Started as one hour-long sub-step from the dry conductivity, the
+    // column took under a millimetre and the overland flow after it carried
+    // the rest away.
+    for (const double moisture : {0.076, 0.10}) {
+        auto s = sand_columns(1, ks_sand, false, 0.0, moisture);
+        s->dtr[1] = 10.3;
+        s->ov_depth[1] = 0.02;
+        const double start = column_water(*s, 1);
+        richards_solve(*s, 3600.0);
+        ASSERT_EQ(error_state.code, 0);
+        EXPECT_NEAR(s->ov_depth[1], 0.0, 1e-6) << moisture;
+        EXPECT_NEAR(s->event_inf_depth[1], 0.02, 1e-6) << moisture;
+        const double through = 100.0 * s->inf_rich[1] - s->unsat_down_flux[1]; // cm in at the top, out at the bottom
+        EXPECT_NEAR(column_water(*s, 1) - start, through, 1e-3 * std::fabs(through) + 1e-9) << moisture;
+    }
+}
+
 TEST_F(RichardsColumns, SupplyBeyondTheSoilSwitchesToAPondedHead)
 {
     auto s = sand_columns(2);
@@ -231,8 +252,12 @@ TEST_F(RichardsColumns, FirstSubStepAndStepsOfNoLength)
         {0.5, 0.1, -3.0, 0.1},           // no longer than the step
         {0.0005, 1.0, 0.2, 0.0005},      // already short
     };
-    for (const first& c : cases)
-        EXPECT_DOUBLE_EQ(richards_first_substep(c.dtr, c.step, c.h1), c.expected) << c.dtr << " " << c.h1;
+    for (const first& c : cases) {
+        EXPECT_DOUBLE_EQ(richards_first_substep(c.dtr, c.step, c.h1, false), c.expected) << c.dtr << " " << c.h1;
+        // Under a pond the column starts with 5 s whatever its surface node's head.
+        EXPECT_DOUBLE_EQ(richards_first_substep(c.dtr, c.step, c.h1, true), std::min(c.expected, 5.0 / 3600.0))
+            << c.dtr << " " << c.h1;
+    }
 
     auto s = sand_columns(1);
     s->dtr[1] = 0.25;
