@@ -326,7 +326,14 @@ int run_simulation(const std::string& project_path, calib_sink* sink, const std:
                         break;
                     }
                     if (s.keep_running) continue;
-                    run_step([&] { write_final_summary(s); });
+                    run_step([&] {
+                        // A run that stops between events still owes its
+                        // channels and its land surface the decay since their
+                        // last kinetics steps.
+                        chan_kinetics_close(s);
+                        ov_kinetics_close(s);
+                        write_final_summary(s);
+                    });
                     notify_analyzers(s, stop_after_check() ? analyzer_run_error : analyzer_run_done);
                     break;
                 }

@@ -13,7 +13,6 @@
 #include "output/summary_writers.h"
 #include "overland/lakes/olake_extent.h"
 #include "quality/chan_sed_contam.h"
-#include "quality/quality_steps.h"
 #include "subsurface/groundwater.h"
 #include "subsurface/subsurface_steps.h"
 
@@ -656,10 +655,6 @@ void lakes_drains_dikes(model_state& s, std::FILE* fp)
 void write_final_summary(model_state& s)
 {
     std::FILE* fp = s.summary_file.fp;
-    // A run that stops between events still owes its channels and its land
-    // surface the decay since their last kinetics steps.
-    chan_kinetics_close(s);
-    ov_kinetics_close(s);
     // The mass left in the system is measured afresh: the lakes, channels,
     // land surface and soil each add their part, whatever the transport
     // switches (the last event close's value never carries over).
