@@ -245,6 +245,7 @@ struct row_fault {
     bool extra = false;
     bool end_of_file = false;
     bool no_row = false; // a blank line or a keyword line where the row belongs
+    bool across = false; // a word runs across columns 86 and 87
 };
 
 // The word of the line that starts at or after i (blanks and tabs separate).
@@ -286,6 +287,21 @@ int scan_table_row(file_rec& file, int& id, int k, double* values, row_fault& fa
     }
 
     constexpr std::size_t value_column = 86;
+    // A word across columns 86 and 87 is a value begun early (or a
+    // description run into the values): read from column 87 it would lose
+    // its first characters and still read as a number (0.035 as 35).
+    if (line.size() > value_column && !is_blank_or_tab(line[value_column - 1]) &&
+        !is_blank_or_tab(line[value_column])) {
+        std::size_t from = value_column - 1;
+        while (from > 0 && !is_blank_or_tab(line[from - 1]))
+            --from;
+        std::size_t to = value_column;
+        while (to < line.size() && !is_blank_or_tab(line[to]))
+            ++to;
+        fault.word = line.substr(from, to - from);
+        fault.across = true;
+        return 0;
+    }
     std::size_t i = line.size() < value_column ? line.size() : value_column;
     for (int n = 0; n < k; ++n) {
         fault.word = word_at(line, i);
@@ -377,6 +393,12 @@ int read_table_rows(file_rec& file, const std::string& table_file, int code, int
                             table.c_str(), table_file.c_str(), file.line_no, row, n);
             else if (fault.extra)
                 print_extra_value(table, table_file, file.line_no, id, k, fault.word);
+            else if (fault.across)
+                std::printf("Error: in table %s of the mapping table file %s, line %d: the word \"%s\" of ID %d runs "
+                            "across columns 86 and 87; the values start at column 87, after the description "
+                            "and a blank.\n",
+                            table.c_str(), table_file.c_str(), file.line_no,
+                            printable(fault.word.substr(0, 40)).c_str(), id);
             else if (fault.column > 0 && fault.word.empty())
                 std::printf("Error: in table %s of the mapping table file %s, line %d, column %d of ID %d is "
                             "missing.\n",

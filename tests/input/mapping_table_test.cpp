@@ -381,6 +381,13 @@ TEST_F(MappingTable, TableAndIndexMapErrors)
         {"RETENTION Map\n" + hdr + table_row(1, "5") + table_row(2, "1e400"), ", column 1 of ID 2 (\"1e400\") is out of range.\n"},
         {"RETENTION Map\n" + hdr + table_row(1, "5") + table_row(2, "6mm"), ", column 1 of ID 2 (\"6mm\") is not a number.\n"},
         {"RETENTION Map\n" + hdr + table_row(1, "5") + table_row(2, "-6"), ", column 1 of ID 2 is -6; it must be 0 or more.\n"},
+        // A value begun two columns early would read from column 87 as 35;
+        // a description run up to the value leaves no place where it ends.
+        {"RETENTION Map\n" + hdr + table_row(1, "5") + "     2" + std::string(78, ' ') + "0.035\n",
+         ", line 7: the word \"0.035\" of ID 2 runs across columns 86 and 87; the values start at column 87, "
+         "after the description and a blank.\n"},
+        {"RETENTION Map\n" + hdr + table_row(1, "5") + "     2 " + std::string(79, '-') + "6\n",
+         ", line 7: the word \"----------------------------------------\" of ID 2 runs across columns 86 and 87"},
         // A count above the rows that follow.
         {"RETENTION Map\nNUM_IDS 3\nID\n" + rows2, " ends after 2 of the 3 rows its NUM_IDS gives.\n"},
         {"RETENTION Map\nNUM_IDS 3\nID\n" + rows2 + "\nINTERCEPTION Map\n",
