@@ -1,6 +1,7 @@
 // The SEDIMENTS table of the mapping-table file: one row per size class with
 // its specific gravity, diameter (mm), binding fraction and output name,
 // read from column 41 and checked against the ranges below.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -77,6 +78,24 @@ bool read_sediments_table(const std::string& table_file, int& n, dvec& spec_grav
         if (!read_line_rec(line, table, 1024)) {
             std::printf("Error: table SEDIMENTS in the mapping table file %s ends before the row of class %d.\n",
                         table_file.c_str(), i);
+            error_set(err_stop);
+            report_error(error_state);
+            return false;
+        }
+        // A word across columns 40 and 41 is a value begun early (or a name
+        // run into the values): read from column 41 it would lose its first
+        // characters and still read as a number (2.5 as 5).
+        const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+        if (line.size() > class_value_column && !separator(line[class_value_column - 1]) &&
+            !separator(line[class_value_column])) {
+            std::size_t from = class_value_column - 1, to = class_value_column;
+            while (from > 0 && !separator(line[from - 1]))
+                --from;
+            while (to < line.size() && !separator(line[to]))
+                ++to;
+            std::printf("Error: row %d of table SEDIMENTS in the mapping table file %s: the word \"%s\" runs across "
+                        "columns 40 and 41; the class name ends by column 40 and the values start at column 41.\n",
+                        i, table_file.c_str(), printable(line.substr(from, std::min<std::size_t>(to - from, 40))).c_str());
             error_set(err_stop);
             report_error(error_state);
             return false;

@@ -195,6 +195,18 @@ TEST_F(QualityInputs, SedimentTablesThatDoNotFitStopTheRun)
     EXPECT_TRUE(printed("Error: row 1 of table SEDIMENTS in the mapping table file t.cmt: the specific gravity "
                         "\"1.0\" must lie above 1 and at most 25.\n"))
         << out;
+    // A gravity begun two columns early, at column 39: read from column 41
+    // it was 5, and the run went on.
+    sediment_tables();
+    std::string early = read_file(dir.file("t.cmt"));
+    const std::string silt = "silt" + std::string(36, ' ') + "2.65";
+    early.replace(early.find(silt), silt.size(), "silt" + std::string(34, ' ') + "2.5");
+    file("t.cmt", early);
+    EXPECT_FALSE(load(erosion_cards()));
+    EXPECT_TRUE(printed("Error: row 1 of table SEDIMENTS in the mapping table file t.cmt: the word \"2.5\" runs "
+                        "across columns 40 and 41; the class name ends by column 40 and the values start at "
+                        "column 41.\n"))
+        << out;
     sediment_tables(3, "2.65 0");
     EXPECT_FALSE(load(erosion_cards()));
     EXPECT_TRUE(printed("Error: row 1 of table SEDIMENTS in the mapping table file t.cmt: the particle diameter "
