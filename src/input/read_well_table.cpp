@@ -64,6 +64,17 @@ int read_well_table(model_state& s, const std::string& table_file)
             well_table_list.clear();
             return 0;
         }
+        // A kind between -1 and 1 other than 0 would be cut to 0: a fixed
+        // rate of 0, neither the rate the row gives nor its series.
+        if (v[0] != 0.0 && w.kind == 0) {
+            std::printf("Error: row %d (ID %d) of table WELL_TABLE in the mapping table file %s gives the well "
+                        "kind %g: 0 is a fixed rate, 1 or more (or -1 or less) a rate by a time series.\n",
+                        row + 1, w.id, table_file.c_str(), v[0]);
+            error_set(err_stop);
+            report_error(error_state);
+            well_table_list.clear();
+            return 0;
+        }
         // A well that pumps by a series needs that series at every step.
         if (w.kind != 0) {
             char user[200];

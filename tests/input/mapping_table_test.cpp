@@ -630,6 +630,20 @@ TEST_F(InputProject, WellTableBindsWellsToCells)
         << out;
     EXPECT_EQ(error_state.raised, 1);
     EXPECT_TRUE(well_list.empty());
+    // A kind between 0 and 1 was cut to 0: a well of fixed rate 0, which
+    // pumped neither the row's 250 m3/s nor a series.
+    error_state_clear();
+    wells_free();
+    file("t.cmt", "TORVA_INDEX_MAP_TABLES\nINDEX_MAP wells.idx Wells\nWELL_TABLE Wells\nNUM_IDS 2\nID\n" +
+                      table_row(1, "0 -250 9") + table_row(2, "0.5 250 0"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_well_table(*s, s->mapping_table_name), 0);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(printed("Error: row 2 (ID 2) of table WELL_TABLE in the mapping table file t.cmt gives the well "
+                        "kind 0.5: 0 is a fixed rate, 1 or more (or -1 or less) a rate by a time series.\n"))
+        << out;
+    EXPECT_EQ(error_state.raised, 1);
+    EXPECT_TRUE(well_list.empty());
 }
 
 TEST_F(InputProject, WetlandsAreNumberedInOrderOfFirstAppearance)
