@@ -43,6 +43,12 @@ void write_outlet_hydrograph(model_state& s)
     } else if (s.strict_julian_date) {
         t = s.current_time;
         format = s.qout_cfs ? "%16.8lf %10.3lf\n" : "%16.8lf %9.3lf\n";
+    } else if (s.timestep > 0.0 && s.hyd_freq_steps * s.timestep < 0.6 - 1e-9) {
+        // Rows less than 0.01 minute apart would share their times at two
+        // decimals: their minutes take eight, as the point series' do.
+        t = s.elapsed_min;
+        format = s.qout_cfs ? "%14.8lf %10.3lf\n" : "%14.8lf %9.3lf\n";
+        sig_format = "%14.8lf %12.6lf\n";
     } else {
         t = s.elapsed_min;
         format = s.qout_cfs ? "%8.2lf %10.3lf\n" : "%8.2lf %9.3lf\n";

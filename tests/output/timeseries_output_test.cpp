@@ -380,3 +380,29 @@ TEST(TimeseriesOutput, DepthMapsOfALakeAgreeWithItsSeries)
         EXPECT_NEAR(99.20 + v[4], stage, 0.0006) << "map " << n << " beside " << line;
     }
 }
+
+// An event run of 0.3 s steps with a row every step: 0.005 minutes apart.
+// At two decimals rows 1 to 3 all read 0.01 (and both hydrographs gave
+// every time two or three rows, exit 0); each row's minutes are 0.005 k.
+TEST(TimeseriesOutput, EventRowsLessThanAHundredthOfAMinuteApartKeepTheirOwnTimes)
+{
+    using namespace torva_test;
+    const example_result r = run_example_variant("tiny", "tiny.prj",
+                                                 {{"tiny.prj", set_card("TIMESTEP", "0.3")},
+                                                  {"tiny.prj", set_card("HYD_FREQ", "0.005")},
+                                                  {"tiny.prj", set_card("TOT_TIME", "1")},
+                                                  {"tiny.prj", appended("SIG_OUTLET_HYDRO tiny6.otl\n")}},
+                                                 {"tiny.otl", "tiny6.otl"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* file : {"tiny.otl", "tiny6.otl"}) {
+        std::istringstream rows(r.files.at(file));
+        std::string line;
+        int k = 0;
+        for (; std::getline(rows, line); ++k) {
+            char expected[40];
+            std::snprintf(expected, sizeof expected, "%14.8lf ", 0.005 * k);
+            EXPECT_EQ(line.substr(0, 15), expected) << file << " row " << k;
+        }
+        EXPECT_EQ(k, 201) << file; // 0 to 1 minute
+    }
+}
