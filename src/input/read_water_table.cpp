@@ -1,7 +1,8 @@
 // The water table and the aquifer bottom: the AQUIFER_BOTTOM grid with
 // saturated groundwater, else (Richards columns) 0.1 m below the water
 // table; a bottom at or above the ground is lowered to the ground, and a
-// table below the bottom is refused.
+// table below the bottom, or a table grid cut inside its last row, is
+// refused.
 #include <cstdio>
 
 #include "core/error_state.h"
@@ -22,8 +23,12 @@ void read_water_table(model_state& s)
     }
     reader_echo(s, echo_rule::normal, text_format("reading water table map from file: %s\n", s.water_table_name.c_str()));
     read_cell_reals(s, s.water_table_file, s.water_table_name, s.elevgw);
+    // The grid may be the groundwater hotstart of an earlier run, whose rows
+    // all end with a line end: one cut inside its last row reads a cut value
+    // ("97.60" as "9") as a head.
+    const bool whole = run_stopped() || hotstart_grid_whole(s.water_table_file, "water table", s.water_table_name);
     file_rec_close(s.water_table_file);
-    if (run_stopped() || !cell_levels_hold_data(s, s.elevgw, s.water_table_name, "water table"))
+    if (!whole || run_stopped() || !cell_levels_hold_data(s, s.elevgw, s.water_table_name, "water table"))
         return;
     if (s.gw_simulation) {
         reader_echo(s, echo_rule::normal,

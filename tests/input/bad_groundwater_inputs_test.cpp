@@ -41,6 +41,12 @@ TEST(BadGroundwaterInputs, StopWithStatusOneNamingTheFileAndTheCause)
          {{"gw_wt.map", replaced("97.70 97.60\n98.00", "97.70 -9999\n98.00")}},
          {"Error: file gw_wt.map, row 1, column 5 (cell 5): the water table -9999 is the usual no-data value, "
           "on a cell of the watershed mask: give the cell its water table or take it out of the mask."}},
+        // A table grid (the last run's hotstart_file, as a rule) cut inside
+        // its last row read the cut value as a head: 9 m for 97.60.
+        inputs("water table cut inside its last row", "gw_wt.map",
+               map_head + "98.00 97.90 97.80 97.70 97.60\n98.00 97.90 97.80 97.70 97.60\n98.00 97.90 97.80 97.70 9",
+               {"Error: the water table gw_wt.map ends inside its last row, without its line end: it was cut short "
+                "(every row of a hotstart ends with a line end)."}),
         {"aquifer bottom of no data", "groundwater", "gw.prj",
          {{"gw_bot.map", replaced("0.0 0.0 0.0 0.0 0.0\n", "0.0 -9999 0.0 0.0 0.0\n")}},
          {"Error: file gw_bot.map, row 1, column 2 (cell 2): the aquifer bottom -9999 is the usual no-data "
