@@ -229,8 +229,20 @@ bool read_layered_soil_types(model_state& s)
             if (cell < 1 || cell > s.soiltype.size())
                 continue;
             const int type = s.soiltype[cell];
-            if (type >= 0 && type < soil_type_count && s.soil_layers[static_cast<size_t>(type)].porosity[0] > 0.0)
-                continue;
+            if (type >= 0 && type < soil_type_count && s.soil_layers[static_cast<size_t>(type)].porosity[0] > 0.0) {
+                // Ground water above the surface comes out through layers 1
+                // and 2, its gradient taken over their thickness: with none,
+                // the first step made an infinite depth of water.
+                const soil_layer_rec& rec = s.soil_layers[static_cast<size_t>(type)];
+                if (!s.water_table || rec.depth[0] + rec.depth[1] > 0.0)
+                    continue;
+                std::printf("Error: %s, soil id %d (the soil type of cell %d, row %d, column %d): layers 1 and 2 "
+                            "are both 0 cm thick; under a water table (WATER_TABLE %s) ground water comes out "
+                            "through them over their thickness: give layer 1 or 2 a thickness.\n",
+                            table.c_str(), type, cell, r, c, s.water_table_name.c_str());
+                stop_run();
+                return false;
+            }
             // With the table, the soil types come from its index map.
             std::string map = s.soil_type_map_name;
             file_rec tables;

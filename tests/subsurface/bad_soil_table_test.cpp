@@ -261,12 +261,37 @@ TEST(BadSoilTables, LayeredTableStopsWithStatusOneNamingTheFileAndTheCause)
                       head + "1\n0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 0\n" + layers.substr(layers.find('\n') + 1),
                       {"Error: soil table layered.tab, line 4, soil id 1, layer 1: the conductivity is 0 on a "
                        "layer of thickness 0; give the layer a thickness or a conductivity above 0."}),
+        // Ground water above the ground comes out over the thickness of
+        // layers 1 and 2: with none, the first step put an infinite depth on
+        // the cells and the run stopped blaming the rain.
+        {"layers 1 and 2 of no thickness under a water table", "layered", "layered.prj",
+         {{"layered.tab", whole(head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 0\n"
+                                       "0.2 0.20 21.0 0.46 0.35 0.20 0.08 0.30 0\n"
+                                       "0.1 0.15 27.0 0.47 0.38 0.25 0.10 0.35\n")},
+          {"layered.prj", appended("WATER_TABLE wt.map\n")},
+          {"wt.map", whole("north: 100.00\nsouth: 0.00\neast: 100.00\nwest: 0.00\nrows: 10\ncols: 10\n" +
+                           [] {
+                               std::string rows;
+                               for (int r = 0; r < 10; ++r)
+                                   rows += "100.3 100.3 100.3 100.3 100.3 100.3 100.3 100.3 100.3 100.3\n";
+                               return rows;
+                           }())}},
+         {"Error: soil table layered.tab, soil id 1 (the soil type of cell 1, row 1, column 1): layers 1 and 2 "
+          "are both 0 cm thick; under a water table (WATER_TABLE wt.map) ground water comes out through them "
+          "over their thickness: give layer 1 or 2 a thickness."}},
     });
     // Either alone is a layer the scheme can use: one of no thickness adds
     // nothing to the harmonic mean, one of no conductivity holds the front.
     expect_variants({
         {"layer 2 of no thickness", "layered", "layered.prj",
          {{"layered.tab", whole(head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 10.0\n"
+                                       "0.2 0.20 21.0 0.46 0.35 0.20 0.08 0.30 0\n"
+                                       "0.1 0.15 27.0 0.47 0.38 0.25 0.10 0.35\n")}},
+         {},
+         0},
+        // Without a water table the infiltration passes straight down.
+        {"layers 1 and 2 of no thickness", "layered", "layered.prj",
+         {{"layered.tab", whole(head + "1\n2.0 0.25 11.0 0.45 0.30 0.12 0.05 0.15 0\n"
                                        "0.2 0.20 21.0 0.46 0.35 0.20 0.08 0.30 0\n"
                                        "0.1 0.15 27.0 0.47 0.38 0.25 0.10 0.35\n")}},
          {},
