@@ -136,6 +136,13 @@ void longterm_hmet_step(model_state& s)
         return;
     }
     const double t_snow = (s.current_time - s.hmet_last) * 86400.0; // since the last hour, s
+    // The energy balance melts the time since the snow was last stepped by
+    // the weather of that time: the record read at the last hour, before the
+    // next one replaces it. The other models melt the coming hour by its
+    // record, into the melt packets that release it over that hour.
+    const bool eb_before_read = s.eb_snow && s.snow_mark >= 0.0 && s.current_time - s.snow_mark > s.time_tol;
+    if (eb_before_read)
+        hourly_snow_step(s, t_snow);
     // Records up to the one dated at the START_DATE are passed over once per
     // run; with the first record an hour after the start (the start is
     // checked against the file) none is, and it closes the first hour.
@@ -205,7 +212,8 @@ void longterm_hmet_step(model_state& s)
         s.hmet_call_count += 1;
     }
     update_cfgi(s);
-    hourly_snow_step(s, t_snow);
+    if (!eb_before_read)
+        hourly_snow_step(s, t_snow);
     // From the first whole hour the snow's hours are on whole hours: a pack
     // first stepped later counts from there.
     if (s.current_time > s.snow_phase_end - s.time_tol)

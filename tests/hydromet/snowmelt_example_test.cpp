@@ -17,6 +17,7 @@
 #include "core/model_state.h"
 #include "core/run_simulation.h"
 #include "hydromet/snow_services.h"
+#include "support/example_variant.h"
 #include "support/golden_compare.h"
 #include "support/test_support.h"
 
@@ -371,4 +372,70 @@ TEST(SnowmeltExample, EventSnowIsTheSnowAtTheEventsStartAndClose)
         EXPECT_NEAR(number_after(summary, "Final volume of snow="), final_snow.back(), 0.05) << summary;
         EXPECT_NEAR(number_after(summary, "Overall mass balance error ="), 0.0, 1e-6) << summary;
     }
+}
+
+// The energy balance melts each hour by that hour's record: from a START_DATE
+// a record gives the hour that ends at its time. Under 2 cm of snow, 50 %,
+// 4 knots and 29.92 inHg, with 5, 10, 5, 15 and 5 deg C over the hours that
+// end at 01:00 to 05:00 (10 deg C in the next), the pack takes, by its energy
+// terms worked out below, 3.90, 10.50, 3.90, 17.77 and 3.90 m3 over the
+// 8,100 m2: 39.99 m3 by 05:00. The run split at 01:30 and a drizzle from
+// 01:20 to 02:40 melt the same. Each hour between rains used to melt by the
+// next hour's record: 46.58 m3 in the run made whole, 49.88 m3 in its two
+// parts, 43.94 m3 with the drizzle (exit 0, every balance 0).
+TEST(SnowmeltExample, EnergyBalanceMeltsEachHourByItsOwnRecord)
+{
+    const double temps_c[] = {5.0, 5.0, 10.0, 5.0, 15.0, 5.0, 10.0};
+    std::string weather;
+    for (int h = 0; h < 24; ++h)
+        weather += "1998 6 1 " + std::to_string(h) + " 29.92 50 5 4 " +
+                   std::to_string(static_cast<int>(std::lround((h < 7 ? temps_c[h] : 5.0) * 1.8 + 32.0))) +
+                   " 0.0 0.0\n";
+    // Melt of an hour at temp (m3 over the nine cells), from the pack's
+    // energy terms in cal/cm2 an hour.
+    const auto hour_melt = [](double temp) {
+        const double wind = 4 * 0.514444 * 2e-4 * 3.6, pressure = 1013.25;
+        const double e_sat = 2.749e8 * std::exp(-4278.6 / (temp + 242.8));
+        const double q = 4.956e-9 * std::pow(temp + 273.15, 4) - 27.0 + 600.0 * wind * (0.5 * e_sat - 6.11) +
+                         600.0 * wind * 0.00061 * pressure * temp;
+        return q / 80.0 / 100.0 * 9 * 900.0;
+    };
+    double expected = 0.0;
+    for (int h = 1; h <= 5; ++h)
+        expected += hour_melt(temps_c[h]);
+    ASSERT_NEAR(expected, 39.99, 0.01);
+
+    const auto run = [&](const std::string& start, double swe_m, const std::string& end,
+                         const std::string& pre) {
+        char swe[48];
+        std::snprintf(swe, sizeof swe, "INIT_SWE_DEPTH %.8f", swe_m);
+        file_edits edits = {{"snowmelt.hmet", whole(weather)},
+                            {"snowmelt.prj", replaced("NWSRFS_SNOW", "EB_SNOW")},
+                            {"snowmelt.prj", replaced("START_TIME         00 00", "START_TIME " + start)},
+                            {"snowmelt.prj", replaced("INIT_SWE_DEPTH     0.0035", swe)},
+                            {"snowmelt.prj", appended("END_TIME 1998 06 01 " + end + "\n")}};
+        if (!pre.empty())
+            edits.push_back({"snowmelt.pre", whole(pre)});
+        const example_result r = run_example_variant("snowmelt", "snowmelt.prj", edits, {"snowmelt.sum"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::string sum = r.files.count("snowmelt.sum") ? r.files.at("snowmelt.sum") : "";
+        EXPECT_NEAR(number_after(sum, "Overall mass balance error ="), 0.0, 1e-6) << sum;
+        return std::make_pair(number_after(sum, "Initial volume of snow="),
+                              number_after(sum, "Final volume of snow="));
+    };
+    const auto whole_run = run("00 00", 0.02, "05 00", "");
+    EXPECT_NEAR(whole_run.first - whole_run.second, expected, 0.01);
+
+    const auto first = run("00 00", 0.02, "01 30", "");
+    const auto second = run("01 30", first.second / (9 * 900.0), "05 00", "");
+    EXPECT_NEAR((first.first - first.second) + (second.first - second.second), expected, 0.02);
+
+    // A drizzle across two whole hours, and a shower after END_TIME that
+    // keeps the run going to it.
+    const std::string shower = "NRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 A\n";
+    const auto drizzle =
+        run("00 00", 0.02, "05 00",
+            "EVENT drizzle\n" + shower + "RATES 1998 6 1 1 20 0.001\nRATES 1998 6 1 2 40 0.0\n" +
+                "EVENT later\n" + shower + "RATES 1998 6 1 10 0 1.0\nRATES 1998 6 1 11 0 0.0\n");
+    EXPECT_NEAR(drizzle.first - drizzle.second, expected, 0.01);
 }
