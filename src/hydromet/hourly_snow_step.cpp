@@ -34,6 +34,11 @@ void clear_rain_on_snow(model_state& s)
 
 } // namespace
 
+bool hourly_step_takes_snow(const model_state& s)
+{
+    return s.long_term && !s.eb_snow && process_due(s, s.hmet_next);
+}
+
 double take_snow_interval(model_state& s, double fallback)
 {
     const double t = s.snow_mark >= 0.0 ? seconds_between(s.snow_mark, s.current_time) : fallback;
@@ -44,11 +49,13 @@ double take_snow_interval(model_state& s, double fallback)
 void hourly_snow_step(model_state& s, double t_snow)
 {
     int melt_out = 0;
-    // While it rains (state 1) the rain step steps the snow. Any other state
-    // is an hour without rain: between events, after the file's last event
-    // (3), or after uniform rain ends (3) while a long-term run keeps its
-    // event open until the outlet recedes.
-    const bool rain_step_snow = s.event_active && s.rain_state == 1;
+    // While it rains (state 1) the rain step steps the energy balance's snow.
+    // Any other state is an hour without rain: between events, after the
+    // file's last event (3), or after uniform rain ends (3) while a long-term
+    // run keeps its event open until the outlet recedes. The other models are
+    // stepped here at each weather hour, rain or not, so that each hour melts
+    // by its own record, as between rains.
+    const bool rain_step_snow = s.event_active && s.rain_state == 1 && s.eb_snow;
     if (s.snow_present && !rain_step_snow) {
         s.hmet_snow_call = 1;
         const bool icep = s.interception && s.ri_eff.size() >= s.num_cells;

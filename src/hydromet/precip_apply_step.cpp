@@ -488,8 +488,10 @@ void precip_apply_step(model_state& s)
     // Snow accumulation and melt of long-term runs, over the time since the
     // snow was last stepped: at an event's first rain step that takes in the
     // part of the hour before the rain, which the hourly step left to it and
-    // which melts as the hourly step melts it, without rain.
-    if (snow) {
+    // which melts as the hourly step melts it, without rain. At a weather
+    // hour the hourly step steps the temperature-index and combined models'
+    // snow, by the record it reads.
+    if (snow && !hourly_step_takes_snow(s)) {
         const double t_snow = take_snow_interval(s, t);
         if (s.snow_present) {
             int melt_out = 0;

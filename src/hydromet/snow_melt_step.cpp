@@ -179,7 +179,13 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
                 complete = true;
             } else {
                 hours += th + phase;
-                if (std::fabs(hours - 1.0) < 0.01) {
+                // An hour a rain step leaves a little short of its end, which
+                // is the weather hour the hourly step steps the snow at, is
+                // completed there, by the record of the hour it melts.
+                const bool hourly_ends_it = !s.hmet_snow_call && hours < 1.0 - 1e-6 &&
+                                            std::fabs(s.hmet_next - s.current_time - (1.0 - hours) / 24.0) <
+                                                0.01 / 24.0;
+                if (std::fabs(hours - 1.0) < 0.01 && !hourly_ends_it) {
                     complete = true;
                 } else if (hours > 1.0) {
                     std::printf("\nTime Step Became Greater Than 1 hour in Snow Melt\n");

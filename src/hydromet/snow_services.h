@@ -61,6 +61,11 @@ int snow_melt_step(model_state& s, double t, int hourly_call, const dvec& rain, 
 // surface restart on energy-balance melt, the idle snow state.
 void hourly_snow_step(model_state& s, double t_snow);
 
+// True when the hourly step steps the snow of this base step, also while it
+// rains: the temperature-index and combined models melt at each weather hour
+// the coming hour by its record, which that step reads.
+bool hourly_step_takes_snow(const model_state& s);
+
 // Seconds since the snow was last stepped (`fallback` before the first
 // call), moving the mark to the current time.
 double take_snow_interval(model_state& s, double fallback);

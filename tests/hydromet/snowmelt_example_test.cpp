@@ -70,6 +70,27 @@ void watch(const model_state& s)
     ++checked_steps;
 }
 
+// Weather records of 1 June 1998 at 50 %, 4 knots and 29.92 inHg, the
+// records of hours 0 to 6 at changing_temps_c, the later ones at 5 deg C.
+const double changing_temps_c[] = {5.0, 5.0, 10.0, 5.0, 15.0, 5.0, 10.0};
+
+std::string changing_weather()
+{
+    std::string weather;
+    for (int h = 0; h < 24; ++h)
+        weather += "1998 6 1 " + std::to_string(h) + " 29.92 50 5 4 " +
+                   std::to_string(static_cast<int>(std::lround((h < 7 ? changing_temps_c[h] : 5.0) * 1.8 + 32.0))) +
+                   " 0.0 0.0\n";
+    return weather;
+}
+
+// A drizzle of 0.001 mm/h from 01:20 to 02:40, and a shower at 10:00 that
+// keeps a run to 05:00 going to its END_TIME.
+const char* const drizzle_events = "EVENT drizzle\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 A\n"
+                                   "RATES 1998 6 1 1 20 0.001\nRATES 1998 6 1 2 40 0.0\n"
+                                   "EVENT later\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 A\n"
+                                   "RATES 1998 6 1 10 0 1.0\nRATES 1998 6 1 11 0 0.0\n";
+
 std::string swe_map(double swe)
 {
     char row[64];
@@ -385,12 +406,7 @@ TEST(SnowmeltExample, EventSnowIsTheSnowAtTheEventsStartAndClose)
 // parts, 43.94 m3 with the drizzle (exit 0, every balance 0).
 TEST(SnowmeltExample, EnergyBalanceMeltsEachHourByItsOwnRecord)
 {
-    const double temps_c[] = {5.0, 5.0, 10.0, 5.0, 15.0, 5.0, 10.0};
-    std::string weather;
-    for (int h = 0; h < 24; ++h)
-        weather += "1998 6 1 " + std::to_string(h) + " 29.92 50 5 4 " +
-                   std::to_string(static_cast<int>(std::lround((h < 7 ? temps_c[h] : 5.0) * 1.8 + 32.0))) +
-                   " 0.0 0.0\n";
+    const std::string weather = changing_weather();
     // Melt of an hour at temp (m3 over the nine cells), from the pack's
     // energy terms in cal/cm2 an hour.
     const auto hour_melt = [](double temp) {
@@ -402,7 +418,7 @@ TEST(SnowmeltExample, EnergyBalanceMeltsEachHourByItsOwnRecord)
     };
     double expected = 0.0;
     for (int h = 1; h <= 5; ++h)
-        expected += hour_melt(temps_c[h]);
+        expected += hour_melt(changing_temps_c[h]);
     ASSERT_NEAR(expected, 39.99, 0.01);
 
     const auto run = [&](const std::string& start, double swe_m, const std::string& end,
@@ -430,12 +446,43 @@ TEST(SnowmeltExample, EnergyBalanceMeltsEachHourByItsOwnRecord)
     const auto second = run("01 30", first.second / (9 * 900.0), "05 00", "");
     EXPECT_NEAR((first.first - first.second) + (second.first - second.second), expected, 0.02);
 
-    // A drizzle across two whole hours, and a shower after END_TIME that
-    // keeps the run going to it.
-    const std::string shower = "NRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 A\n";
-    const auto drizzle =
-        run("00 00", 0.02, "05 00",
-            "EVENT drizzle\n" + shower + "RATES 1998 6 1 1 20 0.001\nRATES 1998 6 1 2 40 0.0\n" +
-                "EVENT later\n" + shower + "RATES 1998 6 1 10 0 1.0\nRATES 1998 6 1 11 0 0.0\n");
+    const auto drizzle = run("00 00", 0.02, "05 00", drizzle_events);
     EXPECT_NEAR(drizzle.first - drizzle.second, expected, 0.01);
+}
+
+// The temperature-index and combined models melt at each whole hour the hour
+// that follows by its record, into the melt packets that release it over
+// that hour, also while it rains. Under 2 cm of snow and the weather above
+// the temperature index (1.2 mm per deg C per 6 hours) melts 1, 2, 1, 3 and
+// 1 mm at 00:00 to 04:00, which the packets release by 05:00: 8 mm, 64.80 m3
+// over the 8,100 m2, soak in. A drizzle from 01:20 to 02:40 changes no melt
+// of either model. The rain steps melted the hour they closed by its own
+// record, so the hour after 02:00 went unmelted and the one before it
+// melted twice: 72.90 m3 of melt soaked in with the drizzle, and under the
+// combined model 46.58 m3 where 39.98 m3 dry (exit 0, every balance 0).
+TEST(SnowmeltExample, HourlyMeltsTakeTheirRecordsThroughARain)
+{
+    for (const bool nwsrfs : {true, false}) {
+        double soaked[2] = {};
+        for (int rain = 0; rain < 2; ++rain) {
+            SCOPED_TRACE(std::string(nwsrfs ? "NWSRFS_SNOW" : "combined model") + (rain ? " with a drizzle" : ""));
+            file_edits edits = {{"snowmelt.hmet", whole(changing_weather())},
+                                {"snowmelt.prj", replaced("INIT_SWE_DEPTH     0.0035", "INIT_SWE_DEPTH 0.02")},
+                                {"snowmelt.prj", appended("END_TIME 1998 06 01 05 00\n")}};
+            if (!nwsrfs)
+                edits.push_back({"snowmelt.prj", replaced("NWSRFS_SNOW\n", "")});
+            if (rain)
+                edits.push_back({"snowmelt.pre", whole(drizzle_events)});
+            const example_result r = run_example_variant("snowmelt", "snowmelt.prj", edits, {"snowmelt.sum"});
+            ASSERT_EQ(r.status, 0) << r.output;
+            const std::string& sum = r.files.at("snowmelt.sum");
+            soaked[rain] =
+                number_after(sum, "Total amount of infiltration=") - number_after(sum, "Total amount of precip=");
+            EXPECT_NEAR(number_after(sum, "Overall mass balance error ="), 0.0, 1e-6) << sum;
+        }
+        if (nwsrfs) {
+            EXPECT_NEAR(soaked[0], 8 * 8.10, 0.005);
+        }
+        EXPECT_NEAR(soaked[1], soaked[0], 0.015);
+    }
 }
