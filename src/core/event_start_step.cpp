@@ -11,6 +11,7 @@
 #include "calibration/calib_capture.h"
 #include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
+#include "core/error_state.h"
 #include "core/model_state.h"
 #include "core/run_steps.h"
 #include "hydromet/snow_services.h"
@@ -416,6 +417,9 @@ void event_start_step(model_state& s)
     s.surface_active = 1;
 
     richards_dry_gap(s);
+    soil_et_dry_gap(s);
+    if (run_stopped())
+        return;
     restart_clocks(s, now);
     clear_constituent_event(s);
     richards_event_start(s);

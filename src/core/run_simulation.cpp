@@ -196,8 +196,8 @@ bool run_time_step(model_state& s)
         precip_apply_step,         // rain, interception, snow
         ov_point_source_step,      // overland point sources
         infiltration_step,         // infiltration
-        longterm_hmet_step,        // hourly record and evapotranspiration
-        soil_et_step,              // soil evapotranspiration
+        soil_et_step,              // soil evapotranspiration, at the rates of the hour ending
+        longterm_hmet_step,        // hourly record and evapotranspiration of the next hour
         sacramento_step,           // Sacramento
         conceptual_gw_step,        // conceptual groundwater
         soil_contam_step,          // soil contaminants

@@ -2,7 +2,11 @@
 // soil-ET time the water infiltrated since the last call enters every
 // cell's column, drains downwards and, in long-term runs between rains,
 // gives up evapotranspiration after the ponded water has evaporated. What
-// leaves the column bottom is the recharge of the groundwater step.
+// leaves the column bottom is the recharge of the groundwater step. The
+// step runs before the hourly weather step, so the time since its last call
+// evaporates at the rates of the hour it lies in, not at those of the hour
+// the next record brings; an event's start takes the columns up to it first
+// (soil_et_dry_gap), so its clock's restart loses none of that time.
 #include <algorithm>
 #include <cstdio>
 
@@ -310,6 +314,30 @@ bool cell_soils_ready(const model_state& s)
 
 } // namespace
 
+namespace
+{
+
+// Runs every cell's column from the last soil-ET time to now and books what
+// evaporated; false when the column's arrays are missing (the run stops).
+bool account_to_now(model_state& s)
+{
+    const bool layered = s.inf_layered_soil != 0;
+    if (!arrays_ready(s) || (layered ? !soil_types_ready(s) : !cell_soils_ready(s))) {
+        std::printf("Soil-water accounting: the arrays of the accounting column are missing\n");
+        error_set(err_stop);
+        return false;
+    }
+    const double now = s.current_time;
+    const double dt = (now - s.et_last) * 86400.0;
+    s.evap_work = layered ? soil_moisture_et_soiltypes(s, dt) : soil_moisture_et_cells(s, dt);
+    s.evap_total += s.evap_work * s.gridsize * s.gridsize;
+    s.et_last = now;
+    refresh_soil_moisture(s);
+    return true;
+}
+
+} // namespace
+
 void soil_et_step(model_state& s)
 {
     if (!s.soil_water_acct)
@@ -321,17 +349,13 @@ void soil_et_step(model_state& s)
                              s.current_time - s.et_last > s.time_tol;
     if (!process_due(s, s.et_next) && !end_between)
         return;
-    const bool layered = s.inf_layered_soil != 0;
-    if (!arrays_ready(s) || (layered ? !soil_types_ready(s) : !cell_soils_ready(s))) {
-        std::printf("Soil-water accounting: the arrays of the accounting column are missing\n");
-        error_set(err_stop);
+    if (account_to_now(s))
+        s.et_next = next_on_phase(s, s.et_next, s.et_dt_days);
+}
+
+void soil_et_dry_gap(model_state& s)
+{
+    if (!s.long_term || !s.soil_water_acct || s.clock_passes == 1 || s.current_time - s.et_last <= s.time_tol)
         return;
-    }
-    const double now = s.current_time;
-    const double dt = (now - s.et_last) * 86400.0;
-    s.evap_work = layered ? soil_moisture_et_soiltypes(s, dt) : soil_moisture_et_cells(s, dt);
-    s.evap_total += s.evap_work * s.gridsize * s.gridsize;
-    s.et_last = now;
-    s.et_next = next_on_phase(s, s.et_next, s.et_dt_days);
-    refresh_soil_moisture(s);
+    account_to_now(s);
 }

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/error_state.h"
 #include "core/model_state.h"
 #include "core/run_simulation.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -43,12 +45,6 @@ double column_content(const model_state& s, int i)
 void watch(const model_state& s)
 {
     const int n = s.num_cells;
-    if (s.event_num != w.event) {
-        w.event = s.event_num;
-        w.starts.push_back(s.dist_init_moisture[1]);
-        for (int i = 1; i <= n && !w.column.empty(); ++i)
-            w.worst_start = std::max(w.worst_start, std::fabs(s.dist_init_moisture[i] - w.column[i]));
-    }
     w.column.assign(n + 1, 0.0);
     const double area = s.gridsize * s.gridsize;
     double stored = 0.0, pending_evap = 0.0, pending_recharge = 0.0;
@@ -57,6 +53,14 @@ void watch(const model_state& s)
         stored += (s.soil_water[i] / 100.0 + s.et_removed[i]) * area;
         pending_evap += s.direct_evap[i] / 100.0 * area;
         pending_recharge += s.unsat_down_flux[i] / 100.0 * area;
+    }
+    // The event starts from the column as it stands at its start, after the
+    // dry time up to it; the column does not step again within that step.
+    if (s.event_num != w.event) {
+        w.event = s.event_num;
+        w.starts.push_back(s.dist_init_moisture[1]);
+        for (int i = 1; i <= n; ++i)
+            w.worst_start = std::max(w.worst_start, std::fabs(s.dist_init_moisture[i] - w.column[i]));
     }
     w.soil_et = s.evap_total - s.direct_evap_total - pending_evap;
     w.recharge = s.unsat_down_flux_total + pending_recharge;
@@ -119,4 +123,59 @@ TEST(SoilwaterExample, StormsStartFromTheColumnAndTheSoilWaterBalances)
     EXPECT_NEAR(value_after(summary, "Simple soil moisture mass balance ="), 0.0, 1e-6) << summary;
     EXPECT_NEAR(value_after(summary, "Overall mass balance error ="), 0.0, 1e-6) << summary;
     EXPECT_NEAR(value_after(summary, "Mass balance error of surface components ="), 0.0, 1e-6) << summary;
+}
+
+// The dry hours before a storm give up their evapotranspiration, each at the
+// rates of its own hour. examples/soilwater with its first storm moved to
+// noon or half past, stopped half an hour after it starts: the sandy loam
+// stays wetter than its field capacity (0.17) all morning, so every hour
+// evaporates its potential rate over the plot's 8,100 m2, the rate evap_out
+// logs on the row that ends the hour, and the half hour before a storm at
+// 12:30 half of the next row's. The time before the storm was lost when the
+// storm's start moved the soil's clock, and each hour was taken at the next
+// hour's rate: 39.94 m3 in place of 40.24 m3 before the storm at noon, 50.19
+// m3 in place of 45.37 m3 before the storm at 12:30.
+TEST(SoilwaterExample, TheDryHoursBeforeAStormEvaporateAtTheirOwnHoursRates)
+{
+    struct storm_case {
+        const char* start;    // hour and minute of the storm's start on 1 June
+        const char* end_time; // the run's END_TIME
+        double last_share;    // the share of the hour after noon that was dry
+    };
+    for (const storm_case& c :
+         {storm_case{"12 0", "1998 06 01 12 30", 0.0}, storm_case{"12 30", "1998 06 01 13 00", 0.5}}) {
+        SCOPED_TRACE(c.start);
+        const example_result r = run_example_variant(
+            "soilwater", "soilwater.prj",
+            {{"soilwater.pre",
+              replaced("RATES 1998 6 1 6 0 20.0", std::string("RATES 1998 6 1 ") + c.start + " 20.0")},
+             {"soilwater.pre", replaced("RATES 1998 6 1 7 0 0.0", "RATES 1998 6 1 14 0 0.0")},
+             {"soilwater.prj", appended(std::string("END_TIME ") + c.end_time + "\n")}},
+            {"soilwater.sum", "evap_out"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        // Rows "1998/6/1  H:00 theta pot aet infil bottom cfgi temp L1 L2":
+        // the potential rate (cm/h) of the hour that ends at H.
+        std::istringstream rows(r.files.at("evap_out"));
+        std::string line;
+        std::getline(rows, line);
+        double expected = 0.0; // cm over the plot
+        int hours = 0;
+        while (std::getline(rows, line)) {
+            std::istringstream row(line);
+            std::string date, hour;
+            double theta = 0.0, pot = 0.0, skip = 0.0, top = 0.0;
+            row >> date >> hour >> theta >> pot >> skip >> skip >> skip >> skip >> skip >> top;
+            const int h = std::atoi(hour.c_str());
+            if (h >= 1 && h <= 12) {
+                EXPECT_GT(top, 0.17) << line;
+                expected += pot;
+                ++hours;
+            } else if (h == 13) {
+                expected += c.last_share * pot;
+            }
+        }
+        ASSERT_EQ(hours, 12);
+        const double volume = expected / 100.0 * 8100.0;
+        EXPECT_NEAR(number_after(r.files.at("soilwater.sum"), "Total amount of evaporation="), volume, 0.006);
+    }
 }
