@@ -655,10 +655,9 @@ TEST(HotstartSplit, ALongTermRunRestartedAtNoonBooksTheEvapotranspirationOfTheWh
 // examples/longterm under weather that changes every hour, split at 02:30 on
 // 2 July, between whole hours. The restart takes the record that closes the
 // hour it starts in (03:00) and keeps its hours on the weather's whole hours;
-// the first run books the half hour it ran up to its END_TIME. At night the
-// rate of an hour depends on its record alone, and the records of 03:00 and
-// 04:00 are alike, so the half hour before the split evaporates as in the
-// run made whole (whose hour from 02:00 takes the rate of the 04:00 record).
+// the first run books the half hour it ran up to its END_TIME. Each part of
+// the hour from 02:00 evaporates at the rate of the 03:00 record that closes
+// it, as the run made whole takes that hour.
 // The restart read the 04:00 record for its first hour and kept its hours on
 // the half hour, the first run left its last half hour out: the two parts
 // evaporated 38.76 m3 where the run made whole evaporated 38.68 m3, and
@@ -677,7 +676,7 @@ TEST(HotstartSplit, ALongTermRunSplitBetweenWholeHoursEndsAsTheWholeRun)
     for (int day = 1; day <= 3; ++day)
         for (int hour = 0; hour < 24; ++hour)
             hmet += "1998 7 " + std::to_string(day) + " " + std::to_string(hour) + " 29.92 " +
-                    (day == 2 && hour == 4 ? fields(2, 3) : fields(day, hour)) + " 0.0 0.0\n";
+                    fields(day, hour) + " 0.0 0.0\n";
     write_file(dir.file("hours.hmet"), hmet);
     std::string whole = split_card(read_file(dir.file("longterm.prj")), "HMET_KTR", "hours.hmet");
     write_file(dir.file("whole.prj"), split_card(whole, "SUMMARY", "whole.sum"));
