@@ -134,6 +134,12 @@ double overland_channel_exchange(model_state& s, double dt, double& bc_in, doubl
                 continue;
             if (s.chan_lakes && ((c <= s.lake_mask.size() && s.lake_mask[c] >= 1) || n > s.nx[l]))
                 continue;
+            // A cell an overland lake has taken holds none of the lake's
+            // water in its depth (the lake keeps it as its volume): the
+            // channel takes nothing from it, and spills nothing onto it,
+            // where the water would lie outside every store.
+            if (s.overland_lake_on && c <= s.oland_lake_new.size() && s.oland_lake_new[c] > 0)
+                continue;
             last_link = l;
             last_node = n;
             entry_geom g;
