@@ -20,6 +20,11 @@ void wake_surface(model_state& state);
 // raise a cell's depth.
 void boundaries_wake_surface(model_state& state);
 void olake_step(model_state& state);
+// True when an overland lake holds water above its initial stage and its
+// stage stands more than a millimetre above the water of a cell beside it
+// that its face reaches, or above a low spot's crest at one of its cells
+// and the water across it: the lake spills, and the surface is wet.
+bool olakes_can_spill(const model_state& state);
 
 // At the end of a run or an event, the depths the last step left are checked
 // as the ADE schemes' next routing step would check them (not a number, or

@@ -1,0 +1,106 @@
+// An overland lake standing above where it spills, beside land whose soil
+// takes every drop: the lake is routed though no land cell is wet, and
+// falls to its spill level. The routing ran only while some land cell was
+// wet, so such a lake stood above its low spot's crest or its rim for the
+// whole run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/example_variant.h"
+#include "support/test_support.h"
+
+using namespace torva_test;
+
+namespace
+{
+
+// A grid of the given rows over `cols` columns of 10 m cells, every cell
+// the same value.
+std::string uniform_grid(int rows, int cols, const char* value)
+{
+    std::string text = "north: " + std::to_string(rows * 10) + ".00\nsouth: 0.00\neast: " +
+                       std::to_string(cols * 10) + ".00\nwest: 0.00\nrows: " + std::to_string(rows) +
+                       "\ncols: " + std::to_string(cols) + "\n";
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+            text += std::string(c ? " " : "") + value;
+        text += "\n";
+    }
+    return text;
+}
+
+// Green-Ampt soil that takes 50 cm/h, and a trickle of rain for a minute.
+file_edits soaking_soil(const std::string& project, int rows, int cols)
+{
+    return {{"k.map", whole(uniform_grid(rows, cols, "50.0"))},
+            {"hc.map", whole(uniform_grid(rows, cols, "5.0"))},
+            {"por.map", whole(uniform_grid(rows, cols, "0.45"))},
+            {"m0.map", whole(uniform_grid(rows, cols, "0.1"))},
+            {project, set_card("RAIN_INTENSITY", "0.001")},
+            {project, set_card("RAIN_DURATION", "1")},
+            {project, appended("GREEN_AMPT\nCONDUCTIVITY k.map\nCAPILLARY hc.map\nPOROSITY por.map\n"
+                               "MOISTURE m0.map\nREAD_OV_HOTSTART h.ovh\n")}};
+}
+
+} // namespace
+
+TEST(LakeSpillDryLand, ALakeAboveItsSpillLevelFallsToItThoughTheLandIsDry)
+{
+    struct spill_case {
+        const char* label;
+        const char* example;
+        const char* project;
+        const char* summary;
+        file_edits edits;
+        double start;  // the lake's water at the start, m3
+        double spills; // its water at its spill level, m3
+        double cells;  // the cells it stands on there
+    };
+    // examples/lake: the pond (ground 97.0 m) at 98.15 m from the hotstart,
+    // 5 cm over its low spot's crest (98.1 m) into the dry ditch.
+    file_edits low_spot = soaking_soil("lake.prj", 5, 7);
+    low_spot.push_back({"h.ovh", whole("north: 50.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 5\ncols: 7\n"
+                                       "0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 1.15 0 0 0 0\n0 0 0 0 0 0 0\n"
+                                       "0 0 0 0 0 0 0\n")});
+    // A row: a bank at 98.5 m, the pond (97.0 m, its card at 98.0 m), a rim
+    // at 98.2 m, a low cell and the outlet. The hotstart puts the pond and
+    // the rim it has taken at 98.4 m; over the rim it pours onto the low
+    // cell and falls back to the rim, giving the rim cell back.
+    const std::string row_head = "north: 10.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 1\ncols: 5\n";
+    file_edits rim = soaking_soil("lake.prj", 1, 5);
+    rim.push_back({"lake.msk", whole(row_head + "1 1 1 1 1\n")});
+    rim.push_back({"lake.ele", whole(row_head + "98.5 97.0 98.2 97.5 97.4\n")});
+    rim.push_back({"lake.lkm", whole(row_head + "0 1 0 0 0\n")});
+    rim.push_back({"h.ovh", whole(row_head + "0 1.4 0.2 0 0\n")});
+    rim.push_back({"lake.prj", set_card("ROWS", "1")});
+    rim.push_back({"lake.prj", set_card("COLS", "5")});
+    rim.push_back({"lake.prj", set_card("OUTROW", "1")});
+    rim.push_back({"lake.prj", set_card("OUTCOL", "5")});
+    rim.push_back({"lake.prj", set_card("TOT_TIME", "120")});
+    rim.push_back({"lake.prj", drop_card("DIKE_MAP")});
+    rim.push_back({"lake.prj", drop_card("LOWSPOT_FILE")});
+    const spill_case cases[] = {
+        {"low spot", "lake", "lake.prj", "lake.sum", low_spot, 115.0, 110.0, 1},
+        {"rim", "lake", "lake.prj", "lake.sum", rim, 160.0, 120.0, 2},
+    };
+    for (const spill_case& c : cases) {
+        for (const char* overtype : {"explicit", "ade"}) {
+            SCOPED_TRACE(std::string(c.label) + ", " + overtype);
+            file_edits edits = c.edits;
+            edits.push_back({c.project, set_card("OVERTYPE", overtype)});
+            const example_result r = run_example_variant(c.example, c.project, edits, {c.summary});
+            ASSERT_EQ(r.status, 0) << r.output;
+            const std::string& sum = r.files.at(c.summary);
+            EXPECT_NEAR(number_after(sum, "Initial volume on surface="), c.start, 0.005) << sum;
+            // At its spill level, to the millimetre over its cells (100 m2
+            // each).
+            const double lake = number_after(sum, "Final volume in overland lakes=");
+            EXPECT_GE(lake, c.spills - 0.005) << sum;
+            EXPECT_LE(lake, c.spills + 0.001 * 100.0 * c.cells + 0.005) << sum;
+            // What it gave the land soaked in or left through the outlet.
+            EXPECT_NEAR(number_after(sum, "Volume of flow from overland lakes:"), c.start - lake, 0.02) << sum;
+            EXPECT_NEAR(number_after(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+        }
+    }
+}
