@@ -307,8 +307,11 @@ void overland_step(model_state& s)
             vol = ov_explicit_route(s, ov_explicit_process_state(), step);
         } else {
             vol = ade_overland_route(s, ade_process_state(), step);
-            if (vol < 0.0)
-                return; // reported; the run stops after this step
+            // A fatal error is reported and raised, and the run stops after
+            // this step. A volume below 0 alone is the outlet's: a held
+            // outlet whose surface stands above its neighbours feeds them.
+            if (run_stopped())
+                return;
         }
         if (s.overtype == 2 && !s.chan_lakes && !s.overland_lake_on && step > 0.0) {
             double* qx = s.ov_qx.data();

@@ -257,6 +257,7 @@ void ade_state_reserve(ade_state& st, int n, int num_lakes, int num_oland_lakes)
 
 // Routes the overland water for one step of `step` seconds with OVERTYPE 2
 // (ADE) or 3 (ADE-PC); any other type moves nothing between cells. Returns
-// the volume that left through the outlet (m3), or -1 after a fatal error
-// (message printed, code 4000 reported).
+// the volume that left through the outlet (m3; below 0 where a held outlet
+// fed its neighbours more than they gave it), or -1 after a fatal error
+// (message printed, code 4000 reported: the caller tests run_stopped()).
 double ade_overland_route(model_state& state, ade_state& st, double step);
