@@ -17,7 +17,7 @@ void overland_step(model_state& state);
 void wake_surface(model_state& state);
 // A long-term run's sleeping surface wakes when an XY boundary point of a
 // nested model, or an overland boundary's inflow or held surface, would
-// raise a cell's depth.
+// raise a cell's depth, or when an overland lake can spill.
 void boundaries_wake_surface(model_state& state);
 void olake_step(model_state& state);
 // True when an overland lake holds water above its initial stage and its

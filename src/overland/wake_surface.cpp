@@ -2,7 +2,8 @@
 // clocks restart at the base step, with the clocks that follow them, the
 // infiltration state from the accounting column and the pipe network's
 // surface exchange. Snowmelt, the overland depths a nested model's outer
-// run hands in and the overland boundaries' inflows and held surfaces wake it.
+// run hands in, the overland boundaries' inflows and held surfaces and an
+// overland lake above where it spills wake it.
 #include "channel/channel_steps.h"
 #include "core/model_state.h"
 #include "input/time_series.h"
@@ -94,7 +95,10 @@ void wake_surface(model_state& s)
 
 void boundaries_wake_surface(model_state& s)
 {
-    if (!(s.long_term && s.surface_active == 0 && (xy_depths_bring_water(s) || ov_boundaries_bring_water(s))))
+    // So does a lake standing above where it spills (one a hotstart left
+    // there before the first storm).
+    if (!(s.long_term && s.surface_active == 0 &&
+          (xy_depths_bring_water(s) || ov_boundaries_bring_water(s) || olakes_can_spill(s))))
         return;
     wake_surface(s);
     // The boundary's water of the base step just ended comes in at once: the

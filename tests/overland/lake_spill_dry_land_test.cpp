@@ -104,3 +104,32 @@ TEST(LakeSpillDryLand, ALakeAboveItsSpillLevelFallsToItThoughTheLandIsDry)
         }
     }
 }
+
+// A long-term run's surface sleeps until its first storm; a lake above
+// where it spills wakes it. examples/longterm with a pit in its middle cell
+// (ground 999.0 m, its card at 999.0 m) that a hotstart fills to 999.95 m
+// over it and the two cells at 999.9 m beside it: before the storm of the
+// third day it pours over them to the outlet at 999.8 m and falls back to
+// them, 999.9 m over its own cell. It stood at 999.95 m (945 m3).
+TEST(LakeSpillDryLand, ALakeAboveWhereItSpillsWakesALongTermRunsSleepingSurface)
+{
+    const std::string head = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    const example_result r = run_example_variant(
+        "longterm", "longterm.prj",
+        {{"longterm.ele", whole(head + "1000.2 1000.1 1000.0\n1000.1 999.0 999.9\n1000.0 999.9 999.8\n")},
+         {"l.lkm", whole(head + "0 0 0\n0 1 0\n0 0 0\n")},
+         {"l.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 999.0 0\n")},
+         {"h.ovh", whole(head + "0 0 0\n0 0.95 0.05\n0 0.05 0\n")},
+         {"longterm.prj", set_card("END_TIME", "1998 07 02 00 00")},
+         {"longterm.prj", appended("OVERLAND_LAKE_MAP l.lkm\nOVERLAND_LAKE_FILE l.lak\nREAD_OV_HOTSTART h.ovh\n")}},
+        {"longterm.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("longterm.sum");
+    EXPECT_NEAR(number_after(sum, "Initial volume on surface="), 945.0, 0.005) << sum;
+    // Within a centimetre of 999.9 m over its own 900 m2 cell.
+    const double lake = number_after(sum, "Final volume in overland lakes=");
+    EXPECT_GE(lake, 810.0 - 0.005) << sum;
+    EXPECT_LE(lake, 819.0) << sum;
+    EXPECT_GT(number_after(sum, "Total amount of discharge="), 10.0) << sum;
+    EXPECT_NEAR(number_after(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+}
