@@ -187,4 +187,8 @@ struct overland_lake_state {
     double oland_lake_inflow_volume = 0.0;
     double oland_lake_outflow_volume = 0.0;
     double oland_lake_initial_volume = 0.0; // water above the ground in lake cells at the start, m3
+    // The lakes' stages and extents (a key of them) when a sleeping surface
+    // last found that no lake could spill: unchanged, they still cannot, and
+    // the lakes' cells are not walked again at every base step.
+    double oland_lake_quiet_key = -1.0;
 };

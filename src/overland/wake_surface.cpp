@@ -4,6 +4,8 @@
 // surface exchange. Snowmelt, the overland depths a nested model's outer
 // run hands in, the overland boundaries' inflows and held surfaces and an
 // overland lake above where it spills wake it.
+#include <cstddef>
+
 #include "channel/channel_steps.h"
 #include "core/model_state.h"
 #include "input/time_series.h"
@@ -46,6 +48,28 @@ bool xy_depths_bring_water(const model_state& s)
         if (ts_value_at(s.current_time, p.series) > s.ov_depth[p.cell] + 1e-16)
             return true;
     }
+    return false;
+}
+
+// True when an overland lake can spill onto the sleeping surface. A lake's
+// stage and extent change only while the surface is routed, or by rain,
+// which wakes it: lakes found unable to spill are not looked at again at
+// every base step until they change.
+bool olakes_wake(model_state& s)
+{
+    if (!s.overland_lake_on)
+        return false;
+    double key = 0.0;
+    for (std::size_t k = 1; k < s.oland_lakes.size(); ++k) {
+        const ov_lake& lake = s.oland_lakes[k];
+        key += static_cast<double>(k) * (lake.stage + lake.volume + lake.volume_in + lake.step_rain) +
+               static_cast<double>(lake.num_cells);
+    }
+    if (key == s.oland_lake_quiet_key)
+        return false;
+    if (olakes_can_spill(s))
+        return true;
+    s.oland_lake_quiet_key = key;
     return false;
 }
 
@@ -98,7 +122,7 @@ void boundaries_wake_surface(model_state& s)
     // So does a lake standing above where it spills (one a hotstart left
     // there before the first storm).
     if (!(s.long_term && s.surface_active == 0 &&
-          (xy_depths_bring_water(s) || ov_boundaries_bring_water(s) || olakes_can_spill(s))))
+          (xy_depths_bring_water(s) || ov_boundaries_bring_water(s) || olakes_wake(s))))
         return;
     wake_surface(s);
     // The boundary's water of the base step just ended comes in at once: the
