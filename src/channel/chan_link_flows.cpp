@@ -1,6 +1,7 @@
 // The discharges between the nodes of the network over one sub-step of the
 // explicit routing (diffusive wave), with the flows of structure links and
 // captured links.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -26,6 +27,63 @@ double wave_q(double slope, double conv_up, double conv_down)
     return slope < 0.0 ? -std::sqrt(-slope) * conv_down : std::sqrt(slope) * conv_up;
 }
 
+// The lake a structure's discharge q draws from: the lake above it for a
+// forward flow, the lake (or the link a lake has taken) below it for a
+// reverse one; 0 when it draws from a channel node.
+int drawn_lake(const model_state& s, int i, double q)
+{
+    if (q > 1e-16) {
+        const int h = s.uslinks[i][1];
+        return (s.ltype[h] & 32) ? s.lake2link[h] : 0;
+    }
+    if (q < -1e-16) {
+        const int ds = s.dslink[i];
+        const int dtype = ds >= 1 && ds <= s.num_links ? s.ltype[ds] : 0;
+        return ((dtype & 32) || captured(dtype)) ? s.lake2link[ds] : 0;
+    }
+    return 0;
+}
+
+// Each structure passes no more than the lake it draws from holds, but a
+// lake with structures on both sides (its outlet, and one on an inflow
+// channel its water flows back through) or several below it is drawn by
+// each at once: over a long sub-step they took the lake below empty
+// together. The structures that draw one lake share what it holds in
+// proportion to their discharges.
+void share_lake_draws(model_state& s, dnode_mat& q, double dt_sub)
+{
+    dvec& draw = s.route_work.lake_draw;
+    const int lakes = std::min(s.num_lakes, draw.size());
+    if (lakes < 1 || dt_sub <= 0.0)
+        return;
+    for (int k = 1; k <= lakes; ++k)
+        draw[k] = 0.0;
+    const int L = s.num_links;
+    const auto structure = [&s](int i) { return (s.ltype[i] & 64) && !(s.ltype[i] & 32) && !captured(s.ltype[i]); };
+    bool shared = false;
+    for (int i = 1; i <= L; ++i) {
+        if (!structure(i))
+            continue;
+        const int k = drawn_lake(s, i, q[1][i]);
+        if (k >= 1 && k <= lakes) {
+            shared = shared || draw[k] > 0.0;
+            draw[k] += std::fabs(q[1][i]) * dt_sub;
+        }
+    }
+    if (!shared)
+        return;
+    for (int i = 1; i <= L; ++i) {
+        if (!structure(i))
+            continue;
+        const int k = drawn_lake(s, i, q[1][i]);
+        if (k < 1 || k > lakes)
+            continue;
+        const double held = std::max(s.lake_volume[k], 0.0);
+        if (draw[k] > held)
+            q[1][i] = q[2][i] = q[1][i] * (held / draw[k]);
+    }
+}
+
 } // namespace
 
 int chan_link_flows(model_state& s, dnode_mat& q, double dt_sub)
@@ -36,6 +94,8 @@ int chan_link_flows(model_state& s, dnode_mat& q, double dt_sub)
     for (int i = L; i >= 1; --i)
         if ((s.ltype[i] & 64) && !(s.ltype[i] & 32) && !captured(s.ltype[i]))
             q[1][i] = q[2][i] = structure_link_flow(s, i, dt_sub);
+    if (s.chan_lakes)
+        share_lake_draws(s, q, dt_sub);
     for (int i = L; i >= 1; --i) {
         const int type = s.ltype[i];
         if ((type & 32) || (type & 64) || captured(type))

@@ -102,6 +102,7 @@ struct chan_route_work {
     long substeps = 0;     // sub-steps of the run; the first one seeds qp_last and qp_iter
     int overbank_mode = 0; // OVERBANK_FLOW was met in this run
     imat status_node;      // [node][link]: 1 while a lake holds the node
+    dvec lake_draw;        // per lake: what its structures draw from it in a sub-step, m3
 };
 
 struct channel_state {

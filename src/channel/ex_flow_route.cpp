@@ -38,8 +38,10 @@ void chan_route_work_reset(model_state& s)
     w.qlat_old.assign(s.node_dim + 1, s.link_dim + 1, 0.0);
     if (s.stream_loss)
         w.qriv_old.assign(s.node_dim, s.link_dim, 0.0);
-    if (s.chan_lakes)
+    if (s.chan_lakes) {
         w.status_node.assign(s.node_dim, s.link_dim, 0);
+        w.lake_draw.assign(s.num_lakes, 0.0);
+    }
     if (s.num_cells > 0)
         w.ov_depth_saved.assign(s.num_cells, 0.0);
 }
@@ -265,7 +267,8 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
 {
     out = route_volumes();
     chan_route_work& w = s.route_work;
-    if (w.links != s.link_dim || w.nodes != s.node_dim || w.cells != s.num_cells)
+    if (w.links != s.link_dim || w.nodes != s.node_dim || w.cells != s.num_cells ||
+        (s.chan_lakes && w.lake_draw.size() != s.num_lakes))
         chan_route_work_reset(s);
     if (s.overbank_flow)
         w.overbank_mode = 1;

@@ -506,3 +506,60 @@ TEST(ChannelLakeExample, APondSpillsOverALowSpotDownToItsCrestAndNoFurther)
     EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
+
+// examples/channel_lake_tracer's pond held at 99.05 m (6 m3 by its rating)
+// between two weirs, crests at 98.0 m below the rating's bottom (99.0 m):
+// its outlet weir, and a weir on its inflow ditch, whose beds stand 1 m
+// lower than the example's, so that the pond flows back up it. On one-hour
+// steps each weir passed at most what the pond held, 6 m3 each in the first
+// sub-step: the pond gave 7.74 m3 and ended at -1.74 m3, exit 0. The two
+// weirs see the same heads (1.05 m over the crest, free flow both ways) and
+// share the pond's 6 m3 evenly: 3 m3 to the outlet, 3 m3 back up the ditch.
+TEST(ChannelLakeExample, APondDrainedOverBothItsWeirsInOneLongStepStopsAtNoWater)
+{
+    auto two_weirs = [](std::string t) {
+        t = replaced("LINKS    4", "LINKS    5")(t);
+        t = replaced("CONNECT  3 4 1 2\nCONNECT  4 0 1 3", "CONNECT  3 4 1 2\nCONNECT  4 5 1 3\nCONNECT  5 0 1 4")(t);
+        t = replaced("LINK 4\nTRAPEZOID", "LINK 5\nTRAPEZOID")(t);
+        t = replaced("LINK 3\nSTRUCTURE", "LINK 4\nSTRUCTURE")(t);
+        t = replaced("LINK 2\nLAKE", "LINK 2\nSTRUCTURE\nNUMSTRUCTS 1\nSTRUCTTYPE WEIR\nCREST_LENGTH 1.0\n"
+                                     "CREST_LOW_ELEV 98.0\nDISCHARGE_COEFF_FORWARD 0.6\n"
+                                     "DISCHARGE_COEFF_REVERSE 0.6\nLINK 3\nLAKE")(t);
+        t = replaced("CREST_LOW_ELEV 99.40", "CREST_LOW_ELEV 98.00")(t);
+        t = replaced("INITWSE 99.5", "INITWSE 99.05")(t);
+        return lowered("ELEV", 1.0)(t);
+    };
+    auto outlet_ditch = [](std::string t) {
+        for (const char* n : {"LINKNODE 4 1", "LINKNODE 4 2"})
+            t = replaced(n, std::string("LINKNODE 5 ") + (n + 11))(t);
+        return t;
+    };
+    const example_result r = run_example_variant("channel_lake_tracer", "lake_tracer.prj",
+                                                 {{"lake_tracer.chn", two_weirs},
+                                                  {"lake_tracer.gst", outlet_ditch},
+                                                  {"lake_tracer.prj", set_card("TIMESTEP", "3600")},
+                                                  {"lake_tracer.prj", set_card("TOT_TIME", "240")},
+                                                  {"lake_tracer.prj", set_card("HYD_FREQ", "60")},
+                                                  {"lake_tracer.prj", set_card("RAIN_INTENSITY", "0.001")},
+                                                  {"lake_tracer.prj", drop_card("CHAN_POINT_INPUT")}},
+                                                 {"lake_tracer.sum", "lake_tracer_lakes.out"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    std::istringstream rows(r.files.at("lake_tracer_lakes.out"));
+    std::string line;
+    double volume = 0.0;
+    int count = 0;
+    while (std::getline(rows, line)) {
+        double t = 0.0, stage = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &t, &stage, &volume), 3) << line;
+        EXPECT_GE(volume, 0.0) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(volume, 0.0);
+    const std::string& sum = r.files.at("lake_tracer.sum");
+    EXPECT_NEAR(number_after(sum, "Initial volume in perennial lakes"), 6.0, 0.005) << sum;
+    EXPECT_NEAR(number_after(sum, "Volume of flow from lakes="), 6.0, 0.005) << sum;
+    EXPECT_NEAR(number_after(sum, "Total amount of discharge="), 3.0, 0.005) << sum;
+    EXPECT_NEAR(number_after(sum, "Final volume in channels="), 3.0, 0.005) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
+}
