@@ -24,8 +24,10 @@ double chan_node_continuity(model_state& state, const dnode_mat& q, dnode_mat& a
 int capture_lake_nodes(model_state& state, double dt);
 
 // The lake volumes of one accepted sub-step: what the channels deliver
-// into each lake and what leaves it through its structure.
-void lake_substep_volumes(model_state& state, double dt_sub);
+// into each lake and what leaves it through its structure. Returns the
+// volume (m3) that withdrawals from nodes a lake has taken could not take
+// from it.
+double lake_substep_volumes(model_state& state, double dt_sub);
 
 // The stage of channel lake `lake` at its present volume, which its stored
 // stage is not between the channel times that set it.

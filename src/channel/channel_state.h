@@ -214,6 +214,7 @@ struct channel_state {
     std::string bound_ts_name;
     int chan_lakes = 0;
     int num_lakes = 0;
+    int lake_sink_short_said = 0; // a withdrawal from a node a lake has taken met an empty lake
     dvec lake_volume; // m3
     dvec lake_elev;   // water-surface elevation per channel lake, m
     ivec lake_mask;   // lake covering each cell (0..num_cells)

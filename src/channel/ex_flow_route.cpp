@@ -480,7 +480,7 @@ int ex_flow_route(model_state& s, double dt, route_volumes& out)
         });
         ex_section(state_x, 1);
         if (s.chan_lakes)
-            lake_substep_volumes(s, dt_sub);
+            out.point_sink -= lake_substep_volumes(s, dt_sub);
         if (seepage)
             seepage_volumes(s, dt_sub);
         if (w.overbank_mode && remaining > 1e-16)

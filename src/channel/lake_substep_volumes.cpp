@@ -1,14 +1,18 @@
 // The lake volumes of one accepted channel sub-step: the discharge of the
 // channels that end in a lake (or in a link the lake has taken) joins the
 // lake, what its outlet structure passes leaves it, the pipe outlets and
-// point inputs into nodes the lake has taken pour into it, and the water its
-// bed exchanges with the aquifer joins or leaves it.
+// point inputs into nodes the lake has taken pour into it (their withdrawals
+// draw on it, up to what it holds), and the water its bed exchanges with the
+// aquifer joins or leaves it.
 #include <algorithm>
+#include <cstdio>
 
 #include "channel/chan_point_input.h"
 #include "channel/chan_routing.h"
 #include "channel/channel_steps.h"
 #include "channel/routed_nodes.h"
+#include "core/error_state.h"
+#include "core/julian.h"
 #include "core/model_state.h"
 
 namespace
@@ -44,13 +48,59 @@ void inflows_into_taken_nodes(model_state& s, double dt_sub)
     }
     for (int l = 1; l <= s.num_links; ++l)
         for (int n = 1; n <= s.og_nx1[l]; ++n)
-            if (const int lake = taken_node_lake(s, l, n))
-                book(s, lake, dt_sub * chan_point_node_rate(s, l, n));
+            if (const int lake = taken_node_lake(s, l, n)) {
+                const double q = chan_point_node_rate(s, l, n);
+                if (q > 0.0)
+                    book(s, lake, dt_sub * q);
+            }
+}
+
+// Said once a run, on the screen and in the run summary.
+void say_lake_sink_short(model_state& s, int l, int n, int lake, double q)
+{
+    if (s.lake_sink_short_said)
+        return;
+    s.lake_sink_short_said = 1;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double sec = 0.0;
+    calendar_from_julian(s.current_time, y, mo, d, h, mi, sec);
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "Warning: at %04d-%02d-%02d %02d:%02d:%02d link %d, node %d, which lake %d has taken, withdraws "
+                  "%g m3/s through its channel point inputs, more than the lake holds: it takes what the lake "
+                  "holds, and the stream point sinks count only that.\n",
+                  y, mo, d, h, mi, static_cast<int>(sec), l, n, lake, -q);
+    print_msg_both(summary_log, text);
+}
+
+// A withdrawal from a node that a lake has taken draws on the lake, after
+// what flowed in and out of it in the sub-step, and takes no more than the
+// lake then holds: over a long step it took the lake far below empty.
+// Returns the volume it could not take (m3).
+double withdrawals_from_taken_nodes(model_state& s, double dt_sub)
+{
+    double short_of = 0.0;
+    for (int l = 1; l <= s.num_links; ++l)
+        for (int n = 1; n <= s.og_nx1[l]; ++n)
+            if (const int lake = taken_node_lake(s, l, n)) {
+                const double q = chan_point_node_rate(s, l, n);
+                if (q >= 0.0)
+                    continue;
+                const double held = std::max(s.lake_volume[lake], 0.0);
+                double v = dt_sub * q;
+                if (-v > held) {
+                    short_of += -v - held;
+                    v = -held;
+                    say_lake_sink_short(s, l, n, lake, q);
+                }
+                book(s, lake, v);
+            }
+    return short_of;
 }
 
 } // namespace
 
-void lake_substep_volumes(model_state& s, double dt_sub)
+double lake_substep_volumes(model_state& s, double dt_sub)
 {
     inflows_into_taken_nodes(s, dt_sub);
     for (int l = 1; l <= s.num_links; ++l) {
@@ -76,7 +126,9 @@ void lake_substep_volumes(model_state& s, double dt_sub)
             book(s, lake, dt_sub * s.qp[s.nx[up]][up]);
         }
     }
+    const double short_of = withdrawals_from_taken_nodes(s, dt_sub);
     lake_bed_volumes(s, dt_sub);
+    return short_of;
 }
 
 void lake_bed_volumes(model_state& s, double dt)

@@ -563,3 +563,53 @@ TEST(ChannelLakeExample, APondDrainedOverBothItsWeirsInOneLongStepStopsAtNoWater
     EXPECT_NEAR(number_after(sum, "Final volume in channels="), 3.0, 0.005) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
 }
+
+// A withdrawal from a ditch node that the pond has taken draws on the pond,
+// no more than it holds. examples/chlake's pond at 100.0 m (150 m3) listing
+// the ditch's cells (3, 3) and (3, 2), their ground lowered below its stage,
+// takes the ditch's last two nodes; a point input withdraws 0.2 m3/s from
+// node 3 for the first hour, 720 m3 on one-hour steps. The pond fell to
+// -604.97 m3 in that hour, ended at -596.19 m3, and the summary counted
+// 720 m3 of stream point sinks, exit 0. It now empties and the sinks count
+// what it gave, once said.
+TEST(ChannelLakeExample, AWithdrawalFromANodeThePondHasTakenTakesNoMoreThanThePondHolds)
+{
+    const example_result r = run_example_variant(
+        "chlake", "chlake.prj",
+        {{"p.pts", whole("NUMPT 1\nPOINT 3 1 -0.2\nNRPDS 1\nINPUT 2000 1 1 13 0\n0.0\n")},
+         {"chlake.prj", appended("CHAN_POINT_INPUT p.pts\n")},
+         {"chlake.prj", set_card("TIMESTEP", "3600")},
+         {"chlake.prj", set_card("TOT_TIME", "120")},
+         {"chlake.prj", set_card("HYD_FREQ", "60")},
+         {"chlake.prj", set_card("RAIN_INTENSITY", "0.001")},
+         {"chlake.ele", replaced("100.00 99.95 99.90 99.00", "100.00 99.65 99.60 99.00")},
+         {"chlake.chn", replaced("INITWSE 99.5", "INITWSE 100.0")},
+         {"chlake.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5", "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 2")}},
+        {"chlake.sum", "chlake_lakes.out"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    EXPECT_NE(r.output.find("node taken: [3][1]"), std::string::npos) << r.output;
+    const std::string warning = "Warning: at 2000-01-01 13:00:00 link 1, node 3, which lake 1 has taken, withdraws "
+                                "0.2 m3/s through its channel point inputs, more than the lake holds: it takes "
+                                "what the lake holds, and the stream point sinks count only that.\n";
+    const std::string& sum = r.files.at("chlake.sum");
+    EXPECT_NE(r.output.find(warning), std::string::npos) << r.output;
+    EXPECT_NE(sum.find(warning), std::string::npos) << sum;
+    std::istringstream rows(r.files.at("chlake_lakes.out"));
+    std::string line;
+    std::vector<double> volumes;
+    while (std::getline(rows, line)) {
+        double t = 0.0, stage = 0.0, volume = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &t, &stage, &volume), 3) << line;
+        EXPECT_GE(volume, 0.0) << line;
+        volumes.push_back(volume);
+    }
+    ASSERT_EQ(volumes.size(), 3u);
+    EXPECT_EQ(volumes[0], 150.0);
+    EXPECT_EQ(volumes[1], 0.0);
+    // The sinks took no more than the pond held and was given in the hour.
+    const double taken = number_after(sum, "volume of stream point sinks:");
+    EXPECT_GT(taken, 100.0) << sum;
+    EXPECT_LE(taken, 150.0 + number_after(sum, "Volume of flow into lakes=")) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+}
