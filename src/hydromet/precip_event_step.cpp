@@ -71,6 +71,10 @@ void start_read_event(model_state& s)
     s.event_minute = d.minute;
     s.event_start_julian = s.current_time;
     s.next_event_time = s.rain_period_next = line_julian(d);
+    // An event read after its start begins now; its rain is banked from its
+    // first line on by the period step.
+    if (!process_due(s, s.next_event_time))
+        s.next_event_time = s.current_time;
     s.event_num = s.qnt_event_num ? s.qnt_event_num_value : s.event_num + 1;
     s.rain_state = 1;
 }
@@ -81,7 +85,23 @@ void precip_event_step(model_state& s)
 {
     if (s.rain_state != 0 || s.event_num >= s.num_events)
         return;
-    if (!s.qnt_event_num && !process_due(s, event_start_time(s, s.event_num + 1)))
+    // An event is taken at the first step that reaches its start, or at a
+    // later one when it was not taken then: the event before it still rained
+    // at that step (its start and that event's last line fell inside one base
+    // step), or a run without START_DATE began after it (the date check below
+    // refuses it). Left behind, its rain and every later event's never fell.
+    const bool listed = static_cast<std::size_t>(s.event_num) + 1 < s.event_start_times.size();
+    if (!s.qnt_event_num && !(listed && event_start_time(s, s.event_num + 1) <= s.current_time + s.time_tol))
+        return;
+    // The step that reaches END_TIME ends the run before any rain of a storm
+    // due then falls: the storm belongs to a run continued from there, which
+    // starts with it, not to this one as an event without rain.
+    if (s.end_time_on && s.current_time >= s.end_time_julian - s.time_tol)
+        return;
+    // The rain of the last event's last period waits in the bank for the
+    // next overland step: the event is closed with it, and the next one read
+    // after that step.
+    if (s.rain_pending_on)
         return;
 
     notify_analyzers(s, analyzer_rain_start);

@@ -73,7 +73,9 @@ TEST(LongTermEventSummaries, AnEventStillDrainingWhenTheNextBeginsHasItsOwnSumma
 // it had. Between the events (no event open) it closed the first event a
 // second time, its 162 m3 of rain summarised twice; before the first event
 // it wrote a summary of an "EVENT 0" that began at Julian date 0 with a
-// mass conservation error of -100 percent (exit 0 both).
+// mass conservation error of -100 percent (exit 0 both). At a storm's start
+// the step that ended the run read the storm and closed it without rain, a
+// summary of an event that a run continued from there has in full.
 TEST(LongTermEventSummaries, EndTimeClosesOnlyAnEventThatIsOpen)
 {
     using namespace event_summaries;
@@ -84,6 +86,7 @@ TEST(LongTermEventSummaries, EndTimeClosesOnlyAnEventThatIsOpen)
         {"1998 06 01 05 00", {}},      // before the first storm
         {"1998 06 01 06 30", {81.0}},  // half of it
         {"1998 06 02 00 00", {162.0}}, // between the first and the second
+        {"1998 06 02 12 00", {162.0}}, // at the second's start: no empty summary of it
     };
     for (const auto& c : cases) {
         const example_result r =
@@ -159,4 +162,61 @@ TEST(LongTermEventSummaries, WeatherEndingDuringAnEventClosesIt)
     EXPECT_NEAR(values_after(sum, "Event ended on strict Julian date:").at(1), 2450967.0 + 1.0 / 24.0, 1e-6);
     for (double e : values_after(sum, "mass conservation error:"))
         EXPECT_NEAR(e, 0.0, 1e-4);
+}
+
+// A storm that begins within the step in which the one before ends:
+// examples/soilwater under 20 mm/h from 06:00 to 07:03 and 60 mm/h from
+// 07:04 to 07:34, 21 mm x 8,100 m2 = 170.1 m3 and 30 mm = 243 m3. On
+// 10-minute steps the step at 07:10 still rained when the second storm fell
+// due, and the step after it was past its start: the second storm was never
+// read, its 243 m3 lost (exit 0). On 2-minute overland steps over 1-minute
+// base steps the first storm's last minute waited for the overland step at
+// 07:04, where the second storm closed the first without it: 16.2 m3 and
+// 56.7 m3 in the summaries.
+TEST(LongTermEventSummaries, AStormBeginningInTheStepTheLastEndsHasItsRain)
+{
+    using namespace event_summaries;
+    const char* close_storms = "EVENT first\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                               "RATES 1998 6 1 6 0 20.0\nRATES 1998 6 1 7 3 0.0\n"
+                               "EVENT second, a minute later\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                               "RATES 1998 6 1 7 4 60.0\nRATES 1998 6 1 7 34 0.0\n";
+    for (const char* steps : {"TIMESTEP 600\n", "TIMESTEP 120\nST_TIME_STEP 60\n"}) {
+        const example_result r =
+            run_example_variant("soilwater", "soilwater.prj",
+                                {{"soilwater.pre", whole(close_storms)},
+                                 {"soilwater.prj", drop_card("TIMESTEP")},
+                                 {"soilwater.prj", appended(std::string(steps) + "END_TIME 1998 06 02 00 00\n")}},
+                                {"soilwater.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("soilwater.sum");
+        const std::vector<double> rain = values_after(sum, "volume of rainfall to overland:");
+        ASSERT_EQ(rain.size(), 2u) << steps << sum;
+        EXPECT_NEAR(rain[0], 170.1, 0.05) << steps;
+        EXPECT_NEAR(rain[1], 243.0, 0.05) << steps;
+        EXPECT_NEAR(values_after(sum, "Total amount of precip=").at(0), 413.1, 0.005) << steps;
+        EXPECT_NEAR(values_after(sum, "Overall mass balance error =").at(0), 0.0, 1e-6) << steps;
+    }
+}
+
+// Without a START_DATE the run starts with its weather. A storm that begins
+// before it was never due: no storm of the file was read and the run ended
+// with no rain at all (exit 0). It is now checked against the weather's
+// first hour, as every storm is, and stops the run.
+TEST(LongTermEventSummaries, AStormBeforeTheWeatherStopsARunWithoutStartDate)
+{
+    using namespace event_summaries;
+    const std::string early = std::string("EVENT before the weather\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                                          "RATES 1998 5 31 22 0 20.0\nRATES 1998 6 1 1 0 0.0\n") +
+                              storms;
+    const example_result r = run_example_variant("soilwater", "soilwater.prj",
+                                                 {{"soilwater.pre", whole(early)},
+                                                  {"soilwater.prj", drop_card("START_DATE")},
+                                                  {"soilwater.prj", drop_card("START_TIME")}},
+                                                 {});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Raingage data starts on hour 22 day 31 month 5 in year 1998\n"
+                            "while the hmet data begins on hour 23 day 31 of month 5 in year 1998\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Error: TORVA failed on date check for precip event 1\n"), std::string::npos);
 }
