@@ -94,14 +94,18 @@ void precip_event_step(model_state& s)
     if (!s.qnt_event_num && !(listed && event_start_time(s, s.event_num + 1) <= s.current_time + s.time_tol))
         return;
     // The step that reaches END_TIME ends the run before any rain of a storm
-    // due then falls: the storm belongs to a run continued from there, which
-    // starts with it, not to this one as an event without rain.
-    if (s.end_time_on && s.current_time >= s.end_time_julian - s.time_tol)
+    // read there falls (the event's start restarts the overland clock): the
+    // storm belongs to a run continued from there, not to this one as an
+    // event without rain.
+    const bool ends_now = s.end_time_on && s.current_time >= s.end_time_julian - s.time_tol;
+    if (ends_now)
         return;
     // The rain of the last event's last period waits in the bank for the
     // next overland step: the event is closed with it, and the next one read
-    // after that step.
-    if (s.rain_pending_on)
+    // after that step; but not at the step that ends the run, which could
+    // not start it.
+    const bool ends_next = s.end_time_on && s.current_time + s.dt_days >= s.end_time_julian - s.time_tol;
+    if (s.rain_pending_on && !ends_next)
         return;
 
     notify_analyzers(s, analyzer_rain_start);

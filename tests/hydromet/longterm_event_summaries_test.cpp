@@ -172,7 +172,8 @@ TEST(LongTermEventSummaries, WeatherEndingDuringAnEventClosesIt)
 // read, its 243 m3 lost (exit 0). On 2-minute overland steps over 1-minute
 // base steps the first storm's last minute waited for the overland step at
 // 07:04, where the second storm closed the first without it: 16.2 m3 and
-// 56.7 m3 in the summaries.
+// 56.7 m3 in the summaries. Stopped by END_TIME at 07:05 the run has the
+// second storm's first minute too: 22 mm = 178.2 m3.
 TEST(LongTermEventSummaries, AStormBeginningInTheStepTheLastEndsHasItsRain)
 {
     using namespace event_summaries;
@@ -180,21 +181,31 @@ TEST(LongTermEventSummaries, AStormBeginningInTheStepTheLastEndsHasItsRain)
                                "RATES 1998 6 1 6 0 20.0\nRATES 1998 6 1 7 3 0.0\n"
                                "EVENT second, a minute later\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
                                "RATES 1998 6 1 7 4 60.0\nRATES 1998 6 1 7 34 0.0\n";
-    for (const char* steps : {"TIMESTEP 600\n", "TIMESTEP 120\nST_TIME_STEP 60\n"}) {
-        const example_result r =
-            run_example_variant("soilwater", "soilwater.prj",
-                                {{"soilwater.pre", whole(close_storms)},
-                                 {"soilwater.prj", drop_card("TIMESTEP")},
-                                 {"soilwater.prj", appended(std::string(steps) + "END_TIME 1998 06 02 00 00\n")}},
-                                {"soilwater.sum"});
+    const struct {
+        const char* cards;
+        std::vector<double> rain; // of each event summary; none: not checked
+        double total;
+    } cases[] = {
+        {"TIMESTEP 600\nEND_TIME 1998 06 02 00 00\n", {170.1, 243.0}, 413.1},
+        {"TIMESTEP 120\nST_TIME_STEP 60\nEND_TIME 1998 06 02 00 00\n", {170.1, 243.0}, 413.1},
+        {"TIMESTEP 120\nST_TIME_STEP 60\nEND_TIME 1998 06 01 07 05\n", {}, 178.2},
+    };
+    for (const auto& c : cases) {
+        const example_result r = run_example_variant("soilwater", "soilwater.prj",
+                                                     {{"soilwater.pre", whole(close_storms)},
+                                                      {"soilwater.prj", drop_card("TIMESTEP")},
+                                                      {"soilwater.prj", appended(c.cards)}},
+                                                     {"soilwater.sum"});
         ASSERT_EQ(r.status, 0) << r.output;
         const std::string& sum = r.files.at("soilwater.sum");
-        const std::vector<double> rain = values_after(sum, "volume of rainfall to overland:");
-        ASSERT_EQ(rain.size(), 2u) << steps << sum;
-        EXPECT_NEAR(rain[0], 170.1, 0.05) << steps;
-        EXPECT_NEAR(rain[1], 243.0, 0.05) << steps;
-        EXPECT_NEAR(values_after(sum, "Total amount of precip=").at(0), 413.1, 0.005) << steps;
-        EXPECT_NEAR(values_after(sum, "Overall mass balance error =").at(0), 0.0, 1e-6) << steps;
+        if (!c.rain.empty()) {
+            const std::vector<double> rain = values_after(sum, "volume of rainfall to overland:");
+            ASSERT_EQ(rain.size(), c.rain.size()) << c.cards << sum;
+            for (std::size_t k = 0; k < rain.size(); ++k)
+                EXPECT_NEAR(rain[k], c.rain[k], 0.05) << c.cards;
+        }
+        EXPECT_NEAR(values_after(sum, "Total amount of precip=").at(0), c.total, 0.005) << c.cards;
+        EXPECT_NEAR(values_after(sum, "Overall mass balance error =").at(0), 0.0, 1e-6) << c.cards;
     }
 }
 
