@@ -75,16 +75,14 @@ inline double drop_response(const ade_grid& g, const double* depth, double q, in
 // either cell that may lead the face (see drop_response) the larger of it
 // and Manning's tangents at the present depths; 0 where there is no
 // neighbour or no water. The loop takes the cheap tangent of every face and
-// marks the few faces of level water, which level_tangents then gives
-// Manning's tangents: the roots are paid only where they count. `ahead` is
-// the foresight over the areas (s/m2): it turns the cells' net inflows into
-// the depth the lower surface gains on the upper.
+// marks the few faces of level water (1: the upper cell's flow depth
+// exceeds the drop, 4: the lower cell's does, so the face may turn), which
+// level_tangents then gives Manning's tangents and weighs for a turn: the
+// roots and the net inflows are paid only where they count.
 ADE_VECTOR_COPIES
 void plain_tangents(int a, int b, const int* __restrict down, const double* __restrict depth,
                     const double* __restrict z, const double* __restrict retent, const double* __restrict q,
-                    const double* __restrict qx, const double* __restrict qy, const int* __restrict left,
-                    const int* __restrict above, double ahead, float* __restrict resp,
-                    unsigned char* __restrict level)
+                    float* __restrict resp, unsigned char* __restrict level)
 {
     for (int i = a; i < b; ++i) {
         const int t = down[i];
@@ -97,11 +95,9 @@ void plain_tangents(int a, int b, const int* __restrict down, const double* __re
         const double dt = depth[t] - retent[t];
         const double d = from_i ? di : dt;
         const double d_low = from_i ? dt : di;
-        const double gain = (net_inflow(t, qx, qy, left, above) - net_inflow(i, qx, qy, left, above)) * ahead;
-        const bool turns = (d_low > drop) & ((from_i ? gain : -gain) >= drop);
         const bool wet = (t != 0) & (depth[i] + depth[t] > 0.0);
         resp[i] = wet ? static_cast<float>(tangent) : 0.0f;
-        level[i - a] = static_cast<unsigned char>((wet & (d > drop) ? 1 : 0) | (wet & turns ? 2 : 0));
+        level[i - a] = static_cast<unsigned char>((wet & (d > drop) ? 1 : 0) | (wet & (d_low > drop) ? 4 : 0));
     }
 }
 
@@ -117,12 +113,17 @@ inline double manning_tangent(double d, double n, double root_dx, double root_dr
 // plain_responses), bit for bit as drop_response takes them before a turn
 // is weighed, into out[0 .. n), in a vector loop over the gathered cells:
 // they cost a cube root, a square root and divisions each, and a pool's
-// surface is level. kinds[k]: 1 the upper cell's tangent counts.
+// surface is level. kinds[k]: 1 the upper cell's tangent counts, 4 the face
+// may turn; turns[k] is set where it does: the lower surface gains on the
+// upper by the drop or more over the foresight (`ahead`, s/m2, turns the
+// cells' net inflows into the depth gained).
 ADE_VECTOR_COPIES
 void level_tangents(int n, const int* __restrict at, const unsigned char* __restrict kinds,
                     const int* __restrict down, const double* __restrict depth, const double* __restrict z,
                     const double* __restrict rough, const double* __restrict retent, double root_dx,
-                    const double* __restrict q, double* __restrict out)
+                    const double* __restrict q, const double* __restrict qx, const double* __restrict qy,
+                    const int* __restrict left, const int* __restrict above, double ahead,
+                    double* __restrict out, unsigned char* __restrict turns)
 {
     for (int k = 0; k < n; ++k) {
         const int i = at[k];
@@ -142,10 +143,12 @@ void level_tangents(int n, const int* __restrict at, const unsigned char* __rest
         const double up = manning_tangent(d, nf, root_dx, root_drop);
         const double now = (kinds[k] & 1) ? up : 0.0;
         out[k] = now > tangent ? now : tangent;
+        const double gain = (net_inflow(t, qx, qy, left, above) - net_inflow(i, qx, qy, left, above)) * ahead;
+        turns[k] = static_cast<unsigned char>((kinds[k] & 4) && (from_i ? gain : -gain) >= drop);
     }
 }
 
-// The lower cell's tangent of the level faces that turn (kinds 2; see
+// The lower cell's tangent of the level faces that turn (see
 // drop_response), the faces' places turn[0 .. n) in at, taken into their
 // tangents where it is larger. About one level face in a thousand turns
 // on the depression field: the roots of the lower cells are taken for
@@ -179,7 +182,7 @@ void plain_responses(int a, int b, const int* __restrict down, const double* __r
                      const int* __restrict above, double ahead, float* __restrict resp)
 {
     unsigned char level[ade_sweep_chunk];
-    plain_tangents(a, b, down, depth, z, retent, q, qx, qy, left, above, ahead, resp, level);
+    plain_tangents(a, b, down, depth, z, retent, q, resp, level);
     int at[ade_sweep_chunk];
     unsigned char kinds[ade_sweep_chunk];
     int n = 0;
@@ -191,12 +194,14 @@ void plain_responses(int a, int b, const int* __restrict down, const double* __r
     if (n == 0)
         return;
     double now[ade_sweep_chunk];
-    level_tangents(n, at, kinds, down, depth, z, rough, retent, root_dx, q, now);
+    unsigned char turning[ade_sweep_chunk];
+    level_tangents(n, at, kinds, down, depth, z, rough, retent, root_dx, q, qx, qy, left, above, ahead, now,
+                   turning);
     int turn[ade_sweep_chunk];
     int turns = 0;
     for (int k = 0; k < n; ++k) {
         turn[turns] = k;
-        turns += (kinds[k] & 2) != 0 ? 1 : 0;
+        turns += turning[k];
     }
     if (turns > 0)
         turned_tangents(turns, turn, at, down, depth, z, rough, retent, root_dx, now);
