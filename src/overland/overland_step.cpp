@@ -29,6 +29,31 @@ struct cell_scan {
     double snow = 0.0;  // snow water equivalent over all cells
 };
 
+// Cells of one block of the plain scan.
+constexpr int scan_block = 4096;
+
+// The scan of cells [a, b) of a grid without lakes or snow, as a vector
+// loop: bit 1 of the result when a cell is wet, bit 2 when a depth is not a
+// number; `flows` gains the flowing cells (a depth that is not a number
+// makes its cell neither wet nor flowing).
+ADE_VECTOR_COPIES
+int scan_plain(int a, int b, const double* __restrict depth, const double* __restrict qx,
+               const double* __restrict qy, int& flows)
+{
+    int wet = 0;
+    int nan = 0;
+    int count = 0;
+    for (int i = a; i < b; ++i) {
+        const double h = depth[i];
+        const bool real = h == h;
+        wet |= h > 1e-16 ? 1 : 0;
+        nan |= real ? 0 : 1;
+        count += real & ((std::fabs(qx[i]) > 1e-16) | (std::fabs(qy[i]) > 1e-16)) ? 1 : 0;
+    }
+    flows += count;
+    return wet | (nan << 1);
+}
+
 // Wet and flowing non-lake cells, and the first depth that is not a number.
 cell_scan scan_cells(const model_state& s, bool with_snow)
 {
@@ -69,7 +94,29 @@ cell_scan scan_cells(const model_state& s, bool with_snow)
         if ((qx && std::fabs(qx[i]) > 1e-16) || (qy && std::fabs(qy[i]) > 1e-16))
             ++flows;
     };
-    if (n >= ade_parallel_cells) {
+    if (!swe && !olake && !clake && qx && qy) {
+        // Most runs: no lakes and no snow, a scan without jumps.
+        const int blocks = (n + scan_block - 1) / scan_block;
+        const auto block = [&](int k, int& wet_any, int& flows, int& first_nan) {
+            const int a = 1 + k * scan_block;
+            const int b = a + scan_block < n + 1 ? a + scan_block : n + 1;
+            const int found = scan_plain(a, b, depth, qx, qy, flows);
+            if (found & 1)
+                wet_any = 1; // a max reduction: its threads' copies start at the least int
+            if ((found & 2) && a < first_nan)
+                for (int i = a; i < b && i < first_nan; ++i)
+                    if (std::isnan(depth[i]))
+                        first_nan = i;
+        };
+        if (n >= ade_parallel_cells) {
+#pragma omp parallel for schedule(static) reduction(max : wet) reduction(+ : flowing) reduction(min : nan_cell)
+            for (int k = 0; k < blocks; ++k)
+                block(k, wet, flowing, nan_cell);
+        } else {
+            for (int k = 0; k < blocks; ++k)
+                block(k, wet, flowing, nan_cell);
+        }
+    } else if (n >= ade_parallel_cells) {
 #pragma omp parallel for schedule(static) reduction(max : wet) reduction(+ : flowing, lake_cells, snow) \
     reduction(min : nan_cell)
         for (int i = 1; i <= n; ++i)

@@ -185,6 +185,50 @@ TEST_F(OverlandStep, NonRealDepthStopsTheRun)
     EXPECT_EQ(s->ov_next, next); // the clock did not advance
 }
 
+TEST_F(OverlandStep, LargeGridScanOnAnyThreadCount)
+{
+    // Scanned in blocks of cells on threads: the lowest non-real cell is
+    // named, in whichever block and thread it lies, and one wet cell is seen.
+    plane_desc desc;
+    desc.rows = 128;
+    desc.cols = 130;
+    ASSERT_GE(desc.rows * desc.cols, ade_parallel_cells);
+    const struct {
+        std::vector<int> cells;
+        int named;
+    } cases[] = {
+        {{16640}, 16640},           // the last cell
+        {{1, 9000}, 1},             // the first cell
+        {{12000, 4200, 4100}, 4100}, // two in one block, a later one on another thread
+        {{8193, 8192}, 8192},       // either side of a block's end
+    };
+    const int saved = thread_count();
+    for (int threads : {1, 4}) {
+        set_thread_count(threads);
+        for (const auto& c : cases) {
+            error_state_clear();
+            auto s = make_plane(desc);
+            for (int i : c.cells)
+                s->ov_depth[i] = std::numeric_limits<double>::quiet_NaN();
+            testing::internal::CaptureStdout();
+            overland_step(*s);
+            const std::string text = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(text, "A non-real overland flow water depth has been detected in cell " +
+                                std::to_string(c.named) +
+                                " after applying overland boundary conditions and overland pumping.\n\n")
+                << threads << " threads";
+        }
+        // One wet cell deep in the grid wakes the surface and drains.
+        error_state_clear();
+        auto s = make_plane(desc);
+        s->ov_depth[10000] = 0.01;
+        overland_step(*s);
+        EXPECT_EQ(s->ov_wet, 1) << threads << " threads";
+        EXPECT_LT(s->ov_depth[10000], 0.01) << threads << " threads";
+    }
+    set_thread_count(saved);
+}
+
 TEST_F(OverlandStep, EventRunWithChannelsEndsWhenTheSurfaceIsDry)
 {
     torva_test::scratch_dir dir("ovstep");
