@@ -62,6 +62,22 @@ inline bool dry_cell(const double* depth, const double* z, const double* retent,
     return !(((depth[i] + z[i]) - z[i]) - retent[i] >= 1e-16);
 }
 
+// Whether any of cells [c, e) or their downstream neighbours holds water
+// (see dry_cell): a loop without jumps, four cells a vector in its AVX2
+// copy, which gathers the downstream cells.
+ADE_VECTOR_COPIES
+bool wet_block(int c, int e, const int* __restrict down, const double* __restrict depth,
+               const double* __restrict z, const double* __restrict retent)
+{
+    int wet = 0;
+    for (int i = c; i < e; ++i) {
+        const bool here = !dry_cell(depth, z, retent, i);
+        const bool below = (down[i] != 0) & !dry_cell(depth, z, retent, down[i]);
+        wet |= here | below;
+    }
+    return wet != 0;
+}
+
 // Plain faces of cells [a, b) that skip blocks in which every cell and its
 // downstream neighbour are dry: a face carries water only from the cell
 // above it, so there the face law gives exactly 0 (a stiff face keeps the
@@ -89,13 +105,7 @@ void plain_faces_skipping_dry(int a, int b, const int* down, const double* depth
     int run = a; // the first cell of the wet blocks not yet found
     for (int c = next_dry_first(a); c < b; c = next_dry_first(c + dry_block)) {
         const int e = c + dry_block < b ? c + dry_block : b;
-        int wet = 0;
-        for (int i = c; i < e; ++i) {
-            const bool here = !dry_cell(depth, z, retent, i);
-            const bool below = (down[i] != 0) & !dry_cell(depth, z, retent, down[i]);
-            wet |= here | below;
-        }
-        if (wet)
+        if (wet_block(c, e, down, depth, z, retent))
             continue;
         if (run < c)
             plain_faces(run, c, down, depth, z, rough, retent, dx, q, flags, stiff_face);
