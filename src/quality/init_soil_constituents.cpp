@@ -118,7 +118,8 @@ void init_soil_constituents(model_state& s)
             land[j] *= 1000.0;
             const double depth = depths ? s.ov_depth[j] : 0.0;
             if (depth > zero_eps) {
-                mass[j] = depth * conc[j] * area;
+                // The water stands on the open part of a blocked cell.
+                mass[j] = depth * conc[j] * area * cell_open_fraction(s, j);
             } else {
                 mass[j] = 0.0;
                 conc[j] = 0.0;

@@ -157,6 +157,22 @@ TEST_F(BlockedCells, TheRainsLoadLeavesAtTheRainsConcentration)
     EXPECT_NEAR(dotted(sum, "Outlet flux"), 10.0 * discharge, 0.06) << sum;
 }
 
+// Water standing 0.1 m deep at the start at 1,000 mg/L in the open parts of
+// the 12 cells (75 m3, as above) holds 75 kg. The initial mass took the
+// depth over the whole cell, 120 kg, so a half-blocked cell's water started
+// at twice the concentration given (exit 0).
+TEST_F(BlockedCells, AStartingConcentrationHoldsTheMassOfTheOpenPartsWater)
+{
+    const std::string tracer =
+        "CONTAMINANT_TRANSPORT\nNUM_CONTAM 1\n\"Tracer\" \"All\" \"trc\"\nPRECIP_CONC 0\n"
+        "PARTITION 0\nNUM_IDS 2\nID\n" +
+        blocked_row(1, "1 0 0 0 0 1000 0 0") + blocked_row(2, "1 0 0 0 0 1000 0 0");
+    file_edits edits = blocked("tiny.prj", tiny_map, "OV_INIT_DEPTH h.map\nOV_CON_TRANS\n", tracer);
+    edits.push_back({"h.map", whole(blocked_uniform(3, 4, "0.1"))});
+    ASSERT_NO_FATAL_FAILURE(run("tiny", "tiny", edits));
+    EXPECT_NEAR(number_after(sum, "Initial Dissolved mass on ov"), 75.0, 0.005) << sum;
+}
+
 // Water that soaks in through the open half of a cell reaches the soil
 // column beneath the whole cell as half its depth: the column took the whole
 // depth, and examples/contaminant with its cells half blocked gained 9.0 %
