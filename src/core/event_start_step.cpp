@@ -114,6 +114,12 @@ void clear_constituent_event(model_state& s)
             for (int j = 1; j <= s.num_cells; ++j)
                 if (!lakes || s.lake_mask[j] == 0)
                     s.event_ov_mass_init[i] += mass[j] / 1000.0;
+        // What the land handed the channel lakes (or they owe it) that no lake
+        // step has taken yet is still the land's, as at the last event close.
+        if (s.chan_lakes && s.chan_con_trans)
+            if (const double* pending = row_array_get(s.lake_ov_inflow_mass, i))
+                for (int l = 1; l <= s.lake_ov_inflow_mass.width; ++l)
+                    s.event_ov_mass_init[i] += pending[l] / 1000.0;
         const double* land = row_array_get(s.land_mass, i);
         if (land && s.land_mass.width >= s.num_cells)
             for (int j = 1; j <= s.num_cells; ++j)

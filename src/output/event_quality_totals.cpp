@@ -60,6 +60,23 @@ void channel_sediment(model_state& s)
     }
 }
 
+} // namespace
+
+double lake_inflow_in_transit(const model_state& s, int k)
+{
+    if (!s.chan_lakes || !s.chan_con_trans)
+        return 0.0;
+    const double* pending = row_array_get(s.lake_ov_inflow_mass, k);
+    double g = 0.0;
+    if (pending)
+        for (int l = 1; l <= s.lake_ov_inflow_mass.width; ++l)
+            g += pending[l];
+    return g / 1000.0;
+}
+
+namespace
+{
+
 void overland_constituents(model_state& s)
 {
     if (!s.ov_con_trans)
@@ -94,8 +111,9 @@ void overland_constituents(model_state& s)
                     global += land_mass[m] / 1000.0;
             }
         }
-        s.OV_MASS_FINAL[k] = ov;
-        s.GLOBAL_MASS_FINAL[k] = global;
+        const double pending = lake_inflow_in_transit(s, k);
+        s.OV_MASS_FINAL[k] = ov + pending;
+        s.GLOBAL_MASS_FINAL[k] = global + pending;
         s.OV_LAND_MASS_FINAL[k] = land;
         if (!s.soil_con_trans)
             continue;

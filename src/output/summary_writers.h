@@ -17,6 +17,12 @@ void event_water_balance(model_state& state);
 // and the constituent masses left in the watershed at the close.
 void event_quality_totals(model_state& state);
 
+// Dissolved mass of constituent k the land has handed the channel lakes
+// (positive) or the lakes owe the land (negative) that no lake step has
+// taken yet (kg): the land has given it up or holds it already, the lakes
+// count it at their next routing step. The land's final mass keeps it.
+double lake_inflow_in_transit(const model_state& state, int k);
+
 // The sediment part of it alone: the overland sediment per class and the
 // sand and wash load in the channels as they stand now.
 void sediment_state_totals(model_state& state);

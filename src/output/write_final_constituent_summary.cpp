@@ -244,6 +244,9 @@ void overland_final_masses(model_state& s)
             s.OV_LAND_MASS_FINAL[k] += land_kg;
         }
         s.GLOBAL_MASS_FINAL[k] += lateral_in_transit(s, k);
+        const double pending = lake_inflow_in_transit(s, k);
+        s.OV_MASS_FINAL[k] += pending;
+        s.GLOBAL_MASS_FINAL[k] += pending;
         // The mass attached to the sediment still suspended over the land,
         // summed over the classes as the event close sums it (outside the
         // perennial lakes), with what channel cells' deposits hold for the

@@ -171,6 +171,29 @@ TEST(ChannelLakeTracerExample, PondTakingDitchNodesKeepsEveryBalance)
     EXPECT_LT(value(b.lake, "Overland flux"), -1.0) << "the pond spills onto the ditch cells: " << b.lake;
 }
 
+// The same pond under base steps of 20 and 25 s, where the run ends after an
+// overland step that handed the pond mass and before a channel step that
+// takes it. The land had given it up and the pond not yet taken it, so
+// neither counted it: at 20 s 53.04 g went missing, an overland balance of
+// 5.8359 percent and a global one of 0.1586 percent (exit 0). The land's
+// final mass now keeps it until the pond takes it.
+TEST(ChannelLakeTracerExample, MassTheLandHandedThePondAtTheRunsEndIsCountedOnce)
+{
+    for (const char* step : {"20", "25"}) {
+        SCOPED_TRACE(std::string("TIMESTEP ") + step);
+        const std::string sum = run_variant(
+            {{"lake_tracer.chn",
+              replaced("NUMPTS 4\n3 4 3 5 2 4 2 5\n", "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 6\n")},
+             {"lake_tracer.chn", replaced("CREST_LOW_ELEV 99.40", "CREST_LOW_ELEV 99.70")},
+             {"lake_tracer.pts", replaced("0.05 20.0", "0.3 20.0")},
+             {"lake_tracer.prj", replaced("TIMESTEP          5", std::string("TIMESTEP          ") + step)},
+             {"lake_tracer.prj", replaced("HYD_FREQ          1", "HYD_FREQ          5")}});
+        const balances b = sections_of(sum);
+        expect_balances_close(b);
+        EXPECT_LT(std::fabs(value(b.ov, "Dissolved mass balance error")), 0.001) << b.ov;
+    }
+}
+
 // The rain on the pond's cells is the pond's, and brings its load once: the
 // pond's rain volume at 10,000 mg/L to the lake, the rest to the land, so the
 // rain brings the concentration times all the rain. A cell the pond has just
