@@ -530,6 +530,45 @@ TEST(SedimentContamExample, SorbedMassLeavesAPondOverItsWeir)
     }
 }
 
+// A point input of 1 m3/s behind a weir raised to 100.30 m: the pond rises
+// over the two land cells beside it and gives them up again as it falls.
+// The cells' totals kept the dissolved mass the pond took with their water
+// and the mass sorbed to the sediment it took with it, and both came back
+// when the pond gave the cells up: the global balances read -1.1647 and
+// -0.4082 percent, 1.70 kg of the sorbing constituent made (exit 0). Now the
+// pond takes the sorbed mass as its attached inflow from the land.
+TEST(SedimentContamExample, CellsAPondFloodsAndGivesUpKeepTheirSorbedMassOnce)
+{
+    scratch_dir dir("sedflood");
+    run_weir_lake_project(dir.path());
+    std::string chn = read_file(dir.file("erosion_lake.chn"));
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"NUMPTS 4\n3 4 3 5 2 4 2 5\n",
+                                                                       "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 6\n"},
+                                   {"CREST_LOW_ELEV 99.40", "CREST_LOW_ELEV 100.30"}}) {
+        ASSERT_NE(chn.find(from), std::string::npos) << from;
+        chn.replace(chn.find(from), from.size(), to);
+    }
+    write_file(dir.file("erosion_lake.chn"), chn);
+    write_file(dir.file("flood.pts"), "NUMPT 1\nPOINT 1 1 1.0 20.0 20.0\nNRPDS 0\n");
+    write_file(dir.file("erosion_lake.prj"),
+               read_file(dir.file("erosion_lake.prj")) + "CHAN_POINT_INPUT flood.pts\n");
+    std::string out;
+    ASSERT_EQ(run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=1 '" + torva_exe() +
+                              "' erosion_lake.prj 2>&1",
+                          out),
+              0)
+        << out;
+    ASSERT_NE(out.find("Removing cell 11 from lake 1"), std::string::npos) << out;
+    const std::string sum = read_file(dir.file("erosion_lake.sum"));
+    for (const char* k : {"1", "2"}) {
+        SCOPED_TRACE(k);
+        const std::string global =
+            section(sum, std::string("Contaminant Transport Global Summary for Contaminant     ") + k);
+        ASSERT_FALSE(global.empty()) << sum;
+        EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 1e-4) << global;
+    }
+}
+
 TEST(SedimentContamExample, WithoutErosionNothingIsAttachedAndTheRunIsAsWithoutTheCard)
 {
     // No size class to sorb to: the run warns before it starts, sizes no

@@ -44,8 +44,16 @@ void cell_constituents_to_lake(model_state& s, int k, int cell)
         std::min({s.num_constituents, s.ov_mass.count, s.ov_conc.count, s.lake_ov_inflow_mass.count});
     if (cell > s.ov_mass.width || cell > s.ov_conc.width || k > s.lake_ov_inflow_mass.width)
         return;
+    // With sorbing constituents the cell's total holds its dissolved mass
+    // and the mass sorbed to its suspended sediment, which the lake takes
+    // with that sediment as the lake's attached inflow from the land.
+    const bool sorbed = s.sediment_contam && cell <= s.sed_con_mass.width && k <= s.ov_lake_sed_source.width;
     for (int m = 1; m <= c; ++m) {
         s.lake_ov_inflow_mass[m][k] += s.ov_mass[m][cell];
+        if (sorbed && m <= s.sed_con_mass.count && m <= s.ov_lake_sed_source.count) {
+            s.ov_lake_sed_source[m][k] += std::max(s.sed_con_mass[m][cell] - s.ov_mass[m][cell], 0.0);
+            s.sed_con_mass[m][cell] = 0.0;
+        }
         s.ov_mass[m][cell] = 0.0;
         s.ov_conc[m][cell] = 0.0;
     }
@@ -145,8 +153,8 @@ bool stepped_lake(model_state& s, int k, double& V, double W, int& C, double& P,
                 std::snprintf(text[1], sizeof text[1],
                               "This likely means you should increase the maximum water surface elevation\n");
                 std::snprintf(text[2], sizeof text[2],
-                              "The last grid cell coordinates defined in your input file are: [%d][%d] \n", row,
-                              col);
+                              "The last grid cell coordinates defined in your input file are: [%d][%d] \n",
+                              row, col);
                 std::FILE* sum = s.summary_file.fp;
                 if (sum)
                     std::fprintf(sum, "\n");
