@@ -27,10 +27,21 @@ namespace
 {
 
 // Clocks of the processes that follow the overland step during an event.
+// A storm read at the step that ends the run began before it (read late
+// while the storm before it still rained, or begun within the step): its
+// overland step is this one, from the later of the last overland step and
+// the storm's start, so that its rain up to the end falls.
 void restart_clocks(model_state& s, double now)
 {
-    s.ov_last = now;
-    s.ov_next = now + s.ov_dt_days;
+    const double from = std::max(s.ov_last, event_start_time(s, s.event_num));
+    const bool ends_now = s.end_time_on && now >= s.end_time_julian - s.time_tol;
+    if (ends_now && s.clock_passes > 1 && from < now - s.time_tol) {
+        s.ov_last = from;
+        s.ov_next = now;
+    } else {
+        s.ov_last = now;
+        s.ov_next = now + s.ov_dt_days;
+    }
     s.inf_dt = s.ov_dt;
     s.inf_dt_days = s.ov_dt_days;
     if (s.inf_next > now + 2.0 * s.ov_dt_days)
@@ -43,12 +54,12 @@ void restart_clocks(model_state& s, double now)
         s.contam_dt = s.ov_dt;
         s.contam_dt_days = s.ov_dt_days;
         s.contam_next = s.precip_con_next = s.outlet_con_next = s.ov_next;
-        s.contam_last = s.precip_con_last = s.outlet_con_last = now;
+        s.contam_last = s.precip_con_last = s.outlet_con_last = s.ov_last;
         s.precip_load_next = s.inf_next;
         s.precip_load_last = s.inf_last;
         if (s.contam_table_read) {
             s.ov_loss_next = s.soil_exch_next = s.ov_next;
-            s.ov_loss_last = s.soil_exch_last = now;
+            s.ov_loss_last = s.soil_exch_last = s.ov_last;
         }
         if (s.nutrients) {
             s.qbn_ov_next = s.qbn_ov2_next = s.ov_next;

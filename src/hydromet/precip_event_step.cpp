@@ -93,12 +93,12 @@ void precip_event_step(model_state& s)
     const bool listed = static_cast<std::size_t>(s.event_num) + 1 < s.event_start_times.size();
     if (!s.qnt_event_num && !(listed && event_start_time(s, s.event_num + 1) <= s.current_time + s.time_tol))
         return;
-    // The step that reaches END_TIME ends the run before any rain of a storm
-    // read there falls (the event's start restarts the overland clock): the
-    // storm belongs to a run continued from there, not to this one as an
-    // event without rain.
+    // A storm that begins at END_TIME belongs to a run continued from there,
+    // not to this one as an event without rain. One begun before it is read
+    // at the step that ends the run: its overland step is that one (the
+    // event's clock restart keeps it due), so its rain up to the end falls.
     const bool ends_now = s.end_time_on && s.current_time >= s.end_time_julian - s.time_tol;
-    if (ends_now)
+    if (ends_now && !(listed && event_start_time(s, s.event_num + 1) < s.current_time - s.time_tol))
         return;
     // The rain of the last event's last period waits in the bank for the
     // next overland step: the event is closed with it, and the next one read

@@ -173,7 +173,10 @@ TEST(LongTermEventSummaries, WeatherEndingDuringAnEventClosesIt)
 // base steps the first storm's last minute waited for the overland step at
 // 07:04, where the second storm closed the first without it: 16.2 m3 and
 // 56.7 m3 in the summaries. Stopped by END_TIME at 07:05 the run has the
-// second storm's first minute too: 22 mm = 178.2 m3.
+// second storm's first minute too: 22 mm = 178.2 m3. Stopped at 07:20 on
+// 10-minute steps, where the second storm is first read (the step at 07:10
+// still rained), it has the second storm's rain up to 07:20: 16 mm = 129.6
+// m3, 299.7 m3 in all (170.1 m3 before, exit 0).
 TEST(LongTermEventSummaries, AStormBeginningInTheStepTheLastEndsHasItsRain)
 {
     using namespace event_summaries;
@@ -189,6 +192,7 @@ TEST(LongTermEventSummaries, AStormBeginningInTheStepTheLastEndsHasItsRain)
         {"TIMESTEP 600\nEND_TIME 1998 06 02 00 00\n", {170.1, 243.0}, 413.1},
         {"TIMESTEP 120\nST_TIME_STEP 60\nEND_TIME 1998 06 02 00 00\n", {170.1, 243.0}, 413.1},
         {"TIMESTEP 120\nST_TIME_STEP 60\nEND_TIME 1998 06 01 07 05\n", {}, 178.2},
+        {"TIMESTEP 600\nEND_TIME 1998 06 01 07 20\n", {170.1, 129.6}, 299.7},
     };
     for (const auto& c : cases) {
         const example_result r = run_example_variant("soilwater", "soilwater.prj",
