@@ -63,12 +63,13 @@ void book_seepage(model_state& s)
 // withdrawal takes from a routed node is gathered for the constituent
 // routing, which takes its mass at the node's concentration as the node's
 // water changes within the step. POINTSOURCE series bring clean water. The
-// inputs of a node a lake has taken bring their loads to the lake, and a
-// withdrawal there takes the lake's concentration.
+// inputs of a node a lake has taken bring their loads to the lake; the
+// lake's routing takes a withdrawal's mass there, at the lake's
+// concentration as its water changes within the step.
 void chan_point_mass(model_state& s, double dt)
 {
     const int nc = std::min({s.num_constituents, s.chan_point_mass_flux.count, s.chan_conc.count});
-    const int nl = s.chan_lakes ? std::min({nc, s.lake_point_mass.count, s.lake_conc.count}) : 0;
+    const int nl = s.chan_lakes ? std::min(nc, s.lake_point_mass.count) : 0;
     // Adds the load of q (m3/s) at the concentration conc(c) of what it
     // brings to the node i of link l or to the lake that has taken it.
     auto load = [&](int l, int n, double q, auto&& conc) {
@@ -81,10 +82,10 @@ void chan_point_mass(model_state& s, double dt)
             }
             for (int c = 1; c <= nc; ++c)
                 s.chan_point_mass_flux[c][i] += q * conc(c) * dt;
-        } else if (const int lake = nl > 0 ? taken_node_lake(s, l, n) : 0;
+        } else if (const int lake = nl > 0 && q >= 0.0 ? taken_node_lake(s, l, n) : 0;
                    lake >= 1 && lake <= s.lake_point_mass.width) {
             for (int c = 1; c <= nl; ++c)
-                s.lake_point_mass[c][lake] += q * (q >= 0.0 ? conc(c) : s.lake_conc[c][lake]) * dt;
+                s.lake_point_mass[c][lake] += q * conc(c) * dt;
         }
     };
     if (s.chan_point_on && !s.chan_point_q.empty() && !s.chan_point_conc.empty()) {

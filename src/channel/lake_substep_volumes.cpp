@@ -94,6 +94,8 @@ double withdrawals_from_taken_nodes(model_state& s, double dt_sub)
                     say_lake_sink_short(s, l, n, lake, q);
                 }
                 book(s, lake, v);
+                if (lake <= s.lake_point_withdrawn.size())
+                    s.lake_point_withdrawn[lake] -= v;
             }
     return short_of;
 }

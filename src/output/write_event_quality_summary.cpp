@@ -187,7 +187,8 @@ void channel_and_lake_errors(model_state& s, int i)
 
     in = value_at(s.lake_initial_dissolved_event, i) + value_at(s.lake_precip_mass_event, i) +
          value_at(s.chan_to_lake_mass_event, i) + value_at(s.lake_ov_mass_event, i) +
-         value_at(s.lake_gw_mass_event, i) + value_at(s.lake_chan_exchange_event, i);
+         value_at(s.lake_gw_mass_event, i) + value_at(s.lake_chan_exchange_event, i) +
+         value_at(s.lake_point_mass_event, i);
     if (s.sediment_contam)
         in += value_at(s.event_lake_sed_contam_source_mass, i);
     out = value_at(s.lake_outlet_mass_event, i) + value_at(s.lake_final_dissolved_event, i) +

@@ -97,6 +97,7 @@ void add_work_rows(model_state& s, int c, int k1, int k2, int k3, int nodes)
     checked_array_grow(s.chan_initial_mass_total, c);
     if (s.chan_lakes) {
         dvector_alloc_zero(s.lake_precip_conc, s.num_lakes, "lake_precip_conc");
+        dvector_alloc_zero(s.lake_point_withdrawn, s.num_lakes, "lake_point_withdrawn");
         if (s.lake_gw_exchange)
             dvector_alloc_zero(s.lake_gw_cell_vol, s.num_cells, "lake_gw_cell_vol");
         add_lake_state_rows(s, c, k1, k2, k3);

@@ -156,6 +156,7 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
             s.lake_tot_mass[i][k] = std::max(s.lake_tot_mass[i][k] + m, 0.0);
         s.lake_chan_inflow_mass[i][k] += w.lake_in[k];
         s.lake_chan_outflow_mass[i][k] += w.lake_out[k];
+        s.lake_point_dmt[i] -= w.lake_sunk[k];
     }
     s.chan_outlet_dmt[i] += w.outlet;
     s.chan_point_dmt[i] -= w.withdrawn;
@@ -305,6 +306,9 @@ void chan_contam_route_step(model_state& s)
     if (!s.chan_point_withdrawn.empty())
         std::fill(s.chan_point_withdrawn.data(),
                   s.chan_point_withdrawn.data() + s.chan_point_withdrawn.size() + 1, 0.0);
+    if (!s.lake_point_withdrawn.empty())
+        std::fill(s.lake_point_withdrawn.data(),
+                  s.lake_point_withdrawn.data() + s.lake_point_withdrawn.size() + 1, 0.0);
     if (s.stream_loss)
         for (int m = 1; m <= s.gst_ncells; ++m)
             for (int e = 1; e <= s.gst_ncellsingrid[m]; ++e)

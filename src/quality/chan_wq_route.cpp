@@ -101,7 +101,7 @@ void restart(const chan_wq_net& net, chan_wq_work& w)
         w.lake_C[k] = w.lake_C_step[k];
         w.lake_M[k] = w.lake_M_step[k];
         w.V[k] = net.v_old[k];
-        w.lake_in[k] = w.lake_out[k] = w.lake_spared[k] = 0.0;
+        w.lake_in[k] = w.lake_out[k] = w.lake_spared[k] = w.lake_sunk[k] = 0.0;
     }
     if (w.spared_step_set)
         each_node(net, [&](int j) { w.spared_step[j] = 0.0; });
@@ -134,6 +134,7 @@ bool chan_wq_setup(model_state& s, int threads)
             size_to(*v, cells);
         size_to(net.v_old, lakes);
         size_to(net.v_new, lakes);
+        size_to(net.lake_wv, lakes);
         s.wq_work.clear();
         s.wq_work.resize(static_cast<std::size_t>(std::max(threads, 1)));
         for (chan_wq_work& w : s.wq_work) {
@@ -143,7 +144,8 @@ bool chan_wq_setup(model_state& s, int threads)
                   &w.Fa,       &w.Fda, &w.c_it, &w.m_it,   &w.c_prev, &w.lost,   &w.sunk})
                 size_to(*v, cells);
             for (std::vector<double>* v : {&w.lake_C, &w.lake_M, &w.lake_S, &w.lake_D, &w.lake_C_step,
-                                           &w.lake_M_step, &w.V, &w.lake_in, &w.lake_out, &w.lake_spared})
+                                           &w.lake_M_step, &w.V, &w.lake_in, &w.lake_out, &w.lake_spared,
+                                           &w.lake_sunk})
                 size_to(*v, lakes);
             size_to(w.losses, cells);
             size_to(w.lake_losses, lakes);
@@ -197,6 +199,7 @@ void chan_wq_net_fill(const model_state& s, chan_wq_net& net)
     for (int k = 1; k <= net.lakes; ++k) {
         net.v_old[k] = s.lake_volume_last_chan[k];
         net.v_new[k] = s.lake_volume[k];
+        net.lake_wv[k] = k <= s.lake_point_withdrawn.size() ? s.lake_point_withdrawn[k] : 0.0;
     }
 }
 
@@ -311,7 +314,7 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
             w.withdrawn += sunk;
         }
         if (net.lakes > 0)
-            lake_wq_update(net, s, w, taken);
+            lake_wq_update(net, s, w, taken, dt);
         ++w.substeps;
         w.last_h = taken;
     }

@@ -34,6 +34,7 @@ struct chan_wq_net {
     std::vector<double> v_old; // per lake: volume at the start of the step, m3
     std::vector<double> v_new; // per lake: volume at the end of the step, m3
     std::vector<double> wv;    // flat: m3 the point inputs withdrew from the node over the step
+    std::vector<double> lake_wv; // per lake: m3 the point inputs of its taken nodes withdrew
     bool withdrawals = false;  // some node's wv is above 0
 };
 
@@ -72,6 +73,7 @@ struct chan_wq_work {
     double withdrawn = 0.0;                // g the point inputs' withdrawals took
     double spared_total = 0.0;             // g of the losses in S that the emptied nodes did not hold
     std::vector<double> lake_spared;       // per lake: g of the losses in lake_S it did not hold
+    std::vector<double> lake_sunk;         // per lake: g its taken nodes' withdrawals took
     int substeps = 0;                      // accepted sub-steps of the step
     int iterations = 0;                    // flux iterations of the step
     double last_h = 0.0;                   // length of the last accepted sub-step, s
@@ -135,9 +137,10 @@ double chan_wq_update(const chan_wq_net& net, const model_state& state, const st
                       const std::vector<char>& unsettled_links, double h, double dt, std::vector<double>& m,
                       std::vector<double>& c, std::vector<double>& lost, std::vector<double>& sunk);
 
-// Lake masses and concentrations after the sub-step h: the averaged
-// advective masses of the faces into and out of each lake and its source
-// rate, whose losses lake_D take no more than the lake holds after its
-// exchanges (the rest goes to lake_spared); the exchanges are added to the
-// work record's lake totals. A lake of no volume has concentration 0.
-void lake_wq_update(const chan_wq_net& net, const model_state& state, chan_wq_work& w, double h);
+// Lake masses and concentrations after the sub-step h of the step dt: the
+// averaged advective masses of the faces into and out of each lake and its
+// source rate, whose losses lake_D take no more than the lake holds after
+// its exchanges (the rest goes to lake_spared), less what the withdrawals of
+// its taken nodes take (lake_sunk); the exchanges are added to the work
+// record's lake totals. A lake of no volume has concentration 0.
+void lake_wq_update(const chan_wq_net& net, const model_state& state, chan_wq_work& w, double h, double dt);

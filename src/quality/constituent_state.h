@@ -172,6 +172,10 @@ struct constituent_state {
     // routed node since the last routing step (m3); the routing takes its
     // mass at the node's concentration of each sub-step.
     dvec chan_point_withdrawn;
+    // [lake]: water the point inputs of the nodes a lake has taken withdrew
+    // from it since the last routing step (m3); the routing takes its mass
+    // at the lake's concentration of each sub-step.
+    dvec lake_point_withdrawn;
     row_array<double> conc_qlat;
     row_array<double> chan_qlat_mass;
     row_array<double> chan_node_decay; // decay rate, per second

@@ -1,12 +1,13 @@
 // Lake masses of the dissolved routing after one sub-step: a lake gains the
 // averaged advective mass of the faces from its upstream links, loses that
-// of the face into its downstream link and adds its source rate.
+// of the face into its downstream link, adds its source rate and gives the
+// withdrawals of its taken nodes their share.
 #include <algorithm>
 
 #include "core/model_state.h"
 #include "quality/chan_wq_route.h"
 
-void lake_wq_update(const chan_wq_net& net, const model_state& s, chan_wq_work& w, double h)
+void lake_wq_update(const chan_wq_net& net, const model_state& s, chan_wq_work& w, double h, double dt)
 {
     const int nd = net.node_dim;
     for (int l = 1; l <= net.links; ++l) {
@@ -38,6 +39,14 @@ void lake_wq_update(const chan_wq_net& net, const model_state& s, chan_wq_work& 
             const double kept = std::min(w.lake_D[k] * h, -m);
             m += kept;
             w.lake_spared[k] += kept;
+        }
+        // The withdrawals of its taken nodes take their water's share of its
+        // mass; a withdrawal that empties it takes all of it.
+        if (net.lake_wv[k] > 0.0 && m > 0.0) {
+            const double v = net.lake_wv[k] * h / dt;
+            const double taken = w.V[k] > 1e-16 ? m * v / (w.V[k] + v) : m;
+            m -= taken;
+            w.lake_sunk[k] += taken;
         }
         w.lake_M[k] = m;
         // A lake of no volume holds no finite concentration.

@@ -613,3 +613,60 @@ TEST(ChannelLakeExample, AWithdrawalFromANodeThePondHasTakenTakesNoMoreThanThePo
     EXPECT_LT(std::fabs(number_after(sum, "Perennial lake mass bal error m^3=")), 1e-6) << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
 }
+
+// A withdrawal from a ditch node that the pond has taken takes the pond's
+// tracer with its water. examples/channel_lake_tracer's pond at 100.0 m
+// (150 m3) listing the ditch's cells (3, 3) and (3, 2), their ground
+// lowered below its stage, weir crest raised to 100.50 m, one-hour steps;
+// node 3 withdraws for the first hour. The mass was booked at the pond's
+// concentration at the start of the step: 0.00 kg at 0.02 m3/s, 72 m3
+// gone clean; at 0.2 m3/s the pond emptied but kept its 3.93 kg, which its
+// decay then took at a concentration of 1.3e15 mg/L while the ditch nodes
+// released from it were never paid: channel balance -15.15 %, exit 0.
+TEST(ChannelLakeExample, AWithdrawalFromANodeThePondHasTakenTakesItsTracer)
+{
+    struct sink_case {
+        const char* rate;
+        double water; // m3 the sink takes over the hour
+    };
+    for (const sink_case& c : {sink_case{"-0.02", 72.0}, sink_case{"-0.2", 307.5}}) {
+        SCOPED_TRACE(c.rate);
+        const example_result r = run_example_variant(
+            "channel_lake_tracer", "lake_tracer.prj",
+            {{"lake_tracer.pts", whole(std::string("NUMPT 2\nPOINT 1 1 0.05 20.0\nPOINT 3 1 ") + c.rate +
+                                       " 0.0\nNRPDS 1\nINPUT 2000 1 1 13 0\n0.05 20.0\n0.0 0.0\n")},
+             {"lake_tracer.prj", set_card("TIMESTEP", "3600")},
+             {"lake_tracer.prj", set_card("TOT_TIME", "180")},
+             {"lake_tracer.prj", set_card("HYD_FREQ", "60")},
+             {"lake_tracer.prj", set_card("MAP_FREQ", "180")},
+             {"lake_tracer.ele", replaced("100.00 99.95 99.90 99.00", "100.00 99.65 99.60 99.00")},
+             {"lake_tracer.chn", replaced("INITWSE 99.5", "INITWSE 100.0")},
+             {"lake_tracer.chn", replaced("CREST_LOW_ELEV 99.40", "CREST_LOW_ELEV 100.50")},
+             {"lake_tracer.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5", "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 2")}},
+            {"lake_tracer.sum"});
+        ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+        const std::string& sum = r.files.at("lake_tracer.sum");
+        EXPECT_NEAR(number_after(sum, "volume of stream point sinks:"), c.water, 0.05) << sum;
+        // The run's totals: the channels', then the pond's, then the whole.
+        const std::size_t chan = sum.find("Channel Contaminant Transport Summary for Contaminant");
+        const std::size_t lake = sum.find("Lake Contaminant Transport Summary for Constituent");
+        ASSERT_NE(chan, std::string::npos) << sum;
+        ASSERT_NE(lake, std::string::npos) << sum;
+        EXPECT_LT(std::fabs(number_after(sum.substr(chan), "Dissolved mass balance error")), 1e-3) << sum;
+        const std::string pond = sum.substr(lake);
+        EXPECT_LT(std::fabs(number_after(pond, "Contam mass balance error")), 1e-3) << sum;
+        // The sink took tracer from the pond, no more than it held; the
+        // event's balance of the pond counts it too.
+        const double taken = -number_after(pond, "Point source mass gain");
+        EXPECT_GT(taken, 0.1) << sum;
+        EXPECT_LT(taken, number_after(pond, "Mass channel trib inflow") + number_after(pond, "Precip mass flux") +
+                             number_after(pond, "Mass gain from overland"))
+            << sum;
+        const std::size_t event = sum.find("Lake Contaminant Transport Summary for Tracer");
+        ASSERT_NE(event, std::string::npos) << sum;
+        const std::size_t label = sum.find("Dissolved mass balance error", event);
+        ASSERT_NE(label, std::string::npos) << sum;
+        const std::size_t value = sum.find_first_not_of(". ", sum.find(' ', label + 28));
+        EXPECT_LT(std::fabs(std::strtod(sum.c_str() + value, nullptr)), 1e-3) << sum;
+    }
+}
