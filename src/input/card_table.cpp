@@ -861,7 +861,7 @@ const card_def card_table[] = {
              error_set(err_calib_obj_func);
              c.stop = true;
          }
-     }},
+     }, any_value, true}, // the line is matched whole: RMSE was refused as a word after a switch
 
     // Cards acting at once.
     {"time_series_file", [](card_context& c, std::string& l) {
