@@ -25,6 +25,21 @@ double stored(const std::vector<double>& v, int slot)
     return slot >= 0 && static_cast<std::size_t>(slot) < v.size() ? v[static_cast<std::size_t>(slot)] : 0.0;
 }
 
+// A location's peak and volume. The pair follows the figure before it with
+// no blank of its own: a peak as wide as its field (10,000 m3/s, or 10,000
+// ft3/s at 283 m3/s) ran into that figure and the line no longer read
+// back, so such a peak gets a blank in front.
+void put_pair(std::FILE* fp, const char* peak_format, const char* volume_format, double peak, double volume)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, peak_format, peak);
+    if (text[0] != ' ')
+        std::fputc(' ', fp);
+    std::fputs(text, fp);
+    std::fputc(' ', fp);
+    std::fprintf(fp, volume_format, volume);
+}
+
 // Copies the location values of the event into the capture record.
 void copy_locations(model_state& s, int locations)
 {
@@ -76,9 +91,9 @@ void write_event_optimization(model_state& s)
             const double peak = value_at(s.opt_peak_q, m) * factor;
             const double volume = value_at(s.opt_volume, m) * factor;
             if (s.qout_cfs)
-                std::fprintf(fp, "%8.2lf %13.1lf", peak, volume);
+                put_pair(fp, "%8.2lf", "%13.1lf", peak, volume);
             else
-                std::fprintf(fp, "%9.3lf %13.1lf", peak, volume);
+                put_pair(fp, "%9.3lf", "%13.1lf", peak, volume);
         }
         if (fp) {
             std::fprintf(fp, "\n");
@@ -95,7 +110,7 @@ void write_event_optimization(model_state& s)
                      s.chan_washload_out_event);
     copy_locations(s, locations);
     for (int m = 1; m <= locations && fp; ++m)
-        std::fprintf(fp, "%9.6lf %13.3lf", value_at(s.opt_peak_q, m), value_at(s.opt_volume, m));
+        put_pair(fp, "%9.6lf", "%13.3lf", value_at(s.opt_peak_q, m), value_at(s.opt_volume, m));
     if (fp) {
         std::fprintf(fp, "\n");
         std::fflush(fp);

@@ -310,7 +310,8 @@ TEST_F(EventClose, OptimisationLineAndCalibrationCapture)
         const char* name;
         int cfs, locations, event_num;
         const char* line;
-        double outlet_peak; // stored at the event's first slot
+        double outlet_peak;     // stored at the event's first slot
+        double first_loc_peak = 2.0; // m3/s at location 1
     };
     const capture_case cases[] = {
         {"m3/s, outlet only", 0, 0, 2, "2     1.000          10.0\n", 1.0},
@@ -318,6 +319,12 @@ TEST_F(EventClose, OptimisationLineAndCalibrationCapture)
         {"m3/s, two locations", 0, 2, 2,
          "2     1.000          10.0    2.000          20.0    3.000          30.0\n", 1.0},
         {"event 0", 0, 0, 0, "0     1.000          10.0\n", 0.0},
+        // A peak as wide as its field keeps a blank before it: the line read
+        // "706.4" and "10596.00" as one figure, 706.410596.
+        {"cubic feet, a location peak of 300 m3/s", 1, 2, 2,
+         "2    35.32         353.2 10596.00         706.4  105.96        1059.6\n", 35.32, 300.0},
+        {"m3/s, a location peak of 12,345 m3/s", 0, 2, 2,
+         "2     1.000          10.0 12345.000          20.0    3.000          30.0\n", 1.0, 12345.0},
     };
     for (const capture_case& c : cases) {
         SetUp();
@@ -332,7 +339,7 @@ TEST_F(EventClose, OptimisationLineAndCalibrationCapture)
         s->opt_peak_q.assign(2, 0.0);
         s->opt_volume.assign(2, 0.0);
         for (int m = 1; m <= 2; ++m) {
-            s->opt_peak_q[m] = m + 1.0;
+            s->opt_peak_q[m] = m == 1 ? c.first_loc_peak : m + 1.0;
             s->opt_volume[m] = 10.0 * (m + 1);
         }
         calib_sink sink;
@@ -354,8 +361,10 @@ TEST_F(EventClose, OptimisationLineAndCalibrationCapture)
                 EXPECT_EQ(v, 0.0) << c.name;
         }
         for (int m = 1; m <= c.locations; ++m) {
-            EXPECT_EQ(sink.loc_peak[static_cast<std::size_t>(m)], m + 1.0) << c.name;
-            EXPECT_EQ(sink.volumes[first + static_cast<std::size_t>(m)], 10.0 * (m + 1)) << c.name;
+            EXPECT_EQ(sink.loc_peak[static_cast<std::size_t>(m)], m == 1 ? c.first_loc_peak : m + 1.0) << c.name;
+            EXPECT_NEAR(sink.volumes[first + static_cast<std::size_t>(m)], 10.0 * (m + 1) * (c.cfs ? 35.32 : 1.0),
+                        1e-9)
+                << c.name;
         }
         s->calib_capture = nullptr;
     }
