@@ -87,8 +87,10 @@ void read_sediment_params(model_state& s)
     const project_cards& c = s.cards;
     const int given = c.soil_erosion;
     if (!((given >= 1 && given <= 6) || (given >= 11 && given <= 16))) {
-        std::printf("Error: SOIL_EROSION %d is not an erosion method: give 1 to 6, or 11 to 16 to carry the "
-                    "sediment as overland constituents.\n",
+        // 11 to 16 pass here and are refused as not available at set-up: the
+        // message does not offer them.
+        std::printf("Error: SOIL_EROSION %d is not an erosion method: give 1 to 6 (11 to 16, which carry the "
+                    "sediment as overland constituents, are not available yet).\n",
                     given);
         error_set(err_stop);
         report_error(error_state);

@@ -168,8 +168,8 @@ TEST_F(QualityInputs, ErosionMethodOutsideTheFormulasIsRefused)
         EXPECT_FALSE(load(cards_with(std::string("SOIL_EROSION ") + method +
                                      "\nOUTLET_SED_FLUX sed.out\nSAND_SIZE 0.0625\nMAPPING_TABLE t.cmt\n")));
         EXPECT_TRUE(printed(std::string("Error: SOIL_EROSION ") + method +
-                            " is not an erosion method: give 1 to 6, or 11 to 16 to carry the sediment as "
-                            "overland constituents.\n"))
+                            " is not an erosion method: give 1 to 6 (11 to 16, which carry the sediment as "
+                            "overland constituents, are not available yet).\n"))
             << out;
     }
 }
