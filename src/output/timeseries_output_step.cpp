@@ -136,6 +136,19 @@ void write_outlet_channel_sediment(const model_state& s)
         std::fprintf(fp, "%16.4lf %16.4lf \n", t, s.chan_sed_conc[s.node_dim * L + s.nx[L]][0]);
 }
 
+// A value of a fixed-width field that has no blank of its own: one as wide
+// as its field gets a blank in front, so it does not run into the value
+// before it (a node nearly dry under its wash load divides that load by
+// almost no water).
+void put_apart(std::FILE* fp, const char* format, double v)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, format, v);
+    if (text[0] != ' ')
+        std::fputc(' ', fp);
+    std::fputs(text, fp);
+}
+
 // With channel sediment: one row of the sediment discharge by class
 // (OUT_SED_LOC) and of the suspended-solids concentration (OUT_TSS_LOC) at
 // every sediment location.
@@ -157,7 +170,7 @@ void write_sediment_locations(const model_state& s)
     if (std::FILE* fp = s.sed.tss_loc_file.fp) {
         write_point_time(fp, s);
         for (int m = 1; m <= s.num_sed_hyd_locations; ++m)
-            std::fprintf(fp, "%16.4lf", s.chan_sed_conc[s.node_dim * s.slink[m] + s.snode[m]][0]);
+            put_apart(fp, "%16.4lf", s.chan_sed_conc[s.node_dim * s.slink[m] + s.snode[m]][0]);
         std::fprintf(fp, "\n");
     }
 }

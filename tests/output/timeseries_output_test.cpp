@@ -246,6 +246,19 @@ TEST(TimeseriesOutput, ChannelSedimentRows)
     EXPECT_EQ(files[1], "         90.0000          40.0000 \n");
     EXPECT_EQ(files[2], "   90.00000000     1.5000000000     2.5000000000     3.5000000000 \n");
     EXPECT_EQ(files[3], "   90.00000000          12.5000\n");
+
+    // A concentration as wide as its field keeps a blank before it: two
+    // nodes read "150000000000.0000250000000000.0000", one figure.
+    ASSERT_TRUE(file_rec_open(m.sed.tss_loc_file, dir.file("wide"), "w"));
+    m.chan_sed_conc[4][0] = 1.5e11;
+    m.chan_sed_conc[5][0] = 2.5e11;
+    m.num_sed_hyd_locations = 2;
+    m.slink.assign(2, 1);
+    m.snode.assign(2, 1);
+    m.snode[2] = 2;
+    timeseries_output_step(m);
+    file_rec_close(m.sed.tss_loc_file);
+    EXPECT_EQ(torva_test::read_file(dir.file("wide")), "   90.00000000  150000000000.0000 250000000000.0000\n");
 }
 
 // The stream-aquifer flux rows: the seepage of the interval's groundwater
