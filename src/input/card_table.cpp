@@ -1163,7 +1163,11 @@ const card_def card_table[] = {
     NAME_GIVEN("outlet_sed_tss", outlet_sed_tss),
     NAME_GIVEN("out_tss_loc", out_tss_loc),
     NAME_GIVEN("adjust_elev", adjust_elev),
-    NAME_GIVEN("optimize", optimize),
+    // Without a name the output takes its default name, torva_optim.out.
+    {"optimize", [](card_context& c, std::string& l) {
+         take_optional_name(l, c.cards.optimize);
+         c.cards.optimize_given = 1;
+     }},
     NAME_GIVEN("water_table", water_table),
     NAME_GIVEN("in_theta_location", in_theta_location),
     NAME_GIVEN("initial_depth", initial_depth),

@@ -441,7 +441,8 @@ void list_outputs(const model_state& s, name_lists& l)
     // The optimisation output under its default name: an OPTIMIZE card
     // without a name, or a calibration trial, which scores its run from it.
     if ((s.optimize || s.calib_capture) && c.optimize.empty())
-        l.output("the scores of a calibration trial", optimize_default_name, true);
+        l.output(s.calib_capture ? "the scores of a calibration trial" : "card OPTIMIZE (its default name)",
+                 optimize_default_name, true);
     l.output(run_time_log, "out_time.out", true);
     if (s.gw_simulation) {
         l.output("the groundwater simulation", "hotstart_file", true);

@@ -166,7 +166,7 @@ TEST_F(ProjectFile, OptionWordsAndValueKinds)
 {
     read("TORVAPROJECT\nOVERTYPE 3\nRETEN_DEPTH 0.002\nINIT_SWE_DEPTH 0.25\nQNT_EVENT_NUM\n"
          "RICHARDS_K_OPTION ARITHMETIC\nRICHARDS_C_OPTION Havercamp\nCALIB_COMP_DATA DAILYX\n"
-         "CALIB_OBJ_FUNC HMLE\nREPLACE_LINE 1\nNO3_KM 4.5\n");
+         "CALIB_OBJ_FUNC HMLE\nOPTIMIZE\nREPLACE_LINE 1\nNO3_KM 4.5\n");
     const project_cards& c = state->cards;
     EXPECT_EQ(c.overtype, 3);
     EXPECT_DOUBLE_EQ(c.retention, 0.002);
@@ -182,6 +182,8 @@ TEST_F(ProjectFile, OptionWordsAndValueKinds)
     EXPECT_EQ(c.richards_c_option, 2);
     EXPECT_EQ(c.calib_comp_data, 0);
     EXPECT_EQ(c.calib_obj_func, 1); // the line whole is the value
+    EXPECT_EQ(c.optimize_given, 1); // its default name follows at set-up
+    EXPECT_EQ(c.optimize, "");
     EXPECT_EQ(replace_line_index, 0);
     // The sorption constants start at zero; the given one holds its value.
     ASSERT_EQ(c.no2_km.size(), 12u);

@@ -369,3 +369,17 @@ TEST_F(EventClose, OptimisationLineAndCalibrationCapture)
         s->calib_capture = nullptr;
     }
 }
+
+// OPTIMIZE without a name writes the file of its default name, as a
+// calibration trial does; the card alone was refused as missing its value.
+// The one event of examples/channel and its two listed points, then the
+// number after the last event and the run's outflow volume.
+TEST(EventCloseRun, OptimiseCardWithoutANameWritesTheDefaultFile)
+{
+    const torva_test::example_result r = torva_test::run_example_variant(
+        "channel", "channel.prj", {{"channel.prj", torva_test::appended("OPTIMIZE\n")}}, {"torva_optim.out"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.files.count("torva_optim.out"), 1u) << r.output;
+    EXPECT_EQ(r.files.at("torva_optim.out"),
+              "1     0.021          37.0    0.002           4.2    0.021          37.0\n2     37.034185\n");
+}
