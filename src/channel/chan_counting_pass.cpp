@@ -44,6 +44,21 @@ void count_kind(chan_reader& r, int link, int kind)
     }
 }
 
+// A structure link has two node points, both given its discharge, and the
+// link below takes the discharge of its last one: a NODES card giving more
+// would leave that point dry and the water through the structure lost.
+bool structure_nodes_fit(chan_reader& r, int link)
+{
+    const size_t li = static_cast<size_t>(link);
+    if (!kind_has(r.s.ltype[link], link_structure) || !r.nodes_line[li] || r.s.nx1[link] <= 2)
+        return true;
+    return fail_at(r, r.nodes_line[li], link,
+                   text_format("NODES %d: structure link %d has 2 node points, which carry its discharge to the "
+                               "link below; the discharge would not reach node point %d, and the water through "
+                               "the structure would be lost: leave out the NODES card of a structure link",
+                               r.s.nx1[link], link, r.s.nx1[link]));
+}
+
 // Cards of a link block: they need the LINK card of their block before them.
 bool block_card(chan_card c)
 {
@@ -169,6 +184,9 @@ bool count_kind_card(chan_reader& r, const chan_card_def& d)
         ++r.struct_links;
         s.ltype[link] = link_structure;
         s.ldex[link] = link;
+        // A NODES card above the kind card is checked; the link keeps 2.
+        if (!structure_nodes_fit(r, link))
+            return false;
         s.nx1[link] = 2;
     } else {
         s.ltype[link] = link_lake;
@@ -322,7 +340,7 @@ bool counting_card(chan_reader& r, const chan_card_def& d, std::string_view& res
         return count_link_card(r, d, rest);
     case chan_card::nodes:
         r.nodes_line[li] = f.line_no;
-        return chan_take_int(f, d, rest, 1, s.nx1[link]);
+        return chan_take_int(f, d, rest, 1, s.nx1[link]) && structure_nodes_fit(r, link);
     case chan_card::node:
         f.node = 0;
         return chan_take_int(f, d, rest, 1, f.node);

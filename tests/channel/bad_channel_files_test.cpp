@@ -159,6 +159,21 @@ TEST(BadChannelFiles, StopWithStatusOneNamingFileAndCause)
         lake("MINWSE above MAXWSE", replaced("MINWSE 99.0", "MINWSE 101.5"),
              "Error in the channel input file chlake.chn, line 32: MINWSE 101.5 of lake 1 (link 2) lies "
              "above its MAXWSE 101 (line 34): the lowest water surface cannot stand above the highest.\n"),
+        // The link below takes the discharge of the structure's last node
+        // point, and only its first two get it: a structure link of NODES 3
+        // passed nothing, 6,740 of the 6,900 m3 brought in were lost and the
+        // balance was 97.68 percent out, exit 0. Above the kind card the
+        // NODES card was dropped without a word.
+        structure("a structure link of three node points",
+                  replaced("NUMSTRUCTS 1", "NODES 3\nNUMSTRUCTS 1"),
+                  "Error in the channel input file structure.chn, line 37: NODES 3: structure link 2 has 2 node "
+                  "points, which carry its discharge to the link below; the discharge would not reach node point 3, "
+                  "and the water through the structure would be lost: leave out the NODES card of a structure "
+                  "link.\n"),
+        structure("NODES 3 above a STRUCTURE card", replaced("STRUCTURE\n", "NODES 3\nSTRUCTURE\n"),
+                  "Error in the channel input file structure.chn, line 36: NODES 3: structure link 2"),
+        {"a structure link of NODES 2", "structure", "structure.prj",
+         {{"structure.chn", replaced("NUMSTRUCTS 1", "NODES 2\nNUMSTRUCTS 1")}}, {"finished event"}, 0},
         structure("negative crest length", replaced("CREST_LENGTH 2.0", "CREST_LENGTH -2.0"),
                   "Error in the channel input file structure.chn, line 39, card CREST_LENGTH (link 2): value "
                   "1 \"-2.0\" is out of range (allowed above 0).\n"),
