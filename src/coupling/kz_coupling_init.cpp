@@ -84,10 +84,14 @@ bool read_segment_table(model_state& s, kz_data& kz)
     std::string line;
     long long rows = 0;
     std::string_view v;
-    if (read_line_rec(line, rec))
+    // The row count is the file's first word: blank lines above it are
+    // passed over (taken for an empty file, they dropped every row after
+    // them without a word). A file of blank lines holds no rows.
+    while (v.find_first_not_of(" \t\r") == std::string_view::npos) {
+        if (!read_line_rec(line, rec))
+            return false;
         v = line;
-    if (v.find_first_not_of(" \t\r") == std::string_view::npos)
-        return false;
+    }
     std::string word;
     std::string_view at = v;
     pop_token(at, word);

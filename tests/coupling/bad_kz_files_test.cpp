@@ -73,4 +73,11 @@ TEST(BadKzFiles, StopBeforeTheRunNamingTheFileAndTheCause)
     EXPECT_EQ(good.status, 0) << good.output;
     EXPECT_EQ(good.files.at("fluxes.out").rfind("   jday   1         2         \n", 0), 0u)
         << good.files.at("fluxes.out");
+    // Blank lines above the row count are passed over: such a table was
+    // taken for one of no rows, and segment 2 went without the discharge
+    // of node 5 (0.00 for 0.01 from the third row on), exit 0.
+    const example_result blank_first =
+        run_example_variant("channel", "channel.prj", kz("\n \t\n2\n1 1 1\n1 5 2\n"), {"fluxes.out"});
+    EXPECT_EQ(blank_first.status, 0) << blank_first.output;
+    EXPECT_EQ(blank_first.files.at("fluxes.out"), good.files.at("fluxes.out"));
 }
