@@ -193,8 +193,17 @@ TEST(BadLocationAndHotstartFiles, StopBeforeTheRunNamingTheFileAndTheCause)
     };
     for (const auto& c : cases)
         expect_variant({c.label, c.example, c.project, c.edits, {c.message}});
-    const example_result good = run_example_variant("hotstart", "restart.prj", restart(dht, ovh));
+    const example_result good = run_example_variant("hotstart", "restart.prj", restart(dht, ovh), {"restart.otl"});
     EXPECT_EQ(good.status, 0) << good.output;
+    // A flow area after each stage is read and not used: every node's area
+    // follows from its stage, and the restart runs as without it.
+    std::string with_areas;
+    for (std::size_t from = 0, end; (end = dht.find('\n', from)) != std::string::npos; from = end + 1)
+        with_areas += dht.substr(from, end - from) + " 1000.0\n";
+    const example_result areas =
+        run_example_variant("hotstart", "restart.prj", restart(with_areas, ovh), {"restart.otl"});
+    EXPECT_EQ(areas.status, 0) << areas.output;
+    EXPECT_EQ(areas.files.at("restart.otl"), good.files.at("restart.otl"));
     // A release for a store this run does not have is said, and the run goes on.
     const example_result release =
         run_example_variant("hotstart", "restart.prj", restart(dht + "LUMPED_RELEASE 2.5 0.0\n", ovh));
