@@ -162,3 +162,39 @@ TEST(BadReplacementFiles, ALineChosenAfterTheValuesAreReadIsRefused)
          0},
     });
 }
+
+// The pipe-network file, the static flux table and a standalone Richards
+// table are read as they stand: a placeholder there is a word where a
+// number belongs. The layered soil table takes its value.
+TEST(BadReplacementFiles, FilesReadAsTheyStandRefuseAPlaceholder)
+{
+    const struct {
+        const char* example;
+        const char* project;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* message;
+        int status;
+    } cases[] = {
+        {"pipes", "pipes.prj", "pipes.pip", "PIPE 1 1 0.3 ", "PIPE 1 1 [d] ",
+         "Error in the pipe-network file pipes.pip, line 28: diameter \"[d]\" is not a number.\n", 1},
+        {"groundwater", "gw.prj", "gw_wells.tab", "86.4", "[d]",
+         "Error: file gw_wells.tab, line 2, entry 1: the flux \"[d]\" is not a number.\n", 1},
+        {"richards", "richards.prj", "richards.tab", "\n33.984 0.287 0.075 0.10 0.08 0.15 10 ",
+         "\n[d] 0.287 0.075 0.10 0.08 0.15 10 ",
+         "Error: soil table richards.tab, line 3, soil id 1, layer 1: the conductivity is not a number.\n", 1},
+        {"layered", "layered.prj", "layered.tab", "\n2.0  0.25", "\n[d]  0.25", "finished event", 0},
+    };
+    const std::string cards = "TORVAPROJECT\nREPLACE_PARAMS p.rpl\nREPLACE_VALS p.rvl\n";
+    for (const auto& c : cases)
+        expect_variant({std::string(c.example) + " " + c.file,
+                        c.example,
+                        c.project,
+                        {{c.project, replaced("TORVAPROJECT\n", cards)},
+                         {"p.rpl", whole("1\n[d] \"%6.3f\"\n")},
+                         {"p.rvl", whole("2.0\n")},
+                         {c.file, replaced(c.from, c.to)}},
+                        {c.message},
+                        c.status});
+}
