@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "calibration/numerical_routines.h"
@@ -18,6 +19,28 @@ std::string parameter_text(double v, int width)
     char text[64];
     const bool fixed = v == 0.0 || std::fabs(v) >= 1e-3 || !std::isfinite(v);
     std::snprintf(text, sizeof text, fixed ? "%*lf" : "%*.6E", width, v);
+    return text;
+}
+
+std::string parameter_value_text(double v, int width)
+{
+    const std::string plain = parameter_text(v, width);
+    if (!std::isfinite(v))
+        return plain;
+    // The value as values.in hands it to the model.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.7E", v);
+    const double given = std::strtod(text, nullptr);
+    if (std::strtod(plain.c_str(), nullptr) == given)
+        return plain;
+    // Further decimals until the text reads back as that value; eight
+    // significant digits hold it in either form.
+    const bool fixed = std::fabs(v) >= 1e-3;
+    for (int decimals = 7; decimals <= 17; ++decimals) {
+        std::snprintf(text, sizeof text, fixed ? "%*.*lf" : "%*.*E", width, decimals, given);
+        if (std::strtod(text, nullptr) == given)
+            break;
+    }
     return text;
 }
 

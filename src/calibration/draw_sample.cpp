@@ -61,8 +61,8 @@ void WriteSearchResult(std::FILE* rec, const pest_control& pc, const std::vector
                          natural_value(p, p.value));
         else
             std::fprintf(rec, "\t%s\t%s\t%s\n", p.name.c_str(),
-                         parameter_text(natural_value(p, start[i])).c_str(),
-                         parameter_text(natural_value(p, p.value)).c_str());
+                         parameter_value_text(natural_value(p, start[i])).c_str(),
+                         parameter_value_text(natural_value(p, p.value)).c_str());
     }
     std::fprintf(rec, "\n\n     Objective function(s):-\n\n");
     std::fprintf(rec, "         Observation         Starting objective  Optimised objective\n");

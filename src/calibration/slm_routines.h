@@ -36,6 +36,11 @@ double natural_value(const pest_param& p, double stored);
 // detachment coefficient of 2.3e-5, say) is not written as 0.000023 or
 // 0.000000.
 std::string parameter_text(double v, int width = 0);
+// A value the model was run with, as the best-value files give it: the
+// form of parameter_text where that reads back as the value values.in
+// gave the model ("%.7E", eight significant digits), else as many more
+// decimals as it takes, so that the values written reproduce the run.
+std::string parameter_value_text(double v, int width = 0);
 
 // The six output names of a calibration: case base, .rec, .sen, .mtt, .par, .rst.
 struct toolbox_names {

@@ -112,7 +112,7 @@ int RewriteParameterFile(std::FILE* par, const std::string& name, const pest_con
         return 0;
     std::rewind(par);
     for (int i = 1; i <= pc.npar; ++i)
-        std::fprintf(par, "%s\n", parameter_text(natural_value(pc.params[i], values[i])).c_str());
+        std::fprintf(par, "%s\n", parameter_value_text(natural_value(pc.params[i], values[i])).c_str());
     errno = 0;
     const long end = std::ftell(par);
     if (std::fflush(par) != 0 || end < 0 || ftruncate(fileno(par), end) != 0) {
@@ -141,7 +141,7 @@ int WriteInitialRecord(std::FILE* rec, std::FILE* par, double measurement_phi, d
     if (par)
         for (int i = 1; i <= pc.npar; ++i)
             std::fprintf(par, "%s\n",
-                         parameter_text(natural_value(pc.params[i], pc.params[i].value)).c_str());
+                         parameter_value_text(natural_value(pc.params[i], pc.params[i].value)).c_str());
     return 0;
 }
 
@@ -178,8 +178,9 @@ int WriteOptimisationResults(std::FILE* rec, double phi, double** cov, double** 
         std::fprintf(rec, "                 value\n");
         for (int i = 1; i <= pc.npar; ++i)
             if (is_adjustable(pc.params[i]))
-                std::fprintf(rec, "%s              %s\n", pc.params[i].name.c_str(),
-                             parameter_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
+                std::fprintf(
+                    rec, "%s              %s\n", pc.params[i].name.c_str(),
+                    parameter_value_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
         std::fprintf(rec, "\n\n\n");
     } else {
         // The degrees of freedom of the covariance: an observation of
@@ -198,7 +199,7 @@ int WriteOptimisationResults(std::FILE* rec, double phi, double** cov, double** 
             ++k;
             const double s = std::sqrt(cov[k][k]);
             std::fprintf(rec, "%s              %s         %s        %s\n", p.name.c_str(),
-                         parameter_text(natural_value(p, p.value), 10).c_str(),
+                         parameter_value_text(natural_value(p, p.value), 10).c_str(),
                          parameter_text(natural_value(p, p.value - t * s), 10).c_str(),
                          parameter_text(natural_value(p, p.value + t * s), 10).c_str());
         }
@@ -211,8 +212,9 @@ int WriteOptimisationResults(std::FILE* rec, double phi, double** cov, double** 
         std::fprintf(rec, "Tied parameters ----->\n\n");
         for (int i = 1; i <= pc.npar; ++i)
             if (is_tied(pc.params[i]))
-                std::fprintf(rec, "%s              %s\n", pc.params[i].name.c_str(),
-                             parameter_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
+                std::fprintf(
+                    rec, "%s              %s\n", pc.params[i].name.c_str(),
+                    parameter_value_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
         std::fprintf(rec, "\n\n");
     }
     if (pc.num_fixed > 0) {
@@ -220,8 +222,9 @@ int WriteOptimisationResults(std::FILE* rec, double phi, double** cov, double** 
         std::fprintf(rec, "Parameter        Fixed value\n");
         for (int i = 1; i <= pc.npar; ++i)
             if (is_fixed(pc.params[i]))
-                std::fprintf(rec, "%s              %s\n", pc.params[i].name.c_str(),
-                             parameter_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
+                std::fprintf(
+                    rec, "%s              %s\n", pc.params[i].name.c_str(),
+                    parameter_value_text(natural_value(pc.params[i], pc.params[i].value), 10).c_str());
         std::fprintf(rec, "\n\n");
     }
     std::fprintf(rec, "Observations ----->\n\n");

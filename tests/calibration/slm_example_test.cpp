@@ -156,6 +156,47 @@ TEST(SlmExample, RecoversTheRoughnessFromAStartWhereTheUpgradeOvershoots)
     EXPECT_GE(iterations, 2);
 }
 
+// The best value as case.par and the record give it runs the model as the
+// search's best run: one run from it (NOPTMAX 0) gives the search's lowest
+// phi. Read through the six-decimal hydrograph the optimum lies between
+// case.par's old six decimals (n = 0.049998 gave phi 1.602520E-07 against
+// the search's 1.597390E-07).
+TEST(SlmExample, TheBestValuesWrittenRepeatTheBestRun)
+{
+    scratch_dir dir("slm_example_best_repeated");
+    copy_example(dir);
+    write_file(dir.file("plane6.ins"), read_file(std::string(TORVA_EXAMPLES) + "/pestpp/plane6.ins"));
+    std::string prj = read_file(dir.file("plane.prj"));
+    const std::string card = "OUTLET_HYDRO    plane.otl\n";
+    ASSERT_NE(prj.find(card), std::string::npos);
+    write_file(dir.file("plane.prj"),
+               prj.replace(prj.find(card), card.size(), card + "SIG_OUTLET_HYDRO plane6.otl\n"));
+    edit_control(dir, "plane.ins plane.otl", "plane6.ins plane6.otl");
+    std::string out;
+    ASSERT_EQ(run_in(dir, "-slm case.pst", out), 0) << out;
+    const std::string key = "Sum of squared weighted residuals (ie phi)\t\t: ";
+    const auto final_phi = [&key](const std::string& rec) {
+        const std::size_t at = rec.rfind(key);
+        return at == std::string::npos ? std::string()
+                                       : rec.substr(at + key.size(), rec.find('\n', at) - at - key.size());
+    };
+    const std::string best_phi = final_phi(read_file(dir.file("case.rec")));
+    ASSERT_NE(best_phi, "");
+    std::string par = read_file(dir.file("case.par"));
+    par = par.substr(0, par.find('\n'));
+    ASSERT_EQ(numbers(par).size(), 1u) << par;
+    EXPECT_EQ(results_table(read_file(dir.file("case.rec"))), numbers(par));
+    // values.in holds the final run's value, the best, as the model got it.
+    char given[32];
+    std::snprintf(given, sizeof given, "%.7E ", numbers(par)[0]);
+    EXPECT_EQ(read_file(dir.file("values.in")), given);
+
+    edit_control(dir, "\n30 0.005", "\n0 0.005");
+    edit_control(dir, "n log factor 0.1 ", "n log factor " + par + " ");
+    ASSERT_EQ(run_in(dir, "-slm case.pst", out), 0) << out;
+    EXPECT_EQ(final_phi(read_file(dir.file("case.rec"))), best_phi) << "n = " << par;
+}
+
 // NOPTMAX 0 runs the model once at the start value; -1 adds one Jacobian
 // and its statistics, without lambda trials or a final run.
 TEST(SlmExample, NoptmaxZeroAndMinusOne)

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -200,3 +201,29 @@ TEST(SlmResults, SensitivityFileByIterationAndGroup)
 }
 
 } // namespace
+
+// The parameter file holds each value as values.in gave it to the model
+// ("%.7E", eight significant digits): six decimals where they carry it, more
+// where they do not, so that the values read back repeat the run.
+TEST(SlmResults, ParameterFileKeepsTheValuesTheModelWasGiven)
+{
+    pest_control pc;
+    pc.npar = 6;
+    pc.params.resize(7);
+    const double values[] = {0.0, 0.05, 0.0502847812345, 80.000338, 1.23456789e-5, 2.0, 0.00345678912};
+    const char* const written[] = {"", "0.050000", "0.050284781", "80.000338", "1.2345679E-05", "2.000000",
+                                   "0.0034567891"};
+    std::vector<double> held(7, 0.0);
+    for (int i = 1; i <= 6; ++i) {
+        pc.params[i].name = "p" + std::to_string(i);
+        pc.params[i].transform = i == 5 ? "log" : "none";
+        held[i] = i == 5 ? std::log10(values[i]) : values[i];
+    }
+    std::FILE* par = std::tmpfile();
+    ASSERT_EQ(RewriteParameterFile(par, "case.par", pc, held), 0);
+    std::string expected;
+    for (int i = 1; i <= 6; ++i)
+        expected += std::string(written[i]) + "\n";
+    EXPECT_EQ(stream_text(par), expected);
+    std::fclose(par);
+}
