@@ -4,6 +4,7 @@
 #include "calibration/calib_objective.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -90,7 +91,8 @@ bool bounds_printed_within(const std::string& replace_file, const std::vector<do
 } // namespace
 
 bool replace_list_matches(const std::string& replace_file, int n, std::vector<std::string>* keys,
-                          const std::vector<double>* lower, const std::vector<double>* upper)
+                          const std::vector<double>* lower, const std::vector<double>* upper,
+                          std::vector<std::string>* formats)
 {
     const bool read = read_replace_params(replace_file) == 0;
     if (keys) {
@@ -98,10 +100,32 @@ bool replace_list_matches(const std::string& replace_file, int n, std::vector<st
         for (const replace_param& p : replace_param_list)
             keys->push_back(p.key);
     }
+    if (formats) {
+        formats->clear();
+        for (const replace_param& p : replace_param_list)
+            formats->push_back(p.format);
+    }
     const bool ok = read && count_matches(replace_file, n) && all_real(replace_file) &&
                     (!lower || !upper || bounds_printed_within(replace_file, *lower, *upper));
     free_replace_params();
     return ok;
+}
+
+std::string trial_value_text(double v, const std::string& format)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%le", v);
+    if (format.empty() || !replace_format_ok(format, replace_real) || !std::isfinite(v))
+        return text;
+    const auto printed = [&format](double value) {
+        std::vector<char> buf(static_cast<std::size_t>(std::snprintf(nullptr, 0, format.c_str(), value)) + 1);
+        std::snprintf(buf.data(), buf.size(), format.c_str(), value);
+        return std::string(buf.data());
+    };
+    const std::string given = printed(v);
+    for (int digits = 7; printed(std::strtod(text, nullptr)) != given && digits <= 16; ++digits)
+        std::snprintf(text, sizeof text, "%.*le", digits, v);
+    return text;
 }
 
 bool calib_project_found(const std::string& project_file, const std::string& named_in)

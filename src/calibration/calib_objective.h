@@ -21,10 +21,18 @@ double calib_objective(const std::string& replace_file, const std::string& proje
 // of trial values; false after a message when the list cannot be read or
 // the two differ or a parameter is not of real type (a trial sets real
 // values only), or, when the bounds are given (slots 1..n), a parameter's
-// format prints one of its bounds outside its range. The keys are returned
-// in list order when asked for.
+// format prints one of its bounds outside its range. The keys and formats
+// are returned in list order when asked for.
 bool replace_list_matches(const std::string& replace_file, int n, std::vector<std::string>* keys = nullptr,
-                          const std::vector<double>* lower = nullptr, const std::vector<double>* upper = nullptr);
+                          const std::vector<double>* lower = nullptr,
+                          const std::vector<double>* upper = nullptr,
+                          std::vector<std::string>* formats = nullptr);
+
+// A trial value as the best-value files and the run log write it: "%le",
+// or more digits where the list's format (as replace_list_matches returns
+// it) would print the value read back otherwise than it printed the value
+// the trial gave the model, so that the values written repeat that trial.
+std::string trial_value_text(double v, const std::string& format);
 
 // True when the project file that every trial runs can be opened; else
 // false after the run's own message and a line naming the project and

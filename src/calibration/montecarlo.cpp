@@ -290,7 +290,7 @@ int montecarlo::run()
     // What every run needs is checked once, before the first: the project
     // file, and a replacement list with one parameter per sampled value.
     if (!calib_project_found(project_file, "on line 1 of the Monte Carlo input file " + input_name) ||
-        !replace_list_matches(replace_file, nparams, &param_keys, &pmin, &pmax))
+        !replace_list_matches(replace_file, nparams, &param_keys, &pmin, &pmax, &param_formats))
         return 0;
     if (sampling &&
         !run_log_matches(predict_numbered_write_name(run_log_name(proc_number), group.rank), param_keys))
@@ -332,6 +332,12 @@ int montecarlo::run()
     return 1;
 }
 
+std::string montecarlo::value_text(const std::vector<double>& values, int i) const
+{
+    const auto k = static_cast<std::size_t>(i);
+    return trial_value_text(values[k], k <= param_formats.size() ? param_formats[k - 1] : std::string());
+}
+
 void montecarlo::log_run(double cost)
 {
     if (!sampling || log_unopened)
@@ -347,7 +353,7 @@ void montecarlo::log_run(double cost)
     }
     std::fprintf(log.fp, "%lf\t", cost);
     for (int i = 1; i <= nparams; ++i)
-        std::fprintf(log.fp, "%le\t", samples[static_cast<std::size_t>(i)]);
+        std::fprintf(log.fp, "%s\t", value_text(samples, i).c_str());
     std::fprintf(log.fp, "\n");
     std::fflush(log.fp);
 }
@@ -366,7 +372,7 @@ bool montecarlo::report_best()
     }
     std::fprintf(out.fp, "%lf:  ", best_cost);
     for (int i = 1; i <= nparams; ++i)
-        std::fprintf(out.fp, "%le ", best[static_cast<std::size_t>(i)]);
+        std::fprintf(out.fp, "%s ", value_text(best, i).c_str());
     std::fprintf(out.fp, "\n");
     return file_rec_commit(out);
 }

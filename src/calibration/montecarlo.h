@@ -42,6 +42,8 @@ class montecarlo
     // Prints the best run and writes best.out whole; false when the file
     // could not be written.
     bool report_best();
+    // Value i of a sample as the log and best set write it.
+    std::string value_text(const std::vector<double>& values, int i) const;
 
     int sampling = 0;
     int proc_number = 0;
@@ -65,5 +67,6 @@ class montecarlo
     int obs_ok = 0;                      // the observations were read
     std::string input_name;              // the input file as opened, for messages
     std::vector<std::string> param_keys; // replacement keys, for the log header
+    std::vector<std::string> param_formats; // their formats, for the values the log and best set write
     mc_generator generator;
 };

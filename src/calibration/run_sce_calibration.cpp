@@ -1,6 +1,8 @@
 // The SCE calibration mode: runs the shuffled complex search over the model
 // and writes its best parameter set.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "calibration/calib_objective.h"
 #include "calibration/calibration_modes.h"
@@ -24,11 +26,12 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
             std::printf("  (named on line 3 of the SCE input file %s)\n", control_file.c_str());
         return 1;
     }
+    std::vector<std::string> formats; // of the list's parameters, for the best set written
     // What every trial needs is checked once, before the first: the project
     // file, and a replacement list with one parameter per trial value.
     if (ctx.input_ok &&
         (!calib_project_found(ctx.project_file, "on line 1 of the SCE input file " + control_file) ||
-         !replace_list_matches(ctx.replace_file, ctx.nopt, nullptr, &ctx.lower, &ctx.upper)))
+         !replace_list_matches(ctx.replace_file, ctx.nopt, nullptr, &ctx.lower, &ctx.upper, &formats)))
         ctx.input_ok = 0;
     sce_open_output(ctx, "sce_output.out");
     keep_calib_inputs({ctx.control_name, "the SCE input file"}, ctx.replace_file, ctx.obs_file,
@@ -58,11 +61,14 @@ int run_sce_calibration(proc_group& /*group*/, const std::string& control_file)
     std::printf("The best results of the SCE calibration after %d runs:\n", r);
     if (out.fp)
         std::fprintf(out.fp, "The best results of the SCE calibration %d runs:\n", r);
+    // Each value as the best trial gave it to the model through the list's
+    // format, so that the values written repeat that trial.
     for (int i = 1; i <= ctx.nopt; ++i) {
-        const double v = best[static_cast<std::size_t>(i)];
+        const auto k = static_cast<std::size_t>(i);
+        const std::string v = trial_value_text(best[k], k <= formats.size() ? formats[k - 1] : std::string());
         if (out.fp)
-            std::fprintf(out.fp, "%le\n", v);
-        std::printf("%le\n", v);
+            std::fprintf(out.fp, "%s\n", v.c_str());
+        std::printf("%s\n", v.c_str());
     }
     written = file_rec_commit(out) && written;
     written = file_rec_commit(ctx.out_file) && written;

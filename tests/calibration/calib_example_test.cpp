@@ -226,6 +226,64 @@ TEST(CalibExample, AListFormatThatRoundsABoundOutOfItsRangeIsRefused)
     EXPECT_EQ(run_in(dir, "-m2 mc.in", out), 0) << out;
 }
 
+// The cost log's blocks, one per trial.
+std::vector<std::string> cost_blocks(const std::string& log)
+{
+    std::vector<std::string> blocks;
+    const std::string end = std::string(79, '-') + "\n";
+    for (std::size_t at = 0, next; (next = log.find(end, at)) != std::string::npos; at = next + end.size())
+        blocks.push_back(log.substr(at, next - at));
+    return blocks;
+}
+
+// The best value of SCE-UA and Monte Carlo, as their best sets write it,
+// repeats the best trial: an SCE-UA search that starts from it (iniflg 1)
+// makes that trial first. With the list format "%.10lf" the model took ten
+// decimals while "%le" wrote seven digits: SCE-UA's best trial of
+// examples/calib gave the volume 52.388064 m3 and its best set,
+// 4.999966e-02, 52.388067 m3.
+TEST(CalibExample, TheBestSetWrittenRepeatsTheBestTrial)
+{
+    const auto first_trial_from = [](const std::string& value, std::string& block) {
+        scratch_dir dir("calib_best_repeated");
+        copy_example(dir);
+        write_file(dir.file("calib.rpl"), "1\n[mann] \"%.10lf\"\n");
+        write_file(dir.file("sce.in"), "calib.prj\ncalib.rpl\ncalib.obs\n5 3 0.001 1 0 1 1\n5 3 5 1 1 0\n" +
+                                           value + " 0.02 0.15\n");
+        std::string out;
+        ASSERT_EQ(run_in(dir, "-c sce.in", out), 0) << out;
+        const std::vector<std::string> blocks = cost_blocks(read_file(dir.file("0000_0_cost.out")));
+        ASSERT_FALSE(blocks.empty());
+        block = blocks[0];
+    };
+    const auto lowest_cost = [](const std::vector<std::string>& blocks) {
+        double lowest = 1e300;
+        for (const std::string& b : blocks)
+            lowest = std::min(lowest, torva_test::number_after(b, "cost: "));
+        return lowest;
+    };
+    const char* const modes[][2] = {{"-c sce.in", "0000_sce_best.out"}, {"-m1 mc.in", "0000_best.out"}};
+    for (const auto& mode : modes) {
+        scratch_dir dir("calib_best");
+        copy_example(dir);
+        write_file(dir.file("calib.rpl"), "1\n[mann] \"%.10lf\"\n");
+        std::string out;
+        ASSERT_EQ(run_in(dir, mode[0], out), 0) << out;
+        // The value: the last word of the best set.
+        std::istringstream best(read_file(dir.file(mode[1])));
+        std::string value, word;
+        while (best >> word)
+            value = word;
+        const std::vector<std::string> blocks = cost_blocks(read_file(dir.file("0000_0_cost.out")));
+        std::string repeated;
+        first_trial_from(value, repeated);
+        EXPECT_NE(std::find(blocks.begin(), blocks.end(), repeated), blocks.end())
+            << mode[0] << ": " << value << " gave\n"
+            << repeated;
+        EXPECT_EQ(torva_test::number_after(repeated, "cost: "), lowest_cost(blocks)) << mode[0];
+    }
+}
+
 // A later Monte Carlo calibration in the same folder adds its runs to the run
 // log only when the log's header names its parameters: a log begun for a
 // list of [mann] and [rain] got lines of [mann] alone under that header, and
