@@ -2,11 +2,13 @@
 // NRGAG and NRPDS cards, the gauge coordinates and the dated data lines
 // (gauge values, or the names of radar grid files).
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/error_state.h"
+#include "core/julian.h"
 #include "core/model_state.h"
 #include "core/text_parse.h"
 #include "hydromet/hmet_reader_parts.h"
@@ -146,17 +148,17 @@ int refuse_record_types(const file_rec& rec, const model_state& s, bool more_tha
     return stop_event();
 }
 
+// Whole minutes of a data line's time, for ordering the lines: hour 24 is
+// hour 0 of the next day, so 24:00 and the next day's 00:00 are one time
+// and 24:30 lies after the next day's 00:15.
+long long line_minute(const rain_period_date& d)
+{
+    return std::llround(julian_date(d.year, d.month, d.day, d.hour, d.minute, 0.0) * 1440.0);
+}
+
 bool date_before(const rain_period_date& a, const rain_period_date& b)
 {
-    if (a.year != b.year)
-        return a.year < b.year;
-    if (a.month != b.month)
-        return a.month < b.month;
-    if (a.day != b.day)
-        return a.day < b.day;
-    if (a.hour != b.hour)
-        return a.hour < b.hour;
-    return a.minute < b.minute;
+    return line_minute(a) < line_minute(b);
 }
 
 void print_last_date(const rain_period_date& d)

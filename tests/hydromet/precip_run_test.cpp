@@ -147,6 +147,19 @@ TEST(PrecipLeftovers, StopWithStatusOneNamingTheFileAndTheCause)
                              "GAGES 1998 7 3 6 0 0.0\nGAGES 1998 7 3 6 0 5.0\nGAGES 1998 7 3 18 0 24.0\n")}},
                 {named + "On line no. 2 the value of gage 1 covers the period since the line before, which "
                          "has the same date and time: its rain would fall in no time."}),
+            // Hour 24 is hour 0 of the next day: lines are ordered by their
+            // time, not field by field (the depth of the third line was lost,
+            // exit 0).
+            leftover(
+                "24:00 and the next day's 00:00",
+                {{pre, whole(head + "NRPDS 3\n" + coord +
+                             "GAGES 1998 7 2 18 0 0.0\nGAGES 1998 7 2 24 0 5.0\nGAGES 1998 7 3 0 0 5.0\n")}},
+                {named + "On line no. 3 the value of gage 1 covers the period since the line before, which "
+                         "has the same date and time: its rain would fall in no time."}),
+            leftover("00:15 after 24:30",
+                     {{pre, whole(head + "NRPDS 3\n" + coord +
+                                  "GAGES 1998 7 2 18 0 0.0\nGAGES 1998 7 2 24 30 5.0\nGAGES 1998 7 3 0 15 5.0\n")}},
+                     {named + "data line no. 3 is dated before the line above it."}),
             leftover(
                 "rate for no time",
                 {{pre, whole(head + "NRPDS 3\n" + coord +
