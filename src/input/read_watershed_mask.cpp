@@ -30,15 +30,14 @@ bool cell_size_agrees(const model_state& s, double size, bool north_south)
     const double wanted = std::trunc((s.gridsize + 0.001) * 10.0);
     if (wanted == std::trunc((size + 0.001) * 10.0))
         return true;
-    if (!s.super_quiet) {
-        std::printf("\nThe grid size specified in the project file: %7.4f m differs from\n", s.gridsize);
-        if (north_south)
-            std::printf("the north-south dimension of the raster grid cells %7.4f m as calculated\n", size);
-        else
-            std::printf("the east-west dimension of the raster grid cells %7.4f m as calculated\n", size);
-        std::printf("from the WATERSHED_MASK header.  Check your data to make sure they agree.\n");
-        std::printf("TORVA terminating.\n\n");
-    }
+    // A refusal is printed under SUPER_QUIET too: the run would stop unexplained.
+    std::printf("\nThe grid size specified in the project file: %7.4f m differs from\n", s.gridsize);
+    if (north_south)
+        std::printf("the north-south dimension of the raster grid cells %7.4f m as calculated\n", size);
+    else
+        std::printf("the east-west dimension of the raster grid cells %7.4f m as calculated\n", size);
+    std::printf("from the WATERSHED_MASK header.  Check your data to make sure they agree.\n");
+    std::printf("TORVA terminating.\n\n");
     stop_run();
     return false;
 }

@@ -93,6 +93,10 @@ TEST_F(InputProject, GridSizeAndShapeMustAgreeWithTheMask)
                         "TORVA terminating.\n\n"))
         << out;
     EXPECT_FALSE(printed("east-west")) << "only the north-south lines";
+    // SUPER_QUIET silences the echo, not the refusal: the run stopped with
+    // status 1 and printed nothing.
+    EXPECT_FALSE(load(with("GRIDSIZE 10\n", "GRIDSIZE 10.1\nSUPER_QUIET\n")));
+    EXPECT_TRUE(printed("\nThe grid size specified in the project file: 10.1000 m differs from\n")) << out;
 
     grid("m.msk", "0 1 1 0\n1 1 1 1\n1 1 1 0\n");
     std::string text = read_file(dir.file("m.msk"));
