@@ -107,7 +107,7 @@ int read_radar_grid(const std::string& name, radar_grid& r, int millimetres)
                           static_cast<std::size_t>(j)] = v;
         }
         const std::string_view rest(p, static_cast<std::size_t>(end - p));
-        const bool beyond = i + 1 < rows ? !blank_text(rest) &&
+        const bool beyond = i + 1 < rows ? !separators_only(rest) &&
                                                text_beyond_grid(rest, name, line_before_position(rec.fp), rows, cols)
                                          : !grid_ends_after_values(rec.fp, name, rest, rows, cols);
         if (beyond)

@@ -325,23 +325,23 @@ int line_before_position(std::FILE* fp)
     return ch == '\n' ? lines : lines + 1;
 }
 
-bool blank_text(std::string_view text)
+bool separators_only(std::string_view text)
 {
     for (const char c : text)
-        if (!is_space(c))
+        if (!is_row_separator(c))
             return false;
     return true;
 }
 
 bool text_beyond_grid(std::string_view text, const std::string& name, int line_no, int rows, int cols)
 {
-    if (blank_text(text))
+    if (separators_only(text))
         return false;
     std::size_t at = 0;
-    while (is_space(text[at]))
+    while (is_row_separator(text[at]))
         ++at;
     std::size_t end = at;
-    while (end < text.size() && !is_space(text[end]) && end - at < 40)
+    while (end < text.size() && !is_row_separator(text[end]) && end - at < 40)
         ++end;
     const std::string found(text.substr(at, end - at));
     std::printf(

@@ -84,16 +84,17 @@ num_status word_real_strict(const char* begin, const char* end, double& out);
 // position is kept.
 int line_before_position(std::FILE* fp);
 
-// True when the text holds nothing but white space.
-bool blank_text(std::string_view text);
+// True when the text holds nothing but separators of row values (white
+// space and commas): a comma after a row's last value ends nothing.
+bool separators_only(std::string_view text);
 
 // True, after printing "Error: map NAME, line L: "WORD" lies beyond the R
 // rows of C values that its header gives." and stopping the run (code
-// 4000, reported), when the text holds anything but white space.
+// 4000, reported), when the text holds anything but separators.
 bool text_beyond_grid(std::string_view text, const std::string& name, int line_no, int rows, int cols);
 
 // A map holds exactly the rows and values its header gives. True when
-// nothing but white space follows the last value: `rest` is what is left
+// nothing but separators follows the last value: `rest` is what is left
 // of the line that held it, then the file is read to its end. Otherwise
 // prints "Error: map NAME, line L: ..." with the text found, stops the run
 // (code 4000, reported) and returns false.

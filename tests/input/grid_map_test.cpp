@@ -58,11 +58,12 @@ TEST_F(GridMap, RealRowsFillTheActiveCellsInOrder)
 {
     // Labels are any words (glued to their number when short enough), blank
     // lines may follow the header, values are split by blanks, tabs and
-    // commas, and CR-LF line ends are read as LF.
+    // commas (one after a row's last value ends nothing: it was refused as a
+    // value beyond the rows), and CR-LF line ends are read as LF.
     dvec v;
     v.assign(9, -1.0);
     read("NORTH: 30\r\nS 0\neast:40\n  west:\n 0\nrows: 3 cols: 4\r\n\n\n"
-         "-9999 1.5 2.5 -9999\r\n3,4\t5 6e0\r\n7 8 0 0\n",
+         "-9999 1.5 2.5 -9999,\r\n3,4\t5 6e0\r\n7 8 0 0,\n,\n",
          grid_cell_reals, &v, nullptr);
     EXPECT_EQ(error_state.raised, 0) << out;
     EXPECT_EQ(north, 30.0);
@@ -246,7 +247,7 @@ TEST_F(GridMap, IntegerStreamsWrapAnywhere)
             EXPECT_EQ(mask[r][c], want[r - 1][c - 1]) << r << "," << c;
     // Commas separate integers as they separate the real values (they were
     // refused: "the value \"0,\" ... is not an integer").
-    read(std::string(header_3x4) + "0, 1,1,0\n1 ,1\t1,1\n-9999,1, 1 ,0\n", grid_full_ints, nullptr, nullptr);
+    read(std::string(header_3x4) + "0, 1,1,0\n1 ,1\t1,1\n-9999,1, 1 ,0,\n", grid_full_ints, nullptr, nullptr);
     EXPECT_EQ(error_state.raised, 0) << out;
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 4; ++c)
