@@ -140,6 +140,16 @@ int read_grid_header(std::FILE* fp, grid_header& h)
         return grid_byte_order_mark;
     if (start >= 0)
         std::fseek(fp, start, SEEK_SET);
+    // Line ends of a carriage return alone (old Mac editors): every row
+    // would fall on one line, and the first row's values after the cols.
+    if (start >= 0) {
+        char head[256];
+        const std::size_t got = std::fread(head, 1, sizeof head, fp);
+        std::fseek(fp, start, SEEK_SET);
+        for (std::size_t i = 0; i + 1 < got && head[i] != '\n'; ++i)
+            if (head[i] == '\r' && head[i + 1] != '\n' && head[i + 1] != '\r')
+                return grid_cr_line_ends;
+    }
     double* reals[4] = {&h.north, &h.south, &h.east, &h.west};
     int* ints[2] = {&h.rows, &h.cols};
     int line = 1;
@@ -195,6 +205,12 @@ void print_bad_grid_header(const std::string& map_name, int position, const grid
 {
     if (position == grid_byte_order_mark) {
         std::printf("Error: map %s %s.\n", map_name.c_str(), byte_order_mark_text);
+        return;
+    }
+    if (position == grid_cr_line_ends) {
+        std::printf("Error: map %s ends its lines with a carriage return alone (CR line ends), so its rows "
+                    "would read as one line: save it with LF or CR-LF line ends.\n",
+                    map_name.c_str());
         return;
     }
     if (position == grid_label_misplaced) {

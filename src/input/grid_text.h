@@ -36,7 +36,9 @@ struct grid_header {
 // grid_label_misplaced when a label is the name of another value of the
 // header (`east:` in the place of north, say: the values are taken by
 // their place, so the grid would lie elsewhere than its file says),
-// grid_label_missing when a number stands in the place of a label, or
+// grid_cr_line_ends when its lines end in a carriage return alone (the
+// whole file would be one line), grid_label_missing when a number stands
+// in the place of a label, or
 // grid_value_followed when a number follows a value on its line (both
 // with the word in misplaced, the place and the line).
 constexpr int grid_north_below_south = 7;
@@ -45,6 +47,7 @@ constexpr int grid_byte_order_mark = 9; // the file begins with a UTF-8 byte-ord
 constexpr int grid_label_misplaced = 10;
 constexpr int grid_label_missing = 11;  // a number stands where a label belongs
 constexpr int grid_value_followed = 12; // a second number follows a value on its line
+constexpr int grid_cr_line_ends = 13;   // lines end in a carriage return alone
 int read_grid_header(std::FILE* fp, grid_header& header);
 
 // Prints the refusal of a header that read_grid_header did not accept.

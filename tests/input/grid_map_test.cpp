@@ -59,10 +59,11 @@ TEST_F(GridMap, RealRowsFillTheActiveCellsInOrder)
     // Labels are any words (glued to their number when short enough), blank
     // lines may follow the header, values are split by blanks, tabs and
     // commas (one after a row's last value ends nothing: it was refused as a
-    // value beyond the rows), and CR-LF line ends are read as LF.
+    // value beyond the rows), and CR-LF (or CR-CR-LF) line ends are read as
+    // LF.
     dvec v;
     v.assign(9, -1.0);
-    read("NORTH: 30\r\nS 0\neast:40\n  west:\n 0\nrows: 3 cols: 4\r\n\n\n"
+    read("NORTH: 30\r\nS 0\neast:40\n  west:\n 0\nrows: 3 cols: 4\r\r\n\n\n"
          "-9999 1.5 2.5 -9999,\r\n3,4\t5 6e0\r\n7 8 0 0,\n,\n",
          grid_cell_reals, &v, nullptr);
     EXPECT_EQ(error_state.raised, 0) << out;
@@ -213,6 +214,11 @@ TEST_F(GridMap, UnreadableHeaderOrEarlyEndStopsTheRun)
          "give north, south, east, west, rows and cols, each a label and a number.\n"},
         {"30\nsouth: 0\neast: 40\nwest: 0\nrows: 3\ncols: 4\n0 1 2 0\n3 4 5 6\n7 8 9 0\n",
          "Error: map g.map, line 1: the number \"30\" stands where the label north belongs"},
+        // Lines ended by a carriage return alone are one line: the first row
+        // was named as a number after the cols.
+        {"north: 30\rsouth: 0\reast: 40\rwest: 0\rrows: 3\rcols: 4\r0 1 2 0\r3 4 5 6\r7 8 9 0\r",
+         "Error: map g.map ends its lines with a carriage return alone (CR line ends), so its rows would read as "
+         "one line: save it with LF or CR-LF line ends.\n"},
     };
     for (const bad& b : cases) {
         error_state_clear();
