@@ -181,6 +181,19 @@ bool starts_with_byte_order_mark(std::string_view text)
            static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF;
 }
 
+bool stream_begins_with_byte_order_mark(std::FILE* fp)
+{
+    if (!fp)
+        return false;
+    const long at = std::ftell(fp);
+    if (at < 0)
+        return false;
+    char head[3] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, fp);
+    std::fseek(fp, at, SEEK_SET);
+    return got == sizeof head && starts_with_byte_order_mark(std::string_view(head, got));
+}
+
 void strip_quotes(std::string& text)
 {
     if (text.empty()) return;

@@ -79,6 +79,9 @@ std::string printable(std::string_view text, bool ascii_only = false);
 // some editors write at the start of a file and no reader takes; the
 // refusal's words follow the file's name.
 bool starts_with_byte_order_mark(std::string_view text);
+// The same for an open stream, read from where it stands (the start of
+// its file), which is left where it stood.
+bool stream_begins_with_byte_order_mark(std::FILE* fp);
 inline constexpr const char* byte_order_mark_text =
     "begins with a UTF-8 byte-order mark (the bytes EF BB BF): save it as plain text without one";
 

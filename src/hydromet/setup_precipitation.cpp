@@ -9,6 +9,7 @@
 #include "core/error_state.h"
 #include "core/julian.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
 #include "hydromet/hmet_services.h"
 #include "hydromet/hydromet_steps.h"
 #include "hydromet/rain_services.h"
@@ -156,6 +157,12 @@ void setup_precipitation(model_state& s)
         return;
     }
 
+    // An editor's byte-order mark would hide the first EVENT word.
+    if (stream_begins_with_byte_order_mark(s.precip_event_file.fp)) {
+        std::printf("Error: the precipitation file %s %s.\n", s.precip_file_name.c_str(), byte_order_mark_text);
+        stop_run();
+        return;
+    }
     // Counting pass: every event's first date is its start.
     s.event_start_times.assign(1, 0.0);
     std::vector<rain_period_date> starts;

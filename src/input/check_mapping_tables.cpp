@@ -157,6 +157,13 @@ void check_mapping_tables(const std::string& name, int (&flags)[mapping_table_fl
             report_error(error_state);
             return;
         }
+        // An editor's byte-order mark would hide the header line.
+        if (stream_begins_with_byte_order_mark(probe.fp)) {
+            std::printf("Error: the mapping table file %s %s.\n", name.c_str(), byte_order_mark_text);
+            error_set(err_stop);
+            report_error(error_state);
+            return;
+        }
     }
     {
         file_rec file;

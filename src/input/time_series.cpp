@@ -116,6 +116,14 @@ void read_series_file(const std::string& file_name, int (*read_block)(file_rec&)
         report_error(error_state);
         return;
     }
+    // An editor's byte-order mark would hide the first block's start line.
+    if (stream_begins_with_byte_order_mark(rec.fp)) {
+        std::printf("Error: the %s file %s %s.\n", kind, file_name.c_str(), byte_order_mark_text);
+        file_rec_close(rec);
+        error_set(err_stop);
+        report_error(error_state);
+        return;
+    }
     const bool stopped_before = run_stopped();
     int n = 0;
     while (read_block(rec))

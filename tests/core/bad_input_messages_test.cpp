@@ -215,6 +215,38 @@ TEST(BadInputMessages, NameTheCauseAndTheCard)
          {{"tiny.ele", [](std::string t) { return bom + t; }}},
          {"Error: map tiny.ele begins with a UTF-8 byte-order mark (the bytes EF BB BF): save it as plain text "
           "without one.\n"}},
+        // The text files people edit by hand: the mark hid the first keyword,
+        // and the refusal named a missing header or block.
+        {"byte-order mark in the precipitation file",
+         "redist",
+         "redist.prj",
+         {{"redist.pre", [](std::string t) { return bom + t; }}},
+         {"Error: the precipitation file redist.pre begins with a UTF-8 byte-order mark (the bytes EF BB BF): "
+          "save it as plain text without one.\n"}},
+        {"byte-order mark in the time series file",
+         "strip",
+         "strip_bc.prj",
+         {{"strip_bc.ts", [](std::string t) { return bom + t; }}},
+         {"Error: the time series file strip_bc.ts begins with a UTF-8 byte-order mark (the bytes EF BB BF): "
+          "save it as plain text without one.\n"}},
+        {"byte-order mark in the mapping table file",
+         "strip",
+         "strip_bc.prj",
+         {{"strip_bc.cmt", [](std::string t) { return bom + t; }}},
+         {"Error: the mapping table file strip_bc.cmt begins with a UTF-8 byte-order mark (the bytes EF BB BF): "
+          "save it as plain text without one.\n"}},
+        {"byte-order mark in the overland lake file",
+         "lake",
+         "lake.prj",
+         {{"lake.lak", [](std::string t) { return bom + t; }}},
+         {"Error: the overland lake file lake.lak begins with a UTF-8 byte-order mark (the bytes EF BB BF): "
+          "save it as plain text without one.\n"}},
+        {"byte-order mark in the low-spot file",
+         "lake",
+         "lake.prj",
+         {{"lake.spt", [](std::string t) { return bom + t; }}},
+         {"Error: the low-spot file lake.spt begins with a UTF-8 byte-order mark (the bytes EF BB BF): save it "
+          "as plain text without one.\n"}},
         // A grid size the mask file cannot hold is refused before the grids are made.
         {"10,000 x 10,000 on a tiny mask",
          "tiny",
