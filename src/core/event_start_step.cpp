@@ -516,10 +516,19 @@ void event_start_step(model_state& s)
     if (s.chan_explicit) {
         // The channel restarts with the event on its own step, the base
         // step (ST_TIME_STEP when it is the shorter), not the overland one.
+        // A network that is being routed routes the time since its last
+        // step at this one, as it would have without the storm: restarted
+        // from now, that time's point inputs, exchange and outflow never
+        // came, and at the step that ends the run the outlet read the
+        // land's discharge.
         s.chan_dt = s.timestep;
         s.chan_dt_days = s.chan_dt / 86400.0;
-        s.chan_next = s.current_time + s.chan_dt_days;
-        s.chan_last = s.current_time;
+        if (s.clock_passes > 1 && s.chan_routing_active && s.chan_last < s.current_time - s.time_tol) {
+            s.chan_next = s.current_time;
+        } else {
+            s.chan_next = s.current_time + s.chan_dt_days;
+            s.chan_last = s.current_time;
+        }
         if (s.ov_con_trans) {
             s.ov_chan_exch_next = s.ov_next;
             s.ov_chan_exch_last = s.ov_last;

@@ -102,7 +102,8 @@ TEST(AnalyzerFiles, ReportTheDepthsAreasAndFlowsTheRunWrites)
 // takes its ten minutes of rain ("Runoff is complete" at 12:10:05), and
 // examples/channel_tracer's storms.prj with its second storm at 12:40 while
 // the first still drained, each closed an event with its summary and no
-// report (exit 0).
+// report (exit 0). The second storm's outlet recedes at 13:21:40, the
+// channel having routed the base step that ends at the storm's start.
 TEST(AnalyzerFiles, EveryEventClosedHasItsEndReport)
 {
     const auto plot = [](const std::string& v) {
@@ -136,7 +137,7 @@ TEST(AnalyzerFiles, EveryEventClosedHasItsEndReport)
                                   "RATES 2000 1 1 12 40 0.1\nRATES 2000 1 1 12 50 0.0")},
           {"storms.prj", appended("ANALYZERS watch.txt\n")},
           {"watch.txt", whole(watch)}},
-         2, {"12:40: 0", "13:21:50"}},
+         2, {"12:40: 0", "13:21:40"}},
     };
     for (const auto& c : cases) {
         const example_result r = run_example_variant(c.example, c.project, c.edits, {c.summary});
