@@ -27,15 +27,24 @@ namespace
 {
 
 // Clocks of the processes that follow the overland step during an event.
-// A storm read at the step that ends the run began before it (read late
-// while the storm before it still rained, or begun within the step): its
-// overland step is this one, from the later of the last overland step and
-// the storm's start, so that its rain up to the end falls.
-void restart_clocks(model_state& s, double now)
+// A surface still routed when the storm begins (the last storm drains, or a
+// boundary's water woke it) takes its step due now, from its last one: left
+// out, that time's boundary inflow never came and the outputs of this step
+// showed the land of the step before. A storm read at the step that ends
+// the run began before it (read late while the storm before it still
+// rained, or begun within the step): its overland step is this one, from
+// the later of the last overland step and the storm's start, so that its
+// rain up to the end falls. The rain itself is the bank's, whatever the
+// interval.
+void restart_clocks(model_state& s, double now, bool routed)
 {
-    const double from = std::max(s.ov_last, event_start_time(s, s.event_num));
     const bool ends_now = s.end_time_on && now >= s.end_time_julian - s.time_tol;
-    if (ends_now && s.clock_passes > 1 && from < now - s.time_tol) {
+    double from = now;
+    if (s.clock_passes > 1 && routed && process_due(s, s.ov_next))
+        from = s.ov_last;
+    else if (s.clock_passes > 1 && ends_now)
+        from = std::max(s.ov_last, event_start_time(s, s.event_num));
+    if (from < now - s.time_tol) {
         s.ov_last = from;
         s.ov_next = now;
     } else {
@@ -431,13 +440,14 @@ void event_start_step(model_state& s)
         return;
     const double now = s.current_time;
     const int n = s.num_cells;
+    const bool routed = s.surface_active != 0;
     s.surface_active = 1;
 
     richards_dry_gap(s);
     soil_et_dry_gap(s);
     if (run_stopped())
         return;
-    restart_clocks(s, now);
+    restart_clocks(s, now, routed);
     clear_constituent_event(s);
     richards_event_start(s);
     // What the store released and the channel has not yet taken is still on

@@ -130,8 +130,10 @@ void boundaries_wake_surface(model_state& s)
     // step, the first step's water was dropped, and an inflow into a lake,
     // which leaves no cell wet to keep the surface awake, came in every
     // other step only. The constituent clocks follow the overland clock's
-    // phase, so a run that carries constituents keeps the later start.
-    if (!s.ov_con_trans) {
+    // phase, so a run that carries constituents keeps the later start. At
+    // the run's first step no step has ended: the step before it is not the
+    // run's.
+    if (!s.ov_con_trans && s.clock_passes > 1) {
         s.ov_last = s.current_time - s.ov_dt_days;
         s.ov_next = s.current_time;
     }

@@ -65,3 +65,45 @@ TEST(StormStart, AChannelRoutedWhenAStormBeginsRoutesTheBaseStepEndingThere)
         }
     }
 }
+
+// examples/soilwater under 200 mm/h from 06:00 to 07:00 and 100 mm/h from
+// 07:10 to 07:40, with 0.1 m3/s flowing in at a corner cell through a
+// specified-discharge boundary the whole day; END_TIME 08:00. The inflow
+// keeps the surface routed before the first storm and the first storm's
+// event open when the second begins: over the eight hours it brings
+// 0.1 x 28,800 s = 2,880 m3. On 10-minute steps each storm's start
+// restarted the overland clock and its step due then was dropped, with its
+// 60 m3 of inflow, and the surface woken at the run's first step took in
+// the step before the run: 2,820 m3 (exit 0, balance 0 percent).
+TEST(StormStart, ASurfaceRoutedWhenAStormBeginsTakesTheInflowOfTheBaseStepEndingThere)
+{
+    const std::string grid_head = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    const std::string storms = "EVENT first\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                               "RATES 1998 6 1 6 0 200.0\nRATES 1998 6 1 7 0 0.0\n"
+                               "EVENT second, while the first drains\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                               "RATES 1998 6 1 7 10 100.0\nRATES 1998 6 1 7 40 0.0\n";
+    const std::string boundary_table =
+        "\nTIME_SERIES_INDEX\nNUM_IDS 1\nID  NAME\n     1 inflow\n"
+        "OVERLAND_BOUNDARY  \"Boundary cells\"\nNUM_IDS 2\n"
+        "ID    DESCRIPTION                                                                     TYPE  VALUE\n"
+        "     1  no boundary                                                                   0 0\n"
+        "     2  inflow                                                                        5 1\n";
+    for (const char* step : {"60", "600"}) {
+        SCOPED_TRACE(std::string(step) + " s steps");
+        const example_result r = run_example_variant(
+            "soilwater", "soilwater.prj",
+            {{"soilwater.pre", whole(storms)},
+             {"bc.idx", whole(grid_head + "2 1 1\n1 1 1\n1 1 1\n")},
+             {"bc.ts", whole("TORVA_TS\ninflow\nABSOLUTE\n1998 5 1 0 0 0.1\n1998 7 1 0 0 0.1\nEND_TS\n")},
+             {"soilwater.cmt", replaced("Soils\n", "Soils\nINDEX_MAP  bc.idx  \"Boundary cells\"\n")},
+             {"soilwater.cmt", appended(boundary_table)},
+             {"soilwater.prj", set_card("TIMESTEP", step)},
+             {"soilwater.prj", appended("TIME_SERIES_FILE bc.ts\nOV_BOUNDARY\nEND_TIME 1998 06 01 08 00\n")}},
+            {"soilwater.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("soilwater.sum");
+        EXPECT_NE(sum.find("SIMULATION SUMMARY- EVENT 2\n"), std::string::npos) << sum;
+        EXPECT_NEAR(number_after(sum, "Volume gained from specified discharge boundary:"), 2880.0, 0.005) << sum;
+        EXPECT_NEAR(number_after(sum, "Overall mass balance error ="), 0.0, 1e-6) << sum;
+    }
+}
