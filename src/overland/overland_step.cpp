@@ -333,7 +333,7 @@ void overland_step(model_state& s)
     s.ov_flowing = scan.flowing > 0 ? 1 : 0;
     // A lake that has water to spill onto the land beside it is wet water
     // that moves, though the land may be dry: it is routed.
-    if (!s.ov_wet && olakes_can_spill(s))
+    if (!s.ov_wet && (olakes_can_spill(s) || clakes_can_spill(s)))
         s.ov_wet = s.ov_flowing = 1;
     s.snow_present = n >= 1 && s.long_term && (scan.snow > 1e-16 || packet_water > 1e-16) ? 1 : 0;
     const int counted = n - scan.lake_cells;
@@ -407,7 +407,7 @@ void overland_step(model_state& s)
     const cell_scan after = scan_cells(s, false);
     s.ov_wet = after.wet;
     s.ov_flowing = after.flowing > 0 ? 1 : 0;
-    if (!(s.ov_wet && s.ov_flowing) && !after.nan_cell && olakes_can_spill(s))
+    if (!(s.ov_wet && s.ov_flowing) && !after.nan_cell && (olakes_can_spill(s) || clakes_can_spill(s)))
         s.ov_wet = s.ov_flowing = 1;
     if (after.nan_cell) {
         std::printf("A non-real overland flow water depth has been detected in cell %d after overland flow "

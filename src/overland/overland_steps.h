@@ -25,6 +25,10 @@ void olake_step(model_state& state);
 // that its face reaches, or above a low spot's crest at one of its cells
 // and the water across it: the lake spills, and the surface is wet.
 bool olakes_can_spill(const model_state& state);
+// True when a channel lake stands above its lowest stage and more than a
+// millimetre above the water of a land cell beside one of its flooded cells
+// that its face reaches: the lake spills there, and the surface is wet.
+bool clakes_can_spill(const model_state& state);
 
 // At the end of a run or an event, the depths the last step left are checked
 // as the ADE schemes' next routing step would check them (not a number, or

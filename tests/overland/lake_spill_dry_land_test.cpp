@@ -133,3 +133,33 @@ TEST(LakeSpillDryLand, ALakeAboveWhereItSpillsWakesALongTermRunsSleepingSurface)
     EXPECT_GT(number_after(sum, "Total amount of discharge="), 10.0) << sum;
     EXPECT_NEAR(number_after(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
 }
+
+// A channel lake over the grid standing above the land beside it spills
+// onto that land though no land cell is wet. examples/chlake with its pond
+// (link 2, a rating of 60 m3 at 99.5 m and 150 m3 at 100.0 m) started at
+// 100.0 m, a minute of trickling rain and the soil of the tests above: the
+// pond spills over the ditch cell east of it, whose ground is 99.85 m, and
+// falls to that level, 123 m3 (within two millimetres over its two cells,
+// the land beside it holding a film of water). The
+// run ended at 12:01:05 as "Runoff is complete" with the pond at 100.0 m
+// and nothing spilled (exit 0).
+TEST(LakeSpillDryLand, AChannelLakeAboveTheLandBesideItSpillsThoughTheLandIsDry)
+{
+    file_edits edits = soaking_soil("chlake.prj", 3, 7);
+    edits.push_back({"h.ovh", whole(uniform_grid(3, 7, "0"))});
+    edits.push_back({"chlake.chn", replaced("INITWSE 99.5", "INITWSE 100.0")});
+    for (const char* overtype : {"explicit", "ade"}) {
+        SCOPED_TRACE(overtype);
+        file_edits run = edits;
+        run.push_back({"chlake.prj", appended(std::string("OVERTYPE ") + overtype + "\n")});
+        const example_result r = run_example_variant("chlake", "chlake.prj", run, {"chlake.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("chlake.sum");
+        EXPECT_NEAR(number_after(sum, "Initial volume in perennial lakes"), 150.0, 0.005) << sum;
+        const double lake = number_after(sum, "Final volume in perennial lakes");
+        EXPECT_GE(lake, 123.0 - 0.005) << sum;
+        EXPECT_LE(lake, 123.0 + 0.002 * 200.0) << sum;
+        EXPECT_GT(number_after(sum, "Volume of flow from lakes="), 26.0) << sum;
+        EXPECT_NEAR(number_after(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+    }
+}

@@ -1,4 +1,5 @@
-// Whether an overland lake has water to give the land: a lake holding water
+// Whether an overland lake, or a channel lake over the grid, has water to
+// give the land. An overland lake: a lake holding water
 // above its initial stage whose stage stands above the water surface of a
 // cell beside it that its face lets it reach, or above the crest of a low
 // spot at one of its cells and the water across it. Such a lake spills in
@@ -22,6 +23,8 @@ constexpr double least_spare = 1e-9; // m3
 
 int olake_at(const model_state& s, int cell)
 {
+    if (!s.overland_lake_on || cell > s.oland_lake_new.size())
+        return 0;
     const int k = s.oland_lake_new[cell];
     return k > 0 && k < static_cast<int>(s.oland_lakes.size()) ? k : 0;
 }
@@ -142,6 +145,28 @@ bool olakes_can_spill(const model_state& s)
         for (int k = 1; k <= count; ++k)
             if (low_spot_spills(s, s.lowspots[static_cast<size_t>(k)]))
                 return true;
+    }
+    return false;
+}
+
+bool clakes_can_spill(const model_state& s)
+{
+    const int n = s.num_cells;
+    if (!s.chan_lakes || n < 1 || s.lake_mask.size() < n || s.ground_elev.size() < n || s.ov_depth.size() < n ||
+        s.rightcon.size() < n || s.belowcon.size() < n || s.leftcon.size() < n || s.abovecon.size() < n)
+        return false;
+    const int lakes = std::min(s.lake_elev.size(), s.minwse.size());
+    for (int i = 1; i <= n; ++i) {
+        const int k = s.lake_mask[i];
+        if (k < 1 || k > lakes || s.lake_elev[k] <= s.minwse[k])
+            continue;
+        const double L = s.lake_elev[k];
+        const auto spills = [&](int c, int upper, int bit, int side_l, int side_c) {
+            return face_spills(s, i, c, upper, bit, side_l, side_c, L);
+        };
+        if (spills(s.rightcon[i], i, 2, 2, 4) || spills(s.belowcon[i], i, 4, 3, 1) ||
+            spills(s.leftcon[i], s.leftcon[i], 2, 4, 2) || spills(s.abovecon[i], s.abovecon[i], 4, 1, 3))
+            return true;
     }
     return false;
 }
