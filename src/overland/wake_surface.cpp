@@ -3,7 +3,7 @@
 // infiltration state from the accounting column and the pipe network's
 // surface exchange. Snowmelt, the overland depths a nested model's outer
 // run hands in, the overland boundaries' inflows and held surfaces and an
-// overland lake above where it spills wake it.
+// overland or channel lake above where it spills wake it.
 #include <cstddef>
 
 #include "channel/channel_steps.h"
@@ -120,9 +120,9 @@ void wake_surface(model_state& s)
 void boundaries_wake_surface(model_state& s)
 {
     // So does a lake standing above where it spills (one a hotstart left
-    // there before the first storm).
+    // there before the first storm, or a channel lake its channel filled).
     if (!(s.long_term && s.surface_active == 0 &&
-          (xy_depths_bring_water(s) || ov_boundaries_bring_water(s) || olakes_wake(s))))
+          (xy_depths_bring_water(s) || ov_boundaries_bring_water(s) || olakes_wake(s) || clakes_can_spill(s))))
         return;
     wake_surface(s);
     // The boundary's water of the base step just ended comes in at once: the

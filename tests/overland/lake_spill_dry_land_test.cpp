@@ -5,6 +5,7 @@
 // whole run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/example_variant.h"
@@ -162,4 +163,48 @@ TEST(LakeSpillDryLand, AChannelLakeAboveTheLandBesideItSpillsThoughTheLandIsDry)
         EXPECT_GT(number_after(sum, "Volume of flow from lakes="), 26.0) << sum;
         EXPECT_NEAR(number_after(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
     }
+}
+
+// Between the storms of a long-term run the surface sleeps; a channel lake
+// above the land beside it wakes it. The pond of the test above in a
+// long-term run from 12:00, its only storm at 14:00, on a sand that takes
+// 50 cm/h: it falls to the ditch cell's 99.85 m within the first half hour.
+// It stood at 100.0 m until the storm (exit 0).
+TEST(LakeSpillDryLand, AChannelLakeAboveTheLandBesideItWakesALongTermRunsSleepingSurface)
+{
+    // Each row's description fills 80 columns after its ID.
+    const std::string sand = "     1Sand" + std::string(76, ' ');
+    const std::string table = "TORVA_INDEX_MAP_TABLES\nINDEX_MAP soil.idx \"Plot\"\n"
+                              "GREEN_AMPT_INFILTRATION \"Plot\"\nNUM_IDS 1\n"
+                              "ID    DESCRIPTION HYD_COND CAP_HEAD POROSITY PORE_INDEX RESID_SAT FIELD_CAP WILT_PT\n" +
+                              sand + "50.0 5.0 0.45 0.20 0.09 0.30 0.20\n"
+                              "GREEN_AMPT_INITIAL_SOIL_MOISTURE \"Plot\"\nNUM_IDS 1\nID    DESCRIPTION MOISTURE\n" +
+                              sand + "0.10\n";
+    const char* storm = "EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 20.0 20.0 \"Gauge A\"\n"
+                        "RATES 2000 1 1 14 0 0.1\nRATES 2000 1 1 14 10 0.0\n";
+    const example_result r = run_example_variant(
+        "chlake", "chlake.prj",
+        {{"soil.idx", whole(uniform_grid(3, 7, "1"))},
+         {"alb.map", whole(uniform_grid(3, 7, "0.2"))},
+         {"soil.cmt", whole(table)},
+         {"storm.pre", whole(storm)},
+         {"storms.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/storms.hmet"))},
+         {"chlake.chn", replaced("INITWSE 99.5", "INITWSE 100.0")},
+         {"chlake.prj", drop_card("TOT_TIME")},
+         {"chlake.prj", drop_card("PRECIP_UNIF")},
+         {"chlake.prj", drop_card("RAIN_INTENSITY")},
+         {"chlake.prj", drop_card("RAIN_DURATION")},
+         {"chlake.prj", appended("LONG_TERM\nEND_TIME 2000 01 01 15 00\nLATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\n"
+                                 "PRECIP_FILE storm.pre\nHMET_KTR storms.hmet\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
+                                 "INF_REDIST\nMAPPING_TABLE soil.cmt\nSOIL_MOIST_DEPTH 0.5\nTOP_LAYER_DEPTH 0.1\n")}},
+        {"chlake.sum", "chlake_lakes.out"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& lakes = r.files.at("chlake_lakes.out");
+    for (const char* time : {"2000  1  1 12 30", "2000  1  1 13 59"}) {
+        const std::size_t at = lakes.find(time);
+        ASSERT_NE(at, std::string::npos) << lakes;
+        const double stage = std::strtod(lakes.c_str() + at + std::string(time).size(), nullptr);
+        EXPECT_NEAR(stage, 99.85, 0.002) << time << "\n" << lakes;
+    }
+    EXPECT_NEAR(number_after(r.files.at("chlake.sum"), "Overall mass balance error ="), 0.0, 1e-4);
 }

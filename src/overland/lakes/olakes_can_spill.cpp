@@ -155,17 +155,37 @@ bool clakes_can_spill(const model_state& s)
     if (!s.chan_lakes || n < 1 || s.lake_mask.size() < n || s.ground_elev.size() < n || s.ov_depth.size() < n ||
         s.rightcon.size() < n || s.belowcon.size() < n || s.leftcon.size() < n || s.abovecon.size() < n)
         return false;
-    const int lakes = std::min(s.lake_elev.size(), s.minwse.size());
+    const auto cell_spills = [&s](int i, double L) {
+        return face_spills(s, i, s.rightcon[i], i, 2, 2, 4, L) || face_spills(s, i, s.belowcon[i], i, 4, 3, 1, L) ||
+               face_spills(s, i, s.leftcon[i], s.leftcon[i], 2, 4, 2, L) ||
+               face_spills(s, i, s.abovecon[i], s.abovecon[i], 4, 1, 3, L);
+    };
+    const int lakes = std::min({s.num_lakes, s.lake_elev.size(), s.minwse.size()});
+    const auto above_min = [&s, lakes](int k) { return k >= 1 && k <= lakes && s.lake_elev[k] > s.minwse[k]; };
+    // A lake holds only cells of its search list: those are looked at, not
+    // the whole grid (the sleeping surface of a long-term run asks at every
+    // base step).
+    if (!s.lake_search.empty() && s.lake_search.dim1() >= lakes && s.lake_search.dim2() >= 2 &&
+        s.numpts.size() >= lakes) {
+        for (int k = 1; k <= lakes; ++k) {
+            if (!above_min(k))
+                continue;
+            const int points = std::min(s.numpts[k], s.lake_search.dim3());
+            for (int p = 1; p <= points; ++p) {
+                const int row = s.lake_search[k][1][p];
+                const int col = s.lake_search[k][2][p];
+                if (row < 1 || col < 1 || row > s.mask.rows() || col > s.mask.cols())
+                    continue;
+                const int i = s.mask[row][col];
+                if (i >= 1 && i <= n && s.lake_mask[i] == k && cell_spills(i, s.lake_elev[k]))
+                    return true;
+            }
+        }
+        return false;
+    }
     for (int i = 1; i <= n; ++i) {
         const int k = s.lake_mask[i];
-        if (k < 1 || k > lakes || s.lake_elev[k] <= s.minwse[k])
-            continue;
-        const double L = s.lake_elev[k];
-        const auto spills = [&](int c, int upper, int bit, int side_l, int side_c) {
-            return face_spills(s, i, c, upper, bit, side_l, side_c, L);
-        };
-        if (spills(s.rightcon[i], i, 2, 2, 4) || spills(s.belowcon[i], i, 4, 3, 1) ||
-            spills(s.leftcon[i], s.leftcon[i], 2, 4, 2) || spills(s.abovecon[i], s.abovecon[i], 4, 1, 3))
+        if (above_min(k) && cell_spills(i, s.lake_elev[k]))
             return true;
     }
     return false;
