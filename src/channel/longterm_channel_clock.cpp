@@ -2,9 +2,10 @@
 // holds less than 1 % of the event's rain, a lake above its lowest stage
 // keeps the channel on a step of at most a minute, a gaining stream on the
 // groundwater step, and otherwise a drained network (below 1e-6 m3/s through
-// its outlet, out or in) sleeps on the overland clock until a surface, pipe
-// or groundwater step, a point input or a held outlet's moving depth series
-// wakes it.
+// its outlet and at every routed node, either way) sleeps on the overland
+// clock until a surface, pipe or groundwater step, a point input or a held
+// outlet's moving depth series wakes it.
+#include <algorithm>
 #include <cmath>
 
 #include "channel/chan_point_input.h"
@@ -53,6 +54,22 @@ bool held_outlet_moves(const model_state& s, double t)
     if (!s.head_bound || !s.bound_series || L < 1 || !routed_link(s, L) || s.nx[L] < 1)
         return false;
     return std::fabs(ts_value_at(t, s.bound_series) - s.chan_depth[s.nx[L]][L]) > 1e-9;
+}
+
+// True while water moves at some routed node: a flood wave still on its way
+// to the outlet, which asleep the network would hold where it stands.
+bool network_flows(const model_state& s)
+{
+    const int links = std::min({s.num_links, s.nx.size(), s.qp.cols()});
+    for (int l = 1; l <= links; ++l) {
+        if (!routed_link(s, l))
+            continue;
+        const int nodes = std::min(s.nx[l], s.qp.rows());
+        for (int n = 1; n <= nodes; ++n)
+            if (std::fabs(s.qp[n][l]) >= 1e-6)
+                return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -109,7 +126,8 @@ void longterm_channel_clock(model_state& s)
         s.chan_dt = at_most_a_minute(s.gw_dt);
         s.chan_dt_days = s.gw_dt / 86400.0;
         s.chan_next = now + s.chan_dt_days;
-    } else if (std::fabs(s.qout) < 1e-6 && !point_inputs_flow(s) && !held_outlet_moves(s, now + s.dt_days)) {
+    } else if (std::fabs(s.qout) < 1e-6 && !network_flows(s) && !point_inputs_flow(s) &&
+               !held_outlet_moves(s, now + s.dt_days)) {
         s.chan_dt_days = s.ov_dt_days;
         s.chan_next = s.ov_next;
         s.chan_routing_active = 0;

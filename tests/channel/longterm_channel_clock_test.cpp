@@ -15,6 +15,7 @@
 #include "channel/channel_steps.h"
 #include "core/model_state.h"
 #include "input/time_series.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -123,6 +124,12 @@ TEST(LongTermChannelClock, BranchesBetweenStorms)
          now + untouched_days, 1, 1},
         {"held outlet letting water in", [](model_state& s) { s.qout = -2e-6; }, 30.0, untouched_days,
          now + untouched_days, 1, 1},
+        {"wave on its way to a dry outlet",
+         [](model_state& s) {
+             s.qp.assign(2, 1, 0.0);
+             s.qp[1][1] = 2e-6;
+         },
+         30.0, untouched_days, now + untouched_days, 1, 1},
     };
     for (const clock_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,5 +396,33 @@ TEST(LongTermChannelClock, HeldOutletSeriesFillsTheNetworkBeforeTheFirstStorm)
     double initial = -1.0;
     ASSERT_EQ(std::sscanf(sum.c_str() + event, "initial volume in channels: %lf", &initial), 1);
     EXPECT_NEAR(initial, 15.675, 0.06);
+    EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
+}
+
+// A point input's wave still on its way down the reach when the input stops
+// keeps the channel awake until it has passed: the outlet, not yet reached,
+// let a network holding 300 m3 fall asleep. examples/channel_tracer's reach
+// of 1,000 m from 06:00, fed 1 m3/s for five minutes from 07:00 (its storms
+// the soil takes), held the 300 m3 to the end at 15:30 and discharged none.
+TEST(LongTermChannelClock, WaveOnItsWayKeepsTheChannelAwake)
+{
+    const file_edits edits = {
+        {"pulse.pts", whole("NUMPT 1\nPOINT 1 1 0.0\nNRPDS 2\nINPUT 2000 01 01 07 00\n1.0\n"
+                            "INPUT 2000 01 01 07 05\n0.0\n")},
+        {"storms.prj", [](std::string t) {
+             for (const char* card : {"OV_CON_TRANS", "CHAN_CON_TRANS", "CHAN_DECAY_COEF"})
+                 t = drop_card(card)(t);
+             t = set_card("CHAN_POINT_INPUT", "pulse.pts")(t);
+             return replaced("START_TIME        12 00", "START_TIME        06 00")(t);
+         }}};
+    const example_result r = run_example_variant("channel_tracer", "storms.prj", edits, {"storms.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("storms.sum");
+    const double point = summary_value(sum, "Total channel point sources=");
+    const double discharge = summary_value(sum, "Total amount of discharge=");
+    const double left = summary_value(sum, "Final volume in channels=");
+    EXPECT_NEAR(point, 300.0, 0.01);
+    EXPECT_NEAR(discharge + left, 300.0, 0.02);
+    EXPECT_LT(left, 5.0);
     EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
 }
