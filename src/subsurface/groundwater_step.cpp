@@ -175,11 +175,12 @@ void totals(model_state& s, int n, double dt, double area)
     }
 }
 
-// Groundwater at the surface between events starts the surface processes
-// and, with them, the overland constituent clocks and the soil accounting.
+// Groundwater at the surface of a sleeping surface, between events or after
+// the rain of an event still open, starts the surface processes and, with
+// them, the overland constituent clocks and the soil accounting.
 void start_surface(model_state& s)
 {
-    if (s.gw_exfil_any != 1 || s.event_active != 0 || s.surface_active != 0)
+    if (s.gw_exfil_any != 1 || s.surface_active != 0)
         return;
     const double now = s.current_time;
     s.surface_active = 1;

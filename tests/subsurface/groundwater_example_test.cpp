@@ -1348,3 +1348,56 @@ TEST(GroundwaterExample, ExfiltrationBetweenAquiferStepsTakesNoMoreThanTheTableH
         << sum;
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-5) << sum;
 }
+
+// Ground water that reaches the surface wakes a surface asleep within an
+// event still open, as it does between events. The example run long-term
+// from 05:00 to 18:00 under a ten-minute storm at 05:10, its outlet kept
+// running by a steady point input of 0.05 m3/s and its event kept open by
+// EVENT_MIN_Q 0.00001, with a well putting 5,000 m3 a day into cell (1, 3)
+// until the table there stands over the ground. The same run whose event
+// closes with the storm (the default EVENT_MIN_Q, a dry event at 17:50
+// keeping the run going) is the reference: the two agree. Before, the water
+// that left the aquifer stood on the sleeping surface, none of it soaking
+// back: 11.08 m3 at the end where 0.10 m3, 12.50 m3 infiltrated where 24.25.
+TEST(GroundwaterExample, ExfiltrationWakesASurfaceAsleepWithinAnOpenEvent)
+{
+    const std::string grid_header = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    const std::string storm = "EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                              "RATES 1998 6 1 5 10 50.0\nRATES 1998 6 1 5 20 0.0\n";
+    const std::string dry = "EVENT nothing\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                            "RATES 1998 6 1 17 50 0.0\nRATES 1998 6 1 18 00 0.0\n";
+    const auto run = [&](bool open_event) {
+        std::string cards = "LONG_TERM\nSTART_DATE 1998 06 01\nSTART_TIME 05 00\nEND_TIME 1998 06 01 18 00\n"
+                            "LATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nHMET_KTR weather.hmet\n"
+                            "PRECIP_FILE storm.pre\nET_CALC_DEARDORFF\nALBEDO alb.map\n"
+                            "CHAN_POINT_INPUT steady.pts\n";
+        if (open_event)
+            cards += "EVENT_MIN_Q 0.00001\n";
+        const file_edits edits = {
+            {"gw.prj",
+             [&](std::string t) {
+                 for (const char* card : {"TOT_TIME", "PRECIP_UNIF", "RAIN_INTENSITY", "RAIN_DURATION",
+                                          "START_DATE", "START_TIME"})
+                     t = drop_card(card)(t);
+                 return t + cards;
+             }},
+            {"gw_wells.tab", whole("1\n1 3 -5000\n")},
+            {"weather.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/soilwater/soilwater.hmet"))},
+            {"alb.map", whole(grid_header + "0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n0.2 0.2 0.2 0.2 0.2\n")},
+            {"storm.pre", whole(open_event ? storm : storm + dry)},
+            {"steady.pts", whole("NUMPT 1\nPOINT 1 1 0.0\nNRPDS 2\nINPUT 1998 06 01 00 00\n0.05\n"
+                                 "INPUT 1998 06 02 00 00\n0.05\n")}};
+        const example_result r = run_example_variant("groundwater", "gw.prj", edits, {"gw.sum"});
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.files.count("gw.sum") ? r.files.at("gw.sum") : std::string();
+    };
+    const std::string open = run(true);
+    const std::string closed = run(false);
+    EXPECT_GT(summary_value(closed, "Total amount of exfiltration="), 10.0) << closed;
+    for (const char* label :
+         {"Final volume on surface=", "Total amount of infiltration=", "Total amount of exfiltration="}) {
+        SCOPED_TRACE(label);
+        EXPECT_NEAR(summary_value(open, label), summary_value(closed, label), 0.011);
+    }
+    EXPECT_LT(std::fabs(summary_value(open, "Overall mass balance error =")), 1e-4) << open;
+}
