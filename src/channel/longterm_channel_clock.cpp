@@ -3,8 +3,9 @@
 // keeps the channel on a step of at most a minute, a gaining stream on the
 // groundwater step, and otherwise a drained network (below 1e-6 m3/s through
 // its outlet and at every routed node, either way) sleeps on the overland
-// clock until a surface, pipe or groundwater step, a point input or a held
-// outlet's moving depth series wakes it.
+// clock until a surface, pipe or groundwater step, a point input, a
+// structure's scheduled release or a held outlet's moving depth series wakes
+// it.
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +57,40 @@ bool held_outlet_moves(const model_state& s, double t)
     return std::fabs(ts_value_at(t, s.bound_series) - s.chan_depth[s.nx[L]][L]) > 1e-9;
 }
 
+// True while a structure's scheduled release gives a discharge at time t and
+// the water above it (the last node of the link above, or the lake above)
+// has some to pass: only the routing passes it.
+bool releases_flow(const model_state& s, double t)
+{
+    const int links = std::min({s.num_links, s.ltype.size(), s.nx.size(),
+                                static_cast<int>(s.chan_struct_table.size()) - 1});
+    for (int i = 1; i <= links; ++i) {
+        if (!(s.ltype[i] & 64) || (s.ltype[i] & 32) || i > s.uslinks.rows())
+            continue;
+        const link_struct_range& range = s.chan_struct_table[static_cast<std::size_t>(i)];
+        bool scheduled = false;
+        for (int j = range.first; j <= range.last && j < static_cast<int>(s.chan_structures.size()); ++j) {
+            const chan_struct_rec& e = s.chan_structures[static_cast<std::size_t>(j)];
+            if (e.type == 7 && e.schedule && ts_value_at(t, e.schedule) > 0.0)
+                scheduled = true;
+        }
+        if (!scheduled)
+            continue;
+        const int h = s.uslinks[i][1];
+        if (h < 1 || h > s.num_links)
+            continue;
+        if (s.ltype[h] & 32) {
+            const int lake = h <= s.lake2link.size() ? s.lake2link[h] : 0;
+            if (lake >= 1 && lake <= s.lake_volume.size() && s.lake_volume[lake] > 0.0)
+                return true;
+        } else if (s.nx[h] >= 1 && s.nx[h] <= s.area.rows() && h <= s.area.cols() &&
+                   s.area[s.nx[h]][h] > 1e-16) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // True while water moves at some routed node: a flood wave still on its way
 // to the outlet, which asleep the network would hold where it stands.
 bool network_flows(const model_state& s)
@@ -83,7 +118,7 @@ void longterm_channel_wake(model_state& s)
     // parent's flood that comes between storms would never lift.
     if (!s.xy_stream_q.empty())
         apply_st_xy_bdy(s.cards.xy_in, s.xy_stream_q, s.current_time);
-    if (!point_inputs_flow(s) && !held_outlet_moves(s, s.current_time))
+    if (!point_inputs_flow(s) && !held_outlet_moves(s, s.current_time) && !releases_flow(s, s.current_time))
         return;
     // The inputs flow (or the held outlet moves) since the last base step at
     // the latest: the channel time that starts now routes what they brought
@@ -127,7 +162,7 @@ void longterm_channel_clock(model_state& s)
         s.chan_dt_days = s.gw_dt / 86400.0;
         s.chan_next = now + s.chan_dt_days;
     } else if (std::fabs(s.qout) < 1e-6 && !network_flows(s) && !point_inputs_flow(s) &&
-               !held_outlet_moves(s, now + s.dt_days)) {
+               !held_outlet_moves(s, now + s.dt_days) && !releases_flow(s, now)) {
         s.chan_dt_days = s.ov_dt_days;
         s.chan_next = s.ov_next;
         s.chan_routing_active = 0;

@@ -426,3 +426,53 @@ TEST(LongTermChannelClock, WaveOnItsWayKeepsTheChannelAwake)
     EXPECT_LT(left, 5.0);
     EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
 }
+
+// A structure's scheduled release that starts while the network sleeps wakes
+// it. examples/structure run long-term from 06:00 to 15:30 with its weir
+// made a release of 0.05 m3/s from 09:00 to 10:00, the reach above it filled
+// with 300 m3 by a point input at 06:30 (0.5 m3/s for ten minutes) and a
+// storm at 12:00 that the soil takes: the release passes 180 m3, which the
+// reach below carries to the outlet. The still pool let the network sleep,
+// nothing woke it, and the run ended with the 300 m3 held above the
+// structure and none discharged.
+TEST(LongTermChannelClock, ScheduledReleaseWakesTheSleepingNetwork)
+{
+    const std::string grid = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n";
+    const auto uniform = [&](const char* v) {
+        std::string g = grid;
+        for (int r = 0; r < 3; ++r)
+            g += std::string(v) + " " + v + " " + v + " " + v + " " + v + "\n";
+        return g;
+    };
+    file_edits edits = {
+        {"structure.chn", replaced("STRUCTTYPE WEIR", "STRUCTTYPE SCHEDULED_RELEASE rel")},
+        {"rel.ts", whole("TORVA_TS\nrel\nABSOLUTE\n2000 1 1 0 0 0.0\n2000 1 1 9 0 0.0\n2000 1 1 9 0 0.05\n"
+                         "2000 1 1 10 0 0.05\n2000 1 1 10 0 0.0\n2000 1 2 0 0 0.0\nEND_TS\n")},
+        {"fill.pts", whole("NUMPT 1\nPOINT 1 1 0.0\nNRPDS 2\nINPUT 2000 01 01 06 30\n0.5\n"
+                           "INPUT 2000 01 01 06 40\n0.0\n")},
+        {"storms.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/channel_tracer/storms.hmet"))},
+        {"storms.pre", whole("EVENT storm\nNRGAG 1\nNRPDS 2\nCOORD 25.0 15.0 \"Gauge A\"\n"
+                             "RATES 2000 1 1 12 0 0.1\nRATES 2000 1 1 12 10 0.0\n")},
+        {"structure.prj", [](std::string t) {
+             for (const char* card : {"TOT_TIME", "PRECIP_UNIF", "RAIN_INTENSITY", "RAIN_DURATION", "START_TIME"})
+                 t = drop_card(card)(t);
+             t = set_card("CHAN_POINT_INPUT", "fill.pts")(t);
+             return t + "TIME_SERIES_FILE rel.ts\nSTART_TIME 06 00\nEND_TIME 2000 01 01 15 30\nLONG_TERM\n"
+                        "LATITUDE 40.0\nLONGITUDE -105.0\nGMT -7\nPRECIP_FILE storms.pre\n"
+                        "HMET_KTR storms.hmet\nET_CALC_DEARDORFF\nALBEDO alb.map\nINF_REDIST\n"
+                        "CONDUCTIVITY k.map\nCAPILLARY hc.map\nPOROSITY por.map\nMOISTURE m0.map\n"
+                        "PORE_INDEX pi.map\nRESIDUAL_SAT rs.map\nSOIL_MOIST_DEPTH 1.0\nTOP_LAYER_DEPTH 0.2\n";
+         }}};
+    const char* const maps[][2] = {{"alb.map", "0.2"}, {"k.map", "2.0"},   {"hc.map", "11.0"},
+                                   {"por.map", "0.45"}, {"m0.map", "0.15"}, {"pi.map", "0.25"},
+                                   {"rs.map", "0.05"}};
+    for (const auto& m : maps)
+        edits.push_back({m[0], whole(uniform(m[1]))});
+    const example_result r = run_example_variant("structure", "structure.prj", edits, {"structure.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("structure.sum");
+    EXPECT_NEAR(summary_value(sum, "Total channel point sources="), 300.0, 0.01);
+    EXPECT_NEAR(summary_value(sum, "Total amount of discharge="), 180.0, 0.05);
+    EXPECT_NEAR(summary_value(sum, "Final volume in channels="), 120.0, 0.05);
+    EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
+}
