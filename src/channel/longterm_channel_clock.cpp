@@ -3,9 +3,9 @@
 // keeps the channel on a step of at most a minute, a gaining stream on the
 // groundwater step, and otherwise a drained network (below 1e-6 m3/s through
 // its outlet and at every routed node, either way) sleeps on the overland
-// clock until a surface, pipe or groundwater step, a point input, a
-// structure's scheduled release or a held outlet's moving depth series wakes
-// it.
+// clock until a surface, pipe or groundwater step, water on a surface that
+// has woken, a point input, a structure's scheduled release or a held
+// outlet's moving depth series wakes it.
 #include <algorithm>
 #include <cmath>
 
@@ -118,7 +118,12 @@ void longterm_channel_wake(model_state& s)
     // parent's flood that comes between storms would never lift.
     if (!s.xy_stream_q.empty())
         apply_st_xy_bdy(s.cards.xy_in, s.xy_stream_q, s.current_time);
-    if (!point_inputs_flow(s) && !held_outlet_moves(s, s.current_time) && !releases_flow(s, s.current_time))
+    // So does water on a surface that has woken between storms (snowmelt, a
+    // boundary's inflow, ground water, a spilling lake or pipe network): what
+    // reaches the stream cells waited there for the next storm.
+    const bool land_wet = s.surface_active && s.ov_wet;
+    if (!land_wet && !point_inputs_flow(s) && !held_outlet_moves(s, s.current_time) &&
+        !releases_flow(s, s.current_time))
         return;
     // The inputs flow (or the held outlet moves) since the last base step at
     // the latest: the channel time that starts now routes what they brought

@@ -476,3 +476,49 @@ TEST(LongTermChannelClock, ScheduledReleaseWakesTheSleepingNetwork)
     EXPECT_NEAR(summary_value(sum, "Final volume in channels="), 120.0, 0.05);
     EXPECT_NEAR(summary_value(sum, "Overall mass balance error ="), 0.0, 1e-4);
 }
+
+// Water on a surface woken between storms wakes the sleeping channel: the
+// runoff that reaches the stream cells is taken and routed at once. The
+// long-term plot with its channel, fed 0.05 m3/s on its north-west cell
+// from 18:00 to 20:00 on 1 July (360 m3) while the channel slept after the
+// first storm, against the same run kept awake by a trickle of
+// FIRST_ORDER_CHAN_Q. Before, the runoff waited on the stream cells for the
+// second storm: 77.57 m3 on the surface at the end where 19.12, 493.31 m3
+// infiltrated where 414.98, 586.07 m3 into the channel where 727.94.
+TEST(LongTermChannelClock, WaterOnAWokenSurfaceWakesTheSleepingChannel)
+{
+    const auto run = [](bool awake) {
+        scratch_dir dir(awake ? "ltchan_bc_awake" : "ltchan_bc");
+        write_longterm_channel_project(dir);
+        char rows[256];
+        std::snprintf(rows, sizeof rows, "%-6d%-80s%s\n%-6d%-80s%s\n", 1, "none", "0 0", 2, "inflow", "5 1");
+        write_file(dir.file("bc.cmt"), std::string("TORVA_INDEX_MAP_TABLES\nINDEX_MAP  bc.idx  \"Boundaries\"\n\n"
+                                                   "TIME_SERIES_INDEX\nNUM_IDS 1\nID    NAME\n1     inflow\n\n"
+                                                   "OVERLAND_BOUNDARY \"Boundaries\"\nNUM_IDS 2\nID    "
+                                                   "DESCRIPTION\n") +
+                                           rows);
+        write_file(dir.file("bc.idx"), "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n"
+                                       "2 1 1\n1 1 1\n1 1 1\n");
+        write_file(dir.file("bc.ts"), "TORVA_TS\ninflow\nABSOLUTE\n1998 7 1 18 0 0.0\n1998 7 1 18 1 0.05\n"
+                                      "1998 7 1 20 0 0.05\n1998 7 1 20 1 0.0\nEND_TS\n");
+        write_file(dir.file("longterm.prj"), read_file(dir.file("longterm.prj")) +
+                                                 "TIME_SERIES_FILE bc.ts\nMAPPING_TABLE bc.cmt\nOV_BOUNDARY\n" +
+                                                 (awake ? "FIRST_ORDER_CHAN_Q 0.000001\n" : ""));
+        std::string out;
+        EXPECT_EQ(run_command("cd '" + dir.path() + "' && OMP_NUM_THREADS=2 '" + torva_exe() +
+                                  "' longterm.prj 2>&1",
+                              out),
+                  0)
+            << out;
+        return read_file(dir.file("longterm.sum"));
+    };
+    const std::string asleep = run(false);
+    const std::string awake = run(true);
+    EXPECT_NEAR(summary_value(asleep, "Volume gained from specified discharge boundary:"), 360.0, 0.01);
+    for (const char* label : {"Final volume on surface=", "Final volume in channels=",
+                              "Total amount of infiltration=", "Total lateral inflow into channels="}) {
+        SCOPED_TRACE(label);
+        EXPECT_NEAR(summary_value(asleep, label), summary_value(awake, label), 0.011);
+    }
+    EXPECT_NEAR(summary_value(asleep, "Overall mass balance error ="), 0.0, 1e-4);
+}
