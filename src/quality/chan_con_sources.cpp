@@ -143,9 +143,21 @@ double lake_con_sources(model_state& s, int i, int k, double dt, lake_source_los
     // Each lake load is taken whole: its process fills it once per routing
     // step at most. Losses are cut at what the lake holds; the land, a
     // released node or a withdrawal already hold what the lake owes them,
-    // so their accumulators keep the rest.
+    // so their accumulators keep the rest. Those debts come first: the mass
+    // they owe left the lake with its water, and the decay reckoned on the
+    // water still in the lake must not take it as the lake's.
     auto whole = [&](double& acc) { return take(acc, acc, B, false); };
     auto owed = [&](double& acc) { return take(acc, acc, B, true); };
+    const double ov = owed(s.lake_ov_inflow_mass[i][k]);
+    s.lake_ov_dmt[i] += ov;
+    // The point inputs of the channel nodes it has taken.
+    double point = 0.0;
+    if (i <= s.lake_point_mass.count && k <= s.lake_point_mass.width) {
+        point = owed(s.lake_point_mass[i][k]);
+        s.lake_point_dmt[i] += point;
+    }
+    const double exchange = owed(s.lake_chan_exchange_mass[i][k]);
+    s.lake_chan_exchange_dmt[i] += exchange;
     const double rain = whole(s.lake_precip_mass[i][k]);
     s.lake_precip_dmt[i] += rain;
     double gw = 0.0, decay = 0.0, qbn = 0.0;
@@ -163,16 +175,6 @@ double lake_con_sources(model_state& s, int i, int k, double dt, lake_source_los
         qbn = whole(s.lake_qbn_source[i][k]);
         s.lake_qbn_dmt[i] += qbn;
     }
-    const double ov = owed(s.lake_ov_inflow_mass[i][k]);
-    s.lake_ov_dmt[i] += ov;
-    // The point inputs of the channel nodes it has taken.
-    double point = 0.0;
-    if (i <= s.lake_point_mass.count && k <= s.lake_point_mass.width) {
-        point = owed(s.lake_point_mass[i][k]);
-        s.lake_point_dmt[i] += point;
-    }
-    const double exchange = owed(s.lake_chan_exchange_mass[i][k]);
-    s.lake_chan_exchange_dmt[i] += exchange;
     // The change of the dissolved share that the attached phase queued.
     double sed = 0.0;
     if (s.sediment_contam && i <= s.lake_sed_contam_source.count && k <= s.lake_sed_contam_source.width) {

@@ -670,3 +670,48 @@ TEST(ChannelLakeExample, AWithdrawalFromANodeThePondHasTakenTakesItsTracer)
         EXPECT_LT(std::fabs(std::strtod(sum.c_str() + value, nullptr)), 1e-3) << sum;
     }
 }
+
+// Ditch nodes a pond releases take its tracer at its concentration, which
+// the pond owes them, and the pond's decay is reckoned on the water it keeps.
+// examples/channel_lake_tracer's pond at 100.0 m and 100 mg/L over the
+// ditch's cells (3, 3) and (3, 2), their ground lowered below its stage,
+// takes nodes 3 and 2 and releases them an hour later as it drains over
+// its weir; one-hour steps, the head of the ditch fed 0.05 m3/s at
+// 2,000 mg/L, decay 48 per day (twice the pond's mass an hour). The decay
+// took the pond's whole mass before its debt to the nodes, and decayed
+// again whatever came in later first: the 6.48 kg the nodes took was never
+// paid, channel dissolved balance -0.2108 %, whole -0.3566 %, exit 0.
+TEST(ChannelLakeExample, APondPaysTheNodesItReleasesBeforeItsDecay)
+{
+    const example_result r = run_example_variant(
+        "channel_lake_tracer", "lake_tracer.prj",
+        {{"lake_tracer.pts", replaced("POINT 1 1 0.05 20.0", "POINT 1 1 0.05 2000.0")},
+         {"lake_tracer.prj", set_card("TIMESTEP", "3600")},
+         {"lake_tracer.prj", set_card("TOT_TIME", "300")},
+         {"lake_tracer.prj", set_card("HYD_FREQ", "60")},
+         {"lake_tracer.prj", set_card("MAP_FREQ", "300")},
+         {"lake_tracer.prj", set_card("CHAN_DECAY_COEF", "48.0")},
+         {"lake_tracer.prj", appended("INIT_CHAN_CONC 100\n")},
+         {"lake_tracer.ele", replaced("100.00 99.95 99.90 99.00", "100.00 99.65 99.60 99.00")},
+         {"lake_tracer.chn", replaced("INITWSE 99.5", "INITWSE 100.0")},
+         {"lake_tracer.chn", replaced("NUMPTS 4\n3 4 3 5 2 4 2 5", "NUMPTS 6\n3 4 3 5 2 4 2 5 3 3 3 2")}},
+        {"lake_tracer.sum"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    EXPECT_NE(r.output.find("node released:[2][1]"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("node released:[3][1]"), std::string::npos) << r.output;
+    const std::string& sum = r.files.at("lake_tracer.sum");
+    const std::size_t chan = sum.find("Channel Contaminant Transport Summary for Contaminant");
+    const std::size_t lake = sum.find("Lake Contaminant Transport Summary for Constituent");
+    const std::size_t whole_run = sum.find("Contaminant Transport Global Summary for Contaminant");
+    ASSERT_NE(chan, std::string::npos) << sum;
+    ASSERT_NE(lake, std::string::npos) << sum;
+    ASSERT_NE(whole_run, std::string::npos) << sum;
+    // The pond paid the nodes what they took (the channels' and the pond's
+    // books agree), and every balance closes.
+    const double paid = number_after(sum.substr(lake), "Lake chan exchange mass");
+    EXPECT_LT(paid, -6.0) << sum;
+    EXPECT_EQ(number_after(sum.substr(chan), "Exchange with lake"), paid) << sum;
+    EXPECT_LT(std::fabs(number_after(sum.substr(chan), "Dissolved mass balance error")), 1e-3) << sum;
+    EXPECT_LT(std::fabs(number_after(sum.substr(lake), "Contam mass balance error")), 1e-3) << sum;
+    EXPECT_LT(std::fabs(number_after(sum.substr(whole_run), "Contam mass balance error")), 1e-3) << sum;
+}

@@ -125,9 +125,11 @@ TEST(LakeConSources, TheAttachedPhaseSourceJoinsTheLake)
 // An uptake onto the wash load that comes after decay has taken all a node
 // or lake holds is cut; the partition put the whole of it onto the wash
 // load, which gives back the part the water did not give (it kept it: 5 g
-// made). The lake's land and released-node losses cut the same way stay
-// owed: the land and the node already hold that mass.
-TEST(ChanConSources, ACutUptakeLeavesTheAttachedPhaseAndAnOwedLossStaysOwed)
+// made). A lake pays what it owes the land and a node it released before
+// its decay: that mass left with the water the decay no longer sees. What
+// it cannot pay stays owed: the land and the node already hold that mass.
+// (Decay first took all 10 g and left both debts owed.)
+TEST(ChanConSources, ACutUptakeLeavesTheAttachedPhaseAndALakePaysItsDebtsBeforeItsDecay)
 {
     auto s = make_wq_network({2, 0}, {4, 32}, 0.0);
     s->num_cells = 1;
@@ -152,20 +154,32 @@ TEST(ChanConSources, ACutUptakeLeavesTheAttachedPhaseAndAnOwedLossStaysOwed)
     EXPECT_NEAR(s->chan_tot_node_mass[1][j], 15.0, 1e-12);
     EXPECT_NEAR(s->chan_sed_contam_node_conc.table[1][j][1], 3.0, 1e-12);
 
-    s->lake_mass[1][1] = 10.0;
-    s->lake_decay_mass[1][1] = 50.0;
-    s->lake_ov_inflow_mass[1][1] = -3.0;
-    s->lake_chan_exchange_mass[1][1] = -4.0;
-    s->lake_sed_contam_source[1][1] = -5.0;
-    s->lake_tot_mass[1][1] = 20.0;
-    s->lake_sed_contam_conc.table[1][1][1] = 4.0;
-    lake_source_losses lake_lost;
-    EXPECT_NEAR(lake_con_sources(*s, 1, 1, dt, lake_lost), -10.0 / dt, 1e-12);
-    EXPECT_EQ(s->lake_ov_inflow_mass[1][1], -3.0);
-    EXPECT_EQ(s->lake_chan_exchange_mass[1][1], -4.0);
-    EXPECT_EQ(s->lake_sed_contam_dmt[1], 0.0);
-    EXPECT_NEAR(s->lake_tot_mass[1][1], 15.0, 1e-12);
-    EXPECT_NEAR(s->lake_sed_contam_conc.table[1][1][1], 3.0, 1e-12);
+    struct lake_case {
+        double land, node;           // g owed (negative)
+        double land_left, node_left; // g still owed after the step
+        double decay;                // g the decay takes
+    };
+    for (const lake_case& c : {lake_case{-3.0, -4.0, 0.0, 0.0, 3.0}, lake_case{-3.0, -9.0, 0.0, -2.0, 0.0}}) {
+        SCOPED_TRACE(c.node);
+        s->lake_mass[1][1] = 10.0;
+        s->lake_decay_mass[1][1] = 50.0;
+        s->lake_ov_inflow_mass[1][1] = c.land;
+        s->lake_chan_exchange_mass[1][1] = c.node;
+        s->lake_sed_contam_source[1][1] = -5.0;
+        s->lake_tot_mass[1][1] = 20.0;
+        s->lake_sed_contam_conc.table[1][1][1] = 4.0;
+        s->lake_ov_dmt[1] = s->lake_chan_exchange_dmt[1] = s->lake_decay_dmt[1] = 0.0;
+        lake_source_losses lake_lost;
+        EXPECT_NEAR(lake_con_sources(*s, 1, 1, dt, lake_lost), -10.0 / dt, 1e-12);
+        EXPECT_EQ(s->lake_ov_inflow_mass[1][1], c.land_left);
+        EXPECT_EQ(s->lake_chan_exchange_mass[1][1], c.node_left);
+        EXPECT_EQ(s->lake_ov_dmt[1], c.land - c.land_left);
+        EXPECT_EQ(s->lake_chan_exchange_dmt[1], c.node - c.node_left);
+        EXPECT_EQ(s->lake_decay_dmt[1], c.decay);
+        EXPECT_EQ(s->lake_sed_contam_dmt[1], 0.0);
+        EXPECT_NEAR(s->lake_tot_mass[1][1], 15.0, 1e-12);
+        EXPECT_NEAR(s->lake_sed_contam_conc.table[1][1][1], 3.0, 1e-12);
+    }
 }
 
 // A section link a lake has taken whole (bit 128) belongs to that lake,
