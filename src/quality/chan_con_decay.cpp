@@ -18,9 +18,16 @@ bool chan_con_decay(model_state& s, int i, double dt)
             continue;
         if (t & 32) {
             const int lake = l <= s.lake2link.size() ? s.lake2link[l] : 0;
-            if (s.chan_lakes && lake >= 1 && lake <= s.num_lakes)
-                s.lake_decay_mass[i][lake] +=
-                    s.lake_conc[i][lake] * s.lake_volume[lake] * s.lake_decay_coef[i][lake] * dt;
+            // On the smaller of its volumes at the start and end of the
+            // channel step, as at the nodes: its concentration is that of
+            // the start, and a lake that grew within the step would decay
+            // its water's mass at that concentration over the new water too.
+            if (s.chan_lakes && lake >= 1 && lake <= s.num_lakes) {
+                double V = s.lake_volume[lake];
+                if (lake <= s.lake_volume_last_chan.size())
+                    V = std::min(V, s.lake_volume_last_chan[lake]);
+                s.lake_decay_mass[i][lake] += s.lake_conc[i][lake] * V * s.lake_decay_coef[i][lake] * dt;
+            }
             continue;
         }
         if ((t & 128) && (t & (4 | 8 | 16)))

@@ -715,3 +715,36 @@ TEST(ChannelLakeExample, APondPaysTheNodesItReleasesBeforeItsDecay)
     EXPECT_LT(std::fabs(number_after(sum.substr(lake), "Contam mass balance error")), 1e-3) << sum;
     EXPECT_LT(std::fabs(number_after(sum.substr(whole_run), "Contam mass balance error")), 1e-3) << sum;
 }
+
+// A pond that grows within a step decays the mass it held, not its start
+// concentration over its new water. examples/channel_lake_tracer's pond at
+// 99.5 m (60 m3) and INIT_CHAN_CONC 100 (6.00 kg), weir crest raised to
+// 100.50 m, decay 2.4 per day, one step of an hour in which the ditch and
+// the storm fill it to 217 m3: first-order decay takes 6.00 kg x 0.1 =
+// 0.60 kg of what it held (the water that comes in starts decaying the next
+// step, as at the nodes). It took 1.70 kg, exit 0.
+TEST(ChannelLakeExample, AGrowingPondDecaysTheMassItHeld)
+{
+    const example_result r =
+        run_example_variant("channel_lake_tracer", "lake_tracer.prj",
+                            {{"lake_tracer.prj", set_card("TIMESTEP", "3600")},
+                             {"lake_tracer.prj", set_card("TOT_TIME", "60")},
+                             {"lake_tracer.prj", set_card("HYD_FREQ", "60")},
+                             {"lake_tracer.prj", set_card("MAP_FREQ", "60")},
+                             {"lake_tracer.prj", set_card("CHAN_DECAY_COEF", "2.4")},
+                             {"lake_tracer.prj", appended("INIT_CHAN_CONC 100\n")},
+                             {"lake_tracer.chn", replaced("CREST_LOW_ELEV 99.40", "CREST_LOW_ELEV 100.50")}},
+                            {"lake_tracer.sum", "lake_tracer_lakes.out"});
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 3000);
+    // Stage and volume after the hour: the pond grew past three times its start.
+    const std::vector<double> end = series_row_at(r.files.at("lake_tracer_lakes.out"), 60.0);
+    ASSERT_EQ(end.size(), 2u);
+    EXPECT_GT(end[1], 180.0);
+    const std::string& sum = r.files.at("lake_tracer.sum");
+    const std::size_t lake = sum.find("Lake Contaminant Transport Summary for Constituent");
+    ASSERT_NE(lake, std::string::npos) << sum;
+    const std::string pond = sum.substr(lake);
+    EXPECT_NEAR(number_after(pond, "Initial Mass in Lakes"), 6.0, 0.005) << sum;
+    EXPECT_NEAR(number_after(pond, "Mass decay loss"), 0.60, 0.005) << sum;
+    EXPECT_LT(std::fabs(number_after(pond, "Contam mass balance error")), 1e-3) << sum;
+}

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/error_state.h"
 #include "core/platform.h"
@@ -183,15 +185,16 @@ TEST(ChanConSources, ACutUptakeLeavesTheAttachedPhaseAndALakePaysItsDebtsBeforeI
 }
 
 // A section link a lake has taken whole (bit 128) belongs to that lake,
-// whose own link decays it: the lake decays once, by its volume and
-// concentration, however many links it has taken.
-TEST(ChanConDecay, ALakeDecaysOnceWithTheLinksItHasTaken)
+// whose own link decays it: the lake decays once, by its concentration and
+// the smaller of its volumes at the start and end of the channel step,
+// however many links it has taken. (A lake that grew from 800 to 2,000 m3
+// decayed the start's concentration over the 2,000 m3.)
+TEST(ChanConDecay, ALakeDecaysOnceWithTheLinksItHasTakenOnItsSmallerVolume)
 {
     // Links 1 and 2 taken by the lake of link 3, which drains through link 4.
     auto s = make_wq_network({3, 3, 4, 0}, {4 | 128, 4 | 128, 32, 4}, 0.0);
     s->nx[1] = s->nx[2] = 0;
     s->lake2link[1] = s->lake2link[2] = 1;
-    s->lake_volume[1] = 800.0;
     s->num_cells = 1;
     grow_constituent_arrays(*s, 1, 1, 0);
     s->chan_con_trans = 1;
@@ -200,8 +203,15 @@ TEST(ChanConDecay, ALakeDecaysOnceWithTheLinksItHasTaken)
     alloc_channel_constituents(*s);
     s->lake_conc[1][1] = 3.0;
     s->lake_decay_coef[1][1] = 1e-4;
-    ASSERT_TRUE(chan_con_decay(*s, 1, dt));
-    EXPECT_NEAR(s->lake_decay_mass[1][1], 3.0 * 800.0 * 1e-4 * dt, 1e-12);
+    for (const auto& [start, end] : std::vector<std::pair<double, double>>{{800.0, 800.0}, {800.0, 2000.0},
+                                                                           {2000.0, 800.0}}) {
+        SCOPED_TRACE(testing::Message() << start << " to " << end << " m3");
+        s->lake_volume_last_chan[1] = start;
+        s->lake_volume[1] = end;
+        s->lake_decay_mass[1][1] = 0.0;
+        ASSERT_TRUE(chan_con_decay(*s, 1, dt));
+        EXPECT_NEAR(s->lake_decay_mass[1][1], 3.0 * 800.0 * 1e-4 * dt, 1e-12);
+    }
 }
 
 TEST(ChanContamRouteStep, BooksTheOutletAndKeepsTheChannelBalance)
