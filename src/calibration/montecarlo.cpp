@@ -149,6 +149,10 @@ void montecarlo::read_input(const std::string& input_file)
         return;
     }
     input_name = in.name;
+    // A byte-order mark would stand in the project's name; CR line ends
+    // alone would make the file one line.
+    if (print_unreadable_text(in.fp, "Monte Carlo input", in.name))
+        return;
     bool too_long = false;
     if (!read_name(in, project_file, too_long) || !read_name(in, replace_file, too_long) ||
         !read_name(in, obs_file, too_long)) {

@@ -169,6 +169,12 @@ int obs_objective::read(const std::string& path)
     file_rec rec;
     if (!file_rec_open(rec, path, "r"))
         return -1;
+    // A byte-order mark would hide the count; CR line ends alone would make
+    // the file one line.
+    if (print_unreadable_text(rec.fp, "observation", rec.name)) {
+        file_rec_close(rec);
+        return -1;
+    }
     std::string line;
     int n = 0;
     if (!read_line_rec(line, rec)) {

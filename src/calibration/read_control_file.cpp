@@ -640,6 +640,13 @@ int ReadControlFile(pest_control& pc, int argc, char** argv)
         return 1;
     }
     pc.control_file = cs.file_name;
+    // A byte-order mark would hide the header; CR line ends alone would make
+    // the file one line.
+    if (print_unreadable_text(cs.fp, "control", cs.file_name)) {
+        std::fclose(cs.fp);
+        cs.fp = nullptr;
+        return 1;
+    }
     bool ok = read_lines(cs) && (cs.lines.size() >= 2 || cs.fail("the header lines are missing"));
     ok = ok && read_control_data(cs, pc) && matrices_fit(cs, pc);
 

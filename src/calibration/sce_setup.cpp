@@ -278,7 +278,11 @@ bool sce_setup(sce_ctx& ctx, const std::string& control_file, const std::string&
         return true;
     }
     ctx.control_name = control.name;
-    if (SCEIN(ctx, control) == -1)
+    // A byte-order mark would stand in the project's name; CR line ends
+    // alone would make the file one line.
+    if (print_unreadable_text(control.fp, "SCE input", control.name))
+        ctx.input_ok = 0;
+    else if (SCEIN(ctx, control) == -1)
         ctx.input_ok = 0;
     else if (sce_check_settings(ctx) == -1)
         std::printf("Error: the number of complexes ngs %d on line %d of the SCE input file %s must lie from 1 "

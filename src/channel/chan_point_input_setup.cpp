@@ -10,6 +10,7 @@
 #include "core/julian.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
 
 void chan_point_input_setup(model_state& s)
 {
@@ -25,6 +26,10 @@ void chan_point_input_setup(model_state& s)
         chan_stop();
         return;
     }
+    // A byte-order mark would hide the NUMPT card (its words are read across
+    // line ends, so CR line ends alone read as they should).
+    if (refuse_unreadable_text(s.chan_point_file.fp, "channel point input", s.chan_point_input_name, true))
+        return;
     s.chan_point_on = 1;
     s.chan_routing_active = 1;
     s.chan_point_q.assign(s.link_node_cells + 1, 0.0);

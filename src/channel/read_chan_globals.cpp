@@ -50,6 +50,10 @@ bool globals_cut_short(chan_reader& r, const bool (&given)[5])
 
 bool read_chan_header(chan_reader& r)
 {
+    // A byte-order mark would hide the header word; CR line ends alone
+    // would make the file one line.
+    if (refuse_unreadable_text(r.f.rec.fp, r.f.title, r.f.path))
+        return false;
     std::string token;
     std::string_view rest;
     if (chan_next_line(r.f)) {

@@ -224,6 +224,10 @@ bool read_grid_stream_file(model_state& s)
     f.max_nodes = s.max_nodes;
     f.rows = s.rows;
     f.cols = s.cols;
+    // A byte-order mark would hide the header word; CR line ends alone
+    // would make the file one line.
+    if (refuse_unreadable_text(f.rec.fp, f.title, f.path))
+        return false;
     std::string token;
     std::string_view first;
     if (chan_next_line(f)) {

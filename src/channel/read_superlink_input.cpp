@@ -9,6 +9,7 @@
 #include "core/error_state.h"
 #include "core/file_rec.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
 
 namespace
 {
@@ -64,6 +65,14 @@ void read_superlink_input(model_state& s)
     }
     if (!s.grid_pipe_name.empty() && !file_rec_open(s.grid_pipe_file, s.grid_pipe_name, "r"))
         std::printf("\n No grid pipe file found\n");
+    // A byte-order mark would hide the first card; CR line ends alone would
+    // make each file one line.
+    if (refuse_unreadable_text(s.storm_sewer_file.fp, "pipe-network", s.storm_sewer_name) ||
+        (s.grid_pipe_file.fp && refuse_unreadable_text(s.grid_pipe_file.fp, "grid-pipe", s.grid_pipe_name))) {
+        file_rec_close(s.storm_sewer_file);
+        file_rec_close(s.grid_pipe_file);
+        return;
+    }
     const int status = read_superlink_file(s, s.storm_sewer_file, s.grid_pipe_file, s.superlink_c_opt);
     file_rec_close(s.storm_sewer_file);
     file_rec_close(s.grid_pipe_file);

@@ -194,6 +194,57 @@ bool stream_begins_with_byte_order_mark(std::FILE* fp)
     return got == sizeof head && starts_with_byte_order_mark(std::string_view(head, got));
 }
 
+bool stream_has_cr_line_ends(std::FILE* fp)
+{
+    if (!fp)
+        return false;
+    const long at = std::ftell(fp);
+    if (at < 0)
+        return false;
+    char head[4096];
+    const std::size_t got = std::fread(head, 1, sizeof head, fp);
+    std::fseek(fp, at, SEEK_SET);
+    for (std::size_t i = 0; i + 1 < got && head[i] != '\n'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(head[i]);
+        if (c == '\r' && head[i + 1] != '\n' && head[i + 1] != '\r')
+            return true;
+        // Bytes that no text holds (a binary file given by mistake): its
+        // carriage returns are no line ends, and its readers refuse it.
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v') || c == 0x7f)
+            return false;
+    }
+    return false;
+}
+
+const char* text_file_fault(std::FILE* fp)
+{
+    if (stream_begins_with_byte_order_mark(fp))
+        return byte_order_mark_text;
+    if (stream_has_cr_line_ends(fp))
+        return cr_line_ends_text;
+    return nullptr;
+}
+
+bool print_unreadable_text(std::FILE* fp, const char* kind, const std::string& name, bool words_only)
+{
+    const char* fault = words_only ? (stream_begins_with_byte_order_mark(fp) ? byte_order_mark_text : nullptr)
+                                   : text_file_fault(fp);
+    if (!fault)
+        return false;
+    end_open_screen_line();
+    std::printf("Error: the %s file %s %s.\n", kind, name.c_str(), fault);
+    return true;
+}
+
+bool refuse_unreadable_text(std::FILE* fp, const char* kind, const std::string& name, bool words_only)
+{
+    if (!print_unreadable_text(fp, kind, name, words_only))
+        return false;
+    error_set(err_stop);
+    report_error(error_state);
+    return true;
+}
+
 void strip_quotes(std::string& text)
 {
     if (text.empty()) return;

@@ -85,6 +85,33 @@ bool stream_begins_with_byte_order_mark(std::FILE* fp);
 inline constexpr const char* byte_order_mark_text =
     "begins with a UTF-8 byte-order mark (the bytes EF BB BF): save it as plain text without one";
 
+// True when the lines of the stream's text end in a carriage return alone
+// (an old Mac editor's): before the first line feed of its first 4 KiB, a
+// carriage return followed by neither a line feed nor another carriage
+// return, with no control character before it (a binary file is no text
+// of such lines). Every reader would take the whole file as one line. The stream is
+// read from where it stands and left there; CR-LF (and CR-CR-LF) text is not
+// taken for it.
+bool stream_has_cr_line_ends(std::FILE* fp);
+inline constexpr const char* cr_line_ends_text =
+    "ends its lines with a carriage return alone (CR line ends), so its rows would read as one line: save it "
+    "with LF or CR-LF line ends";
+
+// Why a text file cannot be read from where its stream stands (its start):
+// byte_order_mark_text or cr_line_ends_text, which follow the file's name
+// in the refusal; null when neither holds.
+const char* text_file_fault(std::FILE* fp);
+
+// Prints "Error: the <kind> file <name> <cause>." for such a file; true
+// when it did (the caller stops).
+bool print_unreadable_text(std::FILE* fp, const char* kind, const std::string& name, bool words_only = false);
+
+// Refuses such a file: prints "Error: the <kind> file <name> <cause>." and
+// stops the run (code 4000, reported); true when it did. A reader of
+// words, which takes a carriage return as a blank, passes
+// `words_only` and refuses the byte-order mark alone.
+bool refuse_unreadable_text(std::FILE* fp, const char* kind, const std::string& name, bool words_only = false);
+
 // Removes one leading and one trailing double quote; inner quotes stay.
 void strip_quotes(std::string& text);
 

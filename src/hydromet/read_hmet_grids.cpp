@@ -190,6 +190,10 @@ bool size_grids(model_state& s, const hmet_grid_header& h, const std::string& na
 // only read through); false after a reported error.
 bool read_grid_file(model_state& s, int kind, const std::string& name, std::FILE* fp)
 {
+    // A byte-order mark would stand in the first label (the words are read
+    // across line ends, so CR line ends alone read as they should).
+    if (refuse_unreadable_text(fp, "hydrometeorological grid", name, true))
+        return false;
     precip_word_reader in(fp);
     hmet_grid_header h;
     std::string bad_label;

@@ -157,12 +157,10 @@ void setup_precipitation(model_state& s)
         return;
     }
 
-    // An editor's byte-order mark would hide the first EVENT word.
-    if (stream_begins_with_byte_order_mark(s.precip_event_file.fp)) {
-        std::printf("Error: the precipitation file %s %s.\n", s.precip_file_name.c_str(), byte_order_mark_text);
-        stop_run();
+    // An editor's byte-order mark would hide the first EVENT word, and CR
+    // line ends alone make the file one line.
+    if (refuse_unreadable_text(s.precip_event_file.fp, "precipitation", s.precip_file_name))
         return;
-    }
     // Counting pass: every event's first date is its start.
     s.event_start_times.assign(1, 0.0);
     std::vector<rain_period_date> starts;

@@ -157,13 +157,10 @@ void check_mapping_tables(const std::string& name, int (&flags)[mapping_table_fl
             report_error(error_state);
             return;
         }
-        // An editor's byte-order mark would hide the header line.
-        if (stream_begins_with_byte_order_mark(probe.fp)) {
-            std::printf("Error: the mapping table file %s %s.\n", name.c_str(), byte_order_mark_text);
-            error_set(err_stop);
-            report_error(error_state);
+        // An editor's byte-order mark would hide the header line, and CR
+        // line ends alone make the file one line.
+        if (refuse_unreadable_text(probe.fp, "mapping table", name))
             return;
-        }
     }
     {
         file_rec file;

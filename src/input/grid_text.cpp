@@ -142,14 +142,8 @@ int read_grid_header(std::FILE* fp, grid_header& h)
         std::fseek(fp, start, SEEK_SET);
     // Line ends of a carriage return alone (old Mac editors): every row
     // would fall on one line, and the first row's values after the cols.
-    if (start >= 0) {
-        char head[256];
-        const std::size_t got = std::fread(head, 1, sizeof head, fp);
-        std::fseek(fp, start, SEEK_SET);
-        for (std::size_t i = 0; i + 1 < got && head[i] != '\n'; ++i)
-            if (head[i] == '\r' && head[i + 1] != '\n' && head[i + 1] != '\r')
-                return grid_cr_line_ends;
-    }
+    if (start >= 0 && stream_has_cr_line_ends(fp))
+        return grid_cr_line_ends;
     double* reals[4] = {&h.north, &h.south, &h.east, &h.west};
     int* ints[2] = {&h.rows, &h.cols};
     int line = 1;
@@ -208,9 +202,7 @@ void print_bad_grid_header(const std::string& map_name, int position, const grid
         return;
     }
     if (position == grid_cr_line_ends) {
-        std::printf("Error: map %s ends its lines with a carriage return alone (CR line ends), so its rows "
-                    "would read as one line: save it with LF or CR-LF line ends.\n",
-                    map_name.c_str());
+        std::printf("Error: map %s %s.\n", map_name.c_str(), cr_line_ends_text);
         return;
     }
     if (position == grid_label_misplaced) {

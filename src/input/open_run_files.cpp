@@ -6,6 +6,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
 #include "hydromet/hmet_services.h"
 #include "input/input_steps.h"
 #include "input/mapping_table_checks.h"
@@ -167,9 +168,15 @@ bool open_long_term_files(opener& o, model_state& s)
         return false;
     }
     if (!o.open(s.hmet_file, s.hmet_file_name, "r", "hydromet data")) return false;
+    // The weather files are read a line at a time: a byte-order mark would
+    // stand in the first value, and CR line ends alone make one line.
+    if (refuse_unreadable_text(s.hmet_file.fp, "hydrometeorological", s.hmet_file_name)) return false;
     // Hourly grids give every cell its temperature: the file is not read.
     if (s.hmet_orog_gages_given && !hmet_grids_used(s) &&
         !o.open(s.hmet_orog_gages_file, s.hmet_orog_gages_name, "r", "orog met data"))
+        return false;
+    if (s.hmet_orog_gages_file.fp &&
+        refuse_unreadable_text(s.hmet_orog_gages_file.fp, "orographic temperature", s.hmet_orog_gages_name))
         return false;
     const bool et_table = o.table(mt_evapotranspiration);
     if (s.cards.albedo_given && !et_table && !o.open(s.albedo_file, s.albedo_name, "r", "albedo")) return false;

@@ -7,6 +7,7 @@
 #include "core/check_count.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
 #include "input/read_location_list.h"
 #include "input/subsurface_inputs.h"
 #include "input/word_reader.h"
@@ -49,6 +50,11 @@ void read_cell_location_list(model_state& s)
     if (s.in_theta_location_given != 1 || !s.in_theta_location_file.fp)
         return;
     const std::string& name = s.in_theta_location_name;
+    // A byte-order mark would make the count a word that is no number (the
+    // words are read across line ends, so CR line ends alone read as they
+    // should).
+    if (refuse_unreadable_text(s.in_theta_location_file.fp, "location list", name, true))
+        return;
     word_reader in(s.in_theta_location_file.fp);
     const bool richards = s.inf_richards == 1;
     int n = 0, m = 0;

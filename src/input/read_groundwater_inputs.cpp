@@ -10,6 +10,7 @@
 #include "core/check_count.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
 #include "coupling/coupling_services.h"
 #include "input/grid_map.h"
 #include "input/mapping_table.h"
@@ -53,8 +54,14 @@ const num_field well_col_field{"column", 1, 2147483647.0};
 
 // Reads the count that opens a list and checks it against its range and
 // the rest of the file; false after a reported refusal.
-bool read_list_count(word_reader& in, std::FILE* fp, const std::string& name, const count_field& field, int& count)
+bool read_list_count(word_reader& in, std::FILE* fp, const std::string& name, const count_field& field, int& count,
+                     const char* kind)
 {
+    // A byte-order mark would make the count a word that is no number (the
+    // words are read across line ends, so CR line ends alone read as they
+    // should). The count stands at the file's start.
+    if (refuse_unreadable_text(fp, kind, name, true))
+        return false;
     const num_field as_number{field.name, static_cast<double>(field.low), static_cast<double>(field.high)};
     const field_result r = read_int_field(in, name, 0, as_number, count);
     if (r == field_result::end_of_file)
@@ -202,7 +209,7 @@ bool read_static_flux_table(model_state& s, const std::string& name, const std::
     }
     word_reader in(table.fp);
     int count = 0;
-    if (!read_list_count(in, table.fp, name, flux_count_field, count)) {
+    if (!read_list_count(in, table.fp, name, flux_count_field, count, "static flux table")) {
         file_rec_close(table);
         return false;
     }
@@ -433,7 +440,7 @@ void read_well_level_list(model_state& s)
         return;
     word_reader in(s.out_well_location_file.fp);
     int count = 0;
-    if (!read_list_count(in, s.out_well_location_file.fp, name, well_count_field, count))
+    if (!read_list_count(in, s.out_well_location_file.fp, name, well_count_field, count, "well location"))
         return;
     field_result r = field_result::ok;
     if (!ivector_alloc_zero(s.well_row, count, "well_row") || !ivector_alloc_zero(s.well_column, count, "well_column"))

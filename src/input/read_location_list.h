@@ -12,6 +12,7 @@
 #include "core/check_count.h"
 #include "core/error_state.h"
 #include "core/file_rec.h"
+#include "core/text_parse.h"
 #include "input/grid_text.h"
 
 inline void location_list_stop()
@@ -53,6 +54,11 @@ inline bool listed_cell_ok(const imat& mask, int rows, int cols, const std::stri
 template <class Valid>
 bool read_location_list(file_rec& f, int width, int& count, ivec& a, ivec& b, Valid valid)
 {
+    // A byte-order mark would make the count a word that is no number (the
+    // words are read across line ends, so CR line ends alone read as they
+    // should).
+    if (refuse_unreadable_text(f.fp, "location list", f.name, true))
+        return false;
     int_scanner in(f.fp, f.name);
     const auto take = [&](int& v, int entry) {
         const int_scanner::result got = f.fp ? in.next(v) : int_scanner::end_of_file;

@@ -136,17 +136,16 @@ void read_project_file(const std::string& path, project_cards& cards, run_params
         return;
     }
 
+    // An editor's byte-order mark would hide the header; CR line ends alone
+    // would make the whole file its header line.
+    if (refuse_unreadable_text(project.fp, "project", path)) {
+        file_rec_close(project);
+        return;
+    }
     std::string line;
     bool too_long = false;
     const bool have_header = read_project_line(project.fp, path, line, 1, too_long);
     if (too_long) return stop_on_long_line(project);
-    if (have_header && starts_with_byte_order_mark(line)) {
-        std::printf("Error: the project file %s %s.\n", path.c_str(), byte_order_mark_text);
-        file_rec_close(project);
-        error_set(err_stop);
-        report_error(error_state);
-        return;
-    }
     if (!have_header || (line != "TORVAPROJECT" && line != "ORLENTPROJECT")) {
         std::fputs("File Does not Appear to be a Valid TORVA/ORLENT Project file\n", stderr);
         std::fputs("Perhaps you Should Issue a 'dos2unix' Command if you are on a Unix machine?\n", stderr);

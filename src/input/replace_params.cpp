@@ -274,6 +274,12 @@ int read_replace_params(const std::string& file_name)
         stop_run();
         return -1;
     }
+    // A byte-order mark would hide the count; CR line ends alone would make
+    // the list one line.
+    if (refuse_unreadable_text(rec.fp, "replacement parameter", rec.name)) {
+        file_rec_close(rec);
+        return -1;
+    }
     int n = 0;
     std::string count_text;
     int count_line = 1, line_no = 1;
@@ -357,6 +363,11 @@ int read_replace_values(const std::string& file_name)
     if (!file_rec_open(rec, file_name, "r")) {
         std::printf("Error: unable to open the value file %s", file_name.c_str());
         stop_run();
+        return -1;
+    }
+    // CR line ends alone would make the file one line of every value.
+    if (refuse_unreadable_text(rec.fp, "value", file_name)) {
+        file_rec_close(rec);
         return -1;
     }
     std::string line;

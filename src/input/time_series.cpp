@@ -116,12 +116,10 @@ void read_series_file(const std::string& file_name, int (*read_block)(file_rec&)
         report_error(error_state);
         return;
     }
-    // An editor's byte-order mark would hide the first block's start line.
-    if (stream_begins_with_byte_order_mark(rec.fp)) {
-        std::printf("Error: the %s file %s %s.\n", kind, file_name.c_str(), byte_order_mark_text);
+    // An editor's byte-order mark would hide the first block's start line,
+    // and CR line ends alone make the file one line.
+    if (refuse_unreadable_text(rec.fp, kind, file_name)) {
         file_rec_close(rec);
-        error_set(err_stop);
-        report_error(error_state);
         return;
     }
     const bool stopped_before = run_stopped();

@@ -344,6 +344,12 @@ void read_aquatic_env_file(qbn_params& p, model_state& s)
         error_set(err_aquatic_env_open, nullptr, p.aq_env_file.c_str());
         return;
     }
+    // A byte-order mark would hide the header; CR line ends alone would make
+    // the file one line.
+    if (refuse_unreadable_text(file.fp, "aquatic environment", p.aq_env_file)) {
+        file_rec_close(file);
+        return;
+    }
     env_reader in{file, p.aq_env_file};
     if (!check_aquatic_env_header(in)) {
         file_rec_close(file);

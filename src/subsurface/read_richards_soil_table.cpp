@@ -292,6 +292,10 @@ int read_richards_soil_table(model_state& s, file_rec& table, int model, int hea
                                 model == 1 ? "RICHARDS_EQN_INFILTRATION_BROOKS" : "RICHARDS_EQN_INFILTRAIION_HAVERCAMP"))
             return -1;
     } else {
+        // A byte-order mark would hide the count; CR line ends alone would
+        // make the table one line.
+        if (refuse_unreadable_text(table.fp, "soil table", name))
+            return -1;
         t.next_line();
         std::string at = t.at(name);
         if (t.rest.empty()) {

@@ -181,6 +181,10 @@ bool read_soil_layer_table(file_rec& table, const std::string& name, soil_type_t
     int count = 0;
     num_status st = num_status::empty;
     std::string after;
+    // A byte-order mark would hide the count; CR line ends alone would make
+    // the table one line.
+    if (refuse_unreadable_text(table.fp, "soil table", name))
+        return false;
     const bool have_count = next_line(table, line);
     if (have_count) {
         std::string_view v(line);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/example_variant.h"
 
@@ -294,4 +295,97 @@ TEST(BadInputMessages, ATwoPointSectionHoldsWaterAgainstAWallAtItsBed)
     const std::size_t at = sum.find(label);
     ASSERT_NE(at, std::string::npos) << sum;
     EXPECT_NEAR(std::stod(sum.substr(at + label.size())), 0.0, 1e-6) << sum;
+}
+
+// Text files saved with line ends of a carriage return alone (an old Mac
+// editor's) read as one line, and a UTF-8 byte-order mark stands before the
+// first word: each reader refuses them naming the cause, where it named a
+// missing header, a value too many or a word that is not a number.
+TEST(BadInputMessages, TextFilesWithCrLineEndsOrAByteOrderMarkSaySo)
+{
+    const text_edit cr_only = [](std::string t) {
+        std::string out;
+        for (const char c : t)
+            out += c == '\n' ? '\r' : c;
+        return out;
+    };
+    const text_edit marked = [](std::string t) { return bom + t; };
+    const auto cr_text = [](const std::string& kind, const std::string& file) {
+        return "Error: the " + kind + " file " + file +
+               " ends its lines with a carriage return alone (CR line ends), so its rows would read as one line: "
+               "save it with LF or CR-LF line ends.\n";
+    };
+    const auto bom_text = [](const std::string& kind, const std::string& file) {
+        return "Error: the " + kind + " file " + file +
+               " begins with a UTF-8 byte-order mark (the bytes EF BB BF): save it as plain text without one.\n";
+    };
+    struct text_case {
+        const char* example;
+        const char* args;
+        const char* file;
+        const char* kind;
+        bool cr; // CR line ends alone, else a byte-order mark
+    };
+    const text_case cases[] = {
+        // Read a line at a time: CR line ends alone made one line.
+        {"tiny", "tiny.prj", "tiny.prj", "project", true},
+        {"redist", "redist.prj", "redist.pre", "precipitation", true},
+        {"strip", "strip_bc.prj", "strip_bc.cmt", "mapping table", true},
+        {"strip", "strip_bc.prj", "strip_bc.ts", "time series", true},
+        {"lake", "lake.prj", "lake.lak", "overland lake", true},
+        {"lake", "lake.prj", "lake.spt", "low-spot", true},
+        {"channel", "channel.prj", "channel.chn", "channel input", true},
+        {"channel", "channel.prj", "channel.gst", "grid-stream", true},
+        {"pipes", "pipes.prj", "pipes.pip", "pipe-network", true},
+        {"layered", "layered.prj", "layered.tab", "soil table", true},
+        {"richards", "richards.prj", "richards.tab", "soil table", true},
+        {"nutrients", "channel.prj", "chan.env", "aquatic environment", true},
+        {"snowmelt", "snowmelt.prj", "snowmelt.hmet", "hydrometeorological", true},
+        {"mountain", "grids.prj", "mountain.hrs", "hydrometeorological", true},
+        {"mountain", "station.prj", "ridge.orog", "orographic temperature", true},
+        {"calib", "-c sce.in", "sce.in", "SCE input", true},
+        {"calib", "-c sce.in", "calib.rpl", "replacement parameter", true},
+        {"calib", "-c sce.in", "calib.obs", "observation", true},
+        {"calib", "-m20 mc.in", "mc.in", "Monte Carlo input", true},
+        {"slm", "-slm case.pst", "case.pst", "control", true},
+        {"pestpp", "plane.prj", "params.in", "replacement parameter", true},
+        // The mark hid the header word or stood in the first number.
+        {"channel", "channel.prj", "channel.chn", "channel input", false},
+        {"channel", "channel.prj", "channel.gst", "grid-stream", false},
+        {"channel", "channel.prj", "channel.hyd", "location list", false},
+        {"structure", "structure.prj", "structure.pts", "channel point input", false},
+        {"pipes", "pipes.prj", "pipes.pip", "pipe-network", false},
+        {"richards", "richards.prj", "richards.tab", "soil table", false},
+        {"richards", "richards.prj", "richards_theta.loc", "location list", false},
+        {"groundwater", "gw.prj", "gw_wells.loc", "well location", false},
+        {"groundwater", "gw.prj", "gw_wells.tab", "static flux table", false},
+        {"nutrients", "channel.prj", "chan.env", "aquatic environment", false},
+        {"snowmelt", "snowmelt.prj", "snowmelt.hmet", "hydrometeorological", false},
+        {"calib", "-c sce.in", "sce.in", "SCE input", false},
+        {"calib", "-c sce.in", "calib.obs", "observation", false},
+        {"slm", "-slm case.pst", "case.pst", "control", false},
+    };
+    std::vector<example_variant> variants;
+    for (const text_case& c : cases)
+        variants.push_back({std::string(c.cr ? "CR line ends in " : "byte-order mark in ") + c.file,
+                            c.example,
+                            c.args,
+                            {{c.file, c.cr ? cr_only : marked}},
+                            {c.cr ? cr_text(c.kind, c.file) : bom_text(c.kind, c.file)}});
+    // A batch's values, a line a run: the first run took "60\r0.1" for [t].
+    variants.push_back({"CR line ends in a batch's values",
+                        "pestpp",
+                        "-b2 plane.prj",
+                        {{"params.in", whole("2\n[n] \"%10.8lf\"\n[t] \"%d\"\n")},
+                         {"plane.prj", set_card("TOT_TIME", "[t]")},
+                         {"values.in", whole("0.05 60\r0.1 40\r")}},
+                        {cr_text("value", "values.in")}});
+    expect_variants(variants);
+    // An hourly grid is read when its hour comes, after the run has begun.
+    expect_variant({"byte-order mark in an hourly grid",
+                    "mountain",
+                    "grids.prj",
+                    {{"1998060101_Temp.asc", marked}},
+                    {bom_text("hydrometeorological grid", "1998060101_Temp.asc")}},
+                   refusal_checks{{}, {}, {}});
 }

@@ -51,13 +51,10 @@ void read_lake_file(file_rec& file, int kind, int expected, std::vector<ov_lake>
     const char* kind_word = overland ? "overland" : "channel";
     const std::string header = overland ? "torva_overland_lake_file" : "torva_channel_lake_file";
 
-    // An editor's byte-order mark would stand before the header word.
-    if (stream_begins_with_byte_order_mark(file.fp)) {
-        std::printf("Error: the %s lake file %s %s.\n", kind_word, file.name.c_str(), byte_order_mark_text);
-        error_set(err_stop);
-        report_error(error_state);
+    // An editor's byte-order mark would stand before the header word, and
+    // CR line ends alone make the file one line.
+    if (refuse_unreadable_text(file.fp, overland ? "overland lake" : "channel lake", file.name))
         return;
-    }
     std::string line;
     const bool have_header = file.fp && read_line_rec(line, file);
     std::string token;

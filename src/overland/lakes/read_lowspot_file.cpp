@@ -58,12 +58,10 @@ void read_lowspot_file(file_rec& file, const std::string& name, int& count, std:
 {
     count = 0;
     spots.clear();
-    // An editor's byte-order mark would stand before the header word.
-    if (stream_begins_with_byte_order_mark(file.fp)) {
-        std::printf("Error: the low-spot file %s %s.\n", name.c_str(), byte_order_mark_text);
-        stop_run();
+    // An editor's byte-order mark would stand before the header word, and
+    // CR line ends alone make the file one line.
+    if (refuse_unreadable_text(file.fp, "low-spot", name))
         return;
-    }
     std::string line;
     const bool have_header = file.fp && read_line_rec(line, file);
     std::string token;
