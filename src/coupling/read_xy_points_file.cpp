@@ -42,6 +42,10 @@ void read_xy_points_file(xy_output& out)
         stop_run();
         return;
     }
+    // A byte-order mark would hide the first word; CR line ends alone would
+    // make the file one line.
+    if (refuse_unreadable_text(rec.fp, "xy output", out.points_file))
+        return;
     std::string line, extra;
     // The line that named each inset cell first: the inset takes one value
     // a cell, and refuses a file that names one twice.

@@ -76,6 +76,10 @@ bool xy_open_header(file_rec& rec, const std::string& path, const xy_file_kind& 
         stop_run();
         return false;
     }
+    // A byte-order mark would hide the first word; CR line ends alone would
+    // make the file one line.
+    if (refuse_unreadable_text(rec.fp, "xy boundary input", path))
+        return false;
     std::string line;
     const bool have = read_line_rec(line, rec) != 0;
     std::string_view first = line;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error_state.h"
+#include "core/text_parse.h"
 #include "input/mapping_table.h"
 #include "input/mapping_table_checks.h"
 #include "input/stream_mapping.h"
@@ -90,6 +91,10 @@ void check_stream_mapping_file(const std::string& name, int (&flags)[stream_tabl
         report_error(error_state);
         return;
     }
+    // A byte-order mark would hide the first word; CR line ends alone would
+    // make the file one line.
+    if (refuse_unreadable_text(file.fp, "stream mapping table", name))
+        return;
     std::string line;
     if (!read_line_rec(line, file) || line.compare(0, std::strlen(stream_header), stream_header) != 0) {
         std::printf("Error: the first line of the stream mapping table file %s is not its header: it must begin "

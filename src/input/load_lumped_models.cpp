@@ -3,6 +3,7 @@
 
 #include "core/error_state.h"
 #include "core/model_state.h"
+#include "core/text_parse.h"
 #include "input/subsurface_inputs.h"
 #include "subsurface/soil_tables.h"
 
@@ -27,6 +28,10 @@ void load_sacramento_params(model_state& s)
         stop_run();
         return;
     }
+    // A byte-order mark would hide the first word; CR line ends alone would
+    // make the file one line.
+    if (refuse_unreadable_text(file.fp, "Sacramento input parameter", s.sacramento_name))
+        return;
     read_sacramento_input(s, file, s.sac);
     file_rec_close(file);
     if (run_stopped())
@@ -48,6 +53,10 @@ void load_conceptual_gw_params(model_state& s)
         stop_run();
         return;
     }
+    // A byte-order mark would hide the first word; CR line ends alone would
+    // make the file one line.
+    if (refuse_unreadable_text(file.fp, "Conceptual GW input parameter", s.conceptual_gw_name))
+        return;
     dvector_alloc_zero(s.upslope_area, s.num_cells, "upslope_area");
     read_conceptual_gw(s, file, s.cgw, s.upslope_area);
     file_rec_close(file);

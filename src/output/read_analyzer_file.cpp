@@ -387,6 +387,10 @@ void read_analyzer_file(model_state& s, const std::string& path)
                     path.c_str());
         return;
     }
+    // A byte-order mark would hide the first word; CR line ends alone would
+    // make the file one line.
+    if (refuse_unreadable_text(f.fp, "analyzer", path))
+        return;
     analyzer* last = s.analyzers_head.get();
     while (last && last->next)
         last = last->next.get();

@@ -380,6 +380,33 @@ TEST(BadInputMessages, TextFilesWithCrLineEndsOrAByteOrderMarkSaySo)
                          {"plane.prj", set_card("TOT_TIME", "[t]")},
                          {"values.in", whole("0.05 60\r0.1 40\r")}},
                         {cr_text("value", "values.in")}});
+    // Files the examples do not hold, made here a line at a time.
+    const auto cr_file = [&](const char* example, const char* args, file_edits edits, const char* file,
+                             const char* kind, const std::string& text) {
+        edits.push_back({file, made_from(text, cr_only)});
+        variants.push_back({std::string("CR line ends in ") + file, example, args, edits, {cr_text(kind, file)}});
+    };
+    cr_file("channel", "channel.prj", {{"channel.prj", appended("ANALYZERS watch.txt\n")}}, "watch.txt", "analyzer",
+            "2DS depth t >= 0 vdf 600 depth.txt\n2DS Area t >= 0 vdf 600 area.txt\n");
+    cr_file("channel", "channel.prj", {{"channel.prj", appended("SACRAMENTO sac.par\n")}}, "sac.par",
+            "Sacramento input parameter",
+            "TORVA_SACRAMENTO\nuztwm 20\nuzfwm 20\nuzk 0.3\nzperc 40\nrexp 1.5\nlztwm 100\nlzfsm 50\n"
+            "lzfpm 100\nlzsk 0.1\nlzpk 0.01\npfree 0.3\nsaved 0\nuztwc 1.0\nuzfwc 0.9\nlztwc 0.5\nlzfsc 0.9\n"
+            "lzfpc 0.9\n");
+    cr_file("channel", "channel.prj", {{"channel.prj", appended("CONCEPTUAL_GW c.cgw\n")}}, "c.cgw",
+            "Conceptual GW input parameter",
+            "TORVA_CONCEPTUAL_GW\nslow_max 10\nfast_max 5\nslow_rate 0.1\nfast_rate 0.3\nslow_content 0.9\n"
+            "fast_content 0.9\nunderflow_percent 0.1\n");
+    cr_file("nutrients", "channel.prj", {{"channel.prj", appended("ST_MAPPING_TABLE ditch.cmt\n")}}, "ditch.cmt",
+            "stream mapping table", "TORVA_STREAM_INDEX_MAP_TABLES\nNUM_LINKS 1\n");
+    cr_file("nested", "parent.prj",
+            {{"parent.prj", set_card("XYBDYOUTPUT_MASK", "")},
+             {"parent.prj", replaced("XYBDYOUTPUT_MASK\n", "XYBDYOUTPUT_PTS pts.txt\n")}},
+            "pts.txt", "xy output", "2\n205 15 1\n215 15 2\n");
+    // The boundary the parent writes, read by the inset.
+    const example_result parent = run_example_variant("nested", "parent.prj", {}, {"parent_ov.xy"});
+    ASSERT_EQ(parent.status, 0) << parent.output;
+    cr_file("nested", "inset.prj", {}, "parent_ov.xy", "xy boundary input", parent.files.at("parent_ov.xy"));
     expect_variants(variants);
     // An hourly grid is read when its hour comes, after the run has begun.
     expect_variant({"byte-order mark in an hourly grid",
