@@ -196,6 +196,19 @@ double lake_con_sources(model_state& s, int i, int k, double dt, lake_source_los
     return r * dt + M < 0.0 ? -M / dt : r;
 }
 
+double lake_pays_the_land(model_state& s, int i, int k)
+{
+    double& owed = s.lake_ov_inflow_mass[i][k];
+    double& M = s.lake_mass[i][k];
+    if (!(owed < 0.0) || !(M > 0.0))
+        return 0.0;
+    const double paid = std::min(-owed, M);
+    owed += paid;
+    M -= paid;
+    s.lake_ov_dmt[i] -= paid;
+    return paid;
+}
+
 void chan_return_spared(model_state& s, int i, int j, const chan_node_losses& lost, double spared)
 {
     const double point = loss(lost.point), ov = loss(lost.ov), gw = loss(lost.gw), decay = lost.decay;

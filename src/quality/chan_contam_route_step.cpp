@@ -21,6 +21,7 @@ namespace
 
 constexpr double seconds_per_day = 86400.0;
 constexpr double kg = 1000.0;
+constexpr double lake_dry = 1e-16; // m3: a lake of no more water holds no finite concentration
 // Node slots times constituents from which the constituents are routed on
 // threads. A node costs each constituent tens of passes a step (sub-steps
 // times flux iterations), so a team pays far below the 16,384 cells of the
@@ -84,6 +85,11 @@ route_fault route_one(model_state& s, chan_wq_work& w, int i, double dt)
     s.chan_qbn_loss_dmt[i] += taken.qbn_loss;
     s.chan_sed_exchange_dmt[i] += taken.sed;
     for (int k = 1; k <= net.lakes; ++k) {
+        // The water the land drew left before the step's start volume: its
+        // mass leaves first, and the lake starts from what it keeps in the
+        // water it keeps.
+        if (lake_pays_the_land(s, i, k) > 0.0)
+            s.lake_conc[i][k] = net.v_old[k] > lake_dry ? s.lake_mass[i][k] / net.v_old[k] : 0.0;
         w.lake_C[k] = s.lake_conc[i][k];
         w.lake_M[k] = s.lake_mass[i][k];
         lake_source_losses& lost = w.lake_losses[k];

@@ -37,6 +37,13 @@ double chan_con_sources(model_state& state, int i, int j, double dt, bool outlet
 // lake's losses written to `lost`.
 double lake_con_sources(model_state& state, int i, int k, double dt, lake_source_losses& lost);
 
+// What lake k owes the land for constituent i, paid out of its mass before
+// the routing step: the land drew that water before the step's start
+// volume, so the routing must not reckon the lake's concentration on it.
+// Pays no more than the lake holds (the rest stays owed); books the payment
+// into the step accumulator and returns it (g, not negative).
+double lake_pays_the_land(model_state& state, int i, int k);
+
 // Hands back the part of node j's (flat) losses `lost` that its routing did
 // not take, `spared` g, to each term of constituent i in proportion: its
 // step accumulator books only what was taken; the loss to the land (and a

@@ -3,7 +3,8 @@
 // upstream node of the face. Faces into a lake carry the lake's
 // concentration when the water flows back out of it; a structure passes the
 // concentration of the side the water comes from, and what it passes is
-// also the flux out of the node above it.
+// also the flux out of the node above it. A lake gives over its faces no
+// more than it holds and gathers in the sub-step.
 #include <algorithm>
 
 #include "core/model_state.h"
@@ -14,10 +15,72 @@ namespace
 
 constexpr double tiny = 1e-16;
 
+// Calls f(j, into, structure) for every face of lake link l that
+// lake_wq_update books: the last face of each upstream link (flux positive
+// into the lake) with into = true, and the lake's own face into its
+// downstream link (positive out of it) with into = false; structure is the
+// structure link whose nodes carry the same flux, or 0.
+template <class Fn> void each_lake_face(const chan_wq_net& net, const model_state& s, int l, Fn&& f)
+{
+    const int nd = net.node_dim;
+    for (int k = 1; k <= s.ndep[l]; ++k) {
+        const int u = s.uslinks[l][k];
+        if (u < 1 || net.kind[u] == wq_lake)
+            continue;
+        f(nd * u + net.nodes[u], true, net.kind[u] == wq_structure ? u : 0);
+    }
+    const int d = s.dslink[l];
+    if (d >= 1 && net.kind[d] != wq_lake)
+        f(nd * l + net.nodes[l], false, net.kind[d] == wq_structure ? d : 0);
+}
+
+// Where the faces of lake link l would take more than the lake holds at
+// the start of the sub-step and gathers over it, every face out of the lake
+// carries the concentration of the lake mixed with what passes through it
+// in the sub-step: what it holds and gathers over the water it keeps and
+// gives. Without that the lake's concentration of the start of the
+// sub-step, taken by more water than the lake holds, gives mass it does not
+// have.
+void limit_lake_faces(const chan_wq_net& net, const model_state& s, int l, double held, double volume,
+                      double conc, std::vector<double>& F)
+{
+    double in = 0.0, out = 0.0;
+    each_lake_face(net, s, l, [&](int j, bool into, int) {
+        const double v = into ? F[j] : -F[j];
+        if (v > 0.0)
+            in += v;
+        else
+            out -= v;
+    });
+    held = std::max(held, 0.0) + in;
+    if (!(out > held))
+        return;
+    // The faces out carry conc; scaled by g they carry what the lake holds
+    // and gathers over its water at the end of the sub-step and the water
+    // it gives (out / conc).
+    const double g = held / (std::max(volume, 0.0) * conc + out);
+    const int nd = net.node_dim;
+    each_lake_face(net, s, l, [&](int j, bool into, int structure) {
+        if ((into ? F[j] : -F[j]) >= 0.0)
+            return;
+        F[j] *= g;
+        if (structure < 1)
+            return;
+        // The structure's nodes carry the same flux, and so does the face
+        // of the node or lake on its other side.
+        for (int n = 1; n <= net.nodes[structure]; ++n)
+            F[nd * structure + n] *= g;
+        const int other = into ? s.uslinks[structure][1] : 0;
+        if (other >= 1)
+            F[nd * other + net.nodes[other]] *= g;
+    });
+}
+
 } // namespace
 
 void chan_wq_fluxes(const chan_wq_net& net, const model_state& s, const std::vector<double>& c,
-                    const std::vector<double>& K, const std::vector<double>& lake_C, double h, double dt,
+                    const std::vector<double>& K, const std::vector<double>& lake_C,
+                    const std::vector<double>& lake_M, const std::vector<double>& V, double h, double dt,
                     std::vector<double>& F, std::vector<double>& Fd)
 {
     const int nd = net.node_dim;
@@ -108,4 +171,10 @@ void chan_wq_fluxes(const chan_wq_net& net, const model_state& s, const std::vec
             Fd[j] = 0.0;
         }
     }
+    if (net.lakes > 0)
+        for (int l = 1; l <= net.links; ++l) {
+            const int lake = net.lake[l];
+            if (net.kind[l] == wq_lake && lake >= 1 && lake_C[lake] > 0.0)
+                limit_lake_faces(net, s, l, lake_M[lake], V[lake], lake_C[lake], F);
+        }
 }

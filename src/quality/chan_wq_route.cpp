@@ -247,13 +247,13 @@ int chan_wq_route(const chan_wq_net& net, const model_state& s, chan_wq_work& w,
         chan_wq_mark_unsettled(net, s, w.area_adt, h, dt, w.unsettled);
 
         // Predictor from the state at the start of the sub-step.
-        chan_wq_fluxes(net, s, w.c0, w.K, w.lake_C, h, dt, w.Fa, w.Fda);
+        chan_wq_fluxes(net, s, w.c0, w.K, w.lake_C, w.lake_M, w.V, h, dt, w.Fa, w.Fda);
         double lowest = chan_wq_update(net, s, w.area_adt, w.m0, w.Fa, w.Fda, w.S, w.D, w.spared,
                                        w.spared_set, w.unsettled, h, dt, w.m_it, w.c_it, w.lost, w.sunk);
         double raised = clip(net, w.m_it, w.c_it);
         // Averaged fluxes until the concentrations settle.
         for (;;) {
-            chan_wq_fluxes(net, s, w.c_it, w.K, w.lake_C, h, dt, w.F, w.Fd);
+            chan_wq_fluxes(net, s, w.c_it, w.K, w.lake_C, w.lake_M, w.V, h, dt, w.F, w.Fd);
             each_node(net, [&](int j) { w.c_prev[j] = w.c_it[j]; });
             // Faces are stored at the nodes of every kind of link; a lake
             // of no nodes keeps the face into the structure below it at its

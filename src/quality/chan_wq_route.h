@@ -106,9 +106,14 @@ int chan_wq_route(const chan_wq_net& net, const model_state& state, chan_wq_work
 // Face fluxes from the concentrations c over a sub-step h of the step dt:
 // F, the advective mass from a node to the next node downstream, and Fd, the
 // dispersive rate (g/s) of the same face, both stored at the face's upstream
-// node.
+// node. A lake (concentration lake_C, mass lake_M at the start of the
+// sub-step, volume V at its end) whose faces out would take more than it
+// holds and gathers over the sub-step gives through them at its mixed
+// concentration: what it holds and gathers over its water at the end of the
+// sub-step and the water it gives.
 void chan_wq_fluxes(const chan_wq_net& net, const model_state& state, const std::vector<double>& c,
-                    const std::vector<double>& K, const std::vector<double>& lake_C, double h, double dt,
+                    const std::vector<double>& K, const std::vector<double>& lake_C,
+                    const std::vector<double>& lake_M, const std::vector<double>& V, double h, double dt,
                     std::vector<double>& F, std::vector<double>& Fd);
 
 // Marks (per link, 1 or 0) the routed links holding a node whose outflow

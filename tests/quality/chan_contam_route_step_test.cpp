@@ -423,7 +423,9 @@ TEST(ChanContamRouteStep, EveryLossTakesNoMoreThanTheFlowLeavesANode)
 // link takes, drove the lake below zero: its mass was cleared and booked as
 // removed, and its negative concentration sent a negative mass downstream.
 // Each loss now takes what the lake holds after its outflow; the land and
-// a released node, which hold what the lake owes them, keep it owed.
+// a released node, which hold what the lake owes them, keep it owed. The
+// land drew its water before the step's start volume: it is paid first, and
+// the outflow takes what is left (nothing here).
 TEST(ChanContamRouteStep, LakeLossesTakeNoMoreThanTheFlowLeavesTheLake)
 {
     enum loss_term { decay, aquifer, land, exchange, uptake };
@@ -491,15 +493,20 @@ TEST(ChanContamRouteStep, LakeLossesTakeNoMoreThanTheFlowLeavesTheLake)
                                   s->lake_ov_mass_event[1] - s->lake_chan_exchange_event[1]);
         if (c.term == uptake)
             booked -= 1000.0 * s->event_lake_sed_contam_source_mass[1];
-        EXPECT_GT(left, 0.0); // the flow carried some of it below
-        EXPECT_GT(booked, 0.0);
-        EXPECT_LT(booked, start);
         EXPECT_EQ(s->lake_clip_mass_event[1], 0.0);
         EXPECT_EQ(s->chan_clip_mass_event[1], 0.0);
         EXPECT_NEAR(left + booked + s->chan_outlet_flux_event[1] * 1000.0, start, 1e-9);
+        if (c.term == land) {
+            EXPECT_EQ(booked, start);
+            EXPECT_EQ(left, 0.0);
+        } else {
+            EXPECT_GT(left, 0.0); // the flow carried some of it below
+            EXPECT_GT(booked, 0.0);
+            EXPECT_LT(booked, start);
+        }
         if (c.term == decay) {
             decayed = booked;
-        } else {
+        } else if (c.term != land) {
             EXPECT_NEAR(booked, decayed, 1e-9);
         }
         if (acc) {

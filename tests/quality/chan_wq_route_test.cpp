@@ -170,6 +170,45 @@ TEST(ChanWqRoute, LakeTakesWhatItsUpstreamLinkDeliversAndAnEmptyLakeHasNoConcent
     }
 }
 
+// A lake of 1 m3 at 100 g/m3 that 250 m3 of clean water leave within one
+// sub-step, down a link, over a structure or back up its inflow: at its
+// concentration of the start of the sub-step the water took 25,000 g of the
+// lake's 100 and left it at -24,900. A well-mixed lake over a sub-step it
+// cannot settle keeps M / (V + Q) of it, 100 / 251 g, and gives the rest.
+TEST(ChanWqRoute, ALakeGivesNoMoreThanItHoldsThroughAnyFaceOut)
+{
+    const struct {
+        const char* way;
+        std::vector<int> down, kinds;
+        int lake_link, receiving; // the lake's link; the link that takes what it gives
+        bool back;                // the water flows back up the inflow link
+    } cases[] = {{"down a link", {2, 3, 0}, {4, 32, 4}, 2, 3, false},
+                 {"over a structure", {2, 3, 4, 0}, {4, 32, 64, 4}, 2, 4, false},
+                 {"back up its inflow", {2, 3, 0}, {4, 32, 4}, 2, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        auto s = make_wq_network(c.down, c.kinds, 250.0);
+        if (c.back)
+            for (int k = 1; k <= nodes; ++k) {
+                s->qp_vol[k][1] = -250.0;
+                s->qp_vol[k][2] = s->qp_vol[k][3] = 0.0;
+            }
+        s->lake_volume[1] = s->lake_volume_last_chan[1] = 1.0;
+        chan_wq_work& w = prepare(*s, 1, 1, 0.0);
+        w.lake_M[1] = 100.0;
+        w.lake_C[1] = 100.0;
+        ASSERT_EQ(chan_wq_route(s->wq_net, *s, w, 60.0), 0);
+        EXPECT_EQ(w.substeps, 1);
+        EXPECT_NEAR(w.lake_M[1], 100.0 / 251.0, 1e-9);
+        double given = 0.0;
+        for (int k = 1; k <= nodes; ++k)
+            given += w.M[static_cast<std::size_t>(s->node_dim * c.receiving + k)];
+        EXPECT_NEAR(given + w.outlet, 100.0 * 250.0 / 251.0, 1e-9);
+        EXPECT_NEAR(held(*s, w) + w.outlet + w.lake_M[1], 100.0, 1e-9);
+        EXPECT_EQ(w.removed, 0.0);
+    }
+}
+
 TEST(ChanWqRoute, StructurePassesTheMassOfTheNodeAbove)
 {
     auto s = make_wq_network({2, 3, 0}, {4, 64, 4}, 250.0);

@@ -400,3 +400,41 @@ TEST(ChannelLakeTracerExample, WaterThePondLosesThroughItsBedTakesItsTracer)
     EXPECT_DOUBLE_EQ(value(b.run_lake, "Groundwater mass gain/loss"), -mass) << b.run_lake;
     EXPECT_DOUBLE_EQ(value(b.global, "Flux from GW to streams"), -mass) << b.global;
 }
+
+// The pond at 100 mg/L (60 m3, 6.00 kg) beside two hillside cells lowered
+// below its stage, which drain it in the first overland steps, and the
+// outlet ditch lowered 2 m under a weir at 98.0 m; the ditch input brings
+// 0.05 m3/s at 20 mg/L (5.40 kg) and the rain next to nothing. The routing
+// reckoned the pond's concentration on the water the land had left it with
+// the mass the land had taken still in it (7e-10 m3 holding 6,000 g after
+// a 10 s step): steps of 10 and 60 s stopped with a collapsing sub-step, and
+// a 5 s step poured out 30.94 kg, booked -18.41 kg as removed when negative
+// and left the land at -1.85 kg. Whatever the step, the outlet now exports
+// no more than came in and was there, nothing is made, the land holds no
+// negative mass, and every balance closes.
+TEST(ChannelLakeTracerExample, APondTheLandDrainsPoursOutNoMassItDoesNotHold)
+{
+    const double in_and_there = 60.0 * 100.0 / 1000.0 + 0.05 * 20.0 * 5400.0 / 1000.0;
+    for (const char* step : {"5", "10", "60"}) {
+        SCOPED_TRACE(step);
+        const std::string sum = run_variant(
+            {{"lake_tracer.chn", replaced("ELEV 99.30", "ELEV 97.30")},
+             {"lake_tracer.chn", replaced("ELEV 99.25", "ELEV 97.25")},
+             {"lake_tracer.chn", replaced("ELEV 99.20", "ELEV 97.20")},
+             {"lake_tracer.chn", replaced("CREST_LOW_ELEV 99.40", "CREST_LOW_ELEV 98.0")},
+             {"lake_tracer.ele", replaced("99.00 99.20 99.85 99.80", "99.00 99.20 97.85 97.80")},
+             {"lake_tracer.prj", set_card("RAIN_INTENSITY", "0.001")},
+             {"lake_tracer.prj", set_card("TIMESTEP", step)},
+             {"lake_tracer.prj", appended("INIT_CHAN_CONC 100\n")}});
+        const balances b = sections_of(sum);
+        expect_balances_close(b);
+        EXPECT_NEAR(value(b.lake, "Initial Dissolved in Lakes"), 6.0, rounding) << b.lake;
+        EXPECT_EQ(value(b.lake, "Removed when negative"), 0.0) << b.lake;
+        EXPECT_GE(value(b.ov, "Final Dissolved Mass on Overland"), 0.0) << b.ov;
+        // The land took no more than the pond held.
+        EXPECT_GE(value(b.lake, "Overland flux"), -6.0 - rounding) << b.lake;
+        const double out = value(b.chan, "Outlet mass flux");
+        EXPECT_GT(out, 10.0) << b.chan;
+        EXPECT_LE(out, in_and_there + rounding) << b.chan;
+    }
+}
