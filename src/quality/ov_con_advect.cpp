@@ -295,6 +295,42 @@ double both_sweeps(double dt, const ov_advect_view& v, int sweep_order)
     return negative;
 }
 
+// The concentration each lake gives the land at over the step, into
+// v.lake_give: its own, unless the water the land draws from it over both
+// sweeps would take more than it holds with what the land owes it (or is
+// owed) since its last routing. Then the land draws at the concentration of
+// that mass in the water the lake keeps and the water it gives: its
+// concentration dates from its last routing, and the land may since have
+// brought it water and drawn more than it held. A lake the land empties
+// hands the land all it holds.
+void lake_give_concentrations(double dt, const ov_advect_view& v)
+{
+    double* drawn = v.lake_give; // m3 first
+    for (int k = 1; k <= v.lakes; ++k)
+        drawn[k] = 0.0;
+    for (const sweep_dir& d :
+         {sweep_dir{v.abovecon, v.belowcon, v.qy}, sweep_dir{v.leftcon, v.rightcon, v.qx}})
+        for (int j = 1; j <= v.n; ++j) {
+            const int u = d.up[j];
+            if (u <= 0)
+                continue;
+            const int lj = v.lake_of[j];
+            const int lu = v.lake_of[u];
+            if ((lj > 0) == (lu > 0) || lj < 0 || lu < 0)
+                continue;
+            const double q = d.q[u];
+            if (lu > 0 && q > 0.0 && lu <= v.lakes)
+                drawn[lu] += q * dt;
+            else if (lj > 0 && q < 0.0 && lj <= v.lakes)
+                drawn[lj] -= q * dt;
+        }
+    for (int k = 1; k <= v.lakes; ++k) {
+        const double c = v.lake_conc[k];
+        const double held = std::max(v.lake_mass[k] + (v.lake_inflow ? v.lake_inflow[k] : 0.0), 0.0);
+        drawn[k] = c * drawn[k] > held ? held / (std::max(v.lake_volume[k], 0.0) + drawn[k]) : c;
+    }
+}
+
 } // namespace
 
 double ov_con_advect(double dt, const ov_advect_view& v, int sweep_order)
@@ -306,7 +342,12 @@ double ov_con_advect(double dt, const ov_advect_view& v, int sweep_order)
     if (largest < 0.0)
         for (int j = 1; j <= v.n; ++j)
             largest = std::max(largest, v.disp[j]);
-    if (largest * dt > 0.5 * v.dx * v.dx)
-        return both_sweeps<true>(dt, v, sweep_order);
-    return both_sweeps<false>(dt, v, sweep_order);
+    const bool limit = largest * dt > 0.5 * v.dx * v.dx;
+    if (v.lake_of && v.lake_give && v.lake_mass && v.lake_volume && v.lakes > 0) {
+        lake_give_concentrations(dt, v);
+        ov_advect_view w = v;
+        w.lake_conc = v.lake_give;
+        return limit ? both_sweeps<true>(dt, w, sweep_order) : both_sweeps<false>(dt, w, sweep_order);
+    }
+    return limit ? both_sweeps<true>(dt, v, sweep_order) : both_sweeps<false>(dt, v, sweep_order);
 }

@@ -87,7 +87,8 @@ struct ov_constituent_state {
     // Per cell: the mass (g) the channels were sent that the cell did not
     // hold when the mass step took it (taken back from the channels).
     dvec ov_qlat_short;
-    ivec ov_lake_of; // per cell: lake number, 0 outside, -1 excluded
+    ivec ov_lake_of;   // per cell: lake number, 0 outside, -1 excluded
+    dvec ov_lake_give; // per lake: the concentration the land draws from it at, g/m3
     std::vector<ov_source_booking> ov_block_sums;
 };
 

@@ -81,6 +81,14 @@ struct ov_advect_view {
     const int* lake_of = nullptr;
     const double* lake_conc = nullptr; // by lake
     double* lake_inflow = nullptr;     // by lake, g
+    // The land draws no more than a lake holds: its mass of its last
+    // routing (g) and its water after the overland step (m3), by lake, and a
+    // scratch of the concentrations it gives at (lakes entries). Null: not
+    // limited.
+    int lakes = 0;
+    const double* lake_mass = nullptr;
+    const double* lake_volume = nullptr;
+    double* lake_give = nullptr;
     double* mass = nullptr;
     double* conc = nullptr;
     const double* disp = nullptr;   // dispersion coefficient, m2/s
@@ -95,7 +103,8 @@ struct ov_advect_view {
 // Moves mass and concentration by the two directional predictor-corrector
 // sweeps, y first when sweep is 1, x first otherwise, each applying half of
 // the source. A cell gives over its faces no more than it holds beside its
-// sinks. Returns the negative mass (g, positive) set to zero.
+// sinks; a lake gives the land no more than it holds with what the land
+// handed it since its last routing. Returns the negative mass (g, positive) set to zero.
 double ov_con_advect(double dt, const ov_advect_view& v, int sweep);
 
 // The step that ends a file's rain puts its last interval on the land, and

@@ -60,6 +60,8 @@ bool ov_contam_alloc(model_state& s)
             fit_vec(*v, n);
         if (s.chan_lakes && s.ov_lake_of.size() != n)
             s.ov_lake_of.assign(n, 0);
+        if (s.chan_lakes && s.num_lakes > 0)
+            fit_vec(s.ov_lake_give, s.num_lakes);
         if (s.chan_lakes && !s.chan_con_trans && s.num_lakes > 0) {
             // Lakes that carry no constituents still take the overland
             // mass that flows or floods into them (their concentration

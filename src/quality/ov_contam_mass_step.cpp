@@ -232,6 +232,16 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
         v.lake_inflow = row_array_get(s.lake_ov_inflow_mass, i);
         if (!v.lake_conc || !v.lake_inflow)
             v.lake_of = nullptr;
+        // Lakes that carry constituents give the land no more than they hold.
+        const int lakes = s.num_lakes;
+        if (s.chan_con_trans && lakes > 0 && s.lake_mass.width >= lakes && s.lake_conc.width >= lakes &&
+            s.lake_ov_inflow_mass.width >= lakes && s.lake_volume.size() >= lakes &&
+            s.ov_lake_give.size() >= lakes) {
+            v.lakes = lakes;
+            v.lake_mass = row_array_get(s.lake_mass, i);
+            v.lake_volume = s.lake_volume.data();
+            v.lake_give = s.ov_lake_give.data();
+        }
     }
     v.mass = mass;
     v.conc = conc;

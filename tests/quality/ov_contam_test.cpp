@@ -537,6 +537,49 @@ TEST(OvConAdvect, LakeFacesCarryAdvectionIntoTheLakeOnly)
     EXPECT_GT(g.mass[1], 0.0) << "dispersion still works between land cells";
 }
 
+// A lake cell at 100 g/m3 between two land cells and above a third gives
+// them 20 m3 over a step of 10 s (5 m3 left, 5 m3 right, 10 m3 down). The
+// land drew it all at the lake's concentration, 2,000 g, from a lake that
+// held 1,000: the lake owed the land what it never had. The land now draws
+// no more than the lake holds with what the land has handed it since its
+// last routing, at the concentration of that in the water it keeps and the
+// water it gives.
+TEST(OvConAdvect, ALakeGivesTheLandNoMoreThanItHolds)
+{
+    const struct {
+        double mass, pending, volume; // g, g, m3 the lake keeps
+        double taken;                 // g
+    } cases[] = {{1000.0, 0.0, 0.0, 1000.0},
+                 {1000.0, 0.0, 5.0, 1000.0 * 20.0 / 25.0},
+                 {1000.0, 500.0, 0.0, 1500.0},
+                 {3000.0, 0.0, 10.0, 2000.0}};
+    for (const auto& c : cases)
+        for (int order : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << c.mass << " " << c.pending << " " << c.volume << " " << order);
+            advect_grid g(2, 3, 10.0);
+            std::vector<int> lake_of = {0, 0, 1, 0, 0, 0, 0};
+            std::vector<double> lake_conc = {0.0, 100.0}, lake_in = {0.0, c.pending};
+            std::vector<double> lake_mass = {0.0, c.mass}, lake_volume = {0.0, c.volume}, give = {0.0, 0.0};
+            g.v.lake_of = lake_of.data();
+            g.v.lake_conc = lake_conc.data();
+            g.v.lake_inflow = lake_in.data();
+            g.v.lakes = 1;
+            g.v.lake_mass = lake_mass.data();
+            g.v.lake_volume = lake_volume.data();
+            g.v.lake_give = give.data();
+            for (int i = 1; i <= g.n; ++i)
+                g.depth[i] = 0.1;
+            g.qx[1] = -0.5;
+            g.qx[2] = 0.5;
+            g.qy[2] = 1.0;
+            EXPECT_EQ(ov_con_advect(10.0, g.v, order), 0.0);
+            EXPECT_NEAR(g.mass[1] + g.mass[3] + g.mass[5], c.taken, 1e-9);
+            EXPECT_NEAR(g.mass[5], 0.5 * c.taken, 1e-9);
+            EXPECT_NEAR(g.mass[1], g.mass[3], 1e-9);
+            EXPECT_NEAR(lake_in[1], c.pending - c.taken, 1e-9);
+        }
+}
+
 TEST(OvConAdvect, OneAndFourThreadsGiveIdenticalMasses)
 {
     // Large enough for the loops to run in parallel (at least
