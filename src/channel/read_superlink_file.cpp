@@ -564,6 +564,24 @@ bool check_complete(reader& r, const std::vector<superlink_file_link>& links,
             r.warn_idle_inlet(text_format("superjunction %d", j), n);
         }
     }
+    // A superjunction that no superlink joins passes nothing on: what its
+    // inlets take stays in it for good, its head standing above its rim
+    // without end (a mistyped CONNECT number leaves one so).
+    std::vector<bool> joined(static_cast<size_t>(r.juncs) + 1, false);
+    for (int t = 1; t <= r.links; ++t) {
+        joined[static_cast<size_t>(links[static_cast<size_t>(t)].us)] = true;
+        joined[static_cast<size_t>(links[static_cast<size_t>(t)].ds)] = true;
+    }
+    for (int j = 1; j <= r.juncs; ++j) {
+        if (joined[static_cast<size_t>(j)])
+            continue;
+        const int inlet = juncs[static_cast<size_t>(j)].inlet;
+        std::printf("Warning: pipe-network file %s, line %d: superjunction %d is joined by no superlink (no "
+                    "CONNECT line names it): %s.\n",
+                    r.path.c_str(), junc_line[static_cast<size_t>(j)], j,
+                    inlet >= 1 && inlet <= 10 ? "what its inlets take stays in it and reaches no pipe"
+                                              : "it takes and passes no water");
+    }
     return true;
 }
 

@@ -178,6 +178,22 @@ TEST_F(PipeProject, WarningsKeepTheValues)
     EXPECT_TRUE(printed("WARNING: ground elevation less than node bottom. superlink 1, node 2\n"));
     ASSERT_TRUE(load_pipes(network_with("PIPE 2 1 0.5 0 0.01", "PIPE 2 1 0.5 0 -0.01"))) << out;
     EXPECT_TRUE(printed("Warning: pipe slope is negative: node 2 link 1\n"));
+    // A superjunction no superlink joins keeps what its grate takes, its
+    // head rising above its rim without end (a manhole at cell 5 took 8.86
+    // m3 of the pipe example's storm and stood 7.76 m above its rim, nothing
+    // said); the run goes on with it.
+    ASSERT_TRUE(load_pipes(std::string(two_pipe_network) + "SJUNC 3 99.5 98 1.0 1 2 3 0.5 0.3\n" +
+                           "SJUNC 4 99 96 0 888 3 2 0 0\n"))
+        << out;
+    EXPECT_EQ(s->num_sjunc, 4);
+    EXPECT_TRUE(printed("Warning: pipe-network file p.pip, line 10: superjunction 3 is joined by no superlink (no "
+                        "CONNECT line names it): what its inlets take stays in it and reaches no pipe.\n"))
+        << out;
+    EXPECT_TRUE(printed("Warning: pipe-network file p.pip, line 11: superjunction 4 is joined by no superlink (no "
+                        "CONNECT line names it): it takes and passes no water.\n"))
+        << out;
+    ASSERT_TRUE(load_pipes(two_pipe_network)) << out;
+    EXPECT_FALSE(printed("joined by no superlink")) << out;
     // Lines of other words and blank lines outside the blocks are ignored.
     ASSERT_TRUE(load_pipes(std::string("# a network\n\n") + two_pipe_network)) << out;
 }
