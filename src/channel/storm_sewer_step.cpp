@@ -10,39 +10,10 @@
 #include "channel/superlink_solver.h"
 #include "core/error_state.h"
 #include "core/model_state.h"
-#include "quality/quality_steps.h"
+#include "overland/overland_steps.h"
 
 namespace
 {
-
-// Spilling onto a dry watershed starts the overland processes now.
-void wake_surface(model_state& s, double now)
-{
-    s.surface_active = 1;
-    s.ov_next = now + s.ov_dt_days;
-    s.ov_last = now;
-    // Redistribution carries on from the soil state the spill finds.
-    if (s.inf_redist)
-        s.redist_active = 1;
-    if (s.ov_con_trans) {
-        // The decay and exchange owed up to the mass step's time are taken
-        // before their clocks start again.
-        ov_kinetics_close(s);
-        s.contam_last = s.precip_load_last = s.ov_last;
-        s.contam_next = s.precip_load_next = s.ov_next;
-        if (s.chan_explicit) {
-            s.ov_chan_exch_last = s.ov_last;
-            s.ov_chan_exch_next = s.ov_next;
-        } else {
-            s.outlet_con_last = s.ov_last;
-            s.outlet_con_next = s.ov_next;
-        }
-        if (s.contam_table_read) {
-            s.ov_loss_last = s.soil_exch_last = s.ov_last;
-            s.ov_loss_next = s.soil_exch_next = s.ov_next;
-        }
-    }
-}
 
 double chan_outlet_volume(const model_state& s)
 {
@@ -187,8 +158,11 @@ void storm_sewer_step(model_state& s)
     s.superlink_last_time = now;
     s.superlink_next_time = next_on_phase(s, s.superlink_next_time, s.superlink_interval);
 
+    // Spilling onto a sleeping surface wakes it as snowmelt or a boundary's
+    // inflow does: its clocks, the infiltration's with them, restart now,
+    // so that the water the network gives the land soaks in as it runs.
     if (s.superlink_surcharge_flag == 1 && !s.surface_active)
-        wake_surface(s, now);
+        wake_surface(s);
     if (s.superlink_chan_flag == 1 && !s.chan_routing_active) {
         s.chan_routing_active = 1;
         s.chan_last = now;

@@ -220,3 +220,65 @@ TEST(PipesLongTerm, DrainsUnderAFixedTableWorkBeforeTheFirstStorm)
         << sum;
     EXPECT_LT(std::fabs(number_after(sum, "Subsurface drain mass bal error m^3=")), 0.005) << sum;
 }
+
+// Leaky pipes under an aquifer 1.2 m down give its ground water to the
+// outlet, which releases it onto the sleeping land five hours before the
+// first storm: the spill wakes the surface with its infiltration, so the
+// land's soil (5 mm/h on 18 cells of 100 m2) takes what the outlet's
+// 3 m3/h brings. The infiltration clock stayed at the storm's start: none
+// of the 14.61 m3 released soaked in and 13.68 m3 ran off the plane.
+TEST(PipesLongTerm, WaterTheDrainsReleaseOnTheSleepingLandSoaksIn)
+{
+    std::string prj = project;
+    prj.replace(prj.find("END_TIME 1998 07 03 00 00"), 25, "END_TIME 1998 07 01 05 00");
+    prj.replace(prj.find("CONDUCTIVITY k.map"), 18, "CONDUCTIVITY k05.map");
+    prj += "GRID_PIPE pipes.gpi\nWATER_TABLE wt.map\nSOIL_MOIST_DEPTH 1.0\nTOP_LAYER_DEPTH 0.2\n"
+           "GW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\nGW_UNIF_POROSITY 0.3\n"
+           "GW_UNIF_HYCOND 36.0\nGW_TIMESTEP 600\n";
+    const text_edit leaky = [](std::string pip) {
+        for (size_t at = pip.find(" 0.013 "); at != std::string::npos; at = pip.find(" 0.013 ", at + 1))
+            pip.replace(pip.find('\n', at) - 4, 4, " 50 5");
+        return pip;
+    };
+    // The table 1.2 m under the example's ground.
+    std::istringstream ele(read_file(std::string(TORVA_EXAMPLES) + "/pipes/pipes.ele"));
+    std::string line, table;
+    for (int k = 0; k < 6 && std::getline(ele, line); ++k)
+        table += line + "\n";
+    double z = 0.0;
+    for (int i = 1; ele >> z; ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f%c", z - 1.2, i % 6 == 0 ? '\n' : ' ');
+        table += buf;
+    }
+    file_edits edits = {
+        {"pipes.prj", whole(prj)},
+        {"two.pre", whole(storms)},
+        {"lt.hmet", whole(read_file(std::string(TORVA_EXAMPLES) + "/longterm/longterm.hmet"))},
+        {"pipes.pip", leaky},
+        {"wt.map", whole(table)},
+    };
+    const char* const maps[][2] = {{"alb.map", "0.2"}, {"vh.map", "0.1"},   {"tc.map", "0.5"},
+                                   {"cr.map", "100"},  {"wp.map", "0.1"},   {"k05.map", "0.5"},
+                                   {"hc.map", "11"},   {"por.map", "0.45"}, {"m0.map", "0.15"},
+                                   {"pi.map", "0.25"}, {"rs.map", "0.05"},  {"bot.map", "90"},
+                                   {"bnd.map", "1"}};
+    for (const auto& m : maps)
+        edits.push_back({m[0], whole(constant_map(m[1]))});
+    const example_result r = run_example_variant("pipes", "pipes.prj", edits, {"lt.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("lt.sum");
+    EXPECT_DOUBLE_EQ(number_after(sum, "Total amount of precip="), 0.0);
+    const double released = number_after(sum, "Volume of subsurface drains to overland");
+    EXPECT_GT(released, 10.0) << sum;
+    // What the outlet released soaked in, evaporated from the land or
+    // stands on it.
+    const double infiltrated = number_after(sum, "Total amount of infiltration=");
+    EXPECT_GT(infiltrated, 0.95 * released) << sum;
+    EXPECT_NEAR(infiltrated + number_after(sum, "Total direct evaporation=") +
+                    number_after(sum, "Final volume on surface=") +
+                    number_after(sum, "Total amount of discharge="),
+                released, 0.03)
+        << sum;
+    EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+}
