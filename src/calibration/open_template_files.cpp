@@ -191,6 +191,10 @@ int ScanTemplateFiles(const pest_control& pc, pest_handles& handles)
         const std::string& file = pc.templates[k].template_file;
         std::string first;
         std::rewind(handles.file[k]);
+        // Checked a line at a time: CR line ends alone make one line, whose
+        // parameter spaces after the header went unchecked.
+        if (print_unreadable_text(handles.file[k], "template", file))
+            return 1;
         const bool read = read_raw_line(handles.file[k], first);
         const char* fault = nullptr;
         if (!read || first.size() < 5 || (first[0] != 'p' && first[0] != 'j') || first[1] != 't' ||

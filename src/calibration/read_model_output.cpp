@@ -418,6 +418,10 @@ int CheckInstructionFiles(pest_control& pc, pest_handles& handles)
         const pest_instruction& pi = pc.instructions[k];
         instruction_run run{pc, pi.instruction_file, pi.model_file, 0};
         run.dry = true;
+        // Read a line at a time: CR line ends alone make one line.
+        std::rewind(handles.file[k]);
+        if (print_unreadable_text(handles.file[k], "instruction", pi.instruction_file))
+            return 1;
         const char marker = load_instructions(pc, k, handles, run.ins);
         if (marker == 0 || !run.walk(marker))
             return 1;

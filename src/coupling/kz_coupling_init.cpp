@@ -79,7 +79,8 @@ bool read_segment_table(model_state& s, kz_data& kz)
 {
     const std::string& name = s.cards.kz_nodes_to_segs;
     file_rec rec;
-    if (!kz_file_open(rec, name, "link/node to segment file (KZ_NODES_TO_SEGS)"))
+    if (!kz_file_open(rec, name, "link/node to segment file (KZ_NODES_TO_SEGS)") ||
+        refuse_unreadable_text(rec.fp, "KZ link/node to segment", name))
         return false;
     std::string line;
     long long rows = 0;

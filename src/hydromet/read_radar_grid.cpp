@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/file_rec.h"
+#include "core/text_parse.h"
 #include "hydromet/rain_services.h"
 #include "hydromet/rainfall_state.h"
 #include "input/grid_text.h"
@@ -37,6 +38,8 @@ int read_radar_grid(const std::string& name, radar_grid& r, int millimetres)
         std::printf("Error: unable to open radar precip file %s\n", name.c_str());
         return -1;
     }
+    if (print_unreadable_text(rec.fp, "radar grid", name))
+        return -1;
     int cols = 0, rows = 0;
     double llx = 0.0, lly = 0.0, cell = 0.0, nodata = 0.0;
     if (const std::string fault = read_radar_header_lines(rec, cols, rows, llx, lly, cell, nodata);

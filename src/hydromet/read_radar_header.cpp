@@ -88,6 +88,11 @@ int read_radar_header(radar_grid& r, const std::string& name)
     file_rec rec;
     if (!file_rec_open(rec, name, "r"))
         return -1;
+    // Read a line at a time: CR line ends alone make one line of the header.
+    if (print_unreadable_text(rec.fp, "radar grid", name)) {
+        file_rec_close(rec);
+        return -1;
+    }
     int cols = 0, rows = 0;
     double llx = 0.0, lly = 0.0, cell = 0.0, nodata = 0.0;
     const std::string fault = read_radar_header_lines(rec, cols, rows, llx, lly, cell, nodata);

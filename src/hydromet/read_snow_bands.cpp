@@ -240,6 +240,11 @@ void read_snow_bands(model_state& s)
         report_error(error_state);
         return;
     }
+    // Read a word at a time: a byte-order mark would stand in the first word.
+    if (refuse_unreadable_text(s.snow_file.fp, "snow elevation-band", name, true)) {
+        file_rec_close(s.snow_file);
+        return;
+    }
     word_reader in(s.snow_file.fp);
     int bands = 0;
     const int header = read_header(in, s.snow_file.fp, name, bands);

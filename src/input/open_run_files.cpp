@@ -393,6 +393,9 @@ void open_all(model_state& s, opener& o)
         o.open(s.sm_hotstart_in_file, s.read_sm_hotstart_name, "r", "soil moisture hotstart");
     if (s.chan_hotstart_read) {
         if (!o.open(s.chan_depth_hotstart_in, s.chan_depth_hotstart_in_name, "r", "channel depth")) return;
+        // Read a line at a time: CR line ends alone make one line.
+        if (refuse_unreadable_text(s.chan_depth_hotstart_in.fp, "channel hotstart", s.chan_depth_hotstart_in_name))
+            return;
         if (!o.open(s.chan_flow_hotstart_in, s.chan_flow_hotstart_in_name, "r", "channel discharge")) return;
     }
     if (!open_location_files(o, s)) return;

@@ -349,6 +349,8 @@ TEST(BadInputMessages, TextFilesWithCrLineEndsOrAByteOrderMarkSaySo)
         {"calib", "-m20 mc.in", "mc.in", "Monte Carlo input", true},
         {"slm", "-slm case.pst", "case.pst", "control", true},
         {"pestpp", "plane.prj", "params.in", "replacement parameter", true},
+        {"slm", "-slm case.pst", "plane.tpl", "template", true},
+        {"slm", "-slm case.pst", "plane.ins", "instruction", true},
         // The mark hid the header word or stood in the first number.
         {"channel", "channel.prj", "channel.chn", "channel input", false},
         {"channel", "channel.prj", "channel.gst", "grid-stream", false},
@@ -364,6 +366,8 @@ TEST(BadInputMessages, TextFilesWithCrLineEndsOrAByteOrderMarkSaySo)
         {"calib", "-c sce.in", "sce.in", "SCE input", false},
         {"calib", "-c sce.in", "calib.obs", "observation", false},
         {"slm", "-slm case.pst", "case.pst", "control", false},
+        {"slm", "-slm case.pst", "plane.tpl", "template", false},
+        {"slm", "-slm case.pst", "plane.ins", "instruction", false},
     };
     std::vector<example_variant> variants;
     for (const text_case& c : cases)
@@ -407,6 +411,42 @@ TEST(BadInputMessages, TextFilesWithCrLineEndsOrAByteOrderMarkSaySo)
     const example_result parent = run_example_variant("nested", "parent.prj", {}, {"parent_ov.xy"});
     ASSERT_EQ(parent.status, 0) << parent.output;
     cr_file("nested", "inset.prj", {}, "parent_ov.xy", "xy boundary input", parent.files.at("parent_ov.xy"));
+    // The KZ link/node table: its row count read "2\r1 1 1\r1 5 2" as one word.
+    cr_file("channel", "channel.prj",
+            {{"channel.prj", appended("KZ_FLUXES\nKZ_SEGMENT_MAP seg.map\nKZ_NODES_TO_SEGS segs.txt\n"
+                                      "KZ_SEGMENT_FLUXES fluxes.out\n")},
+             {"seg.map", whole("north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n"
+                               "1 1 1 2 2\n1 1 1 2 2\n0 0 0 0 0\n")}},
+            "segs.txt", "KZ link/node to segment", "2\n1 1 1\n1 5 2\n");
+    // Radar grids: the first sets the grids' extent; it took its header as
+    // one line.
+    const std::string radar = "ncols 2\nnrows 2\nxllcorner 0.0\nyllcorner 0.0\ncellsize 50.0\n"
+                              "NODATA_value -9999\n10.0 20.0\n-9999 30.0\n";
+    const auto radar_pre = [](const char* second) {
+        return whole(std::string("EVENT radar\nNRGAG FILES\nNRPDS 2\nRADAR 2000 1 1 12 0 radar.asc\n"
+                                 "RADAR 2000 1 1 13 0 ") +
+                     second + "\n");
+    };
+    cr_file("redist", "redist.prj",
+            {{"redist.prj", set_card("PRECIP_FILE", "radar.pre")}, {"radar.pre", radar_pre("radar.asc")}},
+            "radar.asc", "radar grid", radar);
+    // The channel hotstart a storm wrote, read back by its restart: its
+    // first line ran to the end of the file and was taken as cut short.
+    const example_result storm =
+        run_example_variant("hotstart", "storm.prj", {}, {"storm.dht", "storm.qht", "storm.ovh"});
+    ASSERT_EQ(storm.status, 0) << storm.output;
+    cr_file("hotstart", "restart.prj",
+            {{"storm.ovh", whole(storm.files.at("storm.ovh"))}, {"storm.qht", whole(storm.files.at("storm.qht"))}},
+            "storm.dht", "channel hotstart", storm.files.at("storm.dht"));
+    // The snow band file is read a word at a time: the mark alone is refused.
+    variants.push_back({"byte-order mark in bands.txt",
+                        "snowmelt",
+                        "snowmelt.prj",
+                        {{"snowmelt.prj", appended("NWSRFS_ELEV_SNOW bands.txt\n")},
+                         {"bands.txt", whole(bom + "Number_Bands: 1\nLower_Elevation Upper_Elevation MF_Min MF_Max "
+                                                   "SCF FR_USE TIPM NMF FUA PLWHC\n0 9000 0.5 1.0 1.0 0.0 0.2 0.2 "
+                                                   "0.18 0.05\n")}},
+                        {bom_text("snow elevation-band", "bands.txt")}});
     expect_variants(variants);
     // An hourly grid is read when its hour comes, after the run has begun.
     expect_variant({"byte-order mark in an hourly grid",
@@ -414,5 +454,15 @@ TEST(BadInputMessages, TextFilesWithCrLineEndsOrAByteOrderMarkSaySo)
                     "grids.prj",
                     {{"1998060101_Temp.asc", marked}},
                     {bom_text("hydrometeorological grid", "1998060101_Temp.asc")}},
+                   refusal_checks{{}, {}, {}});
+    // So is a later radar grid, when its interval comes.
+    expect_variant({"CR line ends in a later radar grid",
+                    "redist",
+                    "redist.prj",
+                    {{"redist.prj", set_card("PRECIP_FILE", "radar.pre")},
+                     {"radar.pre", radar_pre("later.asc")},
+                     {"radar.asc", whole(radar)},
+                     {"later.asc", made_from(radar, cr_only)}},
+                    {cr_text("radar grid", "later.asc")}},
                    refusal_checks{{}, {}, {}});
 }
