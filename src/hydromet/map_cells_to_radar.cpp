@@ -37,11 +37,16 @@ int map_cells_to_radar(const std::string& name, radar_grid& r, const imat& mask)
             double row = std::floor((r.north - y) / r.cell);
             double col = std::floor((x - r.west) / r.cell);
             // A centre on the north or west edge, within rounding, lies in
-            // the first row or column; one beyond them is not covered.
+            // the first row or column, one on the south or east edge in the
+            // last; one beyond them is not covered.
             if (row < 0.0 && y - r.north <= 1e-9 * r.cell)
                 row = 0.0;
             if (col < 0.0 && r.west - x <= 1e-9 * r.cell)
                 col = 0.0;
+            if (row > r.rows - 1 && (r.north - y) - r.rows * r.cell <= 1e-9 * r.cell)
+                row = r.rows - 1;
+            if (col > r.cols - 1 && (x - r.west) - r.cols * r.cell <= 1e-9 * r.cell)
+                col = r.cols - 1;
             if (!(row >= 0.0 && col >= 0.0 && row <= r.rows - 1 && col <= r.cols - 1)) {
                 const auto as_int = [](double v) {
                     return static_cast<int>(std::max(std::min(v, double(INT_MAX)), double(INT_MIN)));

@@ -134,15 +134,19 @@ TEST_F(Radar, CellSouthOfTheRadarGridStopsWithTheMappingCode)
 TEST_F(Radar, CellsNorthOrWestOfTheRadarGridAreRefusedAndACentreOnItsEdgeIsTaken)
 {
     // The radar grid spans x and y 0 to 2000. A centre beyond its west or
-    // north edge had been given the first column or row without a word.
+    // north edge had been given the first column or row without a word; a
+    // centre on its east or south edge was refused as lying beyond it.
     struct {
         double west, north;
         int result;
         std::string first_line;
+        int position; // of every cell's radar value
     } cases[] = {
-        {-30.0, 1030.0, -1, "Error!! p_I=0, p_J=-1\n"},  // centres at x = -15 and 15
-        {970.0, 2030.0, -1, "Error!! p_I=-1, p_J=0\n"},  // centres at y = 2015 and 1985
-        {-15.0, 2015.0, 0, ""},                          // the first centre on both edges
+        {-30.0, 1030.0, -1, "Error!! p_I=0, p_J=-1\n", 0},  // centres at x = -15 and 15
+        {970.0, 2030.0, -1, "Error!! p_I=-1, p_J=0\n", 0},  // centres at y = 2015 and 1985
+        {-15.0, 2015.0, 0, "", 0},                          // the first centre on both edges
+        {1955.0, 45.0, 0, "", 3},                           // the last centre on both edges
+        {2015.0, 1030.0, -1, "Error!! p_I=0, p_J=2\n", 0},  // centres at x = 2030 and 2060
     };
     for (const auto& c : cases) {
         SetUp();
@@ -157,9 +161,10 @@ TEST_F(Radar, CellsNorthOrWestOfTheRadarGridAreRefusedAndACentreOnItsEdgeIsTaken
             EXPECT_EQ(out, "");
             EXPECT_FALSE(error_state.raised);
             // Centres at x = 0 and 30, y = 2000 and 1970: every cell lies
-            // in the radar grid's first row and column.
+            // in the radar grid's first row and column; at x = 1970 and
+            // 2000, y = 30 and 0 in its last (position 1 x 2 + 1).
             for (int i = 1; i <= 4; ++i)
-                EXPECT_EQ(s->radar.torva_to_precip[i], 0) << "cell " << i;
+                EXPECT_EQ(s->radar.torva_to_precip[i], c.position) << "cell " << i;
         } else {
             EXPECT_NE(out.find(" does not cover model cell 1 (row 1, column 1;"), std::string::npos) << out;
             EXPECT_EQ(error_state.code, err_radar_mapping);
