@@ -48,6 +48,21 @@ field_result read_field(word_reader& in, const std::string& file, int entry, con
     return field_result::ok;
 }
 
+// Whether ch, just read, ends a line: LF, or a carriage return not
+// followed by LF (CR line ends alone, an old Mac editor's), so that the
+// lines named in refusals are those an editor shows.
+bool ends_line(std::FILE* fp, int ch)
+{
+    if (ch == '\n')
+        return true;
+    if (ch != '\r')
+        return false;
+    const int after = std::fgetc(fp);
+    if (after != EOF)
+        std::ungetc(after, fp);
+    return after != '\n';
+}
+
 } // namespace
 
 bool word_reader::next(std::string& word)
@@ -55,7 +70,7 @@ bool word_reader::next(std::string& word)
     word.clear();
     int ch = 0;
     while ((ch = std::fgetc(fp_)) != EOF && std::isspace(ch))
-        if (ch == '\n')
+        if (ends_line(fp_, ch))
             ++line_;
     if (ch == EOF)
         return false;
@@ -63,7 +78,7 @@ bool word_reader::next(std::string& word)
     do {
         word.push_back(static_cast<char>(ch));
     } while ((ch = std::fgetc(fp_)) != EOF && !std::isspace(ch));
-    if (ch == '\n')
+    if (ends_line(fp_, ch))
         ++line_;
     return true;
 }

@@ -20,6 +20,15 @@ const std::string header =
 const std::string low_band = "0 1000 0.5 1.0 1.0 0.0 0.2 0.2 0.18 0.05\n";
 const std::string high_band = "1000 2000 0.6 1.2 1.0 0.0 0.2 0.2 0.18 0.05\n";
 
+// The text with every line end a carriage return alone.
+std::string cr_only(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n')
+            c = '\r';
+    return text;
+}
+
 // The example with its elevation bands in the file bands.txt.
 example_variant with_bands(const char* label, const std::string& bands, std::string message, int status = 1)
 {
@@ -45,6 +54,13 @@ TEST(BadSnowBands, StopWithStatusOneNamingTheFileAndTheCause)
                    "Error: file bands.txt ends after line 4, before the FR_USE of entry 2."),
         with_bands("word for a number", header + low_band + "1000 2000 0.6 high 1.0 0.0 0.2 0.2 0.18 0.05\n",
                    "Error: file bands.txt, line 4, entry 2: the MF_Max \"high\" is not a number."),
+        // Read word by word, CR line ends alone still end lines: the fault
+        // was named on line 1, the whole file.
+        with_bands("word for a number, CR line ends",
+                   cr_only(header + low_band + "1000 2000 0.6 high 1.0 0.0 0.2 0.2 0.18 0.05\n"),
+                   "Error: file bands.txt, line 4, entry 2: the MF_Max \"high\" is not a number."),
+        with_bands("row cut short, CR line ends", cr_only(header + low_band + "1000 2000 0.6 1.2 1.0\n"),
+                   "Error: file bands.txt ends after line 4, before the FR_USE of entry 2."),
         with_bands("nan", header + "nan 1000 0.5 1.0 1.0 0.0 0.2 0.2 0.18 0.05\n" + high_band,
                    "Error: file bands.txt, line 3, entry 1: the Lower_Elevation \"nan\" is not finite."),
         with_bands("fraction out of range",
