@@ -58,9 +58,12 @@ void log_hour(model_state& s)
             if (layered && s.soiltype[k] >= 0 && s.soiltype[k] < soil_type_count)
                 top_depth = s.soil_layers[static_cast<std::size_t>(s.soiltype[k])].depth[0];
             if (s.soil_depth[k] > top_depth) {
-                ++top_n;
+                // A first layer of no thickness has no content of its own.
+                if (top_depth > 1e-16) {
+                    ++top_n;
+                    top_sum += s.soil_water_top[k] / top_depth;
+                }
                 ++low_n;
-                top_sum += s.soil_water_top[k] / top_depth;
                 low_sum += s.soil_water_low[k] / (s.soil_depth[k] - top_depth);
             } else if (s.soil_depth[k] > 1e-16) {
                 ++top_n;

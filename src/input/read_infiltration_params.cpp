@@ -259,8 +259,9 @@ bool read_layered_soil_types(model_state& s)
         if (type < 0 || type >= soil_type_count)
             continue;
         const soil_layer_rec& rec = s.soil_layers[static_cast<size_t>(type)];
+        // A first layer of no thickness leaves the second at the surface.
         if (i <= s.soil_moisture.size())
-            s.soil_moisture[i] = rec.init_moisture[0];
+            s.soil_moisture[i] = rec.depth[0] > 1e-16 ? rec.init_moisture[0] : rec.init_moisture[1];
         if (i <= s.THETA_ML.rows() && s.THETA_ML.cols() >= 3)
             for (int layer = 1; layer <= 3; ++layer)
                 s.THETA_ML[i][layer] = rec.init_moisture[layer - 1];

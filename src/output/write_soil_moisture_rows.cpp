@@ -51,6 +51,8 @@ void write_soil_moisture_rows(model_state& s)
             // lower layer to divide by; a column of no depth holds no water.
             if (z <= d)
                 std::fprintf(fp, "%12.6lf %12.6lf ", z > 0.0 ? s.soil_water_top[c] / z : 0.0, 999.99);
+            else if (!(d > 1e-16)) // a top layer of no thickness, as a missing lower one
+                std::fprintf(fp, "%12.6lf %12.6lf ", 999.99, s.soil_water_low[c] / z);
             else
                 std::fprintf(fp, "%12.6lf %12.6lf ", s.soil_water_top[c] / d, s.soil_water_low[c] / (z - d));
         } else {

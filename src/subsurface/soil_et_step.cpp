@@ -277,8 +277,9 @@ void refresh_soil_moisture(model_state& s)
         double porosity = 0.0, top = 0.0;
         if (s.inf_layered_soil) {
             const soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(s.soiltype[i])];
-            porosity = r.porosity[0];
             top = r.depth[0];
+            // A first layer of no thickness leaves the second at the surface.
+            porosity = top > 1e-16 ? r.porosity[0] : r.porosity[1];
         } else {
             porosity = s.dist_porosity[i];
             top = s.top_layer_depth;
@@ -287,8 +288,10 @@ void refresh_soil_moisture(model_state& s)
             s.soil_moisture[i] = porosity;
         else if (front)
             s.soil_moisture[i] = s.redist_theta_1[i];
-        else
+        else if (top > 1e-16)
             s.soil_moisture[i] = s.soil_water_top[i] / std::min(wc, top);
+        else
+            s.soil_moisture[i] = s.soil_water_low[i] / wc; // the column is all lower layer
     });
 }
 

@@ -179,3 +179,64 @@ TEST(SoilwaterExample, TheDryHoursBeforeAStormEvaporateAtTheirOwnHoursRates)
         EXPECT_NEAR(number_after(r.files.at("soilwater.sum"), "Total amount of evaporation="), volume, 0.006);
     }
 }
+
+// A layered soil whose first layer has no thickness has its second layer at
+// the surface: the surface soil moisture the run prints each hour, the
+// hourly log and the soil-water series read that layer's water, which the
+// column holds over the second layer's 20 cm. examples/soilwater on such a
+// soil (the second layer at 0.30) for three dry hours, each evaporating
+// about 0.0032 cm: the content falls from 0.30 by the evaporated depth over
+// 20 cm. The first layer's water over its no thickness printed "Theta -nan"
+// every hour, and the log and the series "-nan" for the top layer's content.
+TEST(SoilwaterExample, ALayeredSoilWithoutAFirstLayerShowsItsSecondAtTheSurface)
+{
+    const std::string table = "1\nheading\n1 no first layer\n"
+                              "2.0  0.25 11.0 0.45 0.30 0.12 0.05 0.15 0     loam\n"
+                              "0.2  0.20 21.0 0.46 0.35 0.20 0.08 0.30 20.0  clay loam\n"
+                              "0.1  0.15 27.0 0.47 0.38 0.25 0.10 0.35       clay\n";
+    const std::string types = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n"
+                              "1 1 1\n1 1 1\n1 1 1\n";
+    const example_result r = run_example_variant(
+        "soilwater", "soilwater.prj",
+        {{"soilwater.prj",
+          replaced("INF_REDIST\n",
+                   "INF_LAYERED_SOIL\nSOIL_TYPE_MAP soil.map\nSOIL_LAYER_INPUT_FILE layers.tab\n")},
+         {"soilwater.prj",
+          appended("END_TIME 1998 06 01 03 00\nIN_THETA_LOCATION th.loc\nOUT_THETA_LOCATION th.out\n")},
+         {"layers.tab", whole(table)},
+         {"soil.map", whole(types)},
+         {"th.loc", whole("1\n2 2\n")}},
+        {"evap_out", "th.out"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    int hours = 0;
+    for (std::size_t at = r.output.find("Theta"); at != std::string::npos;
+         at = r.output.find("Theta", at + 1)) {
+        EXPECT_NEAR(std::atof(r.output.c_str() + at + 5), 0.30, 0.005) << r.output.substr(at, 20);
+        ++hours;
+    }
+    EXPECT_EQ(hours, 4);
+    // Rows "date hour theta pot aet infil bottom cfgi temp L1 L2" of the
+    // hour that ends at H, beside the series' rows "time top low".
+    std::istringstream log(r.files.at("evap_out")), series(r.files.at("th.out"));
+    std::string line;
+    std::getline(log, line);
+    double evaporated = 0.0; // cm
+    int rows = 0;
+    while (std::getline(log, line)) {
+        std::istringstream row(line);
+        std::string date, hour;
+        double theta = 0.0, pot = 0.0, aet = 0.0, skip = 0.0, first = 0.0, second = 0.0;
+        row >> date >> hour >> theta >> pot >> aet >> skip >> skip >> skip >> skip >> first >> second;
+        evaporated += aet;
+        const double expected = (0.30 * 20.0 - evaporated) / 20.0;
+        EXPECT_NEAR(theta, expected, 2e-6) << line;
+        EXPECT_EQ(first, 999.99) << line;
+        EXPECT_NEAR(second, expected, 2e-6) << line;
+        double time = 0.0, top = 0.0, low = 0.0;
+        ASSERT_TRUE(static_cast<bool>(series >> time >> top >> low)) << r.files.at("th.out");
+        EXPECT_EQ(top, 999.99) << line;
+        EXPECT_NEAR(low, expected, 2e-6) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 4);
+}
