@@ -51,9 +51,6 @@ bool groundwater_solver_alloc(model_state& state, int n);
 // net volume (m3) that entered the aquifer, or 0 when the run stops.
 double groundwater_solve(model_state& state, int cells, double dt);
 
-// Storage coefficient of cell j from the Richards nodes its water table
-// moved through since the sub-step began.
-void gw_storage_from_nodes(model_state& state, int j);
 // The water node j of cell c's Richards column stores per metre of a
 // table passing it: the saturated content of the soil layer it lies in
 // (layer 3's below the layers), the aquifer's porosity where that is not

@@ -1,9 +1,11 @@
 // One step of the two-dimensional unconfined aquifer: every source and sink
 // of a cell becomes one net sink rate, the step is cut into sub-steps, and
 // each sub-step solves the implicit five-point finite-volume equations by
-// Picard passes, each pass by the line solver. With the Richards scheme
-// the storage coefficient follows the nodes the water table crosses and the
-// columns are re-fitted to the new table after each sub-step.
+// Picard passes, each pass by the line solver. A sub-step starts from the
+// storage of the soil the table moves in (with the Richards scheme, of the
+// nodes it would cross), and each pass takes the storage the aquifer's
+// volume gives over the head's move; the Richards columns are re-fitted to
+// the new table after each sub-step.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -379,9 +381,10 @@ void name_unsettled_cell(const model_state& s, int cell, double change)
                 s.gw_spec_yield.size() >= cell ? s.gw_spec_yield[cell] : 0.0);
 }
 
-// Under the soil-water accounting column the storage changes where the
-// table crosses into the column or above the ground: each cell takes the
-// storage of the water its head moved through since the sub-step began
+// Under the soil-water accounting column or the Richards columns the
+// storage changes where the table crosses into the column, from one soil
+// layer to the next or above the ground: each cell takes the storage of
+// the water its head moved through since the sub-step began
 // (the change of its volume over the change of its head), so that the
 // solve moves the water its volume gains or loses. Returns the largest
 // water depth (m) the storages of the pass missed. With `damped` a cell
@@ -439,16 +442,16 @@ bool picard_passes(model_state& s, int n, double h)
         s.gw_sweep_count += sweeps;
         const double c = largest_change(s, n, cell);
         change = c;
-        const bool column = !richards && s.soil_water_acct && s.gw_porosity.size() >= n;
+        // The storage of the next pass is that of the volume the head moved
+        // through: under Richards columns the nodes' storage took the layer
+        // above a table just below a layer's top, and moved more water than
+        // the aquifer's volume gave.
+        const bool column = (richards || s.soil_water_acct) && s.gw_porosity.size() >= n;
         // The passes of an ordinary step never reach the warning; from there
         // the storages are damped.
         const double missed = column ? storage_from_volume(s, n, pass >= picard_warning_pass) : 0.0;
         if (!(c > picard_tolerance) && !(missed > storage_tolerance))
             return true; // a head that is not a number is caught by the next scan
-        if (richards)
-            for (int j = 1; j <= n; ++j)
-                if (!fixed_or_inactive(s.gwbound[j]))
-                    gw_storage_from_nodes(s, j);
     }
 }
 

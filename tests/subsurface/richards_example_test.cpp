@@ -943,3 +943,55 @@ TEST(RichardsExample, AnInjectionRaisingTheTableToTheGroundRunsToItsEnd)
     EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
     EXPECT_LT(std::fabs(value("Mass Balance error =")), 0.005) << sum;
 }
+
+// Columns of three soils of different saturated contents (0.40 over 0.30
+// over 0.45) over an aquifer whose table lies 5 cm down; 20 mm/h of rain
+// for half an hour and a well in the middle cell. The well holds its table
+// just under the foot of the first layer while the rain raises the others
+// to the ground. The solve took the storage of the node above the table,
+// the first layer's 0.40, for a table falling through the second layer's
+// 0.30, so the aquifer gave the well more than its volume lost: at 50 m3 a
+// day the aquifer's volume ended 0.58 m3 above its start and inputs, the
+// run's balance -0.026 % (exit 0); at 200 m3 a day the passes swung across
+// the layers' foot until "Non-convergence in the groundwater after 1000
+// tries" stopped the run (exit 1). Each pass now takes the storage of the
+// volume its head moved through.
+TEST(RichardsExample, ATableMovingBetweenSoilLayersKeepsTheAquifersBalance)
+{
+    for (const char* rate : {"50", "200"}) {
+        SCOPED_TRACE(rate);
+        scratch_dir dir("richards_layered_table");
+        copy_example(dir);
+        write_file(dir.file("richards.tab"), "1 0\n1\n"
+                                             "10.0 0.40 0.05 0.20 0.08 0.25 10 36.93 3.96 1.175e6 4.74 1.0\n"
+                                             "3.0 0.30 0.04 0.15 0.06 0.20 20 20.0 3.0 1.175e6 4.74 2.0\n"
+                                             "30.0 0.45 0.06 0.25 0.08 0.30 40 40.0 4.0 1.175e6 4.74 2.0\n");
+        write_file(dir.file("wt.map"), uniform_map("99.95"));
+        write_file(dir.file("bot.map"), uniform_map("95"));
+        write_file(dir.file("bnd.map"), uniform_map("0"));
+        write_file(dir.file("wells.tab"), std::string("1\n2 2 ") + rate + "\n");
+        std::string prj = read_file(dir.file("richards.prj"));
+        for (const char* card :
+             {"IN_THETA_LOCATION", "OUT_THETA_LOCATION", "TOT_TIME", "RAIN_INTENSITY", "RAIN_DURATION"}) {
+            const std::size_t at = prj.find(card);
+            prj.erase(at, prj.find('\n', at) + 1 - at);
+        }
+        write_file(dir.file("richards.prj"),
+                   prj + "TOT_TIME 180\nRAIN_INTENSITY 20\nRAIN_DURATION 30\n"
+                         "WATER_TABLE wt.map\nGW_SIMULATION\nAQUIFER_BOTTOM bot.map\nGW_BOUNDFILE bnd.map\n"
+                         "GW_UNIF_HYCOND 3.6\nGW_UNIF_POROSITY 0.3\nGW_TIMESTEP 60\nAQUIFER_DELTA_Z 0.05\n"
+                         "GW_FLUXBOUNDTABLE wells.tab\n");
+
+        std::string out;
+        ASSERT_EQ(run_example(dir, out), 0) << out.substr(0, 3000);
+        const std::string sum = read_file(dir.file("richards.sum"));
+        auto value = [&](const char* label) { return value_after(sum, label); };
+        EXPECT_NEAR(value("Pumping"), std::atof(rate) / 1440.0 * 180.0, 0.01) << sum;
+        EXPECT_NEAR(value("GW volume start =") + value("Total inputs to groundwater=") +
+                        value("Flux across head boundaries="),
+                    value("GW volume end ="), 0.01)
+            << sum;
+        EXPECT_LT(std::fabs(value("Richard equation mass balance error")), 1e-3) << sum;
+        EXPECT_LT(std::fabs(value("Overall mass balance error =")), 1e-4) << sum;
+    }
+}
