@@ -165,6 +165,11 @@ void channel_step(model_state& s)
         s.head_bc_in_total += bc_in;
         s.head_bc_out_total += bc_out;
         s.chan_routing_active = 1;
+    } else {
+        // No exchange at this channel time: no entry gave or took water.
+        for (int m = 1; m <= s.gst_ncells && m <= s.gst_qlat.rows(); ++m)
+            for (int e = 1; e <= s.gst_ncellsingrid[m] && e <= s.gst_qlat.cols(); ++e)
+                s.gst_qlat[m][e] = 0.0;
     }
     // A point input or the FIRST_ORDER_CHAN_Q inflow that flows into a dry
     // network sets its routing going (a long-term run's sleeping channel

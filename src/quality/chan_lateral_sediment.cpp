@@ -233,7 +233,11 @@ void chan_lateral_sediment(model_state& s, double dt)
                     overbank_wash(s, t, c, k, l, share, dt, attached, working_volumes);
                 continue;
             }
-            if (s.ov_depth[c] < 1e-16)
+            // The cell delivers while it holds water, and when this channel
+            // time's exchange took its water into the node: a cell the
+            // exchange drained keeps none, but its sediment went with it.
+            const bool gave = m <= s.gst_qlat.rows() && e <= s.gst_qlat.cols() && s.gst_qlat[m][e] > 1e-16;
+            if (s.ov_depth[c] < 1e-16 && !gave)
                 continue;
             if (attached)
                 attached_to_node(s, t.cell_tally[c], c, s.node_dim * l + k, f, attached);

@@ -539,6 +539,38 @@ TEST(ErosionChannelExample, AdjustedGroundFallsByWhatTheLandLost)
     }
 }
 
+// A ditch cell the channel drains in one channel time sends its sediment
+// along with its water. At minute steps the exchange takes the whole of
+// each ditch cell's water every step, and the cell, dry, kept its load:
+// over the storm's 30 minutes four ditch cells gained 0.11 to 0.17 mm of
+// deposits (NET_SED_VOLUME) and the channel took 0.00225 of the 0.0194 m3
+// of clay eroded (now 0.0133, the rest still on the slope), passing the
+// rest only when the rain stopped and the cells kept some water.
+TEST(ErosionChannelExample, DitchCellsTheChannelDrainsSendTheirSedimentWithTheWater)
+{
+    const example_result r = run_example_variant(
+        "erosion_channel", "erosion_channel.prj",
+        {{"erosion_channel.prj", replaced("TIMESTEP          5", "TIMESTEP          60")},
+         {"erosion_channel.prj", replaced("TOT_TIME          60", "TOT_TIME          30")},
+         {"erosion_channel.prj", appended("MAP_TYPE 0\nMAP_FREQ 29\nNET_SED_VOLUME nsv\n")}},
+        {"erosion_channel.sum", "nsv/net_sed_volume.0002.asc"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_EQ(r.files.count("nsv/net_sed_volume.0002.asc"), 1u) << r.output;
+    const std::string& sum = r.files.at("erosion_channel.sum");
+    const std::string run = sum.substr(sum.rfind("Overland Sediment Summary"));
+    const double eroded = summary_value(run, "Total sediment 1 eroded from surface:");
+    const double into = summary_value(run, "Total sediment 1 transported into channels:");
+    ASSERT_GT(eroded, 0.01) << run;
+    EXPECT_GT(into, 0.5 * eroded) << run;
+    EXPECT_LT(summary_value(run, "Total sediment 1 deposited on surface:"), 0.1 * eroded) << run;
+    // The ditch is the grid's last row; every value is printed to 1e-4 mm.
+    const auto map = rows_of(r.files.at("nsv/net_sed_volume.0002.asc"));
+    ASSERT_FALSE(map.empty());
+    ASSERT_EQ(map.back().size(), 5u) << r.files.at("nsv/net_sed_volume.0002.asc");
+    for (double v : map.back())
+        EXPECT_NEAR(v, 0.0, 1e-4) << r.files.at("nsv/net_sed_volume.0002.asc");
+}
+
 // A restart after ADJUST_CHANNEL_BED: the beds move at the event's close,
 // at the run's end, so the run routes the same water as without the card,
 // and the next run, which reads the beds of the channel file, must get the
