@@ -214,6 +214,12 @@ void chan_lateral_sediment(model_state& s, double dt)
         // Each entry takes its share of the volumes the cell held before its
         // first entry: of what is left, the entry's share of what is left.
         double left = 1.0;
+        // The cell delivers while it holds water, and when this channel
+        // time's exchange took its water into a node: a cell the exchange
+        // drained holds none, but its sediment went with the water.
+        bool gave = false;
+        for (int e = 1; e <= s.gst_ncellsingrid[m] && m <= s.gst_qlat.rows() && e <= s.gst_qlat.cols(); ++e)
+            gave = gave || s.gst_qlat[m][e] > 1e-16;
         for (int e = 1; e <= s.gst_ncellsingrid[m]; ++e) {
             const int l = s.gst_link[m][e], k = s.gst_node[m][e], c = s.gst_gnum[m][e];
             const double share = s.gst_pct[m][e];
@@ -233,10 +239,6 @@ void chan_lateral_sediment(model_state& s, double dt)
                     overbank_wash(s, t, c, k, l, share, dt, attached, working_volumes);
                 continue;
             }
-            // The cell delivers while it holds water, and when this channel
-            // time's exchange took its water into the node: a cell the
-            // exchange drained keeps none, but its sediment went with it.
-            const bool gave = m <= s.gst_qlat.rows() && e <= s.gst_qlat.cols() && s.gst_qlat[m][e] > 1e-16;
             if (s.ov_depth[c] < 1e-16 && !gave)
                 continue;
             if (attached)

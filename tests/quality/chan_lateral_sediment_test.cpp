@@ -183,6 +183,26 @@ TEST(ChannelLateralSediment, DryCellsAndBackwaterLinksWithoutInflowDeliverNothin
     EXPECT_EQ(s->qlat_sed[5][1][1] + s->qlat_sed[5][1][2], 0.0);
 }
 
+// A cell whose water the exchange took whole, through its first entry,
+// stands dry: its sediment went with the water, by the cell's shares, and
+// a dry cell that gave nothing keeps its own.
+TEST(ChannelLateralSediment, ACellTheExchangeDrainedDeliversEveryShare)
+{
+    auto s = make_case();
+    s->ov_depth[1] = s->ov_depth[2] = 0.0;
+    s->gst_qlat.assign(2, 2, 0.0);
+    s->gst_qlat[1][1] = 0.004; // m3/s into node 2; nothing was left for node 4
+    chan_lateral_sediment(*s, 60.0);
+    const auto before = make_case();
+    for (int m = 1; m <= 2; ++m) {
+        EXPECT_NEAR(cell_volume(*s, 1, m), 0.0, 1e-15) << m;
+        EXPECT_DOUBLE_EQ(s->qlat_sed[2][1][m], 0.5 * cell_volume(*before, 1, m)) << m;
+        EXPECT_DOUBLE_EQ(s->qlat_sed[4][1][m], 0.5 * cell_volume(*before, 1, m)) << m;
+        EXPECT_EQ(cell_volume(*s, 2, m), cell_volume(*before, 2, m)) << m;
+        EXPECT_EQ(s->qlat_sed[5][1][m], 0.0) << m;
+    }
+}
+
 TEST(ChannelLateralSediment, NotANumberStopsTheRun)
 {
     auto s = make_case();
