@@ -117,3 +117,42 @@ TEST(StreamMappingDocsExample, TheTableFillsEveryNodeAndItsFaultsStopTheRun)
                 "has 1.\n"),
     });
 }
+
+// A table of the stream mapping-table file sets its species' initial
+// concentrations whether or not their ST_INIT_* cards are given: a card
+// with a number (or a map) takes precedence, and INIT_CHAN_CONC holds for
+// the species that no table fills. The wet ditch starts from INIT_CHAN_CONC
+// 1000 and the docs' QBN_N table, without a card, and with ST_INIT_NO3 5.
+TEST(StreamMappingDocsExample, ATableSetsItsSpeciesWithoutTheirCards)
+{
+    std::map<std::string, std::string> blocks = ditch_docs_blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    const std::string hotstart =
+        "1 1 98.982502\n2 1 98.938694\n3 1 98.894691\n4 1 98.850581\n5 1 98.806876\n";
+    const auto run = [&](const std::string& cards) {
+        return run_example_variant(
+            "nutrients", "channel.prj",
+            {{"ditch.smp", whole(blocks["ditch.smp"])},
+             {"ditch.cmt", whole(blocks["ditch.cmt"])},
+             {"wet.dht", whole(hotstart)},
+             {"wet.qht", whole("1 1 0\n2 1 0\n3 1 0\n4 1 0\n5 1 0\n")},
+             {"channel.prj",
+              appended("ST_MAPPING_TABLE ditch.cmt\nINIT_CHAN_CONC 1000\nREAD_CHAN_HOTSTART wet\n" + cards)}},
+            {"no2_st.conc", "no3_st.conc", "op_st.conc"});
+    };
+    // Node concentrations (mg/L) after the first step, which the rain on
+    // the ditch moves by less than 1 %.
+    for (const auto& [cards, no3] : {std::pair<std::string, double>{"", 3.0}, {"ST_INIT_NO3 5\n", 5.0}}) {
+        const example_result r = run(cards);
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const auto& [file, conc] : {std::pair<const char*, double>{"no2_st.conc", 0.1},
+                                         {"no3_st.conc", no3},
+                                         {"op_st.conc", 1000.0}}) {
+            ASSERT_TRUE(r.files.count(file)) << file;
+            const std::vector<double> values = ditch_first_step(r.files.at(file));
+            ASSERT_EQ(values.size(), 5u) << r.files.at(file);
+            for (std::size_t k = 0; k < values.size(); ++k)
+                EXPECT_NEAR(values[k], conc, 0.01 * conc) << cards << file << ", node " << k + 1;
+        }
+    }
+}
