@@ -253,3 +253,22 @@ TEST(NutrientChannelExample, EventOverlandBalanceCountsWhatDryingCellsLeaveOnThe
             << event.substr(at, 80);
     EXPECT_GE(found, 10) << "the overland blocks of the tracer and nine nutrients";
 }
+
+// CHAN_DECAY_COEF decays the contaminants alone: at 5,000 per day the
+// tracer loses most of what the ditch holds, while the nitrate leaves the
+// ditch as it does without decay (1.50 kg of rain: 1.39 kg out of the
+// outlet and 0.11 kg left on the land and in the ditch).
+TEST(NutrientChannelExample, ChannelDecayLeavesTheNutrientsAlone)
+{
+    const example_result r = run_example_variant(
+        "nutrients", "channel.prj", {{"channel.prj", appended("CHAN_DECAY_COEF 5000\n")}}, {"channel.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("channel.sum");
+    const std::string tracer = section(sum, "Contaminant Transport Global Summary for Contaminant     1");
+    EXPECT_NEAR(value(tracer, "Mass decay loss"), 0.12, 0.005) << tracer;
+    const std::string nitrate = section(sum, "Contaminant Transport Global Summary for Nitrate (NO3-)");
+    EXPECT_NEAR(value(nitrate, "Total final Mass"), 0.11, 0.005) << nitrate;
+    EXPECT_NEAR(value(nitrate, "Total mass out of system"), 1.39, 0.005) << nitrate;
+    EXPECT_NEAR(value(nitrate, "Removed in channels and lakes"), 0.0, 0.005) << nitrate;
+    EXPECT_NEAR(value(nitrate, "Contam mass balance error"), 0.0, 1e-4) << nitrate;
+}
