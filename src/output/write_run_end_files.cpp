@@ -28,6 +28,7 @@
 #include "output/output_steps.h"
 #include "output/state_access.h"
 #include "output/text_writer.h"
+#include "quality/qbn_services.h"
 #include "subsurface/groundwater.h"
 #include "subsurface/infiltration.h"
 #include "subsurface/subsurface_steps.h"
@@ -465,17 +466,32 @@ void constituents_not_kept(const model_state& s)
         const bool changed = std::fabs(held - start) > 0.005;
         if (land <= 0.005 && channels <= 0.005 && in_lakes <= 0.005 && !changed)
             continue;
+        // A nutrient's place holds one of the module's water species and,
+        // in the soil, one of its pools (nitrate's pool at organic
+        // nitrogen's place): each is named by its own title.
+        const int kind = k <= s.constituent_type.cap ? s.constituent_type[k] : 0;
+        const bool nutrient = s.first_qbn_constituent >= 1 && (kind == 2 || kind == 3);
+        std::string water, pool;
+        if (nutrient) {
+            qbn_constituent_title(water, k - s.first_qbn_constituent, 0);
+            qbn_constituent_title(pool, k - s.first_qbn_constituent, 1);
+        }
+        const std::string label = text_format("constituent %d", k) +
+                                  (nutrient && kind == 2 && !water.empty() ? " (" + water + ")" : "");
         std::string text =
             text_format("Warning: the hotstarts of this run (%s) hold no constituents: a run started from them "
                         "starts its water at the initial concentrations of its cards. This run ended with %.2lf kg "
-                        "of constituent %d on the land",
-                        names.c_str(), land, k);
+                        "of %s on the land",
+                        names.c_str(), land, label.c_str());
         text += lakes ? text_format(", %.2lf kg in the channels and %.2lf kg in the lakes.", channels, in_lakes)
                       : text_format(" and %.2lf kg in the channels.", channels);
+        const std::string where = !s.soil_con_trans ? "undissolved mass on the land"
+                                  : nutrient && !pool.empty() ? "soil pool " + pool
+                                                              : "soil column";
         if (changed)
             text += text_format(" A run started from them starts its %s again from the cards: this run ended "
                                 "with %.2lf kg there (%.2lf kg at its start).",
-                                s.soil_con_trans ? "soil column" : "undissolved mass on the land", held, start);
+                                where.c_str(), held, start);
         reader_echo(s, echo_rule::always, text + "\n");
     }
 }

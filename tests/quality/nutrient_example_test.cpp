@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quality/summary_text.h"
+#include "support/example_variant.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -336,4 +337,29 @@ TEST(NutrientExample, RainIntoTheSoilColumnBalancesOnEveryThreadCount)
     // printed two decimals: the totals must be summed in one order.
     for (const char* name : {"soil.sum", "soil.otl", "no3.conc", "total_n"})
         EXPECT_EQ(read_file(one.file(name)), read_file(four.file(name))) << name;
+}
+
+// A run that writes a hotstart names what it would not keep; a nutrient's
+// place holds a water species and, in the soil, another species' pool, and
+// the warning names each by its own title. soil.prj's organic nitrogen ends
+// with 0.58 kg on the land; the soil nitrate at its place starts from
+// QBN_SOIL_N's 0.2 and 0.4 kg over 9 cells each (5.40 kg) and takes in the
+// 0.27 kg of nitrate the rain soaked in. It read "constituent 6 ... soil
+// column ... 5.67 kg", as though the organic nitrogen's soil pool held it.
+TEST(NutrientExample, HotstartWarningNamesTheSpeciesAndThePool)
+{
+    const example_result r = run_example_variant(
+        "nutrients", "soil.prj", {{"soil.prj", appended("WRITE_OV_HOTSTART end.ovh\n")}}, {"soil.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("This run ended with 0.58 kg of constituent 6 (Organic Nitrogen (Organic N)) on the "
+                            "land and 0.00 kg in the channels. A run started from them starts its soil pool "
+                            "Nitrate (NO3-) again from the cards: this run ended with 5.67 kg there (5.40 kg at "
+                            "its start).\n"),
+              std::string::npos)
+        << r.output;
+    // A contaminant keeps its number and its soil column.
+    EXPECT_NE(r.output.find("This run ended with 2.21 kg of constituent 1 on the land and 0.00 kg in the "
+                            "channels. A run started from them starts its soil column again"),
+              std::string::npos)
+        << r.output;
 }
