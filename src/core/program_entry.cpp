@@ -297,5 +297,17 @@ int torva_main(int argc, char** argv)
         }
     }
     if (web_mode) std::printf("</P></body>\n");
+    // The messages are the run's log (its progress, warnings and the cause
+    // of a stop): a log that could not all be written, on a full disk or a
+    // closed output, is a failed run, said where it can still be read.
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int err = flushed ? 0 : errno;
+    if (!flushed || std::ferror(stdout)) {
+        std::fprintf(stderr,
+                     "Error: the program's messages could not all be written to its standard output%s%s.\n",
+                     err != 0 ? ": " : "", err != 0 ? std::strerror(err) : "");
+        status = 1;
+    }
     return status;
 }

@@ -8,6 +8,7 @@
 
 #include "core/file_rec.h"
 #include "core/program_entry.h"
+#include "support/example_copy.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -305,4 +306,30 @@ TEST(ProgramEntry, AFileSizeLimitStopsTheRunNamingTheFile)
     EXPECT_NE(out.find("Error: writing to the file " + dir.file("run.otl") + " failed: File too large.\n"),
               std::string::npos)
         << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+}
+
+// The messages are the run's log: one that could not all be written (the
+// disk holding it full, or the output closed) fails the run, said on the
+// error output, though every output file is whole. examples/tiny prints
+// some 13 kB over its 180 steps; its outputs take under 4 kB each (the
+// shell's limit is in blocks of 512 or 1024 bytes).
+TEST(ProgramEntry, ALogThatCannotBeWrittenFailsTheRun)
+{
+    scratch_dir dir("log");
+    copy_example(std::string(TORVA_EXAMPLES) + "/tiny", dir.path());
+    const std::string run =
+        "cd " + dir.path() + " && (trap '' XFSZ; ulimit -f 12; exec " + torva_exe() + " tiny.prj";
+    std::string whole, out;
+    ASSERT_EQ(run_command("cd " + dir.path() + " && " + torva_exe() + " tiny.prj > whole.log", whole), 0);
+    const std::string summary = read_file(dir.file("tiny.sum"));
+    const std::string message =
+        "Error: the program's messages could not all be written to its standard output";
+    for (const std::string redirect : {"> cut.log", ">&-"}) {
+        std::filesystem::remove(dir.file("tiny.sum"));
+        EXPECT_EQ(run_command(run + " " + redirect + ") 2>&1", out), 1) << redirect;
+        EXPECT_EQ(out.rfind(message, 0), 0u) << redirect << ": " << out;
+        EXPECT_EQ(read_file(dir.file("tiny.sum")), summary) << redirect;
+    }
+    EXPECT_LT(std::filesystem::file_size(dir.file("cut.log")),
+              std::filesystem::file_size(dir.file("whole.log")));
 }
