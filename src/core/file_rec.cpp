@@ -82,6 +82,26 @@ bool flush_ok(std::FILE* fp, int& err)
     return r == 0 && !std::ferror(fp);
 }
 
+// A record's file removed while open (its folder removed during the run,
+// say) has lost what was written to it. The cell numbering, which only
+// informs and which another run in the folder may replace, is left out.
+bool lost_by_removal(const file_rec& rec)
+{
+    return !rec.no_error && stream_file_removed(rec.fp);
+}
+
+// flush_ok for a record, whose file must also still be there: one removed
+// fails as a file that is no longer there.
+bool written_ok(const file_rec& rec, int& err)
+{
+    if (!flush_ok(rec.fp, err))
+        return false;
+    if (!lost_by_removal(rec))
+        return true;
+    err = ENOENT;
+    return false;
+}
+
 // Closes the stream; a file written through the record is checked first.
 // The temporary of a file written whole that was not committed is removed.
 void close_stream(file_rec& rec)
@@ -95,7 +115,7 @@ void close_stream(file_rec& rec)
     int err = 0;
     bool ok = true;
     if (writes_to(rec)) {
-        ok = flush_ok(rec.fp, err);
+        ok = written_ok(rec, err);
         forget_write(rec);
     }
     // A held file is renamed over its file when the run starts: its text
@@ -486,7 +506,7 @@ bool file_rec_flush(file_rec& rec)
     if (!rec.fp || !writes_to(rec))
         return true;
     int err = 0;
-    if (flush_ok(rec.fp, err))
+    if (written_ok(rec, err))
         return true;
     report_write_failure(rec, err);
     return false;
@@ -512,13 +532,19 @@ bool file_rec_flush_all_writes()
 bool file_rec_writes_ok()
 {
     bool ok = true;
-    for (file_rec* rec : open_writes())
-        if (checked_now(*rec) && rec->fp && std::ferror(rec->fp)) {
+    for (file_rec* rec : open_writes()) {
+        if (!checked_now(*rec) || !rec->fp)
+            continue;
+        if (std::ferror(rec->fp)) {
             int err = 0;
             flush_ok(rec->fp, err); // for the reason, when the flush tells it
             report_write_failure(*rec, err);
             ok = false;
+        } else if (lost_by_removal(*rec)) {
+            report_write_failure(*rec, ENOENT);
+            ok = false;
         }
+    }
     return ok;
 }
 

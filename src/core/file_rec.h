@@ -107,8 +107,8 @@ bool file_rec_begin_outputs();
 // ---- writes that fail ----------------------------------------------------
 // Writers do not check each write; the record checks what they wrote when it
 // is flushed or closed. A failed write (a full disk, a file that cannot take
-// more) prints "Error: writing to the file <name> failed ..." once per open
-// and stops the run (code 4000, raised).
+// more, a file removed while open) prints "Error: writing to the file <name>
+// failed ..." once per open and stops the run (code 4000, raised).
 
 // Flushes a record open for writing; false after the report when the file
 // did not take what was written. A closed record is fine.
@@ -119,8 +119,9 @@ bool file_rec_flush(file_rec& rec);
 bool file_rec_flush_all_writes();
 
 // True when no record open for writing (inside a model run, no record that
-// the run opened) has seen a failed write since it was opened (reports each
-// failed one); does not flush. Records opened outside the run (a
+// the run opened) has seen a failed write since it was opened, nor lost its
+// file (removed while open, with its folder say), and reports each that
+// has; does not flush. Records opened outside the run (a
 // calibration's own files) are left to their owner.
 bool file_rec_writes_ok();
 

@@ -257,6 +257,12 @@ bool sync_file(std::FILE* fp)
     return fp && ::fsync(::fileno(fp)) == 0;
 }
 
+bool stream_file_removed(std::FILE* fp)
+{
+    struct stat st {};
+    return fp && ::fstat(::fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
+}
+
 bool sync_folder_of(const std::string& path)
 {
     const std::string parent = std::filesystem::path(path).parent_path().string();

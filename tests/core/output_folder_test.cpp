@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "core/error_state.h"
+#include "core/file_rec.h"
+#include "core/model_state.h"
+#include "core/run_simulation.h"
 #include "support/test_support.h"
 
 using namespace torva_test;
@@ -263,4 +267,56 @@ TEST(OutputFolder, AnOutputThatAnotherRunIsWritingIsLeftToIt)
         }
         fs::remove(path);
     }
+}
+
+namespace
+{
+
+std::string folder_to_remove;
+int removal_step = 0;
+int last_step = 0; // the last step the run completed
+
+void remove_folder_at_step(const model_state& s)
+{
+    last_step = s.step_count;
+    if (s.step_count == removal_step)
+        fs::remove_all(folder_to_remove);
+}
+
+} // namespace
+
+// An output folder removed while the run writes into it takes the files
+// open there with it. The run went on to its end and exited 0 with its
+// summary and hydrograph gone; it now stops at the next check of its
+// files, at the next hydrograph time, naming each, with status 1.
+// examples/tiny writes a hydrograph row every 6 steps (HYD_FREQ 1,
+// TIMESTEP 10): removed after step 30, the files fail at step 36.
+TEST(OutputFolder, AFolderRemovedWhileTheRunWritesIntoItStopsTheRun)
+{
+    for (const char* f : {"tiny.msk", "tiny.ele"})
+        fs::copy_file(tiny + f, f);
+    std::string prj = read_file(tiny + "tiny.prj");
+    for (const char* card : {"SUMMARY         ", "OUTLET_HYDRO    "})
+        prj.insert(prj.find(card) + std::string(card).size(), "out/");
+    write_file("tiny.prj", prj);
+    fs::create_directory("out");
+    folder_to_remove = "out";
+    removal_step = 30;
+    reset_file_name_globals();
+    error_state_clear();
+    run_step_observer = remove_folder_at_step;
+    testing::internal::CaptureStdout();
+    const int rc = run_simulation("tiny.prj", nullptr, "");
+    const std::string out = testing::internal::GetCapturedStdout();
+    run_step_observer = nullptr;
+    reset_file_name_globals();
+    error_state_clear();
+    EXPECT_EQ(rc, 1) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    for (const char* file : {"out/tiny.otl", "out/tiny.sum"})
+        EXPECT_EQ(count_of(out, std::string("Error: writing to the file ") + file +
+                                    " failed: No such file or directory.\n"),
+                  1u)
+            << file << "\n" << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    EXPECT_EQ(last_step, 35);
+    EXPECT_EQ(out.find("finished event"), std::string::npos);
 }
