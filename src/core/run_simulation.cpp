@@ -244,7 +244,13 @@ void append_run_time(double seconds)
     if (file_rec_open(out, std::string("out_time.out"), "a")) {
         std::fprintf(out.fp, "total time (s): %8.2lf\n", seconds);
         file_rec_close(out);
+        return;
     }
+    // The resolver said why (a folder at its name, say): the log misses the
+    // run's line, as it would after a failed write, and the run says so in
+    // its status.
+    error_set(err_stop);
+    error_state.raised = 1;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // one process, the silencing of toolbox trials and the run-time line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/error_state.h"
 #include "core/file_rec.h"
 #include "core/proc_group.h"
@@ -118,4 +120,20 @@ TEST_F(RunSimulation, OverlongProjectPathIsRefused)
               std::string::npos);
     EXPECT_EQ(out.find("reading run parameters"), std::string::npos);
     EXPECT_EQ(error_state.raised, 1);
+}
+
+// The run-time log takes a line from every run: one that cannot be opened
+// (a folder at its name) fails the run after its message, as a write that
+// fails does, where it went on to status 0. The run's own outputs are whole.
+TEST_F(RunSimulation, ARunTimeLogThatCannotBeOpenedFailsTheRun)
+{
+    tiny_project();
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("out_time.out")));
+    std::string out;
+    EXPECT_EQ(run_command("cd " + dir.path() + " && " + torva_exe() + " p.prj 2>&1", out), 1) << out;
+    EXPECT_NE(out.find("finished event"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error: " + dir.file("out_time.out") + " names a folder where a file is expected.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(read_file(dir.file("run.sum")).find("Overall mass balance error"), std::string::npos);
 }
