@@ -87,7 +87,7 @@ bool flush_ok(std::FILE* fp, int& err)
 // informs and which another run in the folder may replace, is left out.
 bool lost_by_removal(const file_rec& rec)
 {
-    return !rec.no_error && stream_file_removed(rec.fp);
+    return !rec.no_error && stream_file_removed(rec.fp, rec.temp_name.empty() ? rec.name : rec.temp_name);
 }
 
 // flush_ok for a record, whose file must also still be there: one removed

@@ -257,10 +257,13 @@ bool sync_file(std::FILE* fp)
     return fp && ::fsync(::fileno(fp)) == 0;
 }
 
-bool stream_file_removed(std::FILE* fp)
+bool stream_file_removed(std::FILE* fp, const std::string& path)
 {
     struct stat st {};
-    return fp && ::fstat(::fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
+    if (!fp || ::fstat(::fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 0)
+        return false;
+    struct stat named {};
+    return ::stat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino;
 }
 
 bool sync_folder_of(const std::string& path)

@@ -90,10 +90,11 @@ bool could_read_file(const std::string& path);
 // Writes what the system holds of an open stream's file to the disk; false
 // (with errno set) when the disk refused it.
 bool sync_file(std::FILE* fp);
-// True when the regular file an open stream writes has lost its last name
-// (removed, or its folder removed, while open): what is written to it is
-// lost when the stream is closed.
-bool stream_file_removed(std::FILE* fp);
+// True when the regular file an open stream writes, opened under `path`,
+// has lost its last name (removed, or its folder removed, while open): what
+// is written to it is lost when the stream is closed. A file whose system
+// counts no name while `path` still leads to it is not taken as removed.
+bool stream_file_removed(std::FILE* fp, const std::string& path);
 // Writes the entries of the folder that holds `path` (a name just renamed
 // into it) to the disk, so that the rename survives a crash of the machine;
 // false (with errno set) when the folder cannot be opened or the disk
