@@ -497,17 +497,26 @@ void constituents_not_kept(const model_state& s)
 }
 
 // Nor the sediment: a run started from them starts its water without
-// suspended sediment and its channels with the sand (and the beds) of the
-// channel input file.
+// suspended sediment, its land without the deposits this run laid on it
+// (which rain and flow take up before the parent soil) and its channels
+// with the sand (and the beds) of the channel input file.
 void sediment_not_kept(const model_state& s)
 {
     const std::string names = hotstart_names(s);
     if (names.empty() || !s.sed.soil_erosion)
         return;
     double land = 0.0;
-    if (s.ov_sed)
-        for (int c = 1; c <= s.sed.num_sed && c <= s.ov_sed->class_tally.size(); ++c)
-            land += s.ov_sed->class_tally[c].suspended;
+    double deposits = 0.0; // every cell's, a lake's settling included: none goes on
+    if (s.ov_sed) {
+        const sediment_table& t = *s.ov_sed;
+        for (int c = 1; c <= s.sed.num_sed && c <= t.class_tally.size(); ++c)
+            land += t.class_tally[c].suspended;
+        const int cells = std::min(s.num_cells, t.cell_tally.rows());
+        const int classes = std::min(s.sed.num_sed, t.cell_tally.cols());
+        for (int m = 1; m <= cells; ++m)
+            for (int c = 1; c <= classes; ++c)
+                deposits += t.cell_tally[m][c].deposited;
+    }
     const bool chan = s.chan_sed_on != 0;
     const double wash = chan ? s.chan_wash_final : 0.0;
     const double sand_change = chan ? s.chan_sand_final - s.chan_sand_initial_total : 0.0;
@@ -516,17 +525,21 @@ void sediment_not_kept(const model_state& s)
     for (int l = 1; lakes && l <= s.num_lakes; ++l)
         in_lakes += value_at(s.SS_vol_lake, l, 0);
     const double shown = 0.00005; // the last decimal printed
-    if (land < shown && wash < shown && in_lakes < shown && std::fabs(sand_change) < shown)
+    if (land < shown && deposits < shown && wash < shown && in_lakes < shown && std::fabs(sand_change) < shown)
         return;
     std::string text = text_format("Warning: the hotstarts of this run (%s) hold no sediment: a run started from "
                                    "them starts its water without suspended sediment",
                                    names.c_str());
+    text += chan ? ", " : " and ";
+    text += "its land without the deposits this run laid on it (its rain and flow take up the parent soil in "
+            "their place)";
     if (chan && s.sed.adjust_channel_bed)
-        text += " and its channels with the sand and the beds of the channel input file (the channel hotstart "
+        text += ", and its channels with the sand and the beds of the channel input file (the channel hotstart "
                 "gives each node's depth over that bed)";
     else if (chan)
-        text += " and its channels with the sand of the channel input file";
+        text += ", and its channels with the sand of the channel input file";
     text += text_format(". This run ended with %.4lf m3 of sediment suspended on the land", land);
+    text += text_format(chan ? ", %.4lf m3 deposited on it" : " and %.4lf m3 deposited on it", deposits);
     if (chan)
         text += text_format(", %.4lf m3 of wash load in the channels", wash);
     if (lakes)

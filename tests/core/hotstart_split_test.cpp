@@ -1319,10 +1319,23 @@ TEST(HotstartSplit, ANodeAChannelLakeTookKeepsItsLineDryAtItsBed)
                 split_value(first.files.at("chlake.sum"), "Final volume in channels="), 0.006);
 }
 
+namespace
+{
+// The deposits on the land's cells, summed over the size classes of the run
+// summary's last overland sediment block.
+double land_deposits(const std::string& sum)
+{
+    double deposits = 0.0;
+    for (const char* k : {"1", "2", "3"})
+        deposits += split_value(sum, std::string("Total sediment ") + k + " deposited on surface:");
+    return deposits;
+}
+} // namespace
+
 // Nor the sediment: examples/erosion_channel stopped at 17 minutes, mid-storm,
-// names the load in its water and the sand its channels hold against the
-// sand of the channel file that a run started from them begins with (the
-// run summary's last sediment lines).
+// names the load in its water, the deposits on its land and the sand its
+// channels hold against the sand of the channel file that a run started from
+// them begins with (the run summary's last sediment lines).
 TEST(HotstartSplit, SedimentThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
 {
     const example_result r = run_example_variant(
@@ -1341,15 +1354,43 @@ TEST(HotstartSplit, SedimentThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
     const double sand_start = split_value(sum, "Initial volume of sand in channels:");
     EXPECT_GT(land + wash, 0.001);
     EXPECT_LT(sand, sand_start - 0.1);
-    char line[500];
+    const double deposits = land_deposits(sum);
+    EXPECT_GT(deposits, 0.001);
+    char line[700];
     std::snprintf(
         line, sizeof line,
         "Warning: the hotstarts of this run (end.ovh, end.dht) hold no sediment: a run started from "
-        "them starts its water without suspended sediment and its channels with the sand of the "
-        "channel input file. This run ended with %.4f m3 of sediment suspended on the land, %.4f m3 "
-        "of wash load in the channels and %.4f m3 of sand in the channels (%.4f m3 at its start).\n",
-        land, wash, sand, sand_start);
+        "them starts its water without suspended sediment, its land without the deposits this run laid "
+        "on it (its rain and flow take up the parent soil in their place), and its channels with the "
+        "sand of the channel input file. This run ended with %.4f m3 of sediment suspended on the land, "
+        "%.4f m3 deposited on it, %.4f m3 of wash load in the channels and %.4f m3 of sand in the "
+        "channels (%.4f m3 at its start).\n",
+        land, deposits, wash, sand, sand_start);
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+
+    // Erosion on the land alone: examples/erosion stopped at 20 of its 30
+    // minutes of rain holds far more on its land as deposits than in its
+    // water, and a run started from its hotstart erodes the parent soil in
+    // their place.
+    const example_result o = run_example_variant(
+        "erosion", "erosion.prj",
+        {{"erosion.prj", set_card("TOT_TIME", "20")}, {"erosion.prj", appended("WRITE_OV_HOTSTART end.ovh\n")}},
+        {"erosion.sum"});
+    ASSERT_EQ(o.status, 0) << o.output;
+    const std::string& oall = o.files.at("erosion.sum");
+    const std::string osum = oall.substr(oall.rfind("Overland Sediment Summary"));
+    double suspended = 0.0;
+    for (const char* k : {"1", "2", "3"})
+        suspended += split_value(osum, std::string("Total sediment ") + k + " remaining in suspension:");
+    const double laid = land_deposits(osum);
+    EXPECT_GT(laid, 5.0 * suspended);
+    std::snprintf(line, sizeof line,
+                  "Warning: the hotstarts of this run (end.ovh) hold no sediment: a run started from them "
+                  "starts its water without suspended sediment and its land without the deposits this run "
+                  "laid on it (its rain and flow take up the parent soil in their place). This run ended "
+                  "with %.4f m3 of sediment suspended on the land and %.4f m3 deposited on it.\n",
+                  suspended, laid);
+    EXPECT_NE(o.output.find(line), std::string::npos) << line << "\n" << o.output;
 
     // With a channel lake (erosion_lake.prj at 20 minutes), the lake's
     // suspended sediment too.
