@@ -46,6 +46,8 @@ struct clock_state {
     int events_done = 0;
     int event_active = 0;
     int run_ended = 0;
+    // A long-term run that END_TIME stopped while an event was open.
+    int stopped_in_event = 0;
     int surface_active = 0;
     int redist_active = 0;
     int rain_state = 0;

@@ -153,6 +153,7 @@ void event_end_check_step(model_state& s)
             s.run_ended = 1;
             s.event_done = 1;
         }
+        s.stopped_in_event = s.long_term && s.event_active;
         s.event_active = 0;
         s.keep_running = 0;
         return;

@@ -400,12 +400,13 @@ void lumped_stores_not_kept(const model_state& s)
 
 // Nor the rain the canopy holds: a run started from them in the storm starts
 // with an empty canopy, which takes its storage from the rain again. A
-// long-term run empties the canopy at each event's start, and a restart's
-// first event is a whole event, so only a storm run says so.
+// long-term run empties the canopy at each event's start, so one stopped
+// between events loses nothing the run made whole keeps; one stopped within
+// an event says so, as a storm run does.
 void canopy_water_not_kept(const model_state& s)
 {
     const std::string names = hotstart_names(s);
-    if (names.empty() || !s.interception || s.long_term)
+    if (names.empty() || !s.interception || (s.long_term && !s.stopped_in_event))
         return;
     const int n = std::min(s.num_cells, s.icep_dep.size());
     double held = 0.0; // mm over a cell

@@ -1193,6 +1193,45 @@ TEST(HotstartSplit, CanopyWaterThatNoHotstartHoldsIsNamedByTheRunThatWritesThem)
         << r.output;
 }
 
+// A long-term run empties its canopy at each event's start, so one stopped
+// between events loses nothing; one stopped within an event leaves rain on
+// the canopy that the restart's first event takes from its rain again.
+// examples/longterm's drizzle of 2 mm/h from 06:00 on 3 July, stopped at
+// 09:00 under 2 mm of storage and a coefficient of 0.1, holds 2 + 0.1 x 4 mm
+// over its 9 cells of 900 m2, 19.44 m3 (the restart so took 19.44 m3 more
+// where the run made whole takes 4.86, and ended with 14.58 m3 less in its
+// soil); it went unsaid. The same drizzle ended at 09:00 and stopped at
+// 18:00, before an evening storm, says nothing.
+TEST(HotstartSplit, CanopyWaterOfALongTermRunStoppedWithinAnEventIsNamed)
+{
+    const std::string grid = "north: 90.00\nsouth: 0.00\neast: 90.00\nwest: 0.00\nrows: 3\ncols: 3\n";
+    const auto cards = [&](const char* end) {
+        return file_edits{
+            {"cap.map", whole(grid + "2.0 2.0 2.0\n2.0 2.0 2.0\n2.0 2.0 2.0\n")},
+            {"coef.map", whole(grid + "0.1 0.1 0.1\n0.1 0.1 0.1\n0.1 0.1 0.1\n")},
+            {"longterm.prj", set_card("END_TIME", end)},
+            {"longterm.prj", appended("STORAGE_CAPACITY cap.map\nINTERCEPTION_COEFF coef.map\n"
+                                      "WRITE_OV_HOTSTART end.ovh\nWRITE_SM_HOTSTART end.smh\n")}};
+    };
+    const example_result within = run_example_variant("longterm", "longterm.prj", cards("1998 07 03 09 00"));
+    ASSERT_EQ(within.status, 0) << within.output;
+    EXPECT_NE(within.output.find("Warning: the hotstarts of this run (end.ovh, end.smh) hold no intercepted rain: "
+                                 "a run started from them starts with an empty canopy, which takes its storage "
+                                 "from the rain again. This run ended with 19.44 m3 on the canopy.\n"),
+              std::string::npos)
+        << within.output;
+
+    file_edits between = cards("1998 07 03 18 00");
+    between.push_back({"longterm.pre", whole("EVENT morning\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                                             "GAGES 1998 7 3 6 0 0.0\nGAGES 1998 7 3 9 0 6.0\n"
+                                             "EVENT evening\nNRGAG 1\nNRPDS 2\nCOORD 45.0 45.0 \"Gauge A\"\n"
+                                             "GAGES 1998 7 3 20 0 0.0\nGAGES 1998 7 3 22 0 4.0\n")});
+    const example_result after = run_example_variant("longterm", "longterm.prj", between, {"longterm.sum"});
+    ASSERT_EQ(after.status, 0) << after.output;
+    EXPECT_NEAR(split_value(after.files.at("longterm.sum"), "Total amount of interception="), 19.44, 0.005);
+    EXPECT_EQ(after.output.find("intercepted rain"), std::string::npos) << after.output;
+}
+
 // Nor the water in the pipe network, which a run started from them starts
 // empty: examples/pipes stopped at 20 minutes, while its pipes still carry
 // the runoff the manhole captured, names the water in the drains (the
