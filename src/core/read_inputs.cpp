@@ -198,6 +198,9 @@ void read_inputs(model_state& s)
     check_lakes_off_streams(s);
     if (run_stopped())
         return;
+    check_explicit_lake_kinds(s);
+    if (run_stopped())
+        return;
     read_superlink_input(s);
     if (run_stopped())
         return;

@@ -28,6 +28,9 @@ void read_overland_boundary(model_state& state);
 void read_overland_lakes(model_state& state);
 // After the channel set-up: an overland lake on a stream cell stops the run.
 void check_lakes_off_streams(model_state& state);
+// After the channel set-up: overland and channel lakes together under the
+// explicit overland scheme stop the run.
+void check_explicit_lake_kinds(model_state& state);
 
 // Interception storage and coefficient, retention depth, roughness, the
 // roughness of snow-covered cells and the flow blockage.

@@ -126,3 +126,44 @@ TEST(BadOverlandFiles, ALakeOnAStreamCellStopsBeforeTheRun)
           "the depth of its cells, so the channel would take nothing there: keep the lakes off the "
           "stream cells.\n"}});
 }
+
+// examples/chlake (a channel lake) with an overland lake in a pit of its top
+// row. The explicit scheme routes beside one kind of lake or the other, not
+// both: it routed the overland lake's cell as land and the 4.16 m3 that ran
+// into the pit were lost (overall balance 3.66 %, status 0). It is refused;
+// the alternating-direction schemes route both and book that inflow.
+TEST(BadOverlandFiles, OverlandAndChannelLakesUnderTheExplicitSchemeStopBeforeTheRun)
+{
+    const std::string lake_map = "north: 30.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 3\ncols: 7\n"
+                                 "0 0 1 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n";
+    const auto edits = [&](const char* scheme) {
+        return file_edits{
+            {"chlake.ele", replaced("100.60 100.55 100.50", "100.60 100.55 99.90")},
+            {"chlake.prj", appended(std::string("OVERLAND_LAKE_MAP p.lkm\nOVERLAND_LAKE_FILE p.lak\nOVERTYPE ") +
+                                    scheme + "\n")},
+            {"p.lkm", whole(lake_map)},
+            {"p.lak", whole("TORVA_OVERLAND_LAKE_FILE\nLAKE 1 100.2 30.0\n")}};
+    };
+    expect_variant({"pit lake beside a channel lake, explicit",
+                    "chlake",
+                    "chlake.prj",
+                    edits("explicit"),
+                    {"Error: the explicit overland scheme (OVERTYPE explicit) does not route the overland lakes "
+                     "of the lake map p.lkm in a run whose channel network has lakes (link 2 of the channel input "
+                     "file chlake.chn): it would route the overland lakes' cells as land, and the water that "
+                     "flows onto them would be lost. Route with OVERTYPE ade or ade-pc, which route both kinds "
+                     "of lake.\n"}});
+    for (const char* scheme : {"ade", "ade-pc"}) {
+        SCOPED_TRACE(scheme);
+        const example_result r = run_example_variant("chlake", "chlake.prj", edits(scheme), {"chlake.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("chlake.sum");
+        const size_t balance = sum.find("Overall mass balance error =");
+        ASSERT_NE(balance, std::string::npos);
+        EXPECT_NEAR(std::stod(sum.substr(balance + 28)), 0.0, 1e-4);
+        // 3.00 m3 of rain on the pit and what ran into it from its slopes.
+        const size_t at = sum.find("Volume of flow into overland lakes:");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(std::stod(sum.substr(at + 35)), 7.0);
+    }
+}
