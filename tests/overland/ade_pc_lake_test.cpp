@@ -19,12 +19,13 @@ using namespace torva_test;
 namespace
 {
 
-example_result lake_run(const std::string& overtype)
+example_result lake_run(const std::string& overtype, const std::string& step = "5")
 {
     return run_example_variant(
         "lake", "lake.prj",
         {{"lake.prj", replaced("OVERTYPE           explicit", "OVERTYPE           " + overtype)},
-         {"lake.prj", replaced("HYD_FREQ           5", "HYD_FREQ           1")}},
+         {"lake.prj", replaced("HYD_FREQ           5", "HYD_FREQ           1")},
+         {"lake.prj", replaced("TIMESTEP           5", "TIMESTEP           " + step)}},
         {"lake.sum", "lake.otl"});
 }
 
@@ -72,5 +73,31 @@ TEST(AdePcLake, ThePondTradesNoWaterBackAndForthWithItsRing)
     for (int minute = 15; minute <= 40; ++minute) {
         ASSERT_TRUE(q.count(minute) && q_ref.count(minute)) << minute;
         EXPECT_NEAR(q.at(minute), q_ref.at(minute), 0.07 * q_ref.at(minute)) << "minute " << minute;
+    }
+}
+
+TEST(AdePcLake, RingCellsAboveTheFallingPondDrainIntoIt)
+{
+    // From 15 s steps on, the predictor drained a ring cell standing above
+    // the pond far past the pond's level, the mean discharge ran back from
+    // the pond and was cut to nothing: the north and south ring cells kept
+    // 0.40 m (30 s: 0.47 m) over the pond to the end of the run, and the
+    // outlet let out 83.98 m3 at 15 s and 71.18 at 30 s against 164.74 under
+    // ADE (balances 0, status 0).
+    for (const char* step : {"15", "30"}) {
+        SCOPED_TRACE(step);
+        const example_result ade = lake_run("ade", step);
+        const example_result pc = lake_run("ade-pc", step);
+        ASSERT_EQ(ade.status, 0) << ade.output;
+        ASSERT_EQ(pc.status, 0) << pc.output;
+        const std::string& sum = pc.files.at("lake.sum");
+        const std::string& ref = ade.files.at("lake.sum");
+        EXPECT_LT(std::fabs(number_after(sum, "Overall mass balance error =")), 1e-4) << sum;
+        EXPECT_NEAR(number_after(sum, "Total amount of discharge="),
+                    number_after(ref, "Total amount of discharge="), 0.05)
+            << sum;
+        EXPECT_NEAR(number_after(sum, "Final volume on surface="), number_after(ref, "Final volume on surface="),
+                    0.05)
+            << sum;
     }
 }

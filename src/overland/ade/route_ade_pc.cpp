@@ -6,15 +6,18 @@
 // more than it holds above its initial stage, a held cell lifts it no higher
 // than its surface, a cell beside it keeps no more than brings the two to one
 // level (the whole step in one pass overshot that level, and the water came
-// back over the next steps), and the next direction sees its stage fall with
-// what the first took. A step too long for the flow, which drains a cell
+// back over the next steps), a cell above a lake gives it no more than brings
+// the two to one level, and the next direction sees its stage fall with what
+// the first took. A step too long for the flow, which drains a cell
 // past its water in the one pass, stops the run naming the cell and the time.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/julian.h"
 #include "core/model_state.h"
 #include "core/parallel.h"
+#include "overland/ade/ade_face_discharge.h"
 #include "overland/ade/ade_route.h"
 
 namespace
@@ -56,6 +59,64 @@ bool stop_on_overdrawn_cell(const model_state& s, const ade_grid& g, const doubl
                 "which shortens its sub-steps as the flow needs.\n");
     ade_stop_run();
     return true;
+}
+
+// The faces between a lake and a cell whose surface stands above it at the
+// start of a direction: the cell gives the lake no more than brings the two
+// to one level, and never takes the lake's water. Taking the step whole, the
+// predictor drains such a cell far past the lake's level, so the discharge
+// of the predicted depths runs back from the lake and the mean of the two
+// can point the wrong way; the lake's limits then cut it to nothing, and the
+// cell stood above the lake for the rest of the run (a ring cell of a pond
+// held 0.40 m of water 0.5 m over the pond from the step its level passed).
+// Such a face takes the discharge of the current depths, cut to the level.
+void level_lake_inflow(const ade_grid& g, const std::vector<int>& lake_cells, ade_direction dir, double dt,
+                       const double* depth, const double* q_first, double* q)
+{
+    const int* up = dir == ade_x ? g.left : g.above;
+    const int* down = dir == ade_x ? g.right : g.below;
+    const double area = g.dx * g.dx;
+    // toward: the sign of a discharge that runs from the lake onto cell c.
+    const auto face = [&](double level, double lake_area, int f, int c, double toward) {
+        if (c == 0 || g.lake_cell(c) || g.fixed_head(c) || (g.dike && (g.dike[f] & (dir == ade_x ? 2 : 4))))
+            return;
+        const double open = area * (g.block_frac && g.block_frac[c] < 1.0 ? 1.0 - g.block_frac[c] : 1.0);
+        const double above = g.z[c] + depth[c] - level;
+        if (!(above > 0.0) || !(depth[c] > 0.0))
+            return;
+        double most = lake_area > 0.0 ? above * open * lake_area / (open + lake_area) : above * open;
+        most = std::min(most, depth[c] * open);
+        const double out = -toward * q[f] * dt;
+        if (out >= 0.0 && out <= most)
+            return;
+        const double first = -toward * q_first[f] * dt;
+        const double take = out < 0.0 ? std::min(std::max(first, 0.0), most) : most;
+        q[f] = -toward * take / dt;
+    };
+    for (const int i : lake_cells) {
+        double level = 0.0;
+        double lake_area = 0.0;
+        const int* of = nullptr;
+        if (g.olake && g.olake[i] > 0) {
+            const int k = g.olake[i];
+            of = g.olake;
+            level = g.olake_stage(k);
+            lake_area = g.olakes[k].num_cells * area;
+        } else if (g.clake && g.clake[i] > 0) {
+            const int k = g.clake[i];
+            of = g.clake;
+            level = g.lake_elev[k];
+            lake_area = g.lake_area && g.lake_area[k] > 0.0 ? g.lake_area[k] : 0.0;
+        } else {
+            continue;
+        }
+        const int u = up[i];
+        const int w = down[i];
+        if (u && of[u] <= 0)
+            face(level, lake_area, u, u, -1.0);
+        if (w && of[w] <= 0)
+            face(level, lake_area, i, w, 1.0);
+    }
 }
 
 } // namespace
@@ -101,6 +162,8 @@ bool route_ade_pc(model_state& s, ade_state& st, const ade_grid& g, double step,
         ade_pc_save(g, d, q, q_first);
         ade_face_fluxes(g, pred, d, q);
         ade_pc_average(g, d, q, q_first);
+        if (lakes)
+            level_lake_inflow(g, st.lake_cells, d, step, depth, q_first, q);
         ade_sweep_result res = ade_pc_corrector(g, d, tau, q, depth, change);
         limit_lake_outflow(g, st.lake_cells, d, step, q, depth, change, nullptr, s.lake_volume.data(),
                            st.lake_dv.data(), st.lake_give.data(), st.lake_take.data(), res, s.num_lakes);
