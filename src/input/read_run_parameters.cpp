@@ -112,6 +112,11 @@ void copy_long_term_cards(model_state& s, const project_cards& c)
     s.nwsrfs_retention = c.nwsrfs_retention;
     s.snap_retention = c.snap_retention;
     s.route_lat_snow = c.route_lat_snow;
+    // Only the alternating-direction schemes route water through a snowpack.
+    if (c.route_lat_snow && c.overtype == 1)
+        std::printf("Warning: the explicit overland scheme (OVERTYPE explicit) does not route water through the "
+                    "snowpack (ROUTE_LAT_SNOW, SNOW_DARCY); water on snow-covered cells flows over them by "
+                    "Manning's law as on bare ground. OVERTYPE ade and ade-pc route it.\n");
     s.nwsrfs_mf_max_given = c.nwsrfs_mf_max_given;
     s.nwsrfs_mf_min_given = c.nwsrfs_mf_min_given;
     s.nwsrfs_fr_use_given = c.nwsrfs_fr_use_given;

@@ -409,3 +409,23 @@ TEST(ExplicitRun, AFullPitSpillsWithoutSwinging)
             EXPECT_NEAR(peak, ade_peak, 0.1 * ade_peak);
     }
 }
+
+// Only the alternating-direction schemes route water through a snowpack:
+// under the explicit scheme ROUTE_LAT_SNOW was taken without a word and
+// changed nothing (examples/snowmelt, a long-term run melting snow). The
+// run says so at start-up and goes on.
+TEST(ExplicitRun, FlowThroughSnowIsNamedAsNotRouted)
+{
+    const std::string warning =
+        "Warning: the explicit overland scheme (OVERTYPE explicit) does not route water through the snowpack "
+        "(ROUTE_LAT_SNOW, SNOW_DARCY); water on snow-covered cells flows over them by Manning's law as on bare "
+        "ground. OVERTYPE ade and ade-pc route it.\n";
+    for (const char* scheme : {"explicit", "ade", "ade-pc"}) {
+        SCOPED_TRACE(scheme);
+        const example_result r = run_example_variant(
+            "snowmelt", "snowmelt.prj",
+            {{"snowmelt.prj", appended(std::string("ROUTE_LAT_SNOW\nOVERTYPE ") + scheme + "\n")}});
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find(warning) != std::string::npos, scheme[0] == 'e') << r.output;
+    }
+}
