@@ -23,6 +23,10 @@ struct overland_routing_state {
 
     // Outlet volume since the last outlet constituent step, m3.
     double ov_outlet_vol_acc = 0.0;
+    // The outlet constituent step found water gone through the outlet since
+    // the one before: an outlet cell that ends the next mass step dry lets
+    // its mass out with that water.
+    int ov_outlet_drained = 0;
 
     // Exchange between the overland cells and the channel lakes.
     dvec lake_in_dv;  // per channel lake: volume gained from the cells, m3

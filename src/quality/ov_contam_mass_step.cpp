@@ -262,6 +262,10 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
     double* sed_total = s.sediment_contam ? row_or_null(s.sed_con_mass, i, n) : nullptr;
     const double* depth = s.ov_depth.data();
     const bool lake_handover = s.chan_lakes && s.lake_mask.size() >= n;
+    // The outlet drain can take all the water of the outlet cell within the
+    // step, which the mass brought in by the faces followed: that mass left
+    // with the water, and does not stay on the land or soak in.
+    const int drained_outlet = !s.chan_explicit && s.ov_outlet_drained ? s.outlet_cell : 0;
     parallel_for(0, blocks, par, [&](int b) {
         const int lo = b * ov_sum_block + 1;
         const int hi = std::min(n, lo + ov_sum_block - 1);
@@ -280,7 +284,9 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
                 m = c = 0.0;
             }
             if (depth[j] < ov_zero && m >= ov_zero && !(lake_handover && s.lake_mask[j] > 0)) {
-                if (to_soil) {
+                if (j == drained_outlet) {
+                    part.out += m;
+                } else if (to_soil) {
                     part.infil += m;
                     if (soil)
                         soil[j] += m;
@@ -358,7 +364,7 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
     s.ov_qbn_dmt_in[i] += booked.qbn_in;
     s.ov_qbn_dmt_out[i] += booked.qbn_out;
     s.ov_qlat_dmt[i] += booked.qlat;
-    s.ov_out_dmt[i] += booked.out;
+    s.ov_out_dmt[i] += booked.out + handed.out;
     s.event_ov_neg_mass[i] += (swept_negative + handed.negative) / 1000.0;
     s.ov_neg_mass_run[i] += (swept_negative + handed.negative) / 1000.0;
 
@@ -435,6 +441,7 @@ void ov_contam_mass_step(model_state& s)
     if (due) // on the phase of the overland clock, which the same rule keeps
         s.contam_next = next_on_phase(s, s.contam_next, s.contam_dt_days);
     s.ov_con_sweep = s.ov_con_sweep == 1 ? 2 : 1;
+    s.ov_outlet_drained = 0;
     if (s.ov_depth_old.size() >= n && s.ov_depth.size() >= n) {
         double* old = s.ov_depth_old.data();
         const double* depth = s.ov_depth.data();

@@ -380,6 +380,8 @@ void ov_contam_step(model_state& s)
             if (conc && out >= 1 && out <= n && i <= s.ov_exit_mass.cap)
                 s.ov_exit_mass[i] += conc[out] * s.ov_outlet_vol_acc;
         }
+        if (s.ov_outlet_vol_acc > 0.0)
+            s.ov_outlet_drained = 1;
         s.ov_outlet_vol_acc = 0.0;
     }
     if (s.chan_explicit && take_clock(s, s.ov_chan_exch_next, s.ov_chan_exch_last, s.ov_chan_exch_dt)) {

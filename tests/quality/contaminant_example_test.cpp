@@ -529,3 +529,42 @@ TEST(ContaminantExample, LandExchangeOfAnIntervalCutShortByTheRunsEndReachesTheW
     EXPECT_LT(std::fabs(value(ov, "Contam mass balance error")), 0.01) << ov;
     EXPECT_LT(std::fabs(value(global, "Contam mass balance error")), 0.01) << global;
 }
+
+// A conservative tracer that comes only with the rain (5,000 mg/L, 5 kg a
+// cubic metre) and neither decays nor meets the soil leaves the outlet at
+// the rain's concentration, whatever the scheme and step. Under the
+// explicit scheme at 120 s steps the outlet drain emptied its cell within
+// each step, and the mass the faces brought in stayed on the dry cell: 2.58
+// kg left with 29.42 m3 and 142.97 kg was put on the land.
+TEST(ContaminantExample, TheOutletLetsOutTheRainsConcentrationUnderEveryScheme)
+{
+    const std::string table = "TORVA_INDEX_MAP_TABLES\nINDEX_MAP contam.idx \"Plane\"\nCONTAMINANT_TRANSPORT\n"
+                              "NUM_CONTAM 1\n\"Tracer\" \"Plane\" \"tracer\"\nPRECIP_CONC 5000\nPARTITION 0\n"
+                              "NUM_IDS 1\nID\n     1" +
+                              std::string(80, ' ') + "0 0 0 0 0 0 0 0\n";
+    const struct {
+        const char* scheme;
+        const char* timestep;
+    } cases[] = {{"explicit", "10"}, {"explicit", "120"}, {"ade", "120"}, {"ade-pc", "60"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scheme) + " at " + c.timestep + " s");
+        const example_result r = run_example_variant(
+            "contaminant", "contam.prj",
+            {{"contam.prj",
+              [&](std::string prj) {
+                  prj = set_card("TIMESTEP", c.timestep)(drop_card("SOIL_CON_TRANS")(prj));
+                  return prj + "OVERTYPE " + c.scheme + "\n";
+              }},
+             {"contam.cmt", whole(table)}},
+            {"contam.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("contam.sum");
+        const std::string run = section(sum, "Overland Constituent Transport Summary for Constituent     1 (Tracer)");
+        ASSERT_FALSE(run.empty()) << sum;
+        const double discharge = value(sum, "Total amount of discharge=");
+        EXPECT_GT(discharge, 25.0) << sum;
+        EXPECT_NEAR(value(run, "Outlet mass flux"), 5.0 * discharge, 0.03 * 5.0 * discharge) << run;
+        EXPECT_NEAR(value(run, "Final undissolved mass"), 0.0, rounding) << run;
+        EXPECT_NEAR(value(run, "Contam mass balance error"), 0.0, 1e-4) << run;
+    }
+}
