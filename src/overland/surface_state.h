@@ -17,6 +17,10 @@ struct lowspot_rec {
     double fraction = 0.0;
     double elevation = 0.0;
     double discharge = 0.0;
+    // Water passed from its cell to the cell across since the last overland
+    // constituent mass step (m3, negative the other way), which carries the
+    // dissolved mass with it.
+    double passed = 0.0;
     int line = 0; // of its SPOT card in the low-spot file
 };
 

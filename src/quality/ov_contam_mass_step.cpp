@@ -165,6 +165,66 @@ void take_back_from_channels(model_state& s, int i, double* qlat_short)
                 qlat_short[c] = 0.0;
 }
 
+// The water that crossed an embankment at its low spots since the last
+// mass step takes the dissolved mass of the side it left: a cell gives the
+// share of its mass that the water passed is of that water and the water it
+// still holds (all of it when it is left dry), a channel lake gives at its
+// concentration, no more than it holds; a lake on the other side takes the
+// mass into its inflow from the land.
+void carry_over_low_spots(model_state& s, int i, double* mass, double* conc)
+{
+    const int n = s.num_cells;
+    const double area = s.gridsize * s.gridsize;
+    double* lake_in = s.chan_lakes ? row_array_get(s.lake_ov_inflow_mass, i) : nullptr;
+    const double* lake_conc = s.chan_lakes ? row_array_get(s.lake_conc, i) : nullptr;
+    const double* lake_mass = s.chan_lakes && s.chan_con_trans ? row_array_get(s.lake_mass, i) : nullptr;
+    const int lakes = std::min({s.num_lakes, s.lake_ov_inflow_mass.width, s.lake_conc.width});
+    const auto cell_at = [&](int row, int col) {
+        if (row < 1 || col < 1 || row > s.mask.rows() || col > s.mask.cols())
+            return 0;
+        const int c = s.mask[row][col];
+        return c >= 1 && c <= n ? c : 0;
+    };
+    const auto lake_of = [&](int c) {
+        const int k = s.chan_lakes && s.lake_mask.size() >= c ? s.lake_mask[c] : 0;
+        return k > 0 && k <= lakes && lake_in && lake_conc ? k : 0;
+    };
+    const int count = std::min(s.lowspot_count, static_cast<int>(s.lowspots.size()) - 1);
+    for (int k = 1; k <= count; ++k) {
+        const lowspot_rec& spot = s.lowspots[static_cast<std::size_t>(k)];
+        int row = 0, col = 0;
+        if (spot.passed == 0.0 || !lowspot_across(spot, row, col))
+            continue;
+        const int c = cell_at(spot.row, spot.col);
+        const int a = cell_at(row, col);
+        if (c == 0 || a == 0)
+            continue;
+        const int src = spot.passed > 0.0 ? c : a;
+        const int dst = spot.passed > 0.0 ? a : c;
+        const double V = std::fabs(spot.passed);
+        double m = 0.0;
+        if (const int lk = lake_of(src)) {
+            m = std::max(lake_conc[lk], 0.0) * V;
+            if (lake_mass)
+                m = std::min(m, std::max(lake_mass[lk] + lake_in[lk], 0.0));
+            lake_in[lk] -= m;
+        } else if (mass[src] > 0.0) {
+            const double open = area * cell_open_fraction(s, src);
+            const double held = std::max(s.ov_depth[src], 0.0) * open;
+            m = mass[src] * V / (held + V);
+            mass[src] -= m;
+            conc[src] = s.ov_depth[src] >= ov_zero ? mass[src] / held : 0.0;
+        }
+        if (const int lk = lake_of(dst)) {
+            lake_in[lk] += m;
+        } else {
+            mass[dst] += m;
+            const double h = s.ov_depth[dst];
+            conc[dst] = h >= ov_zero ? mass[dst] / (h * area * cell_open_fraction(s, dst)) : 0.0;
+        }
+    }
+}
+
 // Moves constituent i through one mass step; false when the run stops.
 bool move_constituent(model_state& s, int i, int kind, double dt, double now)
 {
@@ -253,6 +313,8 @@ bool move_constituent(model_state& s, int i, int kind, double dt, double now)
     v.conc_pred = s.ov_conc_pred.data();
     v.blocks = sums.data();
     const double swept_negative = ov_con_advect(dt, v, s.ov_con_sweep);
+    if (s.lowspot_file_given && s.lowspot_count > 0)
+        carry_over_low_spots(s, i, mass, conc);
 
     // 4-5. Back into the state; dry cells hand their mass on; the sediment
     // total takes the dissolved mass back.
@@ -442,6 +504,8 @@ void ov_contam_mass_step(model_state& s)
         s.contam_next = next_on_phase(s, s.contam_next, s.contam_dt_days);
     s.ov_con_sweep = s.ov_con_sweep == 1 ? 2 : 1;
     s.ov_outlet_drained = 0;
+    for (lowspot_rec& spot : s.lowspots)
+        spot.passed = 0.0;
     if (s.ov_depth_old.size() >= n && s.ov_depth.size() >= n) {
         double* old = s.ov_depth_old.data();
         const double* depth = s.ov_depth.data();

@@ -568,3 +568,38 @@ TEST(ContaminantExample, TheOutletLetsOutTheRainsConcentrationUnderEveryScheme)
         EXPECT_NEAR(value(run, "Contam mass balance error"), 0.0, 1e-4) << run;
     }
 }
+
+// The water that crosses an embankment at a low spot takes its dissolved
+// mass along. The bowl of examples/lake without its overland lake, under
+// rain at 5,000 mg/L: 64.74 m3 left through the ditch, most of it over the
+// low spot from the bowl, and only the ditch's own rain (100.00 kg) left
+// with it while 775.00 kg stayed in the bowl's 110 m3 (near 7,000 mg/L).
+TEST(ContaminantExample, WaterOverALowSpotTakesItsTracer)
+{
+    std::string rows;
+    for (int k = 0; k < 5; ++k)
+        rows += "1 1 1 1 1 1 1\n";
+    const example_result r = run_example_variant(
+        "lake", "lake.prj",
+        {{"lake.prj",
+          [](std::string prj) {
+              prj = drop_card("OVERLAND_LAKE_FILE")(drop_card("OVERLAND_LAKE_MAP")(prj));
+              return prj + "MAPPING_TABLE t.cmt\nOV_CON_TRANS\n";
+          }},
+         {"t.idx", whole("north: 50.00\nsouth: 0.00\neast: 70.00\nwest: 0.00\nrows: 5\ncols: 7\n" + rows)},
+         {"t.cmt", whole("TORVA_INDEX_MAP_TABLES\nINDEX_MAP t.idx \"Plane\"\nCONTAMINANT_TRANSPORT\nNUM_CONTAM 1\n"
+                         "\"Tracer\" \"Plane\" \"tracer\"\nPRECIP_CONC 5000\nPARTITION 0\nNUM_IDS 1\nID\n     1" +
+                         std::string(80, ' ') + "0 0 0 0 0 0 0 0\n")}},
+        {"lake.sum"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string& sum = r.files.at("lake.sum");
+    EXPECT_NE(sum.find("Dike Overtopped in cell:  17"), std::string::npos) << sum;
+    const std::string run = section(sum, "Overland Constituent Transport Summary for Constituent     1 (Tracer)");
+    ASSERT_FALSE(run.empty()) << sum;
+    const double rain = value(sum, "Total amount of precip=");
+    const double discharge = value(sum, "Total amount of discharge=");
+    EXPECT_GT(discharge, 40.0) << sum;
+    EXPECT_NEAR(value(run, "Outlet mass flux"), 5.0 * discharge, 0.005 * 5.0 * discharge) << run;
+    EXPECT_NEAR(value(run, "Final Dissolved mass on ov"), 5.0 * (rain - discharge), 0.005 * 5.0 * rain) << run;
+    EXPECT_NEAR(value(run, "Contam mass balance error"), 0.0, 1e-4) << run;
+}

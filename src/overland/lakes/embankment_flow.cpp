@@ -199,6 +199,8 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
         } else {
             s.ov_depth[dst] += vol / (area * cell_open_fraction(s, dst));
         }
+        if (s.ov_con_trans)
+            spot.passed += src == c ? vol : -vol;
 
         for (const int cell : {c, a}) {
             if (s.ov_depth[cell] < 0.0) {
