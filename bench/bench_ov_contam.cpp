@@ -14,7 +14,12 @@
 // every fourth cell the rate (5 mm/s) would carry more than the 2 cm of
 // water holds over a step, so the cap to the soil's concentration binds.
 //
-//   torva_bench_ov_contam [rows] [cols] [steps] [exchange]
+// With `sources` each step first runs the sources the process step gathers
+// before it: 50 mm/h of rain carrying 2 g/m3 onto every cell, and the loss
+// to the soil of the water infiltrated since the last step (1 mm over the
+// cell in three cells of four, none in the fourth).
+//
+//   torva_bench_ov_contam [rows] [cols] [steps] [exchange | sources]
 #include <cstdio>
 #include <cstring>
 
@@ -34,7 +39,11 @@ constexpr int constituents = 2;
 constexpr double mixing_depth_cm = 5.0;
 constexpr double mixing_moisture = 0.3;
 
-void add_constituents(model_state& s, double step, bool exchange)
+constexpr double rain_mm_per_hour = 50.0;
+constexpr double rain_conc = 2.0;   // g/m3
+constexpr double infiltrated = 1e-3; // m over the cell in a step
+
+void add_constituents(model_state& s, double step, bool exchange, bool sources)
 {
     const int n = s.num_cells;
     const int cols = s.num_cols;
@@ -80,6 +89,11 @@ void add_constituents(model_state& s, double step, bool exchange)
                 s.ov_uptake[k][i] = i % 4 == 0 ? 5e-3 : 1e-5; // m/s
             }
     }
+    if (sources) {
+        s.rain_rate.assign(n, rain_mm_per_hour);
+        for (int k = 1; k <= constituents; ++k)
+            s.precip_conc[k] = rain_conc;
+    }
     ov_contam_alloc(s);
     s.time_tol = 0.01 / 86400.0;
     s.contam_dt_days = step / 86400.0;
@@ -88,11 +102,24 @@ void add_constituents(model_state& s, double step, bool exchange)
 }
 
 // One mass step at its clock, with a decay sub-step (and the exchange with
-// the soil) filling its accumulators as the process step would.
-void mass_step(model_state& s, bool exchange)
+// the soil, or the rain and the infiltration loss) filling its accumulators
+// as the process step would.
+void mass_step(model_state& s, bool exchange, bool sources)
 {
     s.current_time = s.contam_next;
     const double dt = (s.contam_next - s.contam_last) * 86400.0;
+    if (sources) {
+        const int n = s.num_cells;
+        const double area = s.gridsize * s.gridsize;
+        for (int i = 1; i <= n; ++i)
+            s.con_inf_acc[i] = i % 4 == 0 ? 0.0 : infiltrated * area;
+        for (int k = 1; k <= constituents; ++k) {
+            ov_con_rain_input(s, k, dt);
+            ov_con_infil_loss(s, k);
+        }
+        s.precip_con_dt = dt;
+        s.precip_load_dt = dt;
+    }
     if (exchange) {
         for (int k = 1; k <= constituents; ++k)
             ov_con_soil_exchange(s, k, dt);
@@ -111,23 +138,24 @@ int main(int argc, char** argv)
     bench_run_size size;
     const double step = 10.0; // mass step, s
     const bool exchange = argc > 4 && std::strcmp(argv[4], "exchange") == 0;
-    if (argc > 5 || (argc > 4 && !exchange)) {
-        std::printf("usage: torva_bench_ov_contam [rows] [cols] [steps] [exchange]\n");
+    const bool sources = argc > 4 && std::strcmp(argv[4], "sources") == 0;
+    if (argc > 5 || (argc > 4 && !exchange && !sources)) {
+        std::printf("usage: torva_bench_ov_contam [rows] [cols] [steps] [exchange | sources]\n");
         return 1;
     }
     if (!read_bench_run_size(argc, argv, "torva_bench_ov_contam", 2, size))
         return 1;
     auto s = make_bench_grid(size.rows, size.cols, 2);
     reset_bench_depths(*s, size.rows, size.cols);
-    add_constituents(*s, step, exchange);
+    add_constituents(*s, step, exchange, sources);
     const int cores = processor_count();
     std::printf("Overland constituent mass step%s, %d x %d cells, %d constituents, %d steps of %.0f s, %d "
                 "processors\n",
-                exchange ? " with the soil exchange" : "", size.rows, size.cols, constituents, size.steps, step,
+                exchange ? " with the soil exchange" : sources ? " with rain and infiltration" : "", size.rows, size.cols, constituents, size.steps, step,
                 cores);
     // The first step of each count warms the caches.
     auto step_once = [&] {
-        mass_step(*s, exchange);
+        mass_step(*s, exchange, sources);
         return true;
     };
     auto timed_step = [&](int) { return step_once(); };

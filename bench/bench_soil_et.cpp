@@ -4,8 +4,13 @@
 // steps with potential ET. Prints cell updates per second at 1, 2, 4 and
 // all threads.
 //
-//   torva_bench_soil_et [rows] [cols] [steps]
+// With `soiltypes` the columns take their layers from three soil types of
+// the layered soil table (soil_moisture_et_soiltypes), cell by cell in turn,
+// instead of each cell's own parameters.
+//
+//   torva_bench_soil_et [rows] [cols] [steps] [soiltypes]
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "bench_threads.h"
@@ -16,7 +21,7 @@
 namespace
 {
 
-std::unique_ptr<model_state> make_grid(int n)
+std::unique_ptr<model_state> make_grid(int n, bool soiltypes)
 {
     auto state = std::make_unique<model_state>();
     model_state& s = *state;
@@ -44,6 +49,27 @@ std::unique_ptr<model_state> make_grid(int n)
         s.soil_depth[i] = 50.0;
         s.pet_rate[i] = s.et_rate[i] = 0.05 / 3600.0;
     }
+    if (soiltypes) {
+        // A sandy, a loamy and a clayey column of 10, 40 and 50 cm (cm/h).
+        s.inf_layered_soil = 1;
+        const double k[3][3] = {{1.8, 0.9, 0.4}, {0.9, 0.5, 0.2}, {0.4, 0.2, 0.1}};
+        for (int t = 1; t <= 3; ++t) {
+            soil_layer_rec& r = s.soil_layers[static_cast<std::size_t>(t)];
+            const double depth[3] = {10.0, 40.0, 50.0};
+            for (int l = 0; l < 3; ++l) {
+                r.depth[l] = depth[l];
+                r.hyd_cond[l] = k[t - 1][l];
+                r.pore_index[l] = 0.25 + 0.05 * (t + l);
+                r.porosity[l] = 0.45;
+                r.residual_sat[l] = 0.05;
+                r.field_capacity[l] = 0.2;
+                r.wilting_point[l] = 0.1;
+            }
+        }
+        s.soiltype.assign(n, 0);
+        for (int i = 1; i <= n; ++i)
+            s.soiltype[i] = 1 + i % 3;
+    }
     return state;
 }
 
@@ -62,23 +88,29 @@ void reset(model_state& s)
 int main(int argc, char** argv)
 {
     bench_run_size size;
+    const bool soiltypes = argc > 4 && std::strcmp(argv[4], "soiltypes") == 0;
+    if (argc > 5 || (argc > 4 && !soiltypes)) {
+        std::printf("usage: torva_bench_soil_et [rows] [cols] [steps] [soiltypes]\n");
+        return 1;
+    }
     if (!read_bench_run_size(argc, argv, "torva_bench_soil_et", 1, size))
         return 1;
+    const auto pass = soiltypes ? soil_moisture_et_soiltypes : soil_moisture_et_cells;
     const double step = 3600.0; // soil-ET step, s
-    auto s = make_grid(size.rows * size.cols);
+    auto s = make_grid(size.rows * size.cols, soiltypes);
     const int cores = processor_count();
     std::printf(
-        "Soil-water accounting column, %d x %d cells, a third ponded, %d steps of %.0f s, %d processors\n",
-        size.rows, size.cols, size.steps, step, cores);
+        "Soil-water accounting column%s, %d x %d cells, a third ponded, %d steps of %.0f s, %d processors\n",
+        soiltypes ? " of three soil types" : "", size.rows, size.cols, size.steps, step, cores);
     time_cell_passes(
         size, cores,
         [&] {
             reset(*s);
-            soil_moisture_et_cells(*s, step); // warms the caches
+            pass(*s, step); // warms the caches
             return true;
         },
         [&](int) {
-            soil_moisture_et_cells(*s, step);
+            pass(*s, step);
             return true;
         });
     return 0;
