@@ -2,8 +2,12 @@
 // 1,000 x 1,000 cells. Prints cell updates per second (one cell of one
 // directional sweep is one update) at 1, 2, 4 and all threads. "pc" runs
 // the predictor-corrector form (OVERTYPE 3), one pass a direction a step.
+// "exp" gives every cell a depth exponent of its roughness (2 /m), so that
+// the sweeps and their pre-check take the general face and the pre-check
+// cell by cell, the path of every grid with an optional input (lakes,
+// embankments, wetlands, snow, blocked sides).
 //
-//   torva_bench_ade [rows] [cols] [steps] [pc]
+//   torva_bench_ade [rows] [cols] [steps] [pc | exp]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,17 +27,21 @@ int main(int argc, char** argv)
     const int cols = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int steps = argc > 3 ? std::atoi(argv[3]) : 10;
     const bool pc = argc > 4 && std::strcmp(argv[4], "pc") == 0;
+    const bool depth_exp = argc > 4 && std::strcmp(argv[4], "exp") == 0;
     // Overland step, s: the predictor-corrector form has no stability
     // control, and the mound needs short steps.
     const double step = pc ? 1.0 : 10.0;
-    if (rows < 1 || cols < 1 || steps < 1 || (argc > 4 && !pc) || argc > 5) {
-        std::printf("usage: torva_bench_ade [rows] [cols] [steps] [pc]\n");
+    if (rows < 1 || cols < 1 || steps < 1 || (argc > 4 && !pc && !depth_exp) || argc > 5) {
+        std::printf("usage: torva_bench_ade [rows] [cols] [steps] [pc | exp]\n");
         return 1;
     }
     auto s = make_bench_grid(rows, cols, pc ? 3 : 2);
+    if (depth_exp)
+        for (int i = 1; i <= s->num_cells; ++i)
+            s->roughness_exp[i] = 2.0;
     const int cores = processor_count();
-    std::printf("%s overland routing, %d x %d cells, %d steps of %.0f s, %d processors\n", pc ? "ADE-PC" : "ADE",
-                rows, cols, steps, step, cores);
+    std::printf("%s overland routing%s, %d x %d cells, %d steps of %.0f s, %d processors\n",
+                pc ? "ADE-PC" : "ADE", depth_exp ? " with a depth exponent" : "", rows, cols, steps, step, cores);
     std::printf("threads  sweeps  seconds  cell-updates/s\n");
 
     std::vector<int> counts = {1, 2, 4};
