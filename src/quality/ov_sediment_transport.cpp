@@ -413,6 +413,37 @@ void book_outlet(step_view& w)
     t.last_outlet_vol = total;
 }
 
+// The outlet drain took all the water of the outlet cell within the step:
+// the load that water brought in left with it. The exit's capacity, worked
+// out on the dry cell, lets nothing out, and the load would settle there.
+void drained_outlet_load(step_view& w)
+{
+    model_state& s = w.s;
+    const int o = s.outlet_cell;
+    if (s.chan_explicit || o < 1 || o > w.n || !(s.qout > tiny) || s.ov_depth[o] >= tiny ||
+        lake_at(w, o) || (s.overland_lake_on && s.oland_lake_new.size() >= o && s.oland_lake_new[o] > 0))
+        return;
+    sediment_table& t = w.t;
+    sed_tally* cell = t.cell_tally[o];
+    double* flux = !t.ov_qsmax.empty() ? t.ov_qsmax[o] : nullptr;
+    const bool contam = s.sediment_contam && s.ov_sed_con_arr.cap >= w.nc;
+    for (int m = 1; m <= w.nc; ++m) {
+        const double v = cell[m].suspended;
+        if (!(v > 0.0))
+            continue;
+        cell[m].suspended = 0.0;
+        cell[m].outlet += v;
+        cell[0].outlet += v;
+        t.last_outlet_vol += v;
+        if (contam) {
+            s.ov_sed_con_arr[m] += v;
+            s.ov_sed_con_arr[0] += v;
+        }
+        if (flux)
+            flux[m] += v / w.dt;
+    }
+}
+
 void transport_pass(step_view& w)
 {
     model_state& s = w.s;
@@ -464,6 +495,7 @@ void transport_pass(step_view& w)
             outside[m].suspended = 0.0;
         }
     }
+    drained_outlet_load(w);
 }
 
 void settle_cell(step_view& w, int l)

@@ -229,3 +229,34 @@ TEST(ErosionExample, CellsWithoutSoilUnderEveryFormula)
         }
     }
 }
+
+// The suspended load leaves with the water the outlet drain takes, however
+// the scheme and step. Under the explicit scheme at 120 s steps the drain
+// emptied the outlet cell within each step, and the exit's capacity on the
+// dry cell let nothing out: the load the faces brought settled there, and
+// 0.00000718 m3 of the 0.0397 m3 of clay eroded left (silt 0.00005 of
+// 0.103, sand 0.00004 of 0.089).
+TEST(ErosionExample, AnOutletTheDrainEmptiesLetsOutTheLoadOfItsWater)
+{
+    const struct {
+        const char* scheme;
+        const char* timestep;
+    } cases[] = {{"explicit", "10"}, {"explicit", "120"}, {"ade", "120"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scheme) + " at " + c.timestep + " s");
+        const example_result r = run_example_variant(
+            "erosion", "erosion.prj",
+            {{"erosion.prj",
+              [&](std::string prj) { return set_card("TIMESTEP", c.timestep)(prj) + "OVERTYPE " + c.scheme + "\n"; }}},
+            {"erosion.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("erosion.sum");
+        for (int m = 1; m <= 3; ++m) {
+            const std::string k = std::to_string(m);
+            const double eroded = summary_value(sum, "Total sediment " + k + " eroded from surface:");
+            EXPECT_GT(summary_value(sum, "Total sediment " + k + " routed through outlet"), 0.05 * eroded) << sum;
+            EXPECT_LT(std::fabs(summary_value(sum, "Mass balance error for sediment " + k)), 1e-4) << sum;
+        }
+    }
+}
+
