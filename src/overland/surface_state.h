@@ -21,6 +21,9 @@ struct lowspot_rec {
     // constituent mass step (m3, negative the other way), which carries the
     // dissolved mass with it.
     double passed = 0.0;
+    // The same within the current overland step (m3), which carries the
+    // suspended sediment with it.
+    double step_passed = 0.0;
     int line = 0; // of its SPOT card in the low-spot file
 };
 

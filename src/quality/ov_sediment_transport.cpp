@@ -319,6 +319,28 @@ void lake_to_overland(step_view& w, int src, int rcv, int lake, double Q)
     }
 }
 
+// Volume v of class m carried into channel lake `lake` over its cell
+// `rcv`: the lake takes it up; sand settles at the lake's edge cell.
+void into_lake(step_view& w, int rcv, int lake, int m, double v)
+{
+    model_state& s = w.s;
+    s.sed_vol_overland_to_lake[lake][m] += v;
+    s.sed_vol_overland_to_lake[0][m] += v;
+    if (!s.sand[m])
+        return;
+    w.t.cell_tally[rcv][m].deposited += v;
+    if (w.net) {
+        (*w.net)[rcv][m] += v;
+        (*w.net)[rcv][0] += v;
+    }
+    if (w.adjust)
+        s.ground_elev[rcv] += v / (w.dx * w.dx);
+    s.event_lake_depo_in[lake] += v;
+    s.event_lake_depo_in[0] += v;
+    s.tot_lake_depo_in[lake] += v;
+    s.tot_lake_depo_in[0] += v;
+}
+
 // Moves the source's suspended load, up to the capacity of the face flow
 // Q, into the receiver (cell 0 outside). side is the receiver's side that
 // the face is (1 top, 2 right, 3 bottom, 4 left); sign +1 when the flow
@@ -360,27 +382,10 @@ void face_transfer(step_view& w, int k, int src, int rcv, int side, double sign,
         s.sed_fract[src][m][2] = share;
         const double v = share * moved;
         from[m].suspended -= v;
-        if (rcv_lake) {
-            // Into a lake: the lake takes it up; sand settles at the lake's
-            // edge cell.
-            s.sed_vol_overland_to_lake[rcv_lake][m] += v;
-            s.sed_vol_overland_to_lake[0][m] += v;
-            if (s.sand[m]) {
-                to[m].deposited += v;
-                if (w.net) {
-                    (*w.net)[rcv][m] += v;
-                    (*w.net)[rcv][0] += v;
-                }
-                if (w.adjust)
-                    s.ground_elev[rcv] += v / (w.dx * w.dx);
-                s.event_lake_depo_in[rcv_lake] += v;
-                s.event_lake_depo_in[0] += v;
-                s.tot_lake_depo_in[rcv_lake] += v;
-                s.tot_lake_depo_in[0] += v;
-            }
-        } else {
+        if (rcv_lake)
+            into_lake(w, rcv, rcv_lake, m, v);
+        else
             to[m].suspended += v;
-        }
         if (face_vol) {
             (*face_vol)[k][m] -= sign * v;
             (*face_vol)[k][0] -= sign * v;
@@ -444,6 +449,70 @@ void drained_outlet_load(step_view& w)
     }
 }
 
+// The water that crossed an embankment at its low spots within the step
+// takes the suspended load of the side it left: a cell gives the share of
+// its load that the water passed is of that water and the water it still
+// holds (all of it when it is left dry), a channel lake its wash load at
+// its concentration, no more than it holds; a channel lake on the other
+// side takes the load up as from a face. Runs between the faces and the
+// settling.
+void carry_over_low_spots(step_view& w)
+{
+    model_state& s = w.s;
+    const int count = std::min(s.lowspot_count, static_cast<int>(s.lowspots.size()) - 1);
+    const auto cell_at = [&](int row, int col) {
+        if (row < 1 || col < 1 || row > s.mask.rows() || col > s.mask.cols())
+            return 0;
+        const int c = s.mask[row][col];
+        return c >= 1 && c <= w.n ? c : 0;
+    };
+    for (int k = 1; k <= count; ++k) {
+        lowspot_rec& spot = s.lowspots[static_cast<std::size_t>(k)];
+        const double passed = spot.step_passed;
+        spot.step_passed = 0.0;
+        int row = 0, col = 0;
+        if (passed == 0.0 || !lowspot_across(spot, row, col))
+            continue;
+        const int c = cell_at(spot.row, spot.col);
+        const int a = cell_at(row, col);
+        if (c == 0 || a == 0)
+            continue;
+        const int src = passed > 0.0 ? c : a;
+        const int dst = passed > 0.0 ? a : c;
+        const double V = std::fabs(passed);
+        const int src_lake = lake_at(w, src);
+        const int dst_lake = lake_at(w, dst);
+        if (src_lake) {
+            if (!dst_lake)
+                lake_to_overland(w, src, dst, src_lake, V / w.dt);
+            continue;
+        }
+        // The water leaving over the crest flows across its cell as that
+        // over a face does: what it leaves in suspension settles at the
+        // pace of that flow too.
+        double& q_out = w.t.q_out_mag[src];
+        q_out = std::hypot(q_out, V / w.dt);
+        sed_tally* from = w.t.cell_tally[src];
+        sed_tally* to = w.t.cell_tally[dst];
+        const double open = w.dx * w.dx * cell_open_fraction(s, src);
+        const double held = std::max(splash_depth(s, src), 0.0) * open;
+        const double f = V / (held + V);
+        double* flux = !w.t.ov_qsmax.empty() ? w.t.ov_qsmax[src] : nullptr;
+        for (int m = 1; m <= w.nc; ++m) {
+            const double v = std::max(from[m].suspended, 0.0) * f;
+            if (!(v > 0.0))
+                continue;
+            from[m].suspended -= v;
+            if (dst_lake)
+                into_lake(w, dst, dst_lake, m, v);
+            else
+                to[m].suspended += v;
+            if (flux)
+                flux[m] += v / w.dt;
+        }
+    }
+}
+
 void transport_pass(step_view& w)
 {
     model_state& s = w.s;
@@ -495,6 +564,8 @@ void transport_pass(step_view& w)
             outside[m].suspended = 0.0;
         }
     }
+    if (s.lowspot_file_given && s.lowspot_count > 0)
+        carry_over_low_spots(w);
     drained_outlet_load(w);
 }
 

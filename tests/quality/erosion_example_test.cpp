@@ -260,3 +260,45 @@ TEST(ErosionExample, AnOutletTheDrainEmptiesLetsOutTheLoadOfItsWater)
     }
 }
 
+// The plane's eastern half made bare rock, so that what leaves the outlet
+// is what the western half sends, and then walled off from the western half
+// by an embankment with a low spot as wide as each cell's side and its
+// crest at the ground of the cell above it: the water crosses as before
+// (118.76 m3 leave the outlet) and takes its suspended load along. The
+// weir flow moved the water alone, and every class settled behind the wall:
+// nothing left the outlet, where 0.0054 m3 of clay leaves without the wall.
+// Now the wall lets part of each class through (clay 0.0044, silt 0.0026,
+// sand 0.0016 m3), the slow-settling clay most.
+TEST(ErosionExample, WaterOverLowSpotsTakesItsSuspendedLoad)
+{
+    const std::string grid = "north: 50.00\nsouth: 0.00\neast: 80.00\nwest: 0.00\nrows: 5\ncols: 8\n";
+    std::string wall = grid;
+    for (int r = 0; r < 5; ++r)
+        wall += "0 0 0 2 8 0 0 0\n";
+    double open[4] = {0.0, 0.0, 0.0, 0.0};
+    for (const bool walled : {false, true}) {
+        SCOPED_TRACE(walled ? "walled" : "open");
+        file_edits edits = {{"erosion.cmt", replaced("1.0 0.1 0.3 0.6", "1.0 0.0 0.0 0.0")}};
+        if (walled) {
+            edits.push_back({"wall.dik", whole(wall)});
+            edits.push_back({"wall.spt", whole("LOWSPOT\nSPOT 1 4 2 1.0 101.30\nSPOT 2 4 2 1.0 101.25\n"
+                                               "SPOT 3 4 2 1.0 101.20\nSPOT 4 4 2 1.0 101.25\n"
+                                               "SPOT 5 4 2 1.0 101.30\n")});
+            edits.push_back({"erosion.prj", appended("DIKE_MAP wall.dik\nLOWSPOT_FILE wall.spt\n")});
+        }
+        const example_result r = run_example_variant("erosion", "erosion.prj", edits, {"erosion.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("erosion.sum");
+        EXPECT_NEAR(summary_value(sum, "Total amount of discharge="), 118.75, 0.05) << sum;
+        for (int m = 1; m <= 3; ++m) {
+            const std::string k = std::to_string(m);
+            const double out = summary_value(sum, "Total sediment " + k + " routed through outlet");
+            if (walled)
+                EXPECT_GT(out, 0.15 * open[m]) << sum;
+            else
+                open[m] = out;
+            EXPECT_GT(out, 0.0) << sum;
+            EXPECT_LT(std::fabs(summary_value(sum, "Mass balance error for sediment " + k)), 1e-4) << sum;
+        }
+    }
+}

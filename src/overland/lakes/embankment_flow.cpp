@@ -129,6 +129,7 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
     const int count = std::min(s.lowspot_count, static_cast<int>(s.lowspots.size()) - 1);
     for (int k = 1; k <= count; ++k) {
         lowspot_rec& spot = s.lowspots[static_cast<size_t>(k)];
+        spot.step_passed = 0.0;
         const int c = cell_at(s, spot.row, spot.col);
         int row = 0;
         int col = 0;
@@ -201,6 +202,7 @@ void embankment_flow(model_state& s, double dt, double& out_vol, double& in_vol)
         }
         if (s.ov_con_trans)
             spot.passed += src == c ? vol : -vol;
+        spot.step_passed += src == c ? vol : -vol;
 
         for (const int cell : {c, a}) {
             if (s.ov_depth[cell] < 0.0) {
