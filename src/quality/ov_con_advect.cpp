@@ -209,7 +209,9 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
         const double m = v.mass[j] + dt * (face[j] - out + 0.5 * v.source[j]);
         mp[j] = m;
         const double h = v.depth[j];
-        cp[j] = h >= ov_zero && m >= 0.0 ? m / (h * area * open_part(v, j)) : 0.0;
+        // A cell the step leaves dry gave its water over its faces at the
+        // concentration it held: its corrector faces carry that too.
+        cp[j] = h < ov_zero ? v.conc[j] : m >= 0.0 ? m / (h * area * open_part(v, j)) : 0.0;
     });
     // Corrector: each face flux becomes the mean of both estimates.
     parallel_for(1, n + 1, par,
@@ -237,9 +239,13 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
                 v.conc[j] = -1.0;
             } else {
                 // A dry cell keeps its balance (handed on by the mass
-                // step) with no concentration.
+                // step) with no concentration; between the sweeps it keeps
+                // the concentration its water leaves at.
                 v.mass[j] = m;
-                v.conc[j] = h >= ov_zero ? m / (h * area * open_part(v, j)) : 0.0;
+                if (h >= ov_zero)
+                    v.conc[j] = m / (h * area * open_part(v, j));
+                else if (!First)
+                    v.conc[j] = 0.0;
             }
         }
         v.blocks[b].negative = 0.0;

@@ -603,3 +603,40 @@ TEST(ContaminantExample, WaterOverALowSpotTakesItsTracer)
     EXPECT_NEAR(value(run, "Final Dissolved mass on ov"), 5.0 * (rain - discharge), 0.005 * 5.0 * rain) << run;
     EXPECT_NEAR(value(run, "Contam mass balance error"), 0.0, 1e-4) << run;
 }
+
+// A cell the flow empties within a step gives its tracer with its water.
+// examples/channel under rain at 5,000 mg/L, the explicit scheme at 180 s
+// steps: the upslope corner is emptied over its faces each step, and half
+// of its mass or more stayed behind and was put on the land (9.38 kg, and
+// 177.94 kg went to the stream with 37.3 m3).
+TEST(ContaminantExample, ACellEmptiedOverItsFacesGivesItsTracerWithItsWater)
+{
+    const std::string idx = "north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n"
+                            "1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n";
+    const std::string table = "TORVA_INDEX_MAP_TABLES\nINDEX_MAP t.idx \"Plane\"\nCONTAMINANT_TRANSPORT\n"
+                              "NUM_CONTAM 1\n\"Tracer\" \"Plane\" \"tracer\"\nPRECIP_CONC 5000\nPARTITION 0\n"
+                              "NUM_IDS 1\nID\n     1" +
+                              std::string(80, ' ') + "0 0 0 0 0 0 0 0\n";
+    for (const char* timestep : {"180", "300"}) {
+        SCOPED_TRACE(std::string("explicit at ") + timestep + " s");
+        const example_result r = run_example_variant(
+            "channel", "channel.prj",
+            {{"channel.prj",
+              [&](std::string prj) {
+                  prj = set_card("MAP_FREQ", "300")(set_card("HYD_FREQ", "5")(set_card("TIMESTEP", timestep)(prj)));
+                  return prj + "MAPPING_TABLE t.cmt\nOV_CON_TRANS\nOVERTYPE explicit\n";
+              }},
+             {"t.idx", whole(idx)},
+             {"t.cmt", whole(table)}},
+            {"channel.sum"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string& sum = r.files.at("channel.sum");
+        const std::string run = section(sum, "Overland Constituent Transport Summary for Constituent     1 (Tracer)");
+        ASSERT_FALSE(run.empty()) << sum;
+        const double lateral = value(sum, "net volume of lateral inflow:");
+        EXPECT_GT(lateral, 35.0) << sum;
+        EXPECT_NEAR(value(run, "Mass loss to stream"), 5.0 * lateral, 0.01 * 5.0 * lateral) << run;
+        EXPECT_NEAR(value(run, "Final undissolved mass"), 0.0, rounding) << run;
+        EXPECT_NEAR(value(run, "Contam mass balance error"), 0.0, 1e-4) << run;
+    }
+}

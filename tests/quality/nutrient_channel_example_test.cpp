@@ -222,18 +222,58 @@ TEST(NutrientChannelExample, StreamMapOfInitialConcentrations)
                      "read.\n"}});
 }
 
-// On 2-minute steps cells that drain dry leave their nutrients on the land,
-// booked as uptake (negative). The event summary's overland balance of a
-// nutrient left that exchange out without soil transport, so every nutrient
-// showed the same error (0.4452 percent, the 6.7 g of 1.50 kg of nitrate
-// left on the land) where the run's balance closed.
+// Water a cell holds in its depressions after the storm evaporates in the
+// afternoon sun, and the nitrate it held stays on the land, booked as
+// uptake (negative). The event summary's overland balance of a nutrient
+// left that exchange out without soil transport, so every nutrient showed
+// the same error where the run's balance closed. The hillside on 2-minute
+// steps, its rain followed by seven dry hours in the same event: the upper
+// row holds 0.5 mm and dries, the middle row 6 mm and keeps some water, and
+// the tight soil takes nothing in.
 TEST(NutrientChannelExample, EventOverlandBalanceCountsWhatDryingCellsLeaveOnTheLand)
 {
+    auto grid = [](const std::string& rows) {
+        return whole("north: 30.00\nsouth: 0.00\neast: 50.00\nwest: 0.00\nrows: 3\ncols: 5\n" + rows);
+    };
+    auto uniform = [&](const char* x) {
+        const std::string row = std::string(x) + " " + x + " " + x + " " + x + " " + x + "\n";
+        return grid(row + row + row);
+    };
+    std::string weather;
+    for (int hour = 0; hour < 24; ++hour)
+        weather += "1998 7 1 " + std::to_string(hour) + " 29.92 20 2 10 86 0.0 0.0\n";
+    const std::string rain = "EVENT a storm and an afternoon of sun\nNRGAG 1\nNRPDS 3\nCOORD 25.0 15.0 \"Hill\"\n"
+                             "RATES 1998 7 1 12 0  60.0\nRATES 1998 7 1 12 20 0.0\nRATES 1998 7 1 18 0 0.0\n";
     const example_result r = run_example_variant(
         "nutrients", "channel.prj",
-        {{"channel.prj", replaced("TOT_TIME          25", "TOT_TIME          20")},
-         {"channel.prj", replaced("TIMESTEP          5", "TIMESTEP          120")},
-         {"channel.prj", replaced("HYD_FREQ          1", "HYD_FREQ          5")}},
+        {{"channel.prj", drop_card("TOT_TIME")},
+         {"channel.prj", drop_card("PRECIP_UNIF")},
+         {"channel.prj", drop_card("RAIN_INTENSITY")},
+         {"channel.prj", drop_card("RAIN_DURATION")},
+         {"channel.prj", set_card("TIMESTEP", "120")},
+         {"channel.prj", set_card("HYD_FREQ", "60")},
+         {"channel.prj", set_card("MAP_FREQ", "60")},
+         {"channel.prj", set_card("START_DATE", "1998 07 01")},
+         {"channel.prj", appended("LONG_TERM\nEND_TIME 1998 07 01 20 00\nLATITUDE 40.0\nLONGITUDE -105.0\n"
+                                  "GMT -7\nHMET_KTR sun.hmet\nPRECIP_FILE sun.pre\nET_CALC_PENMAN\n"
+                                  "ALBEDO alb.map\nVHEIGHT vh.map\nTCOEFF tc.map\nCANOPY cr.map\n"
+                                  "WILTING_POINT wp.map\nINF_REDIST\nCONDUCTIVITY k.map\nCAPILLARY hc.map\n"
+                                  "POROSITY por.map\nMOISTURE m0.map\nPORE_INDEX pi.map\nRESIDUAL_SAT rs.map\n"
+                                  "RETEN_DEPTH ret.map\n")},
+         {"sun.hmet", whole(weather)},
+         {"sun.pre", whole(rain)},
+         {"alb.map", uniform("0.2")},
+         {"vh.map", uniform("0.3")},
+         {"tc.map", uniform("0.5")},
+         {"cr.map", uniform("100")},
+         {"wp.map", uniform("0.1")},
+         {"k.map", uniform("0")},
+         {"hc.map", uniform("15")},
+         {"por.map", uniform("0.45")},
+         {"m0.map", uniform("0.25")},
+         {"pi.map", uniform("0.25")},
+         {"rs.map", uniform("0.03")},
+         {"ret.map", grid("0.5 0.5 0.5 0.5 0.5\n6 6 6 6 6\n0 0 0 0 0\n")}},
         {"channel.sum"});
     ASSERT_EQ(r.status, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
     const std::string& sum = r.files.at("channel.sum");
