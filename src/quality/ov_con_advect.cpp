@@ -60,6 +60,17 @@ inline double face_flux(const ov_advect_view& v, const sweep_dir& d, const doubl
     return fd + fa;
 }
 
+// Whether the face between cell u and its downstream neighbour j joins a
+// lake cell to a land cell, with the lakes of both (0 for land): the faces
+// whose water a lake takes or gives. Land to land, lake to lake and a cell
+// left out of the lakes are not.
+inline bool lake_land_face(const ov_advect_view& v, int u, int j, int& lu, int& lj)
+{
+    lj = v.lake_of[j];
+    lu = v.lake_of[u];
+    return (lj > 0) != (lu > 0) && lj >= 0 && lu >= 0;
+}
+
 inline bool updated(const ov_advect_view& v, int j)
 {
     return !v.lake_of || v.lake_of[j] == 0;
@@ -272,9 +283,9 @@ double sweep(double dt, const ov_advect_view& v, const sweep_dir& d)
             const int u = d.up[j];
             if (u <= 0)
                 continue;
-            const int lj = v.lake_of[j];
-            const int lu = v.lake_of[u];
-            if ((lj > 0) == (lu > 0) || lj < 0 || lu < 0)
+            int lj = 0;
+            int lu = 0;
+            if (!lake_land_face(v, u, j, lu, lj))
                 continue;
             if (lj > 0)
                 v.lake_inflow[lj] += face[j] * dt;
@@ -320,9 +331,9 @@ void lake_give_concentrations(double dt, const ov_advect_view& v)
             const int u = d.up[j];
             if (u <= 0)
                 continue;
-            const int lj = v.lake_of[j];
-            const int lu = v.lake_of[u];
-            if ((lj > 0) == (lu > 0) || lj < 0 || lu < 0)
+            int lj = 0;
+            int lu = 0;
+            if (!lake_land_face(v, u, j, lu, lj))
                 continue;
             const double q = d.q[u];
             if (lu > 0 && q > 0.0 && lu <= v.lakes)
